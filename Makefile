@@ -1,0 +1,40 @@
+# Top-level entry points. Every target first makes sure the Debian packages are there.
+JOBS ?= $(shell nproc)
+BUILD ?= build
+CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+.PHONY: all deps build run test test-sanitize bench campaigns clean
+
+all: build
+
+deps:
+	@scripts/install-deps.sh
+
+$(BUILD)/build.ninja: | deps
+	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
+
+build: deps $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS)
+
+# The interactive program runs in ./club, the folder that holds the club's files.
+run: build
+	@mkdir -p club
+	cd club && ../$(BUILD)/archery
+
+test: build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -LE campaign
+
+test-sanitize: deps
+	$(MAKE) test BUILD=build-sanitize CMAKE_FLAGS="-DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON"
+
+# Long runs: every cut point of the large workloads, long randomized model runs.
+campaigns: build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -L campaign
+
+bench: deps
+	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release
+	cmake --build build-bench -j $(JOBS) --target benchmarks
+	cd build-bench && ./bench/store_bench
+
+clean:
+	rm -rf build build-sanitize build-bench
