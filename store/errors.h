@@ -1,0 +1,97 @@
+// Error numbers of the record store and the internal error value.
+//
+// Inside the store every fallible function returns a Status; only the public API
+// edge (api_edge.h) turns it into the global IsamSuccess/IsamError. The numbers are
+// part of the store's contract with its callers and never change.
+#pragma once
+
+#include <cstdint>
+
+namespace store {
+
+// The result of an internal store function: 0 is success, anything else an error number.
+class [[nodiscard]] Status {
+ public:
+  constexpr Status() = default;
+  constexpr explicit Status(int16_t code) : code_(code) {}
+  static constexpr Status Ok() { return Status(); }
+
+  constexpr bool ok() const { return code_ == 0; }
+  constexpr int16_t code() const { return code_; }
+  friend constexpr bool operator==(Status a, Status b) = default;
+
+ private:
+  int16_t code_ = 0;
+};
+
+// Propagates a failed Status to the caller.
+#define STORE_RETURN_IF_ERROR(expr)      \
+  do {                                   \
+    ::store::Status status_ = (expr);    \
+    if (!status_.ok()) return status_;   \
+  } while (0)
+
+inline constexpr int16_t kErrMessageFileBase = 9500;   // + text-file error n
+inline constexpr int16_t kErrPathNotFound = 9900;      // create: path not found; rename across devices
+inline constexpr int16_t kErrTooManyOpenFiles = 9901;
+inline constexpr int16_t kErrFileNotFound = 9903;      // open, erase, rename
+inline constexpr int16_t kErrInvalidHandle = 9904;
+inline constexpr int16_t kErrInvalidAccess = 9908;
+inline constexpr int16_t kErrTooFewBuffers = 10000;
+inline constexpr int16_t kErrInsertUndone = 10001;     // RecordInsert failed, undone by the journal
+inline constexpr int16_t kErrRemoveUndone = 10002;     // RecordRemove
+inline constexpr int16_t kErrIndexInsertUndone = 10003;
+inline constexpr int16_t kErrIndexRemoveUndone = 10004;
+inline constexpr int16_t kErrNotClosed = 10010;        // index file unusable, or UpdateFlag 1
+inline constexpr int16_t kErrRecordTooShort = 10020;
+inline constexpr int16_t kErrNoDescriptorMemory = 10030;
+inline constexpr int16_t kErrTooManyIndexes = 10050;
+inline constexpr int16_t kErrBadKeyLength = 10055;
+inline constexpr int16_t kErrHeaderIndexCount = 10060;
+inline constexpr int16_t kErrShortRead = 10070;
+inline constexpr int16_t kErrShortWrite = 10075;       // disk full
+inline constexpr int16_t kErrNotOpen = 10080;
+inline constexpr int16_t kErrNoCreateMemory = 10090;
+inline constexpr int16_t kErrNoOpenMemory = 10100;
+inline constexpr int16_t kErrNotReady = 10110;
+inline constexpr int16_t kErrKeyLengthRange = 10120;
+inline constexpr int16_t kErrPageSizeInexact = 10121;
+inline constexpr int16_t kErrKeyTooLong = 10125;
+inline constexpr int16_t kErrRewriteZero = 10130;
+inline constexpr int16_t kErrRemoveZero = 10135;
+inline constexpr int16_t kErrOs = 10140;
+inline constexpr int16_t kErrCloseFailed = 10160;
+inline constexpr int16_t kErrBadKeyNumber = 10164;
+inline constexpr int16_t kErrReplayFailed = 10180;
+inline constexpr int16_t kErrNoSuchKey = 10200;        // IndexFind
+inline constexpr int16_t kErrNoKeyAbove = 10210;       // IndexSearch
+inline constexpr int16_t kErrNoEntryToRemove = 10220;
+inline constexpr int16_t kErrEntryPresent = 10230;
+inline constexpr int16_t kErrNoNext = 10250;
+inline constexpr int16_t kErrNextInvalid = 10255;
+inline constexpr int16_t kErrNoPrevious = 10260;
+inline constexpr int16_t kErrPreviousInvalid = 10265;
+inline constexpr int16_t kErrEntryAbsent = 10270;
+inline constexpr int16_t kErrEmptyAtPosition = 10280;  // KeyAtPosition
+inline constexpr int16_t kErrEmptyEstimate = 10285;    // EstimateKeyPosition
+inline constexpr int16_t kErrReadOnlyOs = 10397;
+inline constexpr int16_t kErrNothingToRebuild = 10410;
+inline constexpr int16_t kErrNoRebuildMemory = 10411;
+inline constexpr int16_t kErrRebuildRecordLength = 10412;
+inline constexpr int16_t kErrPosition = 10420;         // also: copy buffer too small in a rebuild
+inline constexpr int16_t kErrScaleZero = 10425;
+inline constexpr int16_t kErrJournalReadOnly = 10440;
+inline constexpr int16_t kErrBadHandle = 10445;
+inline constexpr int16_t kErrStarted = 10450;
+inline constexpr int16_t kErrNotStarted = 10455;
+inline constexpr int16_t kErrRebuildStopped = 10460;
+
+// What a caller should do with an error number: 0 success, 1 expected (not found, end of
+// index, missing file), 2 may pass (ask and try again), 3 failed and undone by the
+// journal, 4 failure (the fileblock may need a rebuild).
+int ErrorKindOf(int error);
+
+// A short description of an error number in words, for messages to the operator.
+const char* ErrorText(int error);
+
+}  // namespace store

@@ -1,0 +1,99 @@
+// An in-memory file system for tests, with faults injected on demand.
+//
+// Files live in memory, so thousands of runs of a workload are cheap. Each file keeps
+// the image that would survive a power cut (what was committed, plus directory
+// changes, which take effect at once) beside its current image.
+//
+// Faults:
+//   FailWrite(n, f)   the n-th write from now (1 = the next) fails with f: kDiskFull
+//                     stores a part and gives 10075, kIoError gives 10140,
+//                     kNotReady gives 10110. Truncate counts as a write.
+//   FailRead(n, f)    the n-th read from now: kShortRead gives 10070 with part of the
+//                     data, kIoError 10140, kNotReady 10110.
+//   FailOpen(n, f)    the n-th Create/Open from now fails (kNotReady 10110,
+//                     kTooManyFiles 9901, kIoError 10140).
+//   FailCommit(n, f)  the n-th Commit from now fails (kNotReady 10110, else 10140) and
+//                     makes nothing durable.
+//   CutPowerAfterWrites(k)
+//                     the power goes after the k-th write from now: that write and
+//                     all before it happen, every later write, truncate and commit is
+//                     silently dropped (reported as success, as a dying machine would).
+//   Reboot(mode)      brings the machine back: every file becomes its surviving image.
+//                     kDropUnsynced keeps only committed data; kKeepSomeUnsynced(seed)
+//                     also keeps a random subset of the writes made since the last
+//                     commit of each file (in any order, as a disk may). Faults and the
+//                     cut are cleared. Files still open from before the reboot are dead:
+//                     every call on them gives 9904.
+// A write, truncate, commit or directory change after the cut still shows in the
+// current image (the dying machine's cache) but never in the surviving one.
+// A file opened twice shares one image, as two handles of one file on a disk do.
+// Counters: writes() (WriteAt and Truncate calls), reads() (ReadAt calls) and commits()
+// since construction or ResetCounters, failed and dropped calls included.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "store/file_services.h"
+
+namespace store {
+
+enum class Fault { kNone, kDiskFull, kIoError, kShortRead, kNotReady, kTooManyFiles };
+
+enum class RebootMode { kDropUnsynced, kKeepSomeUnsynced };
+
+class FaultFiles : public FileServices {
+ public:
+  FaultFiles();
+  ~FaultFiles() override;
+
+  Status Create(const std::string& name, std::unique_ptr<File>& out) override;
+  Status Open(const std::string& name, bool read_only, std::unique_ptr<File>& out) override;
+  Status Erase(const std::string& name) override;
+  Status Rename(const std::string& from, const std::string& to) override;
+  Status Exists(const std::string& name, bool& exists) override;
+
+  void FailWrite(int n, Fault fault);
+  void FailRead(int n, Fault fault);
+  void FailOpen(int n, Fault fault);
+  void FailCommit(int n, Fault fault);
+  void CutPowerAfterWrites(int k);
+  bool PowerIsCut() const;
+  void Reboot(RebootMode mode = RebootMode::kDropUnsynced, uint32_t seed = 0);
+  void ClearFaults();
+
+  uint64_t writes() const;
+  uint64_t reads() const;
+  uint64_t commits() const;
+  void ResetCounters();
+
+  // Direct access to the current image of a file, for setting up and checking tests.
+  bool Has(const std::string& name) const;
+  std::vector<uint8_t> Contents(const std::string& name) const;
+  void SetContents(const std::string& name, std::vector<uint8_t> bytes);  // durable at once
+  std::vector<std::string> Names() const;
+
+  struct State;  // shared with the open File objects
+
+ private:
+  std::shared_ptr<State> state_;
+};
+
+// Installs a FaultFiles for the life of the object and restores POSIX afterwards.
+class ScopedFaultFiles {
+ public:
+  ScopedFaultFiles();
+  ~ScopedFaultFiles();
+  ScopedFaultFiles(const ScopedFaultFiles&) = delete;
+  ScopedFaultFiles& operator=(const ScopedFaultFiles&) = delete;
+  FaultFiles& operator*() { return files_; }
+  FaultFiles* operator->() { return &files_; }
+
+ private:
+  FaultFiles files_;
+};
+
+}  // namespace store

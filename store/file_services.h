@@ -1,0 +1,70 @@
+// The operating-system file services the record store uses, as an interface of our own.
+//
+// Every file access of the store goes through Files(), so that tests can install a
+// fault-injecting implementation (fault_files.h) with SetFileServices. The POSIX
+// implementation maps errno to the store's error numbers in one place:
+//   create with a missing directory, rename across devices     9900
+//   too many open files                                       9901
+//   file or path not found (open, erase, rename)              9903
+//   invalid handle (a closed File)                            9904
+//   invalid access mode on open                               9908
+//   device not ready (any call)                               10110
+//   a read that returns fewer bytes than asked                10070
+//   a write that stores fewer bytes than asked (disk full)     10075
+//   any other error                                           10140
+//
+// Rename never replaces an existing file: it fails when the target exists (the save
+// file of an interrupted rebuild may be the only complete copy of the data).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "store/errors.h"
+
+namespace store {
+
+// One open file. Destroying it closes it silently; Close reports the error.
+class File {
+ public:
+  virtual ~File() = default;
+
+  // Reads out.size() bytes at offset. Fewer bytes (end of file) give 10070; *got, when
+  // given, receives the number of bytes actually read into out.
+  virtual Status ReadAt(uint64_t offset, std::span<uint8_t> out, size_t* got = nullptr) = 0;
+  // Writes all of data at offset, extending the file as needed (a gap reads as zeros).
+  virtual Status WriteAt(uint64_t offset, std::span<const uint8_t> data) = 0;
+  virtual Status Size(uint64_t& size) = 0;
+  virtual Status Truncate(uint64_t size) = 0;
+  // Makes the file's data reach the device (fsync): after it returns, a power cut
+  // loses none of what was written before.
+  virtual Status Commit() = 0;
+  // Closes the file; every later call gives 9904.
+  virtual Status Close() = 0;
+};
+
+class FileServices {
+ public:
+  virtual ~FileServices() = default;
+
+  // Creates an empty file (replacing one of that name), open for reading and writing.
+  virtual Status Create(const std::string& name, std::unique_ptr<File>& out) = 0;
+  virtual Status Open(const std::string& name, bool read_only, std::unique_ptr<File>& out) = 0;
+  virtual Status Erase(const std::string& name) = 0;
+  // Fails (and changes nothing) when `to` exists.
+  virtual Status Rename(const std::string& from, const std::string& to) = 0;
+  // exists := the name is a file or a directory. A missing file is no error.
+  virtual Status Exists(const std::string& name, bool& exists) = 0;
+};
+
+// The services the store uses now: the POSIX ones unless a test installed others.
+FileServices& Files();
+// Installs services (not owned; must outlive their use); nullptr restores POSIX.
+void SetFileServices(FileServices* services);
+// The POSIX implementation.
+FileServices& PosixFiles();
+
+}  // namespace store

@@ -1,0 +1,117 @@
+// The record store's public interface.
+//
+// A fileblock is a data file of fixed-length record slots (NAME.DAT) and, when it has
+// indexes, one index file holding all of its B-trees (NAME.IX); in Save mode a journal
+// (NAME.DIA) makes every change atomic. The caller keeps records and keys in step: adding
+// a record does not add its keys.
+//
+// Every operation sets IsamSuccess and IsamError (0 after success, else an error number
+// of store/errors.h); callers test them after each call and IsamErrorKind() says what to do
+// with a failure. The store is single-threaded and not re-entrant: no call may be made
+// from a callback the store is running, except where a callback's comment allows it.
+//
+// Lifetime: StartRecordStore before anything else, StopRecordStore at the end. A
+// Fileblock* from FileblockOpen stays valid until FileblockClose (which sets it to null)
+// or StopRecordStore. Fileblocks still open when the program exits, normally or by
+// SIGTERM/SIGHUP, are closed as by FileblockClose.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace store { struct Fileblock; }
+using Fileblock = store::Fileblock;
+
+// Number of a record slot; records count from 1, 0 names no record.
+using RecordRef = int32_t;
+
+// Per index: key length 1..30 and whether several entries may share a key.
+struct KeyDefinition {
+  uint8_t length = 0;
+  bool allow_duplicates = false;
+};
+
+extern bool IsamSuccess;
+extern int16_t IsamError;
+// 0 success, 1 expected condition, 2 may pass (try again), 3 failed and undone, 4 failure.
+int IsamErrorKind();
+
+// --- Engine and fileblocks -------------------------------------------------------------
+
+// Builds the page pool. heapToLeave: bytes to keep free (bit 30 set: at most 8 buffers).
+// Returns the buffer counts (low 16 bits ordinary memory, high 16 bits always 0).
+uint32_t StartRecordStore(uint8_t netKind, int32_t heapToLeave, int16_t useExpanded);
+void StopRecordStore();
+
+// name: "data[;index[;save]]", blanks removed. definitions holds indexCount entries (or more).
+void FileblockCreate(std::string_view name, int32_t recordLength, int16_t indexCount,
+                     std::span<const KeyDefinition> definitions);
+void FileblockOpen(Fileblock*& handle, std::string_view name, bool readOnly, bool allReadOnly,
+                   bool saveMode, bool shared);
+void FileblockClose(Fileblock*& handle);
+void FileblockFlush(Fileblock* handle);
+
+// Records are RecordLength bytes; spans must be at least that long. Their first 4 bytes
+// (DeletedLink) must be 0 in every record added or rewritten.
+void RecordInsert(Fileblock* handle, RecordRef& ref, std::span<const uint8_t> source);
+void RecordRead(Fileblock* handle, RecordRef ref, std::span<uint8_t> dest);
+void RecordRewrite(Fileblock* handle, RecordRef ref, std::span<const uint8_t> source);
+void RecordRemove(Fileblock* handle, RecordRef ref);
+int32_t RecordCount(Fileblock* handle);
+int32_t DeletedRecordCount(Fileblock* handle);
+
+bool FileExists(std::string_view name);
+std::string WithExtension(std::string_view name, std::string_view extension);
+
+// --- Indexes (keyNumber 1..index count) ------------------------------------------------
+
+int32_t KeyCount(Fileblock* handle, int keyNumber);
+void IndexInsert(Fileblock* handle, int keyNumber, RecordRef ref, std::string_view key);
+void IndexRemove(Fileblock* handle, int keyNumber, RecordRef ref, std::string_view key);
+void IndexFind(Fileblock* handle, int keyNumber, RecordRef& ref, std::string_view key);
+void IndexSearch(Fileblock* handle, int keyNumber, RecordRef& ref, std::string& key);
+void IndexFindEntry(Fileblock* handle, int keyNumber, RecordRef& ref, std::string& key, int scan);
+bool IndexHasEntry(Fileblock* handle, int keyNumber, RecordRef ref, std::string_view key);
+void IndexNext(Fileblock* handle, int keyNumber, RecordRef& ref, std::string& key);
+void IndexPrevious(Fileblock* handle, int keyNumber, RecordRef& ref, std::string& key);
+void IndexResetPosition(Fileblock* handle, int keyNumber);
+void SetAutoReposition(Fileblock* handle, int keyNumber, bool on);
+void GetAutoReposition(Fileblock* handle, int keyNumber, bool& on);
+
+// Approximate place of an entry on a scale 0..scale, and an entry near a place; at most
+// two page reads each, and the index's position is left alone.
+void EstimateKeyPosition(Fileblock* handle, int keyNumber, uint16_t& pos, uint16_t scale,
+                         std::string_view key, RecordRef ref);
+void KeyAtPosition(Fileblock* handle, int keyNumber, uint16_t pos, uint16_t scale,
+                   std::string& key, RecordRef& ref);
+
+// --- Rebuild ----------------------------------------------------------------------------
+
+// Builds the key of index keyNumber for a record (the caller's own key rule).
+using BuildKeyProc = std::function<std::string(std::span<const uint8_t> record, int keyNumber)>;
+// Called during a rebuild: keyNumber 0 once per record read while copying (count = records
+// read, written = records added), then keyNumber 1..n once per record per index
+// (count = the RecordRef, written = entries added to that index). It may stop the rebuild
+// by setting IsamSuccess to false (10460); it must make no other store call.
+using RebuildProgressProc = std::function<void(int keyNumber, int32_t count, int32_t written,
+                                               std::span<const uint8_t> record)>;
+void SetRebuildProgressProc(RebuildProgressProc proc);  // empty function: none
+
+void FileblockRebuild(std::string_view name, int32_t recordLength, int16_t indexCount,
+                      std::span<const KeyDefinition> definitions, const BuildKeyProc& buildKey);
+
+// --- Shared operation (single-user: every request is accepted and has no effect) --------
+
+inline constexpr int16_t Station = 0;
+bool NetworkInUse();
+bool FileblockShared(Fileblock* handle);
+bool FileblockLocked(Fileblock* handle);
+bool FileblockReadLocked(Fileblock* handle);
+void FileblockReadLock(Fileblock* handle);
+void FileblockUnlock(Fileblock* handle);
+void StoreLockAll();
+void StoreUnlockAll();
+bool IndexChangedElsewhere(Fileblock* handle, int keyNumber);
