@@ -1,46 +1,11 @@
 #include "tool/cp437_text.h"
 
-#include <algorithm>
-#include <array>
 #include <cstdio>
-#include <utility>
+
+#include "console/cp437.h"
 
 namespace tool {
 namespace {
-
-// The characters of bytes 0x80-0xFF.
-constexpr std::array<char32_t, 128> kHighHalf = {
-    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,  // 80
-    0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,  // 88
-    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,  // 90
-    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192,  // 98
-    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA,  // A0
-    0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,  // A8
-    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556,  // B0
-    0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,  // B8
-    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,  // C0
-    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,  // C8
-    0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,  // D0
-    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,  // D8
-    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,  // E0
-    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,  // E8
-    0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,  // F0
-    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  // F8
-};
-
-using Reverse = std::array<std::pair<char32_t, unsigned char>, 128>;
-
-const Reverse& ReverseTable() {
-  static const Reverse table = [] {
-    Reverse t{};
-    for (std::size_t i = 0; i < kHighHalf.size(); ++i) {
-      t[i] = {kHighHalf[i], static_cast<unsigned char>(0x80 + i)};
-    }
-    std::sort(t.begin(), t.end());
-    return t;
-  }();
-  return table;
-}
 
 void AppendUtf8(std::string& out, char32_t c) {
   if (c < 0x80) {
@@ -87,15 +52,16 @@ std::optional<char32_t> DecodeUtf8(std::string_view text, std::size_t& i) {
 
 }  // namespace
 
+// The upper half is the screen's; the lower half is ASCII itself rather than the
+// screen's pictures of the control codes.
 std::optional<unsigned char> UnicodeToCp437(char32_t c) {
   if (c < 0x80) return static_cast<unsigned char>(c);
-  const auto& table = ReverseTable();
-  const auto it = std::lower_bound(table.begin(), table.end(), std::make_pair(c, (unsigned char)0));
-  if (it == table.end() || it->first != c) return std::nullopt;
-  return it->second;
+  const auto b = console::UnicodeToCp437(c);
+  if (!b || *b < 0x80) return std::nullopt;
+  return *b;
 }
 
-char32_t Cp437ToUnicode(unsigned char c) { return c < 0x80 ? c : kHighHalf[c - 0x80]; }
+char32_t Cp437ToUnicode(unsigned char c) { return c < 0x80 ? c : console::Cp437ToUnicode(c); }
 
 std::optional<std::string> Utf8ToCp437(std::string_view utf8, std::string& error) {
   std::string out;
