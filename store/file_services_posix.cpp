@@ -1,4 +1,4 @@
-// The POSIX file services, and the switch that lets tests install others.
+// The POSIX file services (Files() and SetFileServices live in file_services_registry.cpp).
 //
 // ErrorFor is the one place where errno becomes a store error number. Every call retries
 // on EINTR: the store's SIGTERM/SIGHUP handler is installed without SA_RESTART, so that
@@ -224,17 +224,11 @@ class PosixFileServices : public FileServices {
   }
 };
 
-FileServices* installed = nullptr;
-
 }  // namespace
 
 FileServices& PosixFiles() {
   static PosixFileServices services;
   return services;
 }
-
-FileServices& Files() { return installed != nullptr ? *installed : PosixFiles(); }
-
-void SetFileServices(FileServices* services) { installed = services; }
 
 }  // namespace store
