@@ -12,6 +12,8 @@
 //                     data, kIoError 10140, kNotReady 10110.
 //   FailOpen(n, f)    the n-th Create/Open from now fails (kNotReady 10110,
 //                     kTooManyFiles 9901, kIoError 10140).
+//   FailCommit(n, f)  the n-th Commit from now fails (kNotReady 10110, else 10140) and
+//                     makes nothing durable.
 //   CutPowerAfterWrites(k)
 //                     the power goes after the k-th write from now: that write and
 //                     all before it happen, every later write, truncate and commit is
@@ -20,8 +22,13 @@
 //                     kDropUnsynced keeps only committed data; kKeepSomeUnsynced(seed)
 //                     also keeps a random subset of the writes made since the last
 //                     commit of each file (in any order, as a disk may). Faults and the
-//                     cut are cleared.
-// Counters: writes(), reads(), commits() since construction (or ResetCounters).
+//                     cut are cleared. Files still open from before the reboot are dead:
+//                     every call on them gives 9904.
+// A write, truncate, commit or directory change after the cut still shows in the
+// current image (the dying machine's cache) but never in the surviving one.
+// A file opened twice shares one image, as two handles of one file on a disk do.
+// Counters: writes() (WriteAt and Truncate calls), reads() (ReadAt calls) and commits()
+// since construction or ResetCounters, failed and dropped calls included.
 #pragma once
 
 #include <cstdint>
@@ -52,6 +59,7 @@ class FaultFiles : public FileServices {
   void FailWrite(int n, Fault fault);
   void FailRead(int n, Fault fault);
   void FailOpen(int n, Fault fault);
+  void FailCommit(int n, Fault fault);
   void CutPowerAfterWrites(int k);
   bool PowerIsCut() const;
   void Reboot(RebootMode mode = RebootMode::kDropUnsynced, uint32_t seed = 0);

@@ -1,0 +1,306 @@
+#include "store/fault_files.h"
+
+#include <algorithm>
+#include <random>
+#include <utility>
+
+namespace store {
+namespace {
+
+// What a disk holds of one file: the image a power cut leaves, the image the running
+// machine sees, and the changes between the two since the last commit.
+struct Image {
+  struct Change {
+    bool truncate = false;      // true: resize to offset; false: write data at offset
+    uint64_t offset = 0;
+    std::vector<uint8_t> data;
+  };
+  std::vector<uint8_t> current;
+  std::vector<uint8_t> durable;
+  std::vector<Change> unsynced;
+};
+
+void Apply(std::vector<uint8_t>& bytes, const Image::Change& change) {
+  if (change.truncate) {
+    bytes.resize(change.offset);
+    return;
+  }
+  if (bytes.size() < change.offset + change.data.size()) {
+    bytes.resize(change.offset + change.data.size());
+  }
+  std::copy(change.data.begin(), change.data.end(), bytes.begin() + change.offset);
+}
+
+// A fault armed to fire at the n-th call of its kind from now.
+struct Armed {
+  int in = 0;  // 0: not armed
+  Fault fault = Fault::kNone;
+
+  Fault Tick() {
+    if (in == 0) return Fault::kNone;
+    if (--in > 0) return Fault::kNone;
+    return std::exchange(fault, Fault::kNone);
+  }
+};
+
+int16_t OpenError(Fault fault) {
+  switch (fault) {
+    case Fault::kNotReady: return kErrNotReady;
+    case Fault::kTooManyFiles: return kErrTooManyOpenFiles;
+    default: return kErrOs;
+  }
+}
+
+}  // namespace
+
+struct FaultFiles::State {
+  std::map<std::string, std::shared_ptr<Image>> names;          // as the machine sees them
+  std::map<std::string, std::shared_ptr<Image>> durable_names;  // as a power cut leaves them
+  Armed write_fault, read_fault, open_fault, commit_fault;
+  int cut_in = 0;
+  bool power_cut = false;
+  uint64_t generation = 0;  // a reboot kills every File of an older generation
+  uint64_t writes = 0, reads = 0, commits = 0;
+
+  // Counts a write or truncate toward the power cut. Returns whether the change may still
+  // reach the disk (false once the power is gone).
+  bool WriteSurvives() {
+    if (power_cut) return false;
+    if (cut_in > 0 && --cut_in == 0) power_cut = true;
+    return true;
+  }
+};
+
+namespace {
+
+class FaultFile : public File {
+ public:
+  FaultFile(std::shared_ptr<FaultFiles::State> state, std::shared_ptr<Image> image,
+            bool read_only)
+      : state_(std::move(state)),
+        image_(std::move(image)),
+        read_only_(read_only),
+        generation_(state_->generation) {}
+
+  Status ReadAt(uint64_t offset, std::span<uint8_t> out, size_t* got) override {
+    if (got != nullptr) *got = 0;
+    if (!Alive()) return Status(kErrInvalidHandle);
+    ++state_->reads;
+    const std::vector<uint8_t>& bytes = image_->current;
+    size_t available = offset < bytes.size() ? bytes.size() - offset : 0;
+    size_t n = std::min(available, out.size());
+    switch (state_->read_fault.Tick()) {
+      case Fault::kNone: break;
+      case Fault::kShortRead: n /= 2; break;
+      case Fault::kNotReady: return Status(kErrNotReady);
+      default: return Status(kErrOs);
+    }
+    if (n > 0) std::copy_n(bytes.begin() + offset, n, out.begin());
+    if (got != nullptr) *got = n;
+    return n == out.size() ? Status::Ok() : Status(kErrShortRead);
+  }
+
+  Status WriteAt(uint64_t offset, std::span<const uint8_t> data) override {
+    if (!Alive()) return Status(kErrInvalidHandle);
+    ++state_->writes;
+    if (read_only_) return Status(kErrOs);
+    Image::Change change{false, offset, std::vector<uint8_t>(data.begin(), data.end())};
+    Status result = Status::Ok();
+    switch (state_->write_fault.Tick()) {
+      case Fault::kNone: break;
+      case Fault::kDiskFull:
+        change.data.resize(data.size() / 2);
+        result = Status(kErrShortWrite);
+        break;
+      case Fault::kNotReady: return Status(kErrNotReady);
+      default: return Status(kErrOs);
+    }
+    Record(std::move(change));
+    return result;
+  }
+
+  Status Size(uint64_t& size) override {
+    if (!Alive()) return Status(kErrInvalidHandle);
+    size = image_->current.size();
+    return Status::Ok();
+  }
+
+  Status Truncate(uint64_t size) override {
+    if (!Alive()) return Status(kErrInvalidHandle);
+    ++state_->writes;
+    if (read_only_) return Status(kErrOs);
+    switch (state_->write_fault.Tick()) {
+      case Fault::kNone: break;
+      case Fault::kNotReady: return Status(kErrNotReady);
+      case Fault::kDiskFull: return Status(kErrShortWrite);
+      default: return Status(kErrOs);
+    }
+    Record(Image::Change{true, size, {}});
+    return Status::Ok();
+  }
+
+  Status Commit() override {
+    if (!Alive()) return Status(kErrInvalidHandle);
+    ++state_->commits;
+    switch (state_->commit_fault.Tick()) {
+      case Fault::kNone: break;
+      case Fault::kNotReady: return Status(kErrNotReady);
+      default: return Status(kErrOs);
+    }
+    if (!state_->power_cut) {
+      image_->durable = image_->current;
+      image_->unsynced.clear();
+    }
+    return Status::Ok();
+  }
+
+  Status Close() override {
+    if (!Alive()) return Status(kErrInvalidHandle);
+    closed_ = true;
+    return Status::Ok();
+  }
+
+ private:
+  bool Alive() const { return !closed_ && generation_ == state_->generation; }
+
+  void Record(Image::Change change) {
+    bool survives = state_->WriteSurvives();
+    Apply(image_->current, change);
+    if (survives) image_->unsynced.push_back(std::move(change));
+  }
+
+  std::shared_ptr<FaultFiles::State> state_;
+  std::shared_ptr<Image> image_;
+  bool read_only_;
+  uint64_t generation_;
+  bool closed_ = false;
+};
+
+}  // namespace
+
+FaultFiles::FaultFiles() : state_(std::make_shared<State>()) {}
+FaultFiles::~FaultFiles() = default;
+
+Status FaultFiles::Create(const std::string& name, std::unique_ptr<File>& out) {
+  if (Fault f = state_->open_fault.Tick(); f != Fault::kNone) return Status(OpenError(f));
+  // Creating over an existing file empties that file, as open handles of it see.
+  std::shared_ptr<Image>& image = state_->names[name];
+  if (image == nullptr) {
+    image = std::make_shared<Image>();
+  } else {
+    image->current.clear();
+  }
+  if (!state_->power_cut) {
+    image->durable.clear();
+    image->unsynced.clear();
+    state_->durable_names[name] = image;
+  }
+  out = std::make_unique<FaultFile>(state_, image, false);
+  return Status::Ok();
+}
+
+Status FaultFiles::Open(const std::string& name, bool read_only, std::unique_ptr<File>& out) {
+  if (Fault f = state_->open_fault.Tick(); f != Fault::kNone) return Status(OpenError(f));
+  auto it = state_->names.find(name);
+  if (it == state_->names.end()) return Status(kErrFileNotFound);
+  out = std::make_unique<FaultFile>(state_, it->second, read_only);
+  return Status::Ok();
+}
+
+Status FaultFiles::Erase(const std::string& name) {
+  if (state_->names.erase(name) == 0) return Status(kErrFileNotFound);
+  if (!state_->power_cut) state_->durable_names.erase(name);
+  return Status::Ok();
+}
+
+Status FaultFiles::Rename(const std::string& from, const std::string& to) {
+  auto it = state_->names.find(from);
+  if (it == state_->names.end()) return Status(kErrFileNotFound);
+  if (state_->names.count(to) != 0) return Status(kErrOs);
+  std::shared_ptr<Image> image = it->second;
+  state_->names.erase(it);
+  state_->names[to] = image;
+  if (!state_->power_cut) {
+    state_->durable_names.erase(from);
+    state_->durable_names[to] = image;
+  }
+  return Status::Ok();
+}
+
+Status FaultFiles::Exists(const std::string& name, bool& exists) {
+  exists = state_->names.count(name) != 0;
+  return Status::Ok();
+}
+
+void FaultFiles::FailWrite(int n, Fault fault) { state_->write_fault = Armed{n, fault}; }
+void FaultFiles::FailRead(int n, Fault fault) { state_->read_fault = Armed{n, fault}; }
+void FaultFiles::FailOpen(int n, Fault fault) { state_->open_fault = Armed{n, fault}; }
+void FaultFiles::FailCommit(int n, Fault fault) { state_->commit_fault = Armed{n, fault}; }
+
+void FaultFiles::CutPowerAfterWrites(int k) {
+  if (k <= 0) {
+    state_->power_cut = true;
+  } else {
+    state_->cut_in = k;
+  }
+}
+
+bool FaultFiles::PowerIsCut() const { return state_->power_cut; }
+
+void FaultFiles::Reboot(RebootMode mode, uint32_t seed) {
+  std::mt19937 random(seed);
+  state_->names = state_->durable_names;
+  for (auto& [name, image] : state_->names) {
+    if (mode == RebootMode::kKeepSomeUnsynced) {
+      // The disk may have taken any of the unsynced changes before the power went.
+      for (const Image::Change& change : image->unsynced) {
+        if (random() % 2 == 0) Apply(image->durable, change);
+      }
+    }
+    image->unsynced.clear();
+    image->current = image->durable;
+  }
+  ++state_->generation;
+  ClearFaults();
+}
+
+void FaultFiles::ClearFaults() {
+  state_->write_fault = {};
+  state_->read_fault = {};
+  state_->open_fault = {};
+  state_->commit_fault = {};
+  state_->cut_in = 0;
+  state_->power_cut = false;
+}
+
+uint64_t FaultFiles::writes() const { return state_->writes; }
+uint64_t FaultFiles::reads() const { return state_->reads; }
+uint64_t FaultFiles::commits() const { return state_->commits; }
+void FaultFiles::ResetCounters() { state_->writes = state_->reads = state_->commits = 0; }
+
+bool FaultFiles::Has(const std::string& name) const { return state_->names.count(name) != 0; }
+
+std::vector<uint8_t> FaultFiles::Contents(const std::string& name) const {
+  auto it = state_->names.find(name);
+  return it == state_->names.end() ? std::vector<uint8_t>{} : it->second->current;
+}
+
+void FaultFiles::SetContents(const std::string& name, std::vector<uint8_t> bytes) {
+  std::shared_ptr<Image>& image = state_->names[name];
+  if (image == nullptr) image = std::make_shared<Image>();
+  image->current = bytes;
+  image->durable = std::move(bytes);
+  image->unsynced.clear();
+  state_->durable_names[name] = image;
+}
+
+std::vector<std::string> FaultFiles::Names() const {
+  std::vector<std::string> names;
+  for (const auto& entry : state_->names) names.push_back(entry.first);
+  return names;
+}
+
+ScopedFaultFiles::ScopedFaultFiles() { SetFileServices(&files_); }
+ScopedFaultFiles::~ScopedFaultFiles() { SetFileServices(nullptr); }
+
+}  // namespace store
