@@ -1,5 +1,5 @@
 // Test support for the pool, the trees and the verifier: a fileblock with indexes built by
-// hand over the in-memory files (no data file, no engine), and a key-order model.
+// hand over the in-memory files (a data file of header only, no engine), and a key-order model.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,6 +17,7 @@
 
 namespace store {
 
+inline constexpr char kHandDataName[] = "hand.DAT";
 inline constexpr char kHandIndexName[] = "hand.IX";
 
 // An index file of the given key definitions, open read/write as a Fileblock would hold
@@ -40,6 +41,11 @@ class HandFileblock {
       d.key_offset = fb_.slot_size;
       fb_.slot_size += d.size;
     }
+    // A data file of header only: the first change of the trees writes its UpdateFlag.
+    fb_.descriptors[0].size = kMinRecordLength;
+    EXPECT_EQ(files_->Create(kHandDataName, fb_.data.file), Status::Ok());
+    std::vector<uint8_t> header(kMinRecordLength, 0);
+    EXPECT_EQ(fb_.data.file->WriteAt(0, header), Status::Ok());
     EXPECT_EQ(files_->Create(kHandIndexName, fb_.index.file), Status::Ok());
     fb_.index.name = kHandIndexName;
     std::vector<uint8_t> zeros(fb_.slot_size, 0);
