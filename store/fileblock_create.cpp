@@ -1,5 +1,5 @@
 // Creating a fileblock: a data file of one header slot and, with indexes, an index file
-// of slot 0 holding the IndexHeaders (layouts in data_file.cpp and index_header.cpp).
+// of slot 0 holding the IndexHeaders (layouts in data_file.cpp and index_file.cpp).
 //
 // Every argument is checked before any file is touched, so a bad definition never
 // destroys the fileblock it would have replaced.
