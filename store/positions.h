@@ -18,7 +18,7 @@
 #include <string>
 #include <string_view>
 
-#include "isam.h"
+#include "store/isam.h"
 #include "store/errors.h"
 #include "store/fileblock.h"
 

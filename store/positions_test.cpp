@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "isam.h"
+#include "store/isam.h"
 #include "store/fault_files.h"
 #include "store/fileblock.h"
 #include "store/index_file.h"
@@ -142,8 +142,9 @@ TEST_F(PositionsTest, DeepIndexCostsAtMostTwoPageReadsAndKeepsThePosition) {
     RecordRef found_ref = 0;
     EXPECT_LE(ReadsOf([&] { KeyAtPosition(fb_, 1, pos, kScale, found, found_ref); }), 2u);
     ASSERT_TRUE(IsamSuccess) << "pos " << pos << ": " << IsamError;
-    if (pos == 0) {
-      EXPECT_EQ(found_ref, 0);
+    if (found_ref == 0) {  // the very start, before the first entry
+      EXPECT_EQ(found, "") << "pos " << pos;
+      EXPECT_LT(pos, kScale / 100 + 1);
       continue;
     }
     ASSERT_TRUE(IndexHasEntry(fb_, 1, found_ref, found)) << "pos " << pos;

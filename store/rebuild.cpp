@@ -82,8 +82,11 @@ class Rebuild {
     STORE_RETURN_IF_ERROR(AllocateBuffers());
     STORE_RETURN_IF_ERROR(CopyRecords());
     STORE_RETURN_IF_ERROR(Secure());
+    // Counted once: records dropped as duplicates leave deleted slots behind them.
+    const StoreDescriptor& data = fb_->data_descriptor();
+    const int32_t records = static_cast<int32_t>(data.slots_used - data.free_count);
     for (int key_number = 1; key_number <= index_count_; ++key_number) {
-      STORE_RETURN_IF_ERROR(BuildIndex(key_number));
+      STORE_RETURN_IF_ERROR(BuildIndex(key_number, records));
     }
     return Finish();
   }
@@ -158,9 +161,7 @@ class Rebuild {
     return built;
   }
 
-  Status BuildIndex(int key_number) {
-    const StoreDescriptor& data = fb_->data_descriptor();
-    const int32_t records = static_cast<int32_t>(data.slots_used - data.free_count);
+  Status BuildIndex(int key_number, int32_t records) {
     int32_t written = 0;
     for (int32_t ref = 1; ref <= records; ++ref) {
       STORE_RETURN_IF_ERROR(ReadRecord(*fb_, ref, record_));

@@ -33,7 +33,7 @@
 #include <span>
 #include <string_view>
 
-#include "isam.h"
+#include "store/isam.h"
 #include "store/errors.h"
 
 namespace store {

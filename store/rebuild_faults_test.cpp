@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "isam.h"
+#include "store/isam.h"
 #include "store/fault_files.h"
 #include "store/rebuild_test_support.h"
 #include "testing/participant_records.h"

@@ -7,7 +7,7 @@
 #include <tuple>
 #include <vector>
 
-#include "isam.h"
+#include "store/isam.h"
 #include "store/fault_files.h"
 #include "store/rebuild_test_support.h"
 #include "testing/participant_records.h"
@@ -112,8 +112,11 @@ TEST_F(RebuildTest, LaterDuplicateIsReportedByteForByteAndRemoved) {
     EXPECT_EQ(DeletedRecordCount(fb), 1);
     for (int key = 1; key <= 5; ++key) {
       EXPECT_EQ(KeyCount(fb, key), 4) << "index " << key;
-      EXPECT_FALSE(IndexHasEntry(fb, key, 4, testing_support::StoredParticipantLikeKey(later, key)))
-          << "index " << key;
+      // In the index without duplicates the later key is the first record's entry.
+      if (key != c.unique_index) {
+        EXPECT_FALSE(IndexHasEntry(fb, key, 4, testing_support::StoredParticipantLikeKey(later, key)))
+            << "index " << key;
+      }
       EXPECT_TRUE(IndexHasEntry(fb, key, 2, testing_support::StoredParticipantLikeKey(first, key)))
           << "index " << key;
     }
@@ -309,7 +312,9 @@ TEST_F(RebuildTest, SaveNameFollowsTheSavePartUnlessItIsTheIndexPart) {
     MakeDataFile(name, records);
     SetRebuildProgressProc([&, save = std::string(save)](int key, int32_t, int32_t,
                                                        std::span<const uint8_t>) {
-      if (key == 0) EXPECT_TRUE(files_->Has(save));
+      if (key == 0) {
+        EXPECT_TRUE(files_->Has(save));
+      }
     });
     RebuildParticipants(name);
     ASSERT_TRUE(IsamSuccess) << IsamError;

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "isam.h"
+#include "store/isam.h"
 #include "store/verifier.h"
 #include "testing/participant_records.h"
 
@@ -65,7 +65,9 @@ inline void ExpectHolds(const std::string& name, const std::vector<Record>& expe
   ASSERT_TRUE(IsamSuccess) << "open after the rebuild: " << IsamError;
   const int32_t live = static_cast<int32_t>(expected.size());
   EXPECT_EQ(RecordCount(fb), live);
-  if (deleted >= 0) EXPECT_EQ(DeletedRecordCount(fb), deleted);
+  if (deleted >= 0) {
+    EXPECT_EQ(DeletedRecordCount(fb), deleted);
+  }
   const RecordRef slots = RecordCount(fb) + DeletedRecordCount(fb);
   size_t next = 0;
   for (RecordRef ref = 1; ref <= slots; ++ref) {

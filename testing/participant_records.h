@@ -22,7 +22,7 @@
 #include <string_view>
 #include <vector>
 
-#include "isam.h"
+#include "store/isam.h"
 #include "store/keys.h"
 
 namespace testing_support {
