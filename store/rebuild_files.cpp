@@ -21,7 +21,8 @@ bool EndsWith(const std::string& s, std::string_view suffix) {
 
 // "dir/Arch.IX" → "dir/Arch~": the part whose file of that extension is "dir/Arch~.IX".
 std::string WorkingPart(const std::string& file, std::string_view extension) {
-  std::string dot_extension = "." + std::string(extension);
+  std::string dot_extension(1, '.');
+  dot_extension.append(extension);
   if (!EndsWith(file, dot_extension)) return file + "~";
   return file.substr(0, file.size() - dot_extension.size()) + "~";
 }

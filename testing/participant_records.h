@@ -71,7 +71,8 @@ inline std::vector<uint8_t> MakeParticipant(uint32_t n) {
     last.push_back(static_cast<char>('A' + v % 26));
     if (v < 26) break;
   }
-  std::string first = "P" + std::to_string(n % 1000);
+  std::string first(1, 'P');
+  first.append(std::to_string(n % 1000));
   return MakeParticipant(last, first, kCities[n % kCities.size()], static_cast<int>(n % 4),
                          kClubs[n % kClubs.size()], static_cast<int>((n * 7919u) % 2001u));
 }
