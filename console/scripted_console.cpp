@@ -1,0 +1,221 @@
+#include "console/scripted_console.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <variant>
+
+#include "console/cp437.h"
+
+namespace console {
+
+// The device behind a ScriptedConsole: hands out the script's steps as input
+// and keeps virtual time.
+class ScriptDevice : public ConsoleDevice {
+ public:
+  struct Step {
+    std::variant<InputEvent, int, std::function<void()>> what;  // event, wait (ms), callback
+  };
+
+  void Show(const Screen& screen) override { screen_ = &screen; }
+
+  void Pump(int timeout_ms, std::deque<InputEvent>& events) override {
+    const std::size_t before = events.size();
+    if (timeout_ms == 0) {
+      ++now_ms_;  // a poll lets time pass, so that polling loops see the script's waits end
+    }
+    const std::int64_t deadline = timeout_ms < 0 ? -1 : now_ms_ + timeout_ms;
+    for (;;) {
+      TakeDueSteps(events);
+      if (events.size() > before) {
+        idle_polls_ = 0;
+        return;
+      }
+      if (steps_.empty()) {
+        if (timeout_ms < 0) {
+          Exhausted(events);
+          return;
+        }
+        if (++idle_polls_ > kMaxIdlePolls) Fail("polled for input 10000 times");
+        now_ms_ = deadline;
+        return;
+      }
+      // The next step is a wait: let time run to its end or to the deadline.
+      const std::int64_t due = wait_until_;
+      if (deadline >= 0 && due > deadline) {
+        now_ms_ = deadline;
+        return;
+      }
+      now_ms_ = std::max(now_ms_, due);
+    }
+  }
+
+  std::int64_t NowMs() override { return now_ms_; }
+  void Tone(int hertz) override { tones_.push_back(hertz); }
+  void ToneOff() override { ++tone_offs_; }
+  bool MousePresent() const override { return mouse_present_; }
+  void SetMouseEvents(bool on) override { mouse_reporting_ = on; }
+  int VideoMode() const override { return video_mode_; }
+
+  void Add(Step step) { steps_.push_back(std::move(step)); ++added_; }
+
+  std::deque<Step> steps_;
+  std::size_t added_ = 0;
+  std::size_t taken_ = 0;
+  std::vector<int> tones_;
+  int tone_offs_ = 0;
+  bool mouse_present_ = true;
+  bool mouse_reporting_ = false;
+  int video_mode_ = 3;
+  std::optional<KeyWord> exhausted_key_;
+
+ private:
+  static constexpr int kMaxIdlePolls = 10000;
+  static constexpr int kMaxExhaustedKeys = 1000;
+
+  // Moves the steps that are due into events; stops at a wait that has not ended.
+  void TakeDueSteps(std::deque<InputEvent>& events) {
+    while (!steps_.empty()) {
+      Step& step = steps_.front();
+      if (auto* wait = std::get_if<int>(&step.what)) {
+        if (wait_until_ < 0) wait_until_ = now_ms_ + *wait;
+        if (now_ms_ < wait_until_) return;
+        wait_until_ = -1;
+        Pop();
+        continue;
+      }
+      if (auto* event = std::get_if<InputEvent>(&step.what)) {
+        events.push_back(*event);
+        Pop();
+        continue;
+      }
+      std::function<void()> callback = std::move(std::get<std::function<void()>>(step.what));
+      Pop();
+      callback();  // may add steps and read the screen
+    }
+  }
+
+  void Pop() {
+    steps_.pop_front();
+    ++taken_;
+  }
+
+  void Exhausted(std::deque<InputEvent>& events) {
+    if (!exhausted_key_) Fail("waited for input");
+    if (++exhausted_reads_ > kMaxExhaustedKeys) Fail("read the exhausted-script key 1000 times");
+    InputEvent e;
+    e.key = *exhausted_key_;
+    events.push_back(e);
+  }
+
+  [[noreturn]] void Fail(const char* what) {
+    std::fprintf(stderr,
+                 "\nScriptedConsole: the script ran out after %zu steps, and the code under test %s.\n"
+                 "The screen at that moment:\n",
+                 taken_, what);
+    if (screen_ != nullptr) {
+      for (int row = 1; row <= kScreenRows; ++row) {
+        std::fprintf(stderr, "%2d|%s|\n", row, Cp437ToUtf8(screen_->RowText(row)).c_str());
+      }
+    }
+    std::fflush(stderr);
+    std::abort();
+  }
+
+  const Screen* screen_ = nullptr;
+  std::int64_t now_ms_ = 0;
+  std::int64_t wait_until_ = -1;
+  int idle_polls_ = 0;
+  int exhausted_reads_ = 0;
+};
+
+namespace {
+
+InputEvent KeyEvent(KeyWord key) {
+  InputEvent e;
+  e.key = key;
+  return e;
+}
+
+InputEvent Mouse(MouseEvent::Type type, int column, int row, std::uint8_t buttons) {
+  InputEvent e;
+  e.kind = InputEvent::Kind::kMouse;
+  e.mouse = MouseEvent{type, buttons, column, row};
+  return e;
+}
+
+}  // namespace
+
+ScriptedConsole::ScriptedConsole() {
+  auto device = std::make_unique<ScriptDevice>();
+  device_ = device.get();
+  console_ = std::make_unique<Console>(std::move(device));
+  previous_ = InstallConsole(console_.get());
+}
+
+ScriptedConsole::~ScriptedConsole() { InstallConsole(previous_); }
+
+ScriptedConsole& ScriptedConsole::Key(KeyWord key) {
+  device_->Add({KeyEvent(key)});
+  return *this;
+}
+
+ScriptedConsole& ScriptedConsole::Keys(std::initializer_list<KeyWord> keys) {
+  for (KeyWord key : keys) Key(key);
+  return *this;
+}
+
+ScriptedConsole& ScriptedConsole::Text(std::string_view cp437) {
+  for (char c : cp437) Key(KeyWordForChar(static_cast<std::uint8_t>(c)));
+  return *this;
+}
+
+ScriptedConsole& ScriptedConsole::Utf8(std::string_view utf8) { return Text(Utf8ToCp437(utf8)); }
+
+ScriptedConsole& ScriptedConsole::Click(int column, int row, std::uint8_t buttons) {
+  device_->Add({Mouse(MouseEvent::Type::kClick, column, row, buttons)});
+  return *this;
+}
+
+ScriptedConsole& ScriptedConsole::Press(int column, int row, std::uint8_t buttons) {
+  device_->Add({Mouse(MouseEvent::Type::kPress, column, row, buttons)});
+  return *this;
+}
+
+ScriptedConsole& ScriptedConsole::Release(int column, int row) {
+  device_->Add({Mouse(MouseEvent::Type::kRelease, column, row, 0)});
+  return *this;
+}
+
+ScriptedConsole& ScriptedConsole::Wait(int milliseconds) {
+  device_->Add({milliseconds});
+  return *this;
+}
+
+ScriptedConsole& ScriptedConsole::Then(std::function<void()> callback) {
+  device_->Add({std::move(callback)});
+  return *this;
+}
+
+void ScriptedConsole::SetExhaustedKey(KeyWord key) { device_->exhausted_key_ = key; }
+void ScriptedConsole::SetVideoMode(int mode) { device_->video_mode_ = mode; }
+void ScriptedConsole::SetMousePresent(bool present) { device_->mouse_present_ = present; }
+bool ScriptedConsole::Exhausted() const { return device_->steps_.empty(); }
+std::size_t ScriptedConsole::Remaining() const { return device_->steps_.size(); }
+
+std::string ScriptedConsole::RowText(int row) const { return screen().RowText(row); }
+std::string ScriptedConsole::RowUtf8(int row) const { return Cp437ToUtf8(screen().RowText(row)); }
+std::string ScriptedConsole::RowAttrs(int row) const { return screen().RowAttrs(row); }
+std::string ScriptedConsole::AttrRuns(int row) const { return screen().AttrRuns(row); }
+
+std::string ScriptedConsole::ScreenUtf8() const {
+  std::string out;
+  for (int row = 1; row <= kScreenRows; ++row) out += RowUtf8(row) + "\n";
+  return out;
+}
+
+const std::vector<int>& ScriptedConsole::Tones() const { return device_->tones_; }
+int ScriptedConsole::ToneOffs() const { return device_->tone_offs_; }
+bool ScriptedConsole::MouseReporting() const { return device_->mouse_reporting_; }
+
+}  // namespace console

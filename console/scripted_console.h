@@ -1,0 +1,89 @@
+// A console for tests: the same screen model and input logic as the terminal,
+// with keys and clicks taken from a script and the screen read back as rows.
+//
+//   console::ScriptedConsole script;            // current console while it lives
+//   script.Key(console::kKeyF2).Text("Smith").Key(console::kKeyEnter);
+//   script.Click(10, 5);                        // left button at column 10, row 5
+//   script.Then([&] { EXPECT_EQ(script.RowUtf8(25).substr(0, 5), " Quit"); });
+//   RunTheCodeUnderTest();
+//   EXPECT_EQ(script.RowText(3).substr(1, 5), "Smith");
+//   EXPECT_EQ(script.AttrRuns(1), "1F*80");
+//
+// Time is virtual: it starts at 0, Pause advances it, each poll (KeyWaiting,
+// ButtonDown) advances it by 1 ms and GiveTimeSlice by 10 ms; nothing sleeps.
+// Wait(ms) makes the following input arrive that much later, so a polling loop
+// sees "no key" until then.
+//
+// When the script has run out and the code under test waits for input (a
+// blocking read, or 10000 polls in a row that find nothing) the test cannot go
+// on: the console prints where the script ended and the screen to stderr and
+// aborts the process, so the test fails at once instead of hanging. A test that
+// wants a defined answer instead calls SetExhaustedKey: reads then return that
+// key (up to 1000 times before the abort).
+//
+// The script, the Then callbacks and the reads run on the test's thread; a Then
+// callback fires when the console, asked for input, reaches it in the script,
+// and may call any console function and add to the script.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/console.h"
+
+namespace console {
+
+class ScriptDevice;
+
+class ScriptedConsole {
+ public:
+  ScriptedConsole();  // installs itself; the previous console comes back at destruction
+  ~ScriptedConsole();
+  ScriptedConsole(const ScriptedConsole&) = delete;
+  ScriptedConsole& operator=(const ScriptedConsole&) = delete;
+
+  // Script steps, in the order they are to arrive.
+  ScriptedConsole& Key(KeyWord key);
+  ScriptedConsole& Keys(std::initializer_list<KeyWord> keys);
+  ScriptedConsole& Text(std::string_view cp437);  // each byte typed as its key word
+  ScriptedConsole& Utf8(std::string_view utf8);   // typed text, converted to code page 437
+  // A press and its release of `buttons` at the cell (1-based), arriving together.
+  ScriptedConsole& Click(int column, int row, std::uint8_t buttons = kButtonLeft);
+  ScriptedConsole& Press(int column, int row, std::uint8_t buttons);
+  ScriptedConsole& Release(int column, int row);
+  ScriptedConsole& Wait(int milliseconds);
+  ScriptedConsole& Then(std::function<void()> callback);
+
+  void SetExhaustedKey(KeyWord key);
+  void SetVideoMode(int mode);         // 3 at start
+  void SetMousePresent(bool present);  // true at start
+  bool Exhausted() const;              // every step of the script was taken
+  std::size_t Remaining() const;       // steps not yet taken
+
+  Console& console() { return *console_; }
+  const Screen& screen() const { return console_->screen(); }
+
+  // Reading the screen back (rows 1..25).
+  std::string RowText(int row) const;  // 80 code page 437 bytes
+  std::string RowUtf8(int row) const;  // the same row as UTF-8, for readable comparisons
+  std::string RowAttrs(int row) const; // 80 attribute bytes
+  std::string AttrRuns(int row) const; // e.g. "1F*10 6B*70"
+  std::string ScreenUtf8() const;      // all rows, each followed by a newline
+
+  // What the speaker did: each Tone's frequency, in order, and ToneOff calls.
+  const std::vector<int>& Tones() const;
+  int ToneOffs() const;
+  // Mouse reporting as the console last set it.
+  bool MouseReporting() const;
+
+ private:
+  ScriptDevice* device_;  // owned by console_
+  std::unique_ptr<Console> console_;
+  Console* previous_;
+};
+
+}  // namespace console

@@ -1,0 +1,53 @@
+// The console on the real terminal, through ncurses (wide-character build).
+//
+// While a TerminalConsole lives it is the current console (console/console.h).
+// Its constructor takes over the terminal: UTF-8 locale (C.UTF-8 when the
+// environment's is not UTF-8), raw mode without echo or flow control, keypad
+// keys, a short Esc delay, colours when the terminal has them (video mode 3,
+// else 7). Its destructor gives the terminal back as it found it; so do exit(),
+// std::terminate and the signals SIGTERM, SIGHUP and SIGINT (the handler only
+// sets a flag; the console notices it at its next wait, restores the terminal
+// and ends the program with 128 + the signal number, after calling the shutdown
+// procedure when one is set).
+//
+// A terminal smaller than 80 x 25 shows a notice asking for at least 80 x 25 and
+// the console waits until it is large enough; keys typed meanwhile are dropped.
+// A resize redraws the whole screen. Only one TerminalConsole may exist at a time.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "console/console.h"
+
+namespace console {
+
+struct TerminalOptions {
+  int input_fd = 0;    // the terminal's input and output; tests use a pseudo-terminal
+  int output_fd = 1;
+  std::string term;    // terminal type; empty: $TERM
+  bool handle_signals = true;
+};
+
+class TerminalConsole {
+ public:
+  TerminalConsole();
+  explicit TerminalConsole(const TerminalOptions& options);
+  ~TerminalConsole();
+  TerminalConsole(const TerminalConsole&) = delete;
+  TerminalConsole& operator=(const TerminalConsole&) = delete;
+
+  Console& console() { return *console_; }
+
+  // Fired once, at the console's next wait after SIGTERM, SIGHUP or SIGINT and
+  // before the terminal is restored and the program ends; it may close files but
+  // must not wait for input.
+  static void SetShutdownProc(std::function<void(int signal)> proc);
+
+ private:
+  std::unique_ptr<Console> console_;
+  Console* previous_;
+};
+
+}  // namespace console

@@ -1,0 +1,103 @@
+// The public key operations: argument checks and the error state at the edge, the work
+// in btree.h.
+#include "isam.h"
+#include "store/api_edge.h"
+#include "store/btree.h"
+
+namespace {
+
+// Key arguments longer than the longest key are cut before any test.
+std::string_view Cut(std::string_view key) { return key.substr(0, store::kMaxKeyLength); }
+
+}  // namespace
+
+int32_t KeyCount(Fileblock* handle, int keyNumber) {
+  store::CallScope call;
+  if (!call.CheckKey(handle, keyNumber)) return 0;
+  call.Finish(store::Status::Ok(), handle);
+  return static_cast<int32_t>(handle->descriptors[keyNumber].entry_count);
+}
+
+void IndexInsert(Fileblock* handle, int keyNumber, RecordRef ref, std::string_view key) {
+  store::CallScope call;
+  if (!call.CheckKey(handle, keyNumber)) return;
+  call.Finish(store::InsertEntry(*handle, keyNumber, ref, Cut(key)), handle);
+}
+
+void IndexRemove(Fileblock* handle, int keyNumber, RecordRef ref, std::string_view key) {
+  store::CallScope call;
+  if (!call.CheckKey(handle, keyNumber)) return;
+  call.Finish(store::RemoveEntry(*handle, keyNumber, ref, Cut(key)), handle);
+}
+
+void IndexFind(Fileblock* handle, int keyNumber, RecordRef& ref, std::string_view key) {
+  store::CallScope call;
+  if (!call.CheckKey(handle, keyNumber)) return;
+  call.Finish(store::FindKey(*handle, keyNumber, ref, Cut(key)), handle);
+}
+
+void IndexSearch(Fileblock* handle, int keyNumber, RecordRef& ref, std::string& key) {
+  store::CallScope call;
+  if (!call.CheckKey(handle, keyNumber)) return;
+  std::string k(Cut(key));
+  store::Status status = store::SearchKey(*handle, keyNumber, ref, k);
+  if (status.ok()) key = std::move(k);
+  call.Finish(status, handle);
+}
+
+void IndexFindEntry(Fileblock* handle, int keyNumber, RecordRef& ref, std::string& key, int scan) {
+  store::CallScope call;
+  if (!call.CheckKey(handle, keyNumber)) return;
+  std::string k(Cut(key));
+  store::Status status = store::FindEntry(*handle, keyNumber, ref, k, scan);
+  if (status.ok()) key = std::move(k);
+  call.Finish(status, handle);
+}
+
+bool IndexHasEntry(Fileblock* handle, int keyNumber, RecordRef ref, std::string_view key) {
+  store::CallScope call;
+  if (!call.CheckKey(handle, keyNumber)) return false;
+  bool present = false;
+  call.Finish(store::HasEntry(*handle, keyNumber, ref, Cut(key), present), handle);
+  return present;
+}
+
+void IndexNext(Fileblock* handle, int keyNumber, RecordRef& ref, std::string& key) {
+  store::CallScope call;
+  if (!call.CheckKey(handle, keyNumber)) return;
+  std::string k(Cut(key));
+  store::Status status = store::StepNext(*handle, keyNumber, ref, k);
+  if (status.ok()) key = std::move(k);
+  call.Finish(status, handle);
+}
+
+void IndexPrevious(Fileblock* handle, int keyNumber, RecordRef& ref, std::string& key) {
+  store::CallScope call;
+  if (!call.CheckKey(handle, keyNumber)) return;
+  std::string k(Cut(key));
+  store::Status status = store::StepPrevious(*handle, keyNumber, ref, k);
+  if (status.ok()) key = std::move(k);
+  call.Finish(status, handle);
+}
+
+void IndexResetPosition(Fileblock* handle, int keyNumber) {
+  store::CallScope call;
+  if (!call.CheckKey(handle, keyNumber)) return;
+  handle->descriptors[keyNumber].depth = 0;
+  handle->descriptors[keyNumber].position_valid = true;
+  call.Finish(store::Status::Ok(), handle);
+}
+
+void SetAutoReposition(Fileblock* handle, int keyNumber, bool on) {
+  store::CallScope call;
+  if (!call.CheckKey(handle, keyNumber)) return;
+  handle->descriptors[keyNumber].auto_reposition = on;
+  call.Finish(store::Status::Ok(), handle);
+}
+
+void GetAutoReposition(Fileblock* handle, int keyNumber, bool& on) {
+  store::CallScope call;
+  if (!call.CheckKey(handle, keyNumber)) return;
+  on = handle->descriptors[keyNumber].auto_reposition;
+  call.Finish(store::Status::Ok(), handle);
+}

@@ -1,0 +1,41 @@
+// The public record calls: argument checks and result at the edge, work in data_file.cpp.
+#include "store/isam.h"
+#include "store/api_edge.h"
+#include "store/data_file.h"
+
+void RecordInsert(Fileblock* handle, RecordRef& ref, std::span<const uint8_t> source) {
+  store::CallScope call;
+  if (!call.CheckHandle(handle)) return;
+  call.Finish(store::InsertRecord(*handle, ref, source), handle);
+}
+
+void RecordRead(Fileblock* handle, RecordRef ref, std::span<uint8_t> dest) {
+  store::CallScope call;
+  if (!call.CheckHandle(handle)) return;
+  call.Finish(store::ReadRecord(*handle, ref, dest), handle);
+}
+
+void RecordRewrite(Fileblock* handle, RecordRef ref, std::span<const uint8_t> source) {
+  store::CallScope call;
+  if (!call.CheckHandle(handle)) return;
+  call.Finish(store::RewriteRecord(*handle, ref, source), handle);
+}
+
+void RecordRemove(Fileblock* handle, RecordRef ref) {
+  store::CallScope call;
+  if (!call.CheckHandle(handle)) return;
+  call.Finish(store::RemoveRecord(*handle, ref), handle);
+}
+
+int32_t RecordCount(Fileblock* handle) {
+  store::CallScope call;
+  if (!call.CheckHandle(handle)) return 0;
+  const store::StoreDescriptor& data = handle->data_descriptor();
+  return static_cast<int32_t>(data.slots_used - data.free_count);
+}
+
+int32_t DeletedRecordCount(Fileblock* handle) {
+  store::CallScope call;
+  if (!call.CheckHandle(handle)) return 0;
+  return static_cast<int32_t>(handle->data_descriptor().free_count);
+}

@@ -1,0 +1,102 @@
+// The verifier's checks of a whole fileblock: the data file's header, its deleted chain and
+// its live records, then the index file (verifier.cpp).
+#include <array>
+#include <optional>
+
+#include "store/byte_order.h"
+#include "store/data_file.h"
+#include "store/fileblock_name.h"
+#include "store/verifier.h"
+#include "store/verifier_chain.h"
+
+namespace store {
+namespace {
+
+using verify::Findings;
+using verify::I;
+using verify::N;
+using verify::WalkChain;
+
+void VerifyDataFile(File& file, uint64_t size, int32_t& index_count, Findings& findings) {
+  index_count = 0;
+  std::array<uint8_t, kDataHeaderSize> bytes;
+  if (size < kDataHeaderSize || !file.ReadAt(0, bytes).ok()) {
+    findings.Add("data file: shorter than its 21-byte header");
+    return;
+  }
+  StoreDescriptor data;
+  int32_t count = 0;
+  uint8_t update_flag = DecodeDataHeader(bytes, data, count);
+  index_count = static_cast<int8_t>(count & 0xFF);
+  if (index_count < 0 || index_count > kMaxIndexes) {
+    findings.Add("data file: index count " + I(index_count) + " outside 0..100");
+    index_count = 0;
+  }
+  if (update_flag != 0) findings.Add("data file: UpdateFlag set (not closed properly)");
+  if (data.size < kMinRecordLength) {
+    findings.Add("data file: RecordLength " + N(data.size) + " below 21");
+    return;
+  }
+  uint64_t held = size / data.size;
+  uint32_t slots = data.slots_used;
+  if (static_cast<uint64_t>(data.slots_used) + 1 > held) {
+    findings.Add("data file: " + N(size) + " bytes, SlotsUsed " + N(data.slots_used) +
+                 " needs " + N((static_cast<uint64_t>(data.slots_used) + 1) * data.size));
+    slots = held == 0 ? 0 : static_cast<uint32_t>(held - 1);
+  }
+  if (data.free_count > data.slots_used) {
+    findings.Add("data file: FreeCount " + N(data.free_count) + " exceeds SlotsUsed " +
+                 N(data.slots_used));
+  }
+  std::vector<uint8_t> on_chain(slots + 1, 0);
+  auto read_link = [&](int32_t slot) -> std::optional<int32_t> {
+    std::array<uint8_t, 4> link;
+    if (!file.ReadAt(static_cast<uint64_t>(slot) * data.size, link).ok()) return std::nullopt;
+    return GetI32(link.data());
+  };
+  WalkChain("data file", data.first_free, data.free_count, slots, on_chain, read_link, findings);
+  uint32_t damaged = 0;
+  int32_t first_damaged = 0;
+  for (uint32_t r = 1; r <= slots && !findings.Full(); ++r) {
+    if (on_chain[r]) continue;
+    std::optional<int32_t> link = read_link(static_cast<int32_t>(r));
+    if (!link || *link != 0) {
+      if (damaged++ == 0) first_damaged = static_cast<int32_t>(r);
+    }
+  }
+  if (damaged > 0) {
+    findings.Add("data file: " + N(damaged) + " live records (the first " + I(first_damaged) +
+                 ") have a DeletedLink other than 0");
+  }
+}
+
+}  // namespace
+
+VerifyReport VerifyFileblock(std::string_view name) {
+  VerifyReport report;
+  FileblockName names = ParseFileblockName(name);
+  std::unique_ptr<File> data;
+  if (!Files().Open(names.DataFile(), true, data).ok()) {
+    report.findings.push_back("data file " + names.DataFile() + " cannot be opened");
+    return report;
+  }
+  uint64_t size = 0;
+  if (!data->Size(size).ok()) {
+    report.findings.push_back("data file: size cannot be read");
+    return report;
+  }
+  report.opened = true;
+  Findings findings(report.findings);
+  int32_t index_count = 0;
+  VerifyDataFile(*data, size, index_count, findings);
+  if (index_count == 0) return report;
+  std::unique_ptr<File> index;
+  if (!Files().Open(names.IndexFile(), true, index).ok()) {
+    findings.Add("index file " + names.IndexFile() + " cannot be opened");
+    return report;
+  }
+  VerifyIndexFile(*index, index_count, report.findings);
+  return report;
+}
+
+}  // namespace store
