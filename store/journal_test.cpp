@@ -103,7 +103,7 @@ TEST_F(JournalTest, SuccessfulIndexInsertLeavesAOneByteJournalAndTheChangeOnDisk
   ASSERT_TRUE(IsamSuccess) << IsamError;
   EXPECT_EQ(JournalSize(), 1u);
   // What is on disk, without the pool: the verifier and a picture read the files.
-  EXPECT_NE(Picture(kName).find("SMITH/7"), std::string::npos) << Picture(kName);
+  EXPECT_NE(Picture(kName).find("SMITH/7"), std::string::npos);
   Close();
   EXPECT_EQ(JournalSize(), 1u) << "the closed journal stays, one byte long";
 }
@@ -138,9 +138,11 @@ TEST_F(JournalTest, JournalRecordsAreLaidOutByteForByte) {
   Fill(3);
   std::vector<uint8_t> index_before = files_->Contents(kIndex);
   Open(true);
-  // The first write of the removal is the journal's whole batch; stop right after it.
-  CrashAfter(1);
+  // The first write of the removal is the journal's whole batch, committed; the second
+  // writes the page. The machine stops after that.
+  CrashAfter(2);
   IndexRemove(fb_, 1, 2, Key(2));
+  Reboot();
   std::vector<uint8_t> journal = files_->Contents(kJournal);
 
   std::vector<uint8_t> expected(1, journal.empty() ? 0 : journal[0]);
@@ -164,8 +166,8 @@ TEST_F(JournalTest, JournalRecordsAreLaidOutByteForByte) {
 }
 
 // The call runs once to count its writes, then again from the same files with the power
-// cut before its last write (the emptying of the journal): every change and every
-// before-image is then on disk.
+// cut right after its last write, the truncation of the journal, before that is
+// committed: every change and every before-image is then on disk.
 TEST_F(JournalTest, InterruptedIndexInsertIsUndoneAtTheNextOpenEntryCountIncluded) {
   Fill(62);  // a full root: the next insertion splits it
   std::string before = Picture(kName);
@@ -179,16 +181,16 @@ TEST_F(JournalTest, InterruptedIndexInsertIsUndoneAtTheNextOpenEntryCountInclude
 
   Restore(snapshot);
   Open(true);
-  CrashAfter(writes - 1);
+  CrashAfter(writes);
   IndexInsert(fb_, 1, 63, Key(63));
   Reboot();
   EXPECT_GT(JournalSize(), 1u);
-  EXPECT_NE(Picture(kName), before) << "the split reached the index file";
+  EXPECT_NE(Digest(Picture(kName)), Digest(before)) << "the split reached the index file";
   Open(true);
   EXPECT_EQ(JournalSize(), 1u);
   EXPECT_EQ(KeyCount(fb_, 1), 62);
   Close();
-  EXPECT_EQ(Picture(kName), before);
+  EXPECT_EQ(Digest(Picture(kName)), Digest(before));
 }
 
 // Removing a record overwrites its DeletedLink; the undo gives it back its 0, or the
@@ -206,7 +208,7 @@ TEST_F(JournalTest, InterruptedRecordRemoveGivesTheRecordItsDeletedLinkBack) {
 
   Restore(snapshot);
   Open(true);
-  CrashAfter(writes - 1);
+  CrashAfter(writes);
   RecordRemove(fb_, 2);
   Reboot();
   Open(true);
@@ -215,7 +217,7 @@ TEST_F(JournalTest, InterruptedRecordRemoveGivesTheRecordItsDeletedLinkBack) {
   EXPECT_EQ(record, Record(2));
   EXPECT_EQ(RecordCount(fb_), 3);
   Close();
-  EXPECT_EQ(Picture(kName), before);
+  EXPECT_EQ(Digest(Picture(kName)), Digest(before));
 }
 
 // An insertion that takes several pages from the free chain (a leaf split and a new
@@ -242,12 +244,12 @@ TEST_F(JournalTest, UndoRestoresEveryLinkOfTheFreeChainNotOnlyTheFirst) {
 
   Restore(snapshot);
   Open(true);
-  CrashAfter(writes - 1);
+  CrashAfter(writes);
   IndexInsert(fb_, 1, 123, Key(123));
   Reboot();
   Open(true);
   Close();
-  EXPECT_EQ(Picture(kName), before);
+  EXPECT_EQ(Digest(Picture(kName)), Digest(before));
 }
 
 TEST_F(JournalTest, DamagedJournalFailsTheOpenWith10180AndChangesNothing) {

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <set>
 #include <thread>
 
 #include "store/save_mode_test_support.h"
@@ -34,12 +33,12 @@ namespace {
 
 TEST(SaveModeKill, KilledProcessLeavesAFileblockThatReopensCleanAtACallBoundary) {
   Workload calls = MakeWorkload({{200, 150}, {200, 0}});
-  std::set<uint64_t> states;
+  std::vector<uint64_t> states;  // states[j]: after the first j calls
   {
     ScopedFaultFiles files;
     Reference r = RunReference(*files, calls, calls.size(), kSmallPool);
     ASSERT_EQ(r.error, "");
-    states.insert(r.digest.begin(), r.digest.end());
+    states = r.digest;
   }
   testing_support::TempDir dir;
   std::string name = dir.File(kName);
@@ -75,8 +74,12 @@ TEST(SaveModeKill, KilledProcessLeavesAFileblockThatReopensCleanAtACallBoundary)
   StopRecordStore();
   VerifyReport report = VerifyFileblock(name);
   EXPECT_TRUE(report.clean()) << (report.findings.empty() ? "unreadable" : report.findings[0]);
-  EXPECT_EQ(states.count(Digest(Picture(name))), 1u)
-      << "killed after call " << last << ", the files hold no state of the workload";
+  // The child reports a call after it returned, so the kill came in call last + 1 (or
+  // between its end and the report).
+  uint64_t now = Digest(Picture(name));
+  EXPECT_TRUE(now == states[last] || now == states[last + 1])
+      << "killed after call " << last << ", the files hold neither the state before nor after "
+      << "the next call";
   std::printf("[ killed ] after %u of %zu calls\n", last, calls.size());
 }
 

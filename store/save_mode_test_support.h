@@ -219,34 +219,40 @@ inline std::string Picture(const std::string& name) {
                                   data, index_count);
   std::string out = "data free " + N(data.free_count) + " used " + N(data.slots_used) +
                     " flag " + N(flag);
-  if (data.size != static_cast<uint32_t>(kRecordLength)) return out + " BAD LENGTH";
-  auto slot = [&](int32_t ref) { return static_cast<uint64_t>(ref) * kRecordLength; };
+  const uint64_t length = data.size;
+  if (length < kDataHeaderSize || index_count < 0 || index_count > kMaxIndexes) {
+    return out + " BAD HEADER";
+  }
+  auto slot = [&](int32_t ref) { return static_cast<uint64_t>(ref) * length; };
   std::set<int32_t> deleted;
   out += Chain(data.first_free, data.slots_used, [&](int32_t ref) {
     return slot(ref) + 4 <= dat.size() ? GetI32(dat.data() + slot(ref)) : -99;
   }, deleted);
   for (int32_t ref = 1; static_cast<uint32_t>(ref) <= data.slots_used; ++ref) {
     if (deleted.count(ref) != 0) continue;
-    if (slot(ref) + kRecordLength > dat.size()) return out + " MISSING RECORD " + N(ref);
+    if (slot(ref) + length > dat.size()) return out + " MISSING RECORD " + N(ref);
     out += "\n record " + N(ref) + " ";
-    for (int32_t i = 0; i < kRecordLength; ++i) {
+    for (uint64_t i = 0; i < length; ++i) {
       uint8_t b = dat[slot(ref) + i];
       out += "0123456789abcdef"[b >> 4];
       out += "0123456789abcdef"[b & 15];
     }
   }
-  if (index_count != kKeys || !ReadWhole(WithExtension(name, "IX"), ix)) return out + " NO INDEX";
-  std::vector<StoreDescriptor> headers(kKeys + 1);
+  if (index_count == 0) return out;
+  if (!ReadWhole(WithExtension(name, "IX"), ix)) return out + " NO INDEX";
+  std::vector<StoreDescriptor> headers(index_count + 1);
   uint64_t slot_size = 0;
-  for (int k = 1; k <= kKeys; ++k) {
+  for (int k = 1; k <= index_count; ++k) {
     if (slot_size + kIndexHeaderSize > ix.size()) return out + " SHORT INDEX";
     DecodeIndexHeader(std::span<const uint8_t, kIndexHeaderSize>(ix.data() + slot_size, kIndexHeaderSize),
                       headers[k]);
     headers[k].key_offset = static_cast<uint32_t>(slot_size);
-    if (headers[k].size != PageSizeFor(kDefinitions[k - 1].length)) return out + " BAD PAGE SIZE";
+    if (headers[k].size < 626 || (headers[k].size - 564) % 62 != 0 || headers[k].size > 2424) {
+      return out + " BAD PAGE SIZE";
+    }
     slot_size += headers[k].size;
   }
-  for (int k = 1; k <= kKeys; ++k) {
+  for (int k = 1; k <= index_count; ++k) {
     out += "\nindex " + N(k) + " " + PictureOfIndex(ix, slot_size, headers[k]);
   }
   return out;
