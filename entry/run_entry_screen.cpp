@@ -294,6 +294,9 @@ std::uint8_t ScreenRun::Run(std::uint16_t start_index, bool read_only) {
     }
     if (exit_) break;
   }
+  // The screen may end on a field it moved to without editing it (a click on an exit
+  // field): the index follows, so that a caller resuming at current_index starts there.
+  if (s_.current_field != nullptr) s_.current_index = s_.current_field->index;
   return command_;
 }
 
