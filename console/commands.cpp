@@ -71,6 +71,15 @@ Found MatchKeys(std::span<const std::uint8_t> t, std::span<const std::uint8_t> k
   return found;
 }
 
+// A character key after the first of a sequence, with ControlLetters on: a-z
+// upper-cased, then 'A'..'_' read as the control character 0x40 below.
+std::uint8_t LaterKeyChar(std::uint8_t c) {
+  if (!control_letters) return c;
+  if (c >= 'a' && c <= 'z') c = static_cast<std::uint8_t>(c - 'a' + 'A');
+  if (c >= 0x41 && c <= 0x5F) c = static_cast<std::uint8_t>(c - 0x40);
+  return c;
+}
+
 }  // namespace
 
 CommandTable::CommandTable(std::size_t size, std::initializer_list<std::uint8_t> entries)
@@ -96,9 +105,8 @@ std::uint8_t ReadCommand(const CommandTable& table, const KeyReader& read_key, K
     if (c == 0) {
       typed.push_back(0);
       c = KeyScan(key);
-    } else if (!typed.empty() && control_letters) {
-      if (c >= 'a' && c <= 'z') c = static_cast<std::uint8_t>(c - 'a' + 'A');
-      if (c >= 0x41 && c <= 0x5F) c = static_cast<std::uint8_t>(c - 0x40);
+    } else if (!typed.empty()) {
+      c = LaterKeyChar(c);
     }
     typed.push_back(c);
     const Found found = MatchKeys(table.bytes(), typed);
@@ -114,7 +122,10 @@ bool BindCommand(CommandTable& table, std::size_t table_size, std::uint8_t comma
   if (key_count != 1 && key_count != 2) return false;
   std::vector<std::uint8_t> keys = KeyBytes(key1);
   if (key_count == 2) {
-    const std::vector<std::uint8_t> second = KeyBytes(key2);
+    // The second key is stored as ReadCommand will see it, so that ^K X binds
+    // what the operator types as ^K X, ^K x or ^K ^X.
+    std::vector<std::uint8_t> second = KeyBytes(key2);
+    if (second.size() == 1) second[0] = LaterKeyChar(second[0]);
     keys.insert(keys.end(), second.begin(), second.end());
   }
   std::span<std::uint8_t> t = table.bytes();

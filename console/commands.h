@@ -53,7 +53,8 @@ using KeyReader = std::function<KeyWord()>;
 std::uint8_t ReadCommand(const CommandTable& table, const KeyReader& read_key, KeyWord& last_key);
 
 // Binds the sequence (key1) or (key1, key2) to command; command 0 disables the
-// sequence. table_size limits the room the entries may take (at most the table's
+// sequence. A character as the second key is stored the way ReadCommand reads
+// it (with ControlLetters on: ^K X is stored as ^K ^X). table_size limits the room the entries may take (at most the table's
 // size less one, which keeps an ending 0). False, with the table unchanged, for
 // a key count other than 1 or 2, for a sequence that begins a bound one or that a
 // bound one begins, and when the room is too small.

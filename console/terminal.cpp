@@ -1,45 +1,476 @@
-// Placeholder until the ncurses device lands: a console without input.
+// The ncurses device behind TerminalConsole: renders the screen model, reads
+// keys and mouse events, and gives the terminal back on every way out.
+//
+// Invariants:
+// (1) sent_ holds what the terminal shows of the model; a cell is sent only when
+//     the model's cell differs from it, except after a resize or a notice, when
+//     every cell is sent again (full_redraw_).
+// (2) At most one device is live (live_device); RestoreTerminal() ends ncurses
+//     on it once, whichever of the destructor, exit(), std::terminate or a
+//     termination signal comes first.
+// (3) The signal handlers only store the signal number; Pump acts on it.
 #include "console/terminal.h"
 
+#include <ncursesw/curses.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
 #include <chrono>
+#include <ctime>
+#include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
+#include <cstring>
+#include <cwchar>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "console/cp437.h"
+#include "console/key_decoder.h"
 
 namespace console {
 namespace {
 
-class PendingDevice : public ConsoleDevice {
+volatile std::sig_atomic_t pending_signal = 0;
+
+extern "C" void NoteSignal(int signal) { pending_signal = signal; }
+
+constexpr std::array<int, 3> kHandledSignals = {SIGTERM, SIGHUP, SIGINT};
+
+// PC colour order (black, blue, green, cyan, red, magenta, brown, grey) to the
+// terminal's (black, red, green, yellow, blue, magenta, cyan, white).
+constexpr std::array<short, 8> kPcToTerminal = {0, 4, 2, 6, 1, 5, 3, 7};
+
+std::function<void(int)>& ShutdownProc() {
+  static std::function<void(int)> proc;
+  return proc;
+}
+
+class TerminalDevice;
+TerminalDevice* live_device = nullptr;
+std::terminate_handler previous_terminate = nullptr;
+
+void RestoreTerminal();
+
+class TerminalDevice : public ConsoleDevice {
  public:
-  void Show(const Screen&) override {}
-  void Pump(int timeout_ms, std::deque<InputEvent>&) override {
-    if (timeout_ms < 0) {
-      std::fputs("console: the terminal is not available yet\n", stderr);
-      std::exit(1);
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(timeout_ms));
-  }
+  explicit TerminalDevice(const TerminalOptions& options);
+  ~TerminalDevice() override;
+
+  void Show(const Screen& screen) override;
+  void Pump(int timeout_ms, std::deque<InputEvent>& events) override;
   std::int64_t NowMs() override {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
   }
-  void Tone(int) override {}
+  void Tone(int) override { beep(); }
   void ToneOff() override {}
-  bool MousePresent() const override { return false; }
-  void SetMouseEvents(bool) override {}
-  int VideoMode() const override { return 3; }
+  bool MousePresent() const override { return mouse_present_; }
+  void SetMouseEvents(bool on) override;
+  int VideoMode() const override { return colour_ ? 3 : 7; }
+
+  // Ends ncurses and puts the terminal back as it was; once.
+  void Restore();
+
+ private:
+  void Render(bool full);
+  void ShowSizeNotice();
+  void CheckSize();
+  void TakeInput(std::deque<InputEvent>& events);
+  void TakeMouse(std::deque<InputEvent>& events);
+  void SetCursor(const Screen& screen);
+  void WriteCapability(const char* cap, int param);
+  cchar_t CellGlyph(Cell cell) const;
+  short Pair(int fg, int bg) const;
+
+  int input_fd_;
+  FILE* in_ = nullptr;
+  FILE* out_ = nullptr;
+  SCREEN* term_ = nullptr;
+  bool restored_ = false;
+  bool handle_signals_;
+  std::array<struct sigaction, kHandledSignals.size()> old_actions_{};
+
+  KeyDecoder decoder_;
+  bool colour_ = false;
+  int fg_colours_ = 8;  // 16 when bright foregrounds are colours of their own
+  bool pair_zero_trick_ = false;
+  bool mouse_present_ = false;
+  std::array<wchar_t, 256> glyphs_{};
+
+  const Screen* model_ = nullptr;
+  std::array<Cell, kScreenColumns * kScreenRows> sent_{};
+  bool full_redraw_ = true;
+  bool too_small_ = false;
+  std::uint64_t shown_generation_ = ~std::uint64_t{0};
+  int cursor_visibility_ = -1;
+  int cursor_style_ = -1;
 };
+
+TerminalDevice::TerminalDevice(const TerminalOptions& options)
+    : input_fd_(options.input_fd), handle_signals_(options.handle_signals) {
+  std::setlocale(LC_ALL, "");
+  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_ALL, "C.UTF-8");
+
+  in_ = fdopen(dup(options.input_fd), "r");
+  out_ = fdopen(dup(options.output_fd), "w");
+  const char* type = options.term.empty() ? nullptr : options.term.c_str();
+  if (in_ != nullptr && out_ != nullptr) term_ = newterm(type, out_, in_);
+  if (term_ == nullptr) {
+    std::fprintf(stderr, "console: cannot use the terminal (TERM=%s)\n",
+                 type != nullptr ? type : (std::getenv("TERM") ? std::getenv("TERM") : ""));
+    std::exit(1);
+  }
+  set_term(term_);
+  live_device = this;
+
+  raw();  // Ctrl-C, Ctrl-Q, Ctrl-S and Ctrl-Z arrive as characters
+  noecho();
+  nonl();
+  keypad(stdscr, TRUE);
+  meta(stdscr, TRUE);
+  intrflush(stdscr, FALSE);
+  nodelay(stdscr, TRUE);
+  set_escdelay(25);
+  decoder_.Learn();
+
+  if (has_colors() && start_color() == OK && COLORS >= 8) {
+    colour_ = true;
+    fg_colours_ = COLORS >= 16 && COLOR_PAIRS > 8 * 16 ? 16 : 8;
+    pair_zero_trick_ = COLOR_PAIRS <= 8 * fg_colours_;
+    if (pair_zero_trick_) assume_default_colors(COLOR_WHITE, COLOR_BLACK);
+    for (int bg = 0; bg < 8; ++bg) {
+      for (int fg = 0; fg < fg_colours_; ++fg) {
+        const short pair = Pair(fg, bg);
+        if (pair != 0) init_pair(pair, static_cast<short>(fg), static_cast<short>(bg));
+      }
+    }
+  }
+  const char* kmous = tigetstr("kmous");
+  mouse_present_ = kmous != nullptr && kmous != reinterpret_cast<const char*>(-1) && kmous[0] != 0;
+
+  // Characters the terminal would show wider or narrower than one cell are
+  // replaced, so that a row never shifts.
+  for (int b = 0; b < 256; ++b) {
+    const auto u = static_cast<wchar_t>(Cp437ToUnicode(static_cast<std::uint8_t>(b)));
+    glyphs_[b] = wcwidth(u) == 1 ? u : L'?';
+  }
+
+  if (handle_signals_) {
+    struct sigaction action {};
+    action.sa_handler = NoteSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;  // no SA_RESTART: a wait is cut short and sees the flag
+    for (std::size_t i = 0; i < kHandledSignals.size(); ++i) {
+      sigaction(kHandledSignals[i], &action, &old_actions_[i]);
+    }
+  }
+  static bool hooks_installed = false;
+  if (!hooks_installed) {
+    hooks_installed = true;
+    std::atexit(RestoreTerminal);
+    previous_terminate = std::set_terminate([] {
+      RestoreTerminal();
+      if (previous_terminate != nullptr) previous_terminate();
+      std::abort();
+    });
+  }
+  CheckSize();
+}
+
+TerminalDevice::~TerminalDevice() {
+  Restore();
+  if (handle_signals_) {
+    for (std::size_t i = 0; i < kHandledSignals.size(); ++i) {
+      sigaction(kHandledSignals[i], &old_actions_[i], nullptr);
+    }
+  }
+  if (term_ != nullptr) delscreen(term_);
+  if (in_ != nullptr) std::fclose(in_);
+  if (out_ != nullptr) std::fclose(out_);
+  if (live_device == this) live_device = nullptr;
+}
+
+void TerminalDevice::Restore() {
+  if (restored_ || term_ == nullptr) return;
+  restored_ = true;
+  set_term(term_);
+  if (mouse_present_) mousemask(0, nullptr);
+  WriteCapability("Se", -1);  // the terminal's own cursor style again
+  curs_set(1);
+  endwin();
+  std::fflush(out_);
+}
+
+void TerminalDevice::WriteCapability(const char* cap, int param) {
+  const char* s = tigetstr(cap);
+  if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return;
+  const char* text = param < 0 ? s : tiparm(s, param);
+  if (text == nullptr) return;
+  std::fflush(out_);
+  std::fputs(text, out_);
+  std::fflush(out_);
+}
+
+short TerminalDevice::Pair(int fg, int bg) const {
+  if (pair_zero_trick_) return static_cast<short>(bg * fg_colours_ + (fg ^ 7));  // 7 on 0 is pair 0
+  return static_cast<short>(1 + bg * fg_colours_ + fg);
+}
+
+cchar_t TerminalDevice::CellGlyph(Cell cell) const {
+  const int fg = cell.attr & 0x0F;
+  const int bg = (cell.attr >> 4) & 0x07;
+  attr_t attrs = (cell.attr & 0x80) ? A_BLINK : A_NORMAL;
+  short pair = 0;
+  wchar_t text[2] = {glyphs_[cell.ch], L'\0'};
+  if (colour_) {
+    int colour = kPcToTerminal[fg & 7];
+    if (fg & 8) {
+      if (fg_colours_ == 16) colour += 8;
+      else attrs |= A_BOLD;
+    }
+    pair = Pair(colour, kPcToTerminal[bg]);
+  } else if ((fg & 7) == 0 && bg == 0) {
+    text[0] = L' ';  // black on black: invisible
+  } else {
+    // Monochrome: a light background is reverse video, blue ink is underlined,
+    // the bright bit is bold.
+    if (bg != 0) attrs |= A_REVERSE;
+    if (bg == 0 && (fg & 7) == 1) attrs |= A_UNDERLINE;
+    if (fg & 8) attrs |= A_BOLD;
+  }
+  cchar_t glyph;
+  setcchar(&glyph, text, attrs, pair, nullptr);
+  return glyph;
+}
+
+void TerminalDevice::CheckSize() {
+  int rows = 0;
+  int columns = 0;
+  getmaxyx(stdscr, rows, columns);
+  const bool small = rows < kScreenRows || columns < kScreenColumns;
+  if (small) {
+    too_small_ = true;
+    ShowSizeNotice();
+    return;
+  }
+  if (too_small_ || !full_redraw_) full_redraw_ = true;
+  too_small_ = false;
+  clearok(curscr, TRUE);
+  if (model_ != nullptr) Render(true);
+}
+
+void TerminalDevice::ShowSizeNotice() {
+  int rows = 0;
+  int columns = 0;
+  getmaxyx(stdscr, rows, columns);
+  const std::vector<std::string> lines = {
+      "The terminal is too small.",
+      "Please make it at least 80 x 25",
+      "(now " + std::to_string(columns) + " x " + std::to_string(rows) + ").",
+  };
+  erase();
+  attrset(A_NORMAL);
+  const int top = std::max(0, (rows - static_cast<int>(lines.size())) / 2);
+  for (std::size_t i = 0; i < lines.size() && top + static_cast<int>(i) < rows; ++i) {
+    const std::string text = lines[i].substr(0, static_cast<std::size_t>(std::max(columns, 0)));
+    mvaddstr(top + static_cast<int>(i), std::max(0, (columns - static_cast<int>(text.size())) / 2),
+             text.c_str());
+  }
+  curs_set(0);
+  cursor_visibility_ = 0;
+  refresh();
+  full_redraw_ = true;
+}
+
+void TerminalDevice::Show(const Screen& screen) {
+  model_ = &screen;
+  if (too_small_) return;
+  if (!full_redraw_ && screen.Generation() == shown_generation_) return;
+  Render(full_redraw_);
+}
+
+void TerminalDevice::Render(bool full) {
+  const Screen& screen = *model_;
+  if (full) erase();
+  for (int row = 1; row <= kScreenRows; ++row) {
+    for (int column = 1; column <= kScreenColumns; ++column) {
+      const Cell cell = screen.At(row, column);
+      Cell& sent = sent_[(row - 1) * kScreenColumns + (column - 1)];
+      if (!full && cell == sent) continue;
+      const cchar_t glyph = CellGlyph(cell);
+      mvadd_wch(row - 1, column - 1, &glyph);  // ERR in the last cell only means "no room to advance"
+      sent = cell;
+    }
+  }
+  full_redraw_ = false;
+  shown_generation_ = screen.Generation();
+  SetCursor(screen);
+}
+
+void TerminalDevice::SetCursor(const Screen& screen) {
+  // Cursor classes by the height of the shape: underline, half block, full block.
+  int visibility = 0;
+  int style = cursor_style_;
+  if (screen.CursorVisible()) {
+    const int start = (screen.CursorShape() >> 8) & 0x1F;
+    const int end = screen.CursorShape() & 0x1F;
+    const int height = end >= start ? end - start + 1 : 8;
+    visibility = height >= 3 ? 2 : 1;
+    style = height >= 8 ? 1 : height >= 3 ? 2 : 4;  // blinking block, block, underline
+    move(screen.CursorRow() - 1, screen.CursorColumn() - 1);
+  }
+  if (visibility != cursor_visibility_) {
+    curs_set(visibility);
+    cursor_visibility_ = visibility;
+  }
+  refresh();
+  if (visibility != 0 && style != cursor_style_) {
+    WriteCapability("Ss", style);
+    cursor_style_ = style;
+  }
+}
+
+void TerminalDevice::SetMouseEvents(bool on) {
+  if (!mouse_present_) return;
+  constexpr mmask_t kButtons =
+      BUTTON1_PRESSED | BUTTON1_RELEASED | BUTTON1_CLICKED | BUTTON1_DOUBLE_CLICKED |
+      BUTTON1_TRIPLE_CLICKED | BUTTON2_PRESSED | BUTTON2_RELEASED | BUTTON2_CLICKED |
+      BUTTON2_DOUBLE_CLICKED | BUTTON2_TRIPLE_CLICKED | BUTTON3_PRESSED | BUTTON3_RELEASED |
+      BUTTON3_CLICKED | BUTTON3_DOUBLE_CLICKED | BUTTON3_TRIPLE_CLICKED;
+  mousemask(on ? kButtons : 0, nullptr);
+  mouseinterval(0);
+}
+
+void TerminalDevice::TakeMouse(std::deque<InputEvent>& events) {
+  MEVENT ev;
+  while (getmouse(&ev) == OK) {
+    struct Button {
+      std::uint8_t bit;
+      mmask_t pressed, released, clicked;
+    };
+    const Button buttons[] = {
+        {kButtonLeft, BUTTON1_PRESSED, BUTTON1_RELEASED,
+         BUTTON1_CLICKED | BUTTON1_DOUBLE_CLICKED | BUTTON1_TRIPLE_CLICKED},
+        {kButtonCentre, BUTTON2_PRESSED, BUTTON2_RELEASED,
+         BUTTON2_CLICKED | BUTTON2_DOUBLE_CLICKED | BUTTON2_TRIPLE_CLICKED},
+        {kButtonRight, BUTTON3_PRESSED, BUTTON3_RELEASED,
+         BUTTON3_CLICKED | BUTTON3_DOUBLE_CLICKED | BUTTON3_TRIPLE_CLICKED},
+    };
+    std::uint8_t pressed = 0;
+    std::uint8_t clicked = 0;
+    bool released = false;
+    for (const Button& b : buttons) {
+      if (ev.bstate & b.pressed) pressed |= b.bit;
+      if (ev.bstate & b.clicked) clicked |= b.bit;
+      if (ev.bstate & b.released) released = true;
+    }
+    InputEvent e;
+    e.kind = InputEvent::Kind::kMouse;
+    e.mouse.column = ev.x + 1;
+    e.mouse.row = ev.y + 1;
+    const bool on_screen = e.mouse.column <= kScreenColumns && e.mouse.row <= kScreenRows;
+    if (pressed != 0 && on_screen) {
+      e.mouse.type = MouseEvent::Type::kPress;
+      e.mouse.buttons = pressed;
+      events.push_back(e);
+    }
+    if (clicked != 0 && on_screen) {
+      e.mouse.type = MouseEvent::Type::kClick;
+      e.mouse.buttons = clicked;
+      events.push_back(e);
+    }
+    if (released) {
+      e.mouse.type = MouseEvent::Type::kRelease;
+      e.mouse.buttons = 0;
+      events.push_back(e);
+    }
+  }
+}
+
+void TerminalDevice::TakeInput(std::deque<InputEvent>& events) {
+  wint_t value = 0;
+  for (int status = wget_wch(stdscr, &value); status != ERR; status = wget_wch(stdscr, &value)) {
+    const bool is_code = status == KEY_CODE_YES;
+    if (is_code && value == KEY_RESIZE) {
+      CheckSize();
+      continue;
+    }
+    if (is_code && value == KEY_MOUSE) {
+      if (!too_small_) TakeMouse(events);
+      continue;
+    }
+    const DecodedKey decoded = decoder_.Decode(is_code, value);
+    if (decoded.beep) beep();
+    if (!decoded.key || too_small_) continue;  // nothing can be seen to type into
+    InputEvent e;
+    e.key = *decoded.key;
+    events.push_back(e);
+  }
+}
+
+void TerminalDevice::Pump(int timeout_ms, std::deque<InputEvent>& events) {
+  set_term(term_);
+  const std::size_t before = events.size();
+  const std::int64_t deadline = NowMs() + std::max(timeout_ms, 0);
+  for (;;) {
+    if (pending_signal != 0) {
+      const int signal = pending_signal;
+      if (ShutdownProc()) ShutdownProc()(signal);
+      RestoreTerminal();
+      std::exit(128 + signal);
+    }
+    TakeInput(events);
+    if (events.size() > before) return;
+    timespec wait{};
+    if (timeout_ms >= 0) {
+      const std::int64_t left = deadline - NowMs();
+      if (left <= 0) return;
+      wait = {static_cast<time_t>(left / 1000), static_cast<long>(left % 1000 * 1000000)};
+    }
+    // The signals stay blocked from the last look at the flags until ppoll
+    // unblocks them atomically, so that one arriving in between cuts the wait short
+    // instead of being noticed only at the next key.
+    sigset_t blocked;
+    sigset_t old;
+    sigemptyset(&blocked);
+    for (int s : kHandledSignals) sigaddset(&blocked, s);
+    sigaddset(&blocked, SIGWINCH);
+    pthread_sigmask(SIG_BLOCK, &blocked, &old);
+    pollfd fd{input_fd_, POLLIN, 0};
+    int ready = 0;
+    if (pending_signal == 0) ready = ppoll(&fd, 1, timeout_ms >= 0 ? &wait : nullptr, &old);
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    if (ready < 0 && errno != EINTR) return;
+    if (ready > 0 && (fd.revents & (POLLHUP | POLLERR | POLLNVAL))) {
+      pending_signal = SIGHUP;  // the terminal is gone: end as after a hangup
+    }
+  }
+}
+
+void RestoreTerminal() {
+  if (live_device != nullptr) live_device->Restore();
+}
 
 }  // namespace
 
 TerminalConsole::TerminalConsole() : TerminalConsole(TerminalOptions{}) {}
 
-TerminalConsole::TerminalConsole(const TerminalOptions&)
-    : console_(std::make_unique<Console>(std::make_unique<PendingDevice>())),
+TerminalConsole::TerminalConsole(const TerminalOptions& options)
+    : console_(std::make_unique<Console>(std::make_unique<TerminalDevice>(options))),
       previous_(InstallConsole(console_.get())) {}
 
 TerminalConsole::~TerminalConsole() { InstallConsole(previous_); }
 
-void TerminalConsole::SetShutdownProc(std::function<void(int)>) {}
+void TerminalConsole::SetShutdownProc(std::function<void(int signal)> proc) {
+  ShutdownProc() = std::move(proc);
+}
 
 }  // namespace console

@@ -1,0 +1,94 @@
+# The console on a real terminal: console-demo inside tmux, its frame, colours,
+# key words, clicks, the size notice and the way out.
+source "$(dirname "$0")/lib/tmux.bash"
+BUILD=${1:?usage: console_demo.sh BUILD_DIR}
+DEMO="$BUILD/console-demo"
+[ -x "$DEMO" ] || fail "no $DEMO"
+
+tmux_start 80 25 "$DEMO"
+tmux_wait_ready
+tmux_wait_for 'Console demo'
+
+# Frame characters, and the attributes 1F, 6B, 4F, 9F as the terminal's colours.
+tmux_expect_row 1 '╒════'
+[ "$(tmux_cell 1 80)" = '╕' ] || fail "top right corner"
+tmux_expect_row 2 '│'
+[ "$(tmux_cell 2 80)" = '│' ] || fail "right border"
+tmux_expect_row 24 '╘════'
+[ "$(tmux_cell 24 80)" = '╛' ] || fail "bottom right corner"
+tmux_expect_row 7 '│ Shades ░▒▓ █  quotes «»  arrows ↑↓  accents éçÇ'
+for cell in "1 1:fg=97 bg=44" "3 3:fg=97 bg=44" "4 3:fg=96 bg=43" "5 3:fg=97 bg=41" \
+            "6 3:fg=97 bg=44 blink" "7 3:fg=37 bg=40" "25 1:fg=30 bg=47"; do
+  got=$(tmux_cell_style ${cell%%:*})
+  [ "$got" = "${cell#*:}" ] || fail "cell ${cell%%:*} has '$got', expected '${cell#*:}'"
+done
+
+# Every key the program binds arrives as its PC key word. The demo lists the
+# last 13 key words on row 10; each batch ends the list.
+expect_keys() {
+  local words=$1
+  shift
+  tmux_keys "$@"
+  tmux_wait_for " $words "
+}
+expect_keys "3B00 3C00 3D00 3E00 3F00 4000 4100 4200 4300 4400" F1 F2 F3 F4 F5 F6 F7 F8 F9 F10
+expect_keys "4800 5000 4B00 4D00 4700 4F00 4900 5100 5200 5300" Up Down Left Right Home End PPage NPage IC DC
+expect_keys "7300 7400 7700 7500 8400 7600 0F00 0F09 1C0D 240A 0E08 011B" \
+  C-Left C-Right C-Home C-End C-PPage C-NPage BTab Tab Enter C-j BSpace Escape
+expect_keys "1E01 2E03 1011 1F13 2C1A 2308 2004 0B30 3920" C-a C-c C-q C-s C-z C-h C-d 0 Space
+tmux_text 'é«»ü'
+tmux_wait_for 'Typed: 0 é«»ü'  # after the 0 and blank typed above
+tmux_wait_for '0082 00AE 00AF 0081'
+tmux_text '€'  # no code page 437 form: dropped
+tmux_keys x
+tmux_wait_for 'Typed: 0 é«»üx'
+[ "$(tmux_cursor)" = "17 12 1" ] || fail "cursor after the typed text: $(tmux_cursor)"
+
+# Clicks: the key word of the buttons and the cell, 1-based.
+tmux_click 11 6
+tmux_wait_for 'Click: EF00 at column 11, row 6'
+tmux_click 40 20 right
+tmux_wait_for 'Click: EE00 at column 40, row 20'
+tmux_press 5 3 left
+tmux_press 5 3 right
+tmux_release 5 3
+tmux_wait_for 'Click: ED00 at column 5, row 3'  # both buttons, answered on release
+
+# Esc twice ends the program with exit code 0 and gives the terminal back.
+tmux_keys Escape Escape
+tmux_wait_exit
+[ "$(tmux_status)" = 0 ] || fail "exit status $(tmux_status)"
+[ "$(tmux_flags)" = 000 ] || fail "terminal not restored after the end: $(tmux_flags)"
+tmux_stop
+
+# Ctrl-Enter as a terminal with extended keys reports it.
+TMUX_EXTENDED_KEYS=1 tmux_start 80 25 "$DEMO"
+tmux_wait_ready
+tmux_keys C-Enter C-j
+tmux_wait_for 'Keys:  1C0A 240A '
+tmux_stop
+
+# Too small: a notice, then the whole screen as soon as the terminal is 80 x 25.
+tmux_start 80 24 "$DEMO"
+tmux_wait_ready
+tmux_wait_for 'Please make it at least 80 x 25'
+tmux_wait_for '(now 80 x 24).'
+tmux_keys a  # dropped while nothing can be seen
+tmux_resize 80 25
+tmux_wait_for 'Console demo'
+tmux_expect_row 24 '╘════'
+tmux_expect_row 12 '│ Typed:  '
+tmux_keys b
+tmux_wait_for 'Typed: b'
+tmux_resize 60 25
+tmux_wait_for '(now 60 x 25).'
+tmux_resize 100 30
+tmux_wait_for 'Console demo'
+tmux_expect_row 12 '│ Typed: b '
+
+# SIGTERM: the terminal is restored and the program ends at once.
+kill -TERM "$(tmux_pid)"
+tmux_wait_exit
+[ "$(tmux_status)" = 143 ] || fail "exit status after SIGTERM: $(tmux_status)"
+[ "$(tmux_flags)" = 000 ] || fail "terminal not restored after SIGTERM: $(tmux_flags)"
+echo PASS
