@@ -102,6 +102,25 @@ TEST(ClosingAtExitDeathTest, ASecondSignalEndsTheProcessAtOnce) {
   EXPECT_EQ(OpenError(name), kErrNotClosed);
 }
 
+volatile std::sig_atomic_t earlier_handler_saw = 0;
+
+// A console that installed its handler first and ends the program with exit() at its
+// next key wait: it still hears of the signal, and the exit closes the fileblocks.
+TEST(ClosingAtExitDeathTest, AHandlerInstalledEarlierStillHearsOfTheSignal) {
+  testing_support::TempDir dir;
+  const std::string name = dir.File("Arch");
+  EXPECT_EXIT(
+      {
+        signal(SIGTERM, [](int sig) { earlier_handler_saw = sig; });
+        StartWithAnUnsavedChange(name);
+        raise(SIGTERM);
+        if (earlier_handler_saw != SIGTERM || PendingTerminationSignal() != SIGTERM) _exit(97);
+        std::exit(128 + SIGTERM);
+      },
+      ::testing::ExitedWithCode(128 + SIGTERM), "");
+  EXPECT_EQ(OpenError(name), 0);
+}
+
 TEST(ClosingAtExitDeathTest, AnIgnoredSignalStaysIgnored) {
   EXPECT_EXIT(
       {
