@@ -194,7 +194,7 @@ std::uint8_t MapColour(std::uint8_t attr);
 
 // ---- Keyboard ----
 bool KeyWaiting();
-KeyWord ReadKeyCode();       // waits for a key
+KeyWord ReadKeyCode();       // waits for a key; clicks that came before it are passed over
 std::uint8_t ReadChar();     // a character; an extended key gives 0, then its scan code
 bool InsertState();          // keyboard status: insert (toggled by Ins), NumLock
 void SetInsertState(bool on);
