@@ -34,14 +34,28 @@ void RestorePreviousAction(int sig) {
   if (handler_installed[slot]) sigaction(sig, &previous_actions[slot], nullptr);
 }
 
+bool IsHandlerFunction(const struct sigaction& action) {
+  if (action.sa_flags & SA_SIGINFO) return action.sa_sigaction != nullptr;
+  return action.sa_handler != SIG_DFL && action.sa_handler != SIG_IGN;
+}
+
 // Async-signal-safe: it records the signal, or gives it back to the previous disposition.
-void OnClosingSignal(int sig) {
+// A handler that was there before (a console's that restores the terminal at its next
+// wait, say) still hears of the signal.
+void OnClosingSignal(int sig, siginfo_t* info, void* context) {
   if (open_count == 0 || pending_signal != 0) {
     RestorePreviousAction(sig);
     raise(sig);  // delivered when this handler returns
     return;
   }
   pending_signal = sig;
+  const struct sigaction& previous = previous_actions[SignalSlot(sig)];
+  if (!IsHandlerFunction(previous)) return;
+  if (previous.sa_flags & SA_SIGINFO) {
+    previous.sa_sigaction(sig, info, context);
+  } else {
+    previous.sa_handler(sig);
+  }
 }
 
 void AtExitHook() { CloseAllAtExit(); }
@@ -96,11 +110,14 @@ void InstallClosingAtExit() {
   for (int sig : kClosingSignals) {
     int slot = SignalSlot(sig);
     struct sigaction action {};
-    action.sa_handler = OnClosingSignal;
+    action.sa_sigaction = OnClosingSignal;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;  // no SA_RESTART: a blocked key wait wakes up to poll the flag
+    action.sa_flags = SA_SIGINFO;  // no SA_RESTART: a blocked key wait wakes up to poll
     if (sigaction(sig, nullptr, &previous_actions[slot]) != 0) continue;
-    if (previous_actions[slot].sa_handler == SIG_IGN) continue;
+    if (!(previous_actions[slot].sa_flags & SA_SIGINFO) &&
+        previous_actions[slot].sa_handler == SIG_IGN) {
+      continue;
+    }
     if (sigaction(sig, &action, nullptr) == 0) handler_installed[slot] = true;
   }
 }

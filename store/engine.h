@@ -15,7 +15,9 @@
 //    open, or arrives while one is already pending, ends the process at once by the
 //    disposition that was in place before the store started (a program that never
 //    polls still dies on the second signal). A signal ignored before the start (nohup)
-//    stays ignored.
+//    stays ignored. A handler installed before the store started is called after the
+//    signal is recorded: a console that ends the program with exit() at its next key
+//    wait then closes every fileblock through the atexit hook.
 #pragma once
 
 #include <memory>

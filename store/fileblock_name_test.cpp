@@ -30,7 +30,7 @@ TEST(WithExtension, ReplacesOnlyAnExtensionOfTheLastName) {
 }
 
 TEST(FileblockName, BlanksGoAndMissingPartsTakeTheDataPart) {
-  struct Case { std::string argument; const char* data; const char* index; const char* save; };
+  struct Case { std::string argument, data, index, save; };
   const Case cases[] = {
       {"Arch", "Arch", "Arch", "Arch"},
       {" Arch ; Other ", "Arch", "Other", "Arch"},
@@ -38,8 +38,8 @@ TEST(FileblockName, BlanksGoAndMissingPartsTakeTheDataPart) {
       {"A;;C", "A", "A", "C"},
       {"A;B;C;D", "A", "B", "C;D"},
       {"A r c h", "Arch", "Arch", "Arch"},
-      {std::string(200, 'x') + ";Other", std::string(192, 'x').c_str(), std::string(192, 'x').c_str(),
-       std::string(192, 'x').c_str()},
+      {std::string(200, 'x') + ";Other", std::string(192, 'x'), std::string(192, 'x'),
+       std::string(192, 'x')},
   };
   for (const Case& c : cases) {
     FileblockName name = ParseFileblockName(c.argument);

@@ -114,8 +114,6 @@ Status OpenFiles(Fileblock& fb, const FileblockName& names, bool read_only) {
   return Status::Ok();
 }
 
-Status JournalSize(Fileblock& fb, uint64_t& size) { return fb.journal.file->Size(size); }
-
 // Closes every file of fb that is open; the first error.
 Status CloseFiles(Fileblock& fb) {
   Status first;
@@ -157,7 +155,7 @@ Status OpenFileblockInto(std::unique_ptr<Fileblock>& owned, const FileblockName&
   if (journal_existed) {
     if (options.read_only) return Status(kErrJournalReadOnly);
     uint64_t size = 0;
-    STORE_RETURN_IF_ERROR(JournalSize(fb, size));
+    STORE_RETURN_IF_ERROR(fb.journal.file->Size(size));
     if (size > 1) STORE_RETURN_IF_ERROR(JournalReplay(fb));
   }
   if (!options.save_mode && fb.journal.is_open()) {

@@ -7,6 +7,7 @@
 #include "store/byte_order.h"
 #include "store/errors.h"
 #include "store/fileblock.h"
+#include "store/page_pool.h"
 #include "testing/store_session.h"
 #include "testing/temp_dir.h"
 
@@ -336,6 +337,19 @@ TEST(StoreStateTest, CallsNeedAStartedStoreAndStartsDoNotNest) {
   EXPECT_EQ(buffers >> 16, 0u);
   EXPECT_EQ(StartRecordStore(0, 10000, 0), 0u);
   EXPECT_EQ(IsamError, kErrStarted);
+  StopRecordStore();
+  EXPECT_TRUE(IsamSuccess);
+}
+
+TEST(StoreStateTest, TooLittleMemoryForEightBuffersLeavesTheStoreStopped) {
+  SetFreeMemoryForTesting(7 * static_cast<int64_t>(kBufferBytes));
+  EXPECT_EQ(StartRecordStore(0, 0, 0), 0u);
+  EXPECT_EQ(IsamError, kErrTooFewBuffers);
+  SetFreeMemoryForTesting(-1);
+  StopRecordStore();
+  EXPECT_EQ(IsamError, kErrNotStarted);
+  // Bit 30 of heapToLeave limits the pool to 8 buffers.
+  EXPECT_EQ(StartRecordStore(0, (1 << 30) | 10000, 0), 8u);
   StopRecordStore();
   EXPECT_TRUE(IsamSuccess);
 }

@@ -13,6 +13,7 @@
 //      is committed (WriteBuffer, FreePage).
 #include "store/page_pool.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <new>
@@ -56,9 +57,17 @@ struct PageKeyHash {
 // Bytes per entry of the lookup table, counted against the budget (node, bucket, slack).
 constexpr uint32_t kLookupBytes = 64;
 
+// The page images come zero-filled from calloc: an untouched buffer costs no memory until
+// it is first used, so a large pool starts at once. IndexPage is an aggregate of plain
+// integers, whose all-zero bytes are its empty state.
+struct FreeMemoryDeleter {
+  void operator()(IndexPage* p) const { std::free(p); }
+};
+using PageArray = std::unique_ptr<IndexPage[], FreeMemoryDeleter>;
+
 class Pool {
  public:
-  explicit Pool(uint32_t count) : pages_(count), state_(count) {
+  Pool(PageArray pages, uint32_t count) : pages_(std::move(pages)), count_(count), state_(count) {
     lookup_.reserve(count);
     // Each new buffer goes in just before H, as the least recently used but one.
     state_[0].next = state_[0].previous = 0;
@@ -66,9 +75,9 @@ class Pool {
     for (uint32_t b = 1; b < count; ++b) InsertBefore(static_cast<int>(b), head_);
   }
 
-  uint32_t size() const { return static_cast<uint32_t>(pages_.size()); }
+  uint32_t size() const { return count_; }
 
-  int BufferOf(const IndexPage* page) const { return static_cast<int>(page - pages_.data()); }
+  int BufferOf(const IndexPage* page) const { return static_cast<int>(page - pages_.get()); }
   IndexPage* PageOf(int b) { return &pages_[b]; }
   BufferState& State(int b) { return state_[b]; }
 
@@ -92,9 +101,9 @@ class Pool {
   // order and free buffers end up least recently used.
   void Reorder() {
     std::vector<int> order;
-    order.reserve(pages_.size());
+    order.reserve(count_);
     int b = head_;
-    for (size_t i = 0; i < pages_.size(); ++i, b = state_[b].previous) order.push_back(b);
+    for (uint32_t i = 0; i < count_; ++i, b = state_[b].previous) order.push_back(b);
     for (int x : order) {
       if (state_[x].owner != nullptr) Touch(x);
     }
@@ -125,7 +134,7 @@ class Pool {
   template <typename F>
   void ForEachRecentFirst(F f) {
     int b = state_[head_].next;
-    for (size_t i = 0; i < pages_.size(); ++i, b = state_[b].next) f(b);
+    for (uint32_t i = 0; i < count_; ++i, b = state_[b].next) f(b);
   }
 
  private:
@@ -141,7 +150,8 @@ class Pool {
     state_[at].previous = b;
   }
 
-  std::vector<IndexPage> pages_;
+  PageArray pages_;
+  uint32_t count_;
   std::vector<BufferState> state_;
   std::unordered_map<PageKey, int, PageKeyHash> lookup_;
   int head_ = 0;
@@ -204,8 +214,10 @@ Status StartPool(int32_t heap_to_leave, uint32_t& buffers) {
   if (count > limit) count = limit;
   if (count > 0xFFFF) count = 0xFFFF;  // the count is returned in 16 bits
   if (count < 8) return Status(kErrTooFewBuffers);
+  PageArray pages(static_cast<IndexPage*>(std::calloc(count, sizeof(IndexPage))));
+  if (!pages) return Status(kErrTooFewBuffers);
   try {
-    g_pool = std::make_unique<Pool>(static_cast<uint32_t>(count));
+    g_pool = std::make_unique<Pool>(std::move(pages), static_cast<uint32_t>(count));
   } catch (const std::bad_alloc&) {
     g_pool.reset();
     return Status(kErrTooFewBuffers);

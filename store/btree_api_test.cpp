@@ -1,0 +1,198 @@
+// The public key operations at the edge: error state, argument checks, positions per
+// index, Save mode writing through, and damaged index files met during operations.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+
+#include "store/errors.h"
+#include "store/isam.h"
+#include "store/verifier.h"
+#include "testing/store_session.h"
+#include "testing/temp_dir.h"
+
+namespace store {
+namespace {
+
+const std::vector<KeyDefinition> kKeys = {{30, false}, {5, true}};
+
+class IndexApiTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FileblockCreate(Name(), 40, 2, kKeys);
+    ASSERT_TRUE(IsamSuccess) << IsamError;
+    Open(false);
+  }
+  void TearDown() override {
+    if (fb_ != nullptr) FileblockClose(fb_);
+  }
+  void Open(bool save_mode) {
+    FileblockOpen(fb_, Name(), false, false, save_mode, false);
+    ASSERT_TRUE(IsamSuccess) << IsamError;
+  }
+  std::string Name() const { return dir_.File("Arch"); }
+
+  testing_support::StoreSession session_;
+  testing_support::TempDir dir_;
+  Fileblock* fb_ = nullptr;
+};
+
+TEST_F(IndexApiTest, EmptyIndexGivesTheFiveExpectedFailures) {
+  RecordRef ref = 5;
+  std::string key = "SMITH";
+  struct Case {
+    const char* what;
+    std::function<void()> call;
+    int16_t error;
+  };
+  const Case cases[] = {
+      {"IndexNext", [&] { IndexNext(fb_, 1, ref, key); }, kErrNoNext},
+      {"IndexPrevious", [&] { IndexPrevious(fb_, 1, ref, key); }, kErrNoPrevious},
+      {"IndexSearch", [&] { IndexSearch(fb_, 1, ref, key); }, kErrNoKeyAbove},
+      {"IndexFind", [&] { IndexFind(fb_, 1, ref, key); }, kErrNoSuchKey},
+      {"IndexRemove", [&] { IndexRemove(fb_, 1, 1, key); }, kErrNoEntryToRemove},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.call();
+    EXPECT_FALSE(IsamSuccess);
+    EXPECT_EQ(IsamError, c.error);
+    EXPECT_EQ(IsamErrorKind(), 1);
+  }
+  EXPECT_EQ(key, "SMITH");
+}
+
+TEST_F(IndexApiTest, EveryKeyOperationRefusesAKeyNumberOutsideTheIndexes) {
+  RecordRef ref = 0;
+  std::string key = "A";
+  bool on = false;
+  const std::function<void(int)> calls[] = {
+      [&](int k) { IndexInsert(fb_, k, 1, key); },
+      [&](int k) { IndexRemove(fb_, k, 1, key); },
+      [&](int k) { IndexFind(fb_, k, ref, key); },
+      [&](int k) { IndexSearch(fb_, k, ref, key); },
+      [&](int k) { IndexFindEntry(fb_, k, ref, key, 1); },
+      [&](int k) { IndexHasEntry(fb_, k, ref, key); },
+      [&](int k) { IndexNext(fb_, k, ref, key); },
+      [&](int k) { IndexPrevious(fb_, k, ref, key); },
+      [&](int k) { IndexResetPosition(fb_, k); },
+      [&](int k) { SetAutoReposition(fb_, k, false); },
+      [&](int k) { GetAutoReposition(fb_, k, on); },
+  };
+  for (size_t i = 0; i < std::size(calls); ++i) {
+    for (int k : {0, 3}) {
+      calls[i](k);
+      EXPECT_EQ(IsamError, kErrBadKeyNumber) << "call " << i << " key " << k;
+    }
+  }
+  Fileblock* stale = reinterpret_cast<Fileblock*>(&on);
+  IndexInsert(stale, 1, 1, key);
+  EXPECT_EQ(IsamError, kErrBadHandle);
+}
+
+TEST_F(IndexApiTest, KeysAreCutToThirtyAndTooLongForTheIndexIsRefused) {
+  const std::string long_key(35, 'L');
+  IndexInsert(fb_, 1, 1, long_key);
+  ASSERT_TRUE(IsamSuccess) << IsamError;
+  RecordRef ref = 0;
+  IndexFind(fb_, 1, ref, std::string(30, 'L') + "XYZ");
+  EXPECT_TRUE(IsamSuccess);
+  EXPECT_EQ(ref, 1);
+  IndexInsert(fb_, 2, 1, "ABCDEF");
+  EXPECT_EQ(IsamError, kErrKeyTooLong);
+  EXPECT_EQ(KeyCount(fb_, 2), 0);
+}
+
+TEST_F(IndexApiTest, PositionsOfTheIndexesAreIndependent) {
+  for (int i = 1; i <= 5; ++i) {
+    IndexInsert(fb_, 1, i, "NAME" + std::to_string(i));
+    IndexInsert(fb_, 2, i, "C" + std::to_string(i));
+  }
+  RecordRef ref = 0;
+  std::string key;
+  IndexResetPosition(fb_, 1);
+  IndexResetPosition(fb_, 2);
+  IndexNext(fb_, 1, ref, key);
+  IndexNext(fb_, 1, ref, key);
+  EXPECT_EQ(key, "NAME2");
+  IndexPrevious(fb_, 2, ref, key);
+  EXPECT_EQ(key, "C5");
+  IndexNext(fb_, 1, ref, key);
+  EXPECT_EQ(key, "NAME3");
+  bool on = false;
+  SetAutoReposition(fb_, 2, false);
+  GetAutoReposition(fb_, 2, on);
+  EXPECT_FALSE(on);
+  GetAutoReposition(fb_, 1, on);
+  EXPECT_TRUE(on);
+}
+
+TEST_F(IndexApiTest, SaveModeWritesEveryChangeThroughByTheEndOfTheCall) {
+  FileblockClose(fb_);
+  Open(true);
+  for (int i = 1; i <= 300; ++i) {
+    IndexInsert(fb_, 2, i, std::to_string(i % 7));
+    ASSERT_TRUE(IsamSuccess) << IsamError;
+  }
+  for (int i = 1; i <= 300; i += 2) {
+    IndexRemove(fb_, 2, i, std::to_string(i % 7));
+    ASSERT_TRUE(IsamSuccess) << IsamError;
+  }
+  // Still open: what is on disk must already be a whole, consistent fileblock.
+  VerifyReport report = VerifyFileblock(Name());
+  EXPECT_TRUE(report.clean()) << (report.findings.empty() ? "" : report.findings[0]);
+  EXPECT_EQ(testing_support::FileBytes(dir_.File("Arch.DIA")).size(), 1u);
+}
+
+// Bytes flipped anywhere in the index file: opening, walking, searching, inserting and
+// removing end with an error or a result, never a crash or an endless loop.
+TEST(IndexDamageTest, FlippedIndexBytesNeverCrashOrLoop) {
+  testing_support::StoreSession session;
+  testing_support::TempDir dir;
+  const std::string name = dir.File("Arch");
+  FileblockCreate(name, 40, 2, kKeys);
+  Fileblock* fb = nullptr;
+  FileblockOpen(fb, name, false, false, false, false);
+  ASSERT_TRUE(IsamSuccess) << IsamError;
+  for (int i = 1; i <= 3000; ++i) {
+    IndexInsert(fb, 1, i, "K" + std::to_string(i * 7919 % 10007));
+    IndexInsert(fb, 2, i, std::to_string(i % 97));
+  }
+  FileblockClose(fb);
+  const std::vector<uint8_t> good = testing_support::FileBytes(dir.File("Arch.IX"));
+  std::mt19937 rng(7);
+  int opened = 0;
+  for (int round = 0; round < 60; ++round) {
+    std::vector<uint8_t> bad = good;
+    for (int f = 0; f < 1 + round % 5; ++f) bad[rng() % bad.size()] ^= static_cast<uint8_t>(1 + rng() % 255);
+    testing_support::WriteFileBytes(dir.File("Arch.IX"), bad);
+    (void)VerifyFileblock(name);
+    FileblockOpen(fb, name, false, false, false, false);
+    if (!IsamSuccess) continue;
+    for (int k = 1; k <= 2; ++k) {
+      RecordRef ref = 0;
+      std::string key;
+      IndexResetPosition(fb, k);
+      for (int step = 0; step < 20000; ++step) {
+        IndexNext(fb, k, ref, key);
+        if (!IsamSuccess) break;
+      }
+      IndexResetPosition(fb, k);
+      for (int step = 0; step < 200; ++step) IndexPrevious(fb, k, ref, key);
+      for (int i = 1; i <= 100; ++i) {
+        std::string probe = k == 1 ? "K" + std::to_string(i * 31) : std::to_string(i % 97);
+        IndexFind(fb, k, ref, probe);
+        IndexHasEntry(fb, k, i, probe);
+        IndexInsert(fb, k, 5000 + i, probe);
+        IndexRemove(fb, k, i, probe);
+      }
+    }
+    FileblockClose(fb);
+    ASSERT_EQ(fb, nullptr) << IsamError;
+    opened++;
+  }
+  EXPECT_GT(opened, 10) << "most damage is inside pages, which the open does not read";
+}
+
+}  // namespace
+}  // namespace store
