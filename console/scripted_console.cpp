@@ -26,7 +26,7 @@ class ScriptDevice : public ConsoleDevice {
     }
     const std::int64_t deadline = timeout_ms < 0 ? -1 : now_ms_ + timeout_ms;
     for (;;) {
-      TakeDueSteps(events);
+      TakeDueSteps(events, timeout_ms < 0, before);
       if (events.size() > before) {
         idle_polls_ = 0;
         return;
@@ -40,6 +40,8 @@ class ScriptDevice : public ConsoleDevice {
         now_ms_ = deadline;
         return;
       }
+      // A callback that waits for the input before it to be read: nothing more now.
+      if (!std::holds_alternative<int>(steps_.front().what)) return;
       // The next step is a wait: let time run to its end or to the deadline.
       const std::int64_t due = wait_until_;
       if (deadline >= 0 && due > deadline) {
@@ -74,7 +76,7 @@ class ScriptDevice : public ConsoleDevice {
   static constexpr int kMaxExhaustedKeys = 1000;
 
   // Moves the steps that are due into events; stops at a wait that has not ended.
-  void TakeDueSteps(std::deque<InputEvent>& events) {
+  void TakeDueSteps(std::deque<InputEvent>& events, bool blocking, std::size_t before) {
     while (!steps_.empty()) {
       Step& step = steps_.front();
       if (auto* wait = std::get_if<int>(&step.what)) {
@@ -89,6 +91,9 @@ class ScriptDevice : public ConsoleDevice {
         Pop();
         continue;
       }
+      // A callback waits until the code under test has read the input before it,
+      // unless it blocks for more with nothing new (else the script would stall).
+      if (!events.empty() && !(blocking && events.size() == before)) return;
       std::function<void()> callback = std::move(std::get<std::function<void()>>(step.what));
       Pop();
       callback();  // may add steps and read the screen

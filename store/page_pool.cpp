@@ -73,6 +73,8 @@ class Pool {
     state_[0].next = state_[0].previous = 0;
     head_ = 0;
     for (uint32_t b = 1; b < count; ++b) InsertBefore(static_cast<int>(b), head_);
+    free_count_ = count;
+    first_free_ = state_[head_].next;
   }
 
   uint32_t size() const { return count_; }
@@ -107,11 +109,22 @@ class Pool {
     for (int x : order) {
       if (state_[x].owner != nullptr) Touch(x);
     }
+    // The free buffers now run from H towards the most recent: count them.
+    free_count_ = 0;
+    first_free_ = -1;
+    for (int f = head_; free_count_ < count_ && state_[f].owner == nullptr; f = state_[f].previous) {
+      first_free_ = f;
+      ++free_count_;
+    }
   }
 
   void Assign(int b, Fileblock& fb, int key_number, int32_t page_no) {
-    Release(b);
     BufferState& s = state_[b];
+    if (s.owner != nullptr) {
+      lookup_.erase(PageKey{s.owner, s.key_number, s.page_no});
+    } else if (--free_count_ == 0) {
+      first_free_ = -1;
+    }
     s.owner = &fb;
     s.key_number = key_number;
     s.page_no = page_no;
@@ -120,12 +133,34 @@ class Pool {
     lookup_.emplace(PageKey{&fb, key_number, page_no}, b);
   }
 
+  // Frees H where it stands (a victim whose read failed): it is the least recently used.
+  void FreeHead() {
+    if (state_[head_].owner == nullptr) return;
+    Drop(head_);
+    if (free_count_++ == 0) first_free_ = head_;
+  }
+
+  // Frees b and moves it where a full Reorder would: behind every owned buffer, ahead of
+  // the buffers that were free already. With none free, b becomes H, the next victim.
+  void FreeOne(int b) {
+    Drop(b);
+    if (free_count_ > 0) {
+      if (state_[first_free_].previous != b) {
+        Unlink(b);
+        InsertBefore(b, first_free_);
+      }
+    } else if (b != head_) {
+      Unlink(b);
+      InsertBefore(b, state_[head_].next);
+      head_ = b;
+    }
+    first_free_ = b;
+    ++free_count_;
+  }
+
+  // Frees b without moving it; Reorder must follow.
   void Release(int b) {
-    BufferState& s = state_[b];
-    if (s.owner != nullptr) lookup_.erase(PageKey{s.owner, s.key_number, s.page_no});
-    s.owner = nullptr;
-    s.changed = false;
-    s.journaled = false;
+    if (state_[b].owner != nullptr) Drop(b);
   }
 
   int head() const { return head_; }
@@ -138,6 +173,13 @@ class Pool {
   }
 
  private:
+  void Drop(int b) {
+    BufferState& s = state_[b];
+    lookup_.erase(PageKey{s.owner, s.key_number, s.page_no});
+    s.owner = nullptr;
+    s.changed = false;
+    s.journaled = false;
+  }
   void Unlink(int b) {
     state_[state_[b].previous].next = state_[b].next;
     state_[state_[b].next].previous = state_[b].previous;
@@ -155,6 +197,10 @@ class Pool {
   std::vector<BufferState> state_;
   std::unordered_map<PageKey, int, PageKeyHash> lookup_;
   int head_ = 0;
+  // Invariant (2) kept in O(1): the free buffers are the free_count_ least recently used,
+  // first_free_ the most recent of them (-1 when none is free).
+  uint32_t free_count_ = 0;
+  int first_free_ = -1;
 };
 
 std::unique_ptr<Pool> g_pool;
@@ -237,8 +283,11 @@ Status GetPage(Fileblock& fb, int key_number, int32_t page_no, IndexPage*& page)
   int b = g_pool->Find(fb, key_number, page_no);
   if (b < 0) {
     STORE_RETURN_IF_ERROR(TakeVictim(b));
-    g_pool->Release(b);
-    STORE_RETURN_IF_ERROR(ReadPage(fb, key_number, page_no, *g_pool->PageOf(b)));
+    Status read = ReadPage(fb, key_number, page_no, *g_pool->PageOf(b));
+    if (!read.ok()) {
+      g_pool->FreeHead();  // its old page is gone from the image
+      return read;
+    }
     g_pool->Assign(b, fb, key_number, page_no);
   }
   g_pool->Touch(b);
@@ -274,8 +323,7 @@ Status FreePage(Fileblock& fb, IndexPage* page) {
     ClearJournaledFlags();
   }
   STORE_RETURN_IF_ERROR(ReleaseSlot(fb, s.key_number, s.page_no));
-  g_pool->Release(b);
-  g_pool->Reorder();
+  g_pool->FreeOne(b);
   return Status::Ok();
 }
 

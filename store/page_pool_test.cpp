@@ -113,6 +113,23 @@ TEST(PagePoolTest, FreedPageBufferIsTheNextOneReused) {
   EXPECT_EQ(h.files().reads(), 0u);
 }
 
+TEST(PagePoolTest, FreedBufferQueuesBehindBuffersThatWereFreeAlready) {
+  HandFileblock h({{10, false}}, 8);
+  PagesOnDisk(h, 3);
+  IndexPage* pages[4] = {};
+  for (int32_t p = 1; p <= 3; ++p) ASSERT_EQ(GetPage(h.fb(), 1, p, pages[p]), Status::Ok());
+  ASSERT_EQ(FreePage(h.fb(), pages[2]), Status::Ok());
+  // Five buffers never held a page since the flush; they go first, then page 2's.
+  for (int i = 1; i <= 6; ++i) {
+    int32_t no = 0;
+    IndexPage* fresh = nullptr;
+    ASSERT_EQ(NewPage(h.fb(), 1, no, fresh), Status::Ok());
+    EXPECT_EQ(fresh == pages[2], i == 6) << "new page " << i;
+    EXPECT_NE(fresh, pages[1]);
+    EXPECT_NE(fresh, pages[3]);
+  }
+}
+
 TEST(PagePoolTest, ChangedVictimIsWrittenFirstAndAFailedWriteKeepsIt) {
   HandFileblock h({{10, false}}, 8);
   PagesOnDisk(h, 9);
