@@ -56,7 +56,7 @@ constexpr std::array<Spelling, 8> kCities = {{
     {"SASKATOON", "saskatoon"}, {"", ""}}};
 
 constexpr std::array<Spelling, 5> kProvinces = {
-    {{"SK", "Sk"}, {"QC", "qc"}, {"ON", "ON"}, {"BC", "b.c."}, {"", ""}}};
+    {{"SK", "Sk"}, {"QC", "qc"}, {"ON", "ON"}, {"B.C.", "b.c."}, {"", ""}}};
 
 constexpr std::array<Spelling, 6> kClubs = {{
     {"PRAIRIE BOWMEN", "Prairie Bowmen"}, {"ARCHERS DE L EST", "Archers de l Est"},
