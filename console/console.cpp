@@ -49,24 +49,31 @@ Console::~Console() = default;
 
 void Console::UpdateScreen() { device_->Show(screen_); }
 
+bool Console::Takes(const InputEvent& e) {
+  if (e.kind == InputEvent::Kind::kKey) {
+    if (e.key == kKeyCtrlBreak && ctrl_break_check_) return false;
+    if (e.key == kKeyIns) insert_state_ = !insert_state_;  // as the keyboard keeps its flag
+    return true;
+  }
+  pointer_column_ = e.mouse.column;
+  pointer_row_ = e.mouse.row;
+  if (!mouse_events_) return false;
+  const PointerLimits& l = pointer_limits_;
+  const bool outside = e.mouse.column < l.left || e.mouse.column > l.right ||
+                       e.mouse.row < l.top || e.mouse.row > l.bottom;
+  return !outside || e.mouse.type == MouseEvent::Type::kRelease;
+}
+
 void Console::Pump(int timeout_ms) {
-  std::deque<InputEvent> arrived;
-  device_->Pump(timeout_ms, arrived);
-  for (InputEvent& e : arrived) {
-    if (e.kind == InputEvent::Kind::kKey) {
-      if (e.key == kKeyCtrlBreak && ctrl_break_check_) continue;
-      if (e.key == kKeyIns) insert_state_ = !insert_state_;
-      queue_.push_back(e);
-      continue;
+  const std::size_t before = queue_.size();
+  device_->Pump(timeout_ms, queue_);
+  std::size_t i = before;
+  while (i < queue_.size()) {
+    if (Takes(queue_[i])) {
+      ++i;
+    } else {
+      queue_.erase(queue_.begin() + static_cast<std::ptrdiff_t>(i));
     }
-    pointer_column_ = e.mouse.column;
-    pointer_row_ = e.mouse.row;
-    if (!mouse_events_) continue;
-    const PointerLimits& l = pointer_limits_;
-    const bool outside = e.mouse.column < l.left || e.mouse.column > l.right ||
-                         e.mouse.row < l.top || e.mouse.row > l.bottom;
-    if (outside && e.mouse.type != MouseEvent::Type::kRelease) continue;
-    queue_.push_back(e);
   }
 }
 
@@ -241,10 +248,12 @@ void Console::GiveTimeSlice() {
 
 std::uint8_t Console::MapColour(std::uint8_t attr) const {
   if (!colour_mapping_ || VideoMode() == 3) return attr;
+  // A monochrome display has normal, bright, reverse and invisible.
   const int fg = attr & 0x07;
   const int bg = (attr >> 4) & 0x07;
   const std::uint8_t blink = attr & 0x80;
-  if (bg != 0 && bg >= fg) return 0x70 | blink;
+  if (bg == 7) return 0x70 | blink;
+  if (fg == 0 && bg == 0 && (attr & 0x08) == 0) return blink;
   return ((attr & 0x08) ? 0x0F : 0x07) | blink;
 }
 

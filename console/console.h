@@ -123,6 +123,9 @@ class Console {
   bool PressInQueue() const;
   std::uint8_t ButtonsAfterQueue() const;
   void ApplyMouse(const MouseEvent& event);
+  // Whether an event that just arrived goes into the queue; keeps the keyboard's
+  // insert flag and the pointer's position.
+  bool Takes(const InputEvent& event);
 
   std::unique_ptr<ConsoleDevice> device_;
   Screen screen_;
@@ -183,15 +186,15 @@ void UpdateScreen();
 // ---- Display mode and colours ----
 int VideoMode();  // 3: colour text display; any other value: monochrome
 // The colour-to-monochrome mapping (off at start): while it is on and the display
-// is monochrome, MapColour turns a colour attribute into 0x07, 0x0F or 0x70
-// (blink kept); otherwise it returns the attribute unchanged.
+// is monochrome, MapColour turns a colour attribute into 0x07, 0x0F, 0x70
+// (grey background) or 0x00 (black on black), blink kept; otherwise it returns the attribute unchanged.
 bool ColourMapping();
 void SetColourMapping(bool on);
 std::uint8_t MapColour(std::uint8_t attr);
 
 // ---- Keyboard ----
 bool KeyWaiting();
-KeyWord ReadKeyCode();       // waits for a key
+KeyWord ReadKeyCode();       // waits for a key; clicks that came before it are passed over
 std::uint8_t ReadChar();     // a character; an extended key gives 0, then its scan code
 bool InsertState();          // keyboard status: insert (toggled by Ins), NumLock
 void SetInsertState(bool on);

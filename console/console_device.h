@@ -42,7 +42,8 @@ class ConsoleDevice {
   // wait for input and every pause; cheap when nothing changed.
   virtual void Show(const Screen& screen) = 0;
   // Waits up to timeout_ms for input (0: only takes what is there already; a
-  // negative value: until at least one event arrives) and appends the events.
+  // negative value: until at least one event arrives) and appends the events to
+  // the console's queue, which holds what the console has not read yet.
   virtual void Pump(int timeout_ms, std::deque<InputEvent>& events) = 0;
   // A monotonic clock in milliseconds.
   virtual std::int64_t NowMs() = 0;

@@ -26,7 +26,7 @@ class ScriptDevice : public ConsoleDevice {
     }
     const std::int64_t deadline = timeout_ms < 0 ? -1 : now_ms_ + timeout_ms;
     for (;;) {
-      TakeDueSteps(events);
+      TakeDueSteps(events, timeout_ms < 0, before);
       if (events.size() > before) {
         idle_polls_ = 0;
         return;
@@ -74,7 +74,7 @@ class ScriptDevice : public ConsoleDevice {
   static constexpr int kMaxExhaustedKeys = 1000;
 
   // Moves the steps that are due into events; stops at a wait that has not ended.
-  void TakeDueSteps(std::deque<InputEvent>& events) {
+  void TakeDueSteps(std::deque<InputEvent>& events, bool blocking, std::size_t before) {
     while (!steps_.empty()) {
       Step& step = steps_.front();
       if (auto* wait = std::get_if<int>(&step.what)) {
@@ -89,6 +89,9 @@ class ScriptDevice : public ConsoleDevice {
         Pop();
         continue;
       }
+      // A callback waits until the code under test has read the input before it,
+      // unless it blocks for more with nothing new (else the script would stall).
+      if (!events.empty() && !(blocking && events.size() == before)) return;
       std::function<void()> callback = std::move(std::get<std::function<void()>>(step.what));
       Pop();
       callback();  // may add steps and read the screen

@@ -165,7 +165,9 @@ Status RemoveRecord(Fileblock& fb, int32_t ref) {
   if (!fb.save_mode) return ReleaseSlot(fb, 0, ref);
 
   SaveOperation op = BeginSaveOperation(fb, 0);
-  Status result = JournalHeader(fb, op, -2);
+  // Releasing the slot overwrites the record's DeletedLink; the journal must be able to
+  // give it back its 0, or an undone removal leaves a live record that looks deleted.
+  Status result = JournalRecordRelease(fb, op, ref);
   if (result.ok()) result = JournalCommit(fb);
   if (result.ok()) result = ReleaseSlot(fb, 0, ref);
   return FinishSaveOperation(fb, result, kErrRemoveUndone);

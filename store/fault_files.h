@@ -91,6 +91,8 @@ class ScopedFaultFiles {
   ScopedFaultFiles& operator=(const ScopedFaultFiles&) = delete;
   FaultFiles& operator*() { return files_; }
   FaultFiles* operator->() { return &files_; }
+  const FaultFiles& operator*() const { return files_; }
+  const FaultFiles* operator->() const { return &files_; }
 
  private:
   FaultFiles files_;

@@ -91,4 +91,13 @@ kill -TERM "$(tmux_pid)"
 tmux_wait_exit
 [ "$(tmux_status)" = 143 ] || fail "exit status after SIGTERM: $(tmux_status)"
 [ "$(tmux_flags)" = 000 ] || fail "terminal not restored after SIGTERM: $(tmux_flags)"
+
+# SIGHUP the same way, while the program waits for a key.
+tmux_start 80 25 "$DEMO"
+tmux_wait_ready
+tmux_wait_for 'Console demo'
+kill -HUP "$(tmux_pid)"
+tmux_wait_exit
+[ "$(tmux_status)" = 129 ] || fail "exit status after SIGHUP: $(tmux_status)"
+[ "$(tmux_flags)" = 000 ] || fail "terminal not restored after SIGHUP: $(tmux_flags)"
 echo PASS

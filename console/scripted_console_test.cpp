@@ -1,0 +1,94 @@
+#include "console/scripted_console.h"
+
+#include <gtest/gtest.h>
+
+namespace console {
+namespace {
+
+TEST(ScriptedConsole, IsTheCurrentConsoleWhileItLivesAndNestsBack) {
+  ScriptedConsole outer;
+  PutText("outer", 1, 1, 0x07);
+  {
+    ScriptedConsole inner;
+    PutText("inner", 1, 1, 0x1F);
+    EXPECT_EQ(inner.RowText(1).substr(0, 5), "inner");
+  }
+  EXPECT_EQ(outer.RowText(1).substr(0, 5), "outer");
+  EXPECT_EQ(outer.AttrRuns(1), "07*80");
+}
+
+TEST(ScriptedConsole, TextAndUtf8BecomeKeyWordsWithTheirScanCodes) {
+  ScriptedConsole script;
+  script.Text("aZ1 ").Utf8("é«");
+  EXPECT_EQ(script.Remaining(), 6u);
+  for (KeyWord expected : {0x1E61, 0x2C5A, 0x0231, 0x3920, 0x0082, 0x00AE}) {
+    EXPECT_EQ(ReadKeyCode(), expected);
+  }
+  EXPECT_TRUE(script.Exhausted());
+}
+
+TEST(ScriptedConsole, ThenSeesTheScreenWhenTheCodeWaitsThere) {
+  ScriptedConsole script;
+  std::string seen;
+  script.Key(kKeyEnter).Then([&] { seen = script.RowUtf8(25).substr(0, 9); }).Key(kKeyEsc);
+  PutText("Question?", 25, 1, 0x1F);
+  EXPECT_EQ(ReadKeyCode(), kKeyEnter);
+  PutText("Answered!", 25, 1, 0x1F);
+  EXPECT_EQ(ReadKeyCode(), kKeyEsc);
+  EXPECT_EQ(seen, "Answered!");
+}
+
+TEST(ScriptedConsole, ScreenAsTextRowsAndAttributeRows) {
+  ScriptedConsole script;
+  DrawFrame(1, 2, 80, 24, 0x1F, 0x1E, "");
+  PutText("\xAE Filter \xAF", 1, 42, 0x1F);
+  EXPECT_EQ(script.RowUtf8(1).substr(0, 3), "   ");
+  EXPECT_NE(script.ScreenUtf8().find("« Filter »"), std::string::npos);
+  EXPECT_EQ(script.RowText(2)[0], '\xD5');
+  EXPECT_EQ(script.RowAttrs(3)[0], '\x1F');
+  EXPECT_EQ(script.AttrRuns(3), "1F*1 07*78 1F*1");
+}
+
+TEST(ScriptedConsole, ExhaustedKeyAnswersReadsAfterTheScript) {
+  ScriptedConsole script;
+  script.SetExhaustedKey(kKeyEsc);
+  script.Key(kKeyF1);
+  EXPECT_EQ(ReadKeyCode(), kKeyF1);
+  EXPECT_EQ(ReadKeyCode(), kKeyEsc);
+  EXPECT_EQ(ReadKeyCode(), kKeyEsc);
+}
+
+TEST(ScriptedConsoleDeath, ReadingPastTheScriptAbortsWithTheScreen) {
+  EXPECT_DEATH(
+      {
+        ScriptedConsole script;
+        script.Key(kKeyF1);
+        PutText("Quit program? [N]", 25, 1, 0x1F);
+        ReadKeyCode();
+        ReadKeyCode();
+      },
+      "ran out after 1 steps, and the code under test waited for input(.|\n)*25\\|Quit program\\? \\[N\\]");
+}
+
+TEST(ScriptedConsoleDeath, PollingForeverPastTheScriptAborts) {
+  EXPECT_DEATH(
+      {
+        ScriptedConsole script;
+        while (!KeyWaiting() && !ButtonDown()) GiveTimeSlice();
+      },
+      "polled for input 10000 times");
+}
+
+TEST(ScriptedConsoleDeath, AnExhaustedKeyThatIsIgnoredForeverAborts) {
+  EXPECT_DEATH(
+      {
+        ScriptedConsole script;
+        script.SetExhaustedKey(kKeyEsc);
+        while (ReadKeyCode() != kKeyEnter) {
+        }
+      },
+      "exhausted-script key 1000 times");
+}
+
+}  // namespace
+}  // namespace console
