@@ -206,6 +206,20 @@ TEST_F(RunEntryScreenTest, MouseClicksSelectFieldsAndToggleYesNo) {
   }
 }
 
+TEST_F(RunEntryScreenTest, PointerIsConfinedToAFramedWindowWhileRunning) {
+  EnableEntryMouse();
+  EntryScreenWindow(screen_, 5, 6, 78, 20, 1, 0x07, 0x07);
+  ThreeFields();
+  const PointerLimits before = CurrentPointerLimits();
+  script_.Wait(1).Then([&] {
+    EXPECT_EQ(CurrentPointerLimits(), (PointerLimits{5, 6, 78, 20}));
+    EXPECT_TRUE(PointerShown());
+  });
+  EXPECT_EQ(Run({kKeyCtrlJ}), kDone);
+  EXPECT_EQ(CurrentPointerLimits(), before);
+  EXPECT_FALSE(PointerShown());
+}
+
 TEST_F(RunEntryScreenTest, ExitFieldsEndTheScreenWithAUserExit) {
   EnableEntryMouse();
   ThreeFields();

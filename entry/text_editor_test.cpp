@@ -298,6 +298,23 @@ TEST(TextEditor, CtrlPTypesTheNextKeyUnchanged) {
   EXPECT_EQ(rig.Beeps(), 0);
 }
 
+TEST(TextEditor, HelpHookAndNumLockWhileEditing) {
+  Rig rig("XXXX", "");
+  rig.field().help_index = 42;
+  rig.field().options |= kNumLockOn;
+  std::vector<int> helps;
+  GlobalEntryDefaults().help_hook = [&](std::uint8_t kind, const void* data, std::uint16_t index) {
+    EXPECT_EQ(kind, 4);
+    EXPECT_EQ(data, nullptr);
+    helps.push_back(index);
+    EXPECT_TRUE(NumLockState());
+  };
+  SetNumLockState(false);
+  rig.Run({kKeyF1});
+  EXPECT_EQ(helps, std::vector<int>{42});
+  EXPECT_FALSE(NumLockState());
+}
+
 TEST(TextEditor, ModifiedMarksAChangedVisitOnly) {
   struct Case {
     Keys keys;
