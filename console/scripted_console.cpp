@@ -40,6 +40,8 @@ class ScriptDevice : public ConsoleDevice {
         now_ms_ = deadline;
         return;
       }
+      // A callback that waits for the input before it to be read: nothing more now.
+      if (!std::holds_alternative<int>(steps_.front().what)) return;
       // The next step is a wait: let time run to its end or to the deadline.
       const std::int64_t due = wait_until_;
       if (deadline >= 0 && due > deadline) {

@@ -38,6 +38,19 @@ TEST(ScriptedConsole, ThenSeesTheScreenWhenTheCodeWaitsThere) {
   EXPECT_EQ(seen, "Answered!");
 }
 
+TEST(ScriptedConsole, PollingWithUnreadInputDoesNotRunTheNextCallback) {
+  ScriptedConsole script;
+  bool ran = false;
+  script.Key(kKeyF1).Then([&] { ran = true; }).Key(kKeyF2);
+  EXPECT_TRUE(KeyWaiting());
+  EXPECT_TRUE(KeyWaiting());
+  EXPECT_FALSE(ran) << "F1 is not read yet";
+  EXPECT_EQ(ReadKeyCode(), kKeyF1);
+  EXPECT_TRUE(KeyWaiting());
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(ReadKeyCode(), kKeyF2);
+}
+
 TEST(ScriptedConsole, ScreenAsTextRowsAndAttributeRows) {
   ScriptedConsole script;
   DrawFrame(1, 2, 80, 24, 0x1F, 0x1E, "");

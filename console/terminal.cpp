@@ -116,8 +116,10 @@ class TerminalDevice : public ConsoleDevice {
 
 TerminalDevice::TerminalDevice(const TerminalOptions& options)
     : input_fd_(options.input_fd), handle_signals_(options.handle_signals) {
-  std::setlocale(LC_ALL, "");
-  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_ALL, "C.UTF-8");
+  // Only the character type: numbers stay formatted the C way whatever the
+  // environment says.
+  std::setlocale(LC_CTYPE, "");
+  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
 
   in_ = fdopen(dup(options.input_fd), "r");
   out_ = fdopen(dup(options.output_fd), "w");
@@ -261,7 +263,7 @@ void TerminalDevice::CheckSize() {
     ShowSizeNotice();
     return;
   }
-  if (too_small_ || !full_redraw_) full_redraw_ = true;
+  full_redraw_ = true;
   too_small_ = false;
   clearok(curscr, TRUE);
   if (model_ != nullptr) Render(true);

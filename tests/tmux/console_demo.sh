@@ -92,6 +92,13 @@ tmux_wait_exit
 [ "$(tmux_status)" = 143 ] || fail "exit status after SIGTERM: $(tmux_status)"
 [ "$(tmux_flags)" = 000 ] || fail "terminal not restored after SIGTERM: $(tmux_flags)"
 
+# Without a locale in the environment the frame is still drawn in box characters.
+tmux_start 80 25 env -u LANG -u LC_ALL -u LC_CTYPE "$DEMO"
+tmux_wait_ready
+tmux_wait_for 'Console demo'
+tmux_expect_row 1 '╒════'
+tmux_expect_row 7 '│ Shades ░▒▓ █  quotes «»'
+
 # SIGHUP the same way, while the program waits for a key.
 tmux_start 80 25 "$DEMO"
 tmux_wait_ready
