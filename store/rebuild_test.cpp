@@ -195,7 +195,10 @@ TEST_F(RebuildTest, ProgressProcedureStopsTheRebuildAndTheNextOneRecovers) {
     });
     RebuildParticipants("Arch");
     EXPECT_EQ(IsamError, 10460);
+    // The new data file is left marked unclean.
+    EXPECT_EQ(files_->Contents("Arch.DAT").at(20), 1);
     EXPECT_TRUE(OpenRefused());
+    EXPECT_EQ(IsamError, 10010);
 
     SetRebuildProgressProc(nullptr);
     RebuildParticipants("Arch");
@@ -322,6 +325,34 @@ TEST_F(RebuildTest, SaveNameFollowsTheSavePartUnlessItIsTheIndexPart) {
     EXPECT_TRUE(files_->Has("Keys.IX"));
     EXPECT_FALSE(files_->Has(save));
   }
+}
+
+// An index file name at the length limit leaves no room for a working name: the index
+// is built in place, and the UpdateFlag alone keeps a failed rebuild from being opened.
+TEST_F(RebuildTest, IndexAtTheNameLengthLimitIsBuiltInPlace) {
+  const std::string index_part(61, 'K');
+  const std::string name = "Arch;" + index_part;
+  const std::vector<Record> records = Participants(20);
+  MakeDataFile(name, records, {4});
+  SetRebuildProgressProc([&](int key, int32_t count, int32_t, std::span<const uint8_t>) {
+    if (key == 1 && count == 1) {
+      for (const std::string& file : files_->Names()) {
+        EXPECT_EQ(file.find('~'), std::string::npos) << file;
+      }
+    }
+    if (key == 2 && count == 10) IsamSuccess = false;
+  });
+  RebuildParticipants(name);
+  EXPECT_EQ(IsamError, 10460);
+  EXPECT_TRUE(files_->Has(index_part + ".IX"));
+  Fileblock* fb = nullptr;
+  FileblockOpen(fb, name, false, false, false, false);
+  EXPECT_EQ(IsamError, 10010);
+
+  SetRebuildProgressProc(nullptr);
+  RebuildParticipants(name);
+  ASSERT_TRUE(IsamSuccess) << IsamError;
+  ExpectHolds(name, LiveRecords(records, {4}));
 }
 
 TEST(RebuildOnDisk, RebuildsThroughTheOperatingSystemsFiles) {
