@@ -10,7 +10,8 @@
 //
 // The rebuild rewrites the data file as well as building the indexes (it moves the data
 // file aside and copies every live record); REINDEX rebuilds the indexes of a table that
-// stays where it is. Both run with their defaults, committing to the device.
+// stays where it is. Both commit to the device (SQLite with its default synchronous=FULL
+// and rollback journal); SQLite's page cache is given our pool's budget of 64 MiB.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -145,6 +146,7 @@ void BM_RebuildBesideReindex(benchmark::State& state) {
 
     sqlite3* db = nullptr;
     sqlite3_open(database.c_str(), &db);
+    Exec(db, "PRAGMA cache_size=-65536");  // our pool's budget, 64 MiB
     const auto reindex_start = std::chrono::steady_clock::now();
     Exec(db, "REINDEX participant");
     reindex_seconds += Seconds(reindex_start);

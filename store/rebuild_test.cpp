@@ -128,6 +128,46 @@ TEST_F(RebuildTest, LaterDuplicateIsReportedByteForByteAndRemoved) {
   }
 }
 
+// A failure writing the message file is the text-file error n as 9500 + n (n the Linux
+// error number); the record stays, and the next rebuild reports it.
+TEST_F(RebuildTest, MessageFileFailureIsATextFileError) {
+  std::vector<Record> records = Participants(10);
+  records.push_back(records[1]);
+  struct Case {
+    void (store::FaultFiles::*arm)(int, store::Fault);
+    store::Fault fault;
+    int16_t error;
+  };
+  const Case cases[] = {
+      {&store::FaultFiles::FailOpen, store::Fault::kIoError, 9505},
+      {&store::FaultFiles::FailOpen, store::Fault::kNotReady, 9506},
+      {&store::FaultFiles::FailOpen, store::Fault::kTooManyFiles, 9524},
+      {&store::FaultFiles::FailWrite, store::Fault::kIoError, 9505},
+      {&store::FaultFiles::FailWrite, store::Fault::kDiskFull, 9528},
+      {&store::FaultFiles::FailCommit, store::Fault::kIoError, 9505},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    MakeDataFile("Arch", records);
+    // Armed just before the duplicate is met: the message file is the next file
+    // created, written and committed.
+    SetRebuildProgressProc([&](int key, int32_t count, int32_t, std::span<const uint8_t>) {
+      if (key == 1 && count == 10) ((*files_).*c.arm)(1, c.fault);
+    });
+    RebuildParticipants("Arch");
+    EXPECT_EQ(IsamError, c.error);
+    EXPECT_EQ(IsamErrorKind(), 4);
+    files_->ClearFaults();
+    EXPECT_TRUE(OpenRefused());
+
+    SetRebuildProgressProc(nullptr);
+    RebuildParticipants("Arch");
+    ASSERT_TRUE(IsamSuccess) << IsamError;
+    ExpectHolds("Arch", std::vector<Record>(records.begin(), records.end() - 1), 1);
+    EXPECT_TRUE(files_->Has("Arch.MSG"));
+  }
+}
+
 TEST_F(RebuildTest, NeitherDataNorSaveFileIsAnExpectedCondition) {
   RebuildParticipants("Arch");
   EXPECT_EQ(IsamError, 10410);
