@@ -96,21 +96,26 @@ TEST(BTreeTest, FullLeafMovesItemsToItsSiblingInsteadOfSplitting) {
   struct Case {
     const char* what;
     int first_odd;          // odd keys fill one leaf: below or above the separator 64
+    int sibling_extra;      // 0, or one more key for the sibling first
     int left_count, right_count;
-    const char* separator;
   };
-  // 31 odd keys make the chosen leaf full (62), the 32nd overflows it: with the sibling's
-  // 31 and the separator, 94 items; the full page keeps ceil(94/2) = 47.
+  // 31 odd keys make the chosen leaf full (62), the 32nd overflows it. The overflowing
+  // page keeps ceil((n + 63) / 2) items, its sibling of n items ends with the floor.
   const Case cases[] = {
-      {"left leaf to its right sibling", 1, 47, 47, nullptr},
-      {"last leaf to its left sibling", 65, 47, 47, nullptr},
+      {"left leaf to its right sibling of 31", 1, 0, 47, 47},
+      {"last leaf to its left sibling of 31", 65, 0, 47, 47},
+      {"left leaf to its right sibling of 32", 1, 127, 48, 47},
+      {"last leaf to its left sibling of 32", 65, 1, 47, 48},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     HandFileblock h({{10, false}});
     TwoLeaves(h);
+    if (c.sibling_extra != 0) {
+      ASSERT_EQ(InsertEntry(h.fb(), 1, 999, Numbered(c.sibling_extra)), Status::Ok());
+    }
     for (int j = 0; j < 32; ++j) {
-      int key = c.first_odd + 2 * j;
+      const int key = c.first_odd + 2 * j;
       ASSERT_EQ(InsertEntry(h.fb(), 1, 1000 + key, Numbered(key)), Status::Ok());
     }
     EXPECT_EQ(h.index(1).slots_used, 3u) << "no page was split";
