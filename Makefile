@@ -34,7 +34,7 @@ campaigns: build
 bench: deps
 	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release
 	cmake --build build-bench -j $(JOBS) --target benchmarks
-	cd build-bench && ./bench/store_bench
+	cd build-bench && for b in bench/*_bench; do ./$$b || exit 1; done
 
 clean:
 	rm -rf build build-sanitize build-bench

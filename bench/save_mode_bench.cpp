@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "isam.h"
+#include "store/isam.h"
 #include "store/save_mode_test_support.h"
 
 namespace {

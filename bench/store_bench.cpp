@@ -195,6 +195,8 @@ void BM_Insert(benchmark::State& state) {
     if (!ok) state.SkipWithError("insert failed");
     w.filled = ok;
     Report(state, n, ours, theirs);
+    const store::StoreDescriptor& d = w.fb->descriptors[1];
+    state.counters["pages"] = static_cast<double>(d.slots_used - d.free_count);
   }
 }
 

@@ -39,12 +39,8 @@ class ChoiceEdit {
   void Draw() {
     field_.edit_text = MergeIntoPicture(field_.picture, text_);
     WriteFieldText(screen_, field_, field_.edit_text, 0, field_.active_attr, field_.active_attr);
-    int first = 1;
-    while (first < static_cast<int>(field_.picture.size()) &&
-           !IsEditablePictureChar(static_cast<std::uint8_t>(field_.picture[first - 1]))) {
-      ++first;
-    }
-    console::MoveCursor(ConsoleColumn(screen_, field_.field_col + std::min(first, +field_.width) - 1),
+    const int first = static_cast<int>(FirstEditablePosition(field_.picture).value_or(0));
+    console::MoveCursor(ConsoleColumn(screen_, field_.field_col + std::min(first, field_.width - 1)),
                         ConsoleRow(screen_, field_.field_row));
   }
   bool Click(std::uint8_t& command);

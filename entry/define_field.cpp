@@ -75,6 +75,10 @@ EntryField& AddField(EntryScreen& screen, const FieldGeometry& g) {
   field->pad_char = d.pad_char;
   field->options = d.options;
   field->state = d.state;
+  // ".", "$" and "," would select numeric formatting (right-aligned digits, decimal
+  // point, separators, currency signs). No screen of this program uses such a picture,
+  // so that editor is not built: the mark is kept for the display rule, and the editor
+  // treats those characters as literals like any other.
   if (!g.picture.empty() && HasNumericMarks(g.picture)) field->options |= kNumericPicture;
 
   field->index = screen.field_count++;

@@ -41,10 +41,9 @@ class EntryTest : public ::testing::Test {
     for (int hz : script_.Tones()) n += hz == 700 ? 1 : 0;
     return n;
   }
-  // Columns [column, column + count) of a console row, as UTF-8.
+  // Columns [column, column + count) of a console row, as code page 437 bytes.
   std::string Cells(int row, int column, int count) const {
-    std::string text = script_.RowText(row).substr(column - 1, count);
-    return text;
+    return script_.RowText(row).substr(column - 1, count);
   }
   std::string Attrs(int row, int column, int count) const {
     return script_.RowAttrs(row).substr(column - 1, count);

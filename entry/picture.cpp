@@ -131,6 +131,18 @@ std::string StripPicture(std::string_view picture, std::string_view text) {
   return out;
 }
 
+std::string TrimPictureTail(std::string_view text) {
+  const std::size_t last = text.find_last_not_of(" -");
+  return std::string(last == std::string_view::npos ? std::string_view{} : text.substr(0, last + 1));
+}
+
+std::optional<std::size_t> FirstEditablePosition(std::string_view picture) {
+  for (std::size_t i = 0; i < picture.size(); ++i) {
+    if (IsEditablePictureChar(static_cast<std::uint8_t>(picture[i]))) return i;
+  }
+  return std::nullopt;
+}
+
 bool PictureTextIsBlank(std::string_view picture, std::string_view text) {
   for (std::size_t i = 0; i < picture.size(); ++i) {
     if (IsEditablePictureChar(static_cast<std::uint8_t>(picture[i])) && At(text, i) != ' ') {

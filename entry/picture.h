@@ -11,6 +11,8 @@
 //   t  anything that upper-cases to A or P               e  anything that upper-cases to M
 //   1 … 8  any character
 // Letters are A–Z, a–z, code page 437 bytes 128–154 and 160–167, blank, ",", "-", ".".
+// ".", ",", "$", "c" and "C" mark numeric pictures, whose formatting no screen of this
+// program uses: here they are literals like any other character.
 //
 // Contract: no screen, console or field dependency; these are shared by the entry
 // editor and by tools that must turn text into field contents exactly as typing it
@@ -55,6 +57,13 @@ std::string MergeIntoPicture(std::string_view picture, std::string_view text);
 // When text is exactly as long as the picture, the characters at its editable
 // positions in order; otherwise text unchanged.
 std::string StripPicture(std::string_view picture, std::string_view text);
+
+// A field's text without what its picture leaves at the end: trailing blanks and "-"
+// (how the participant form stores a postal code or a telephone number).
+std::string TrimPictureTail(std::string_view text);
+
+// The first editable position of the picture, or nothing when it has none.
+std::optional<std::size_t> FirstEditablePosition(std::string_view picture);
 
 // True when every editable position of text holds a blank.
 bool PictureTextIsBlank(std::string_view picture, std::string_view text);

@@ -76,6 +76,17 @@ TEST(Picture, StripTakesEditablePositionsOnlyFromTextsOfPictureLength) {
   EXPECT_EQ(StripPicture("999", ""), "");
 }
 
+TEST(Picture, TailTrimAndFirstEditablePosition) {
+  EXPECT_EQ(TrimPictureTail("555-123-4   "), "555-123-4");
+  EXPECT_EQ(TrimPictureTail("   -123-4567"), "   -123-4567");
+  EXPECT_EQ(TrimPictureTail("   -   -    "), "");
+  EXPECT_EQ(TrimPictureTail("S4V-   "), "S4V");
+  EXPECT_EQ(TrimPictureTail(""), "");
+  EXPECT_EQ(FirstEditablePosition("(999)"), 1u);
+  EXPECT_EQ(FirstEditablePosition("X"), 0u);
+  EXPECT_EQ(FirstEditablePosition("--"), std::nullopt);
+}
+
 TEST(Picture, BlankAndTrimLookOnlyAtEditablePositions) {
   EXPECT_TRUE(PictureTextIsBlank("999-999-9999", "   -   -    "));
   EXPECT_FALSE(PictureTextIsBlank("999-999-9999", "   -  1-    "));

@@ -198,12 +198,8 @@ bool ScreenRun::RequiredFieldsFilled() {
   for (EntryField* f = FirstEnterable(s_); f != nullptr; f = f->next) {
     if (f->IsProtected() || !f->HasOption(kRequired) || !FieldIsBlank(*f)) continue;
     s_.current_field = f;
-    int first = 1;
-    const int length = static_cast<int>(f->picture.size());
-    while (first < length && !IsEditablePictureChar(static_cast<std::uint8_t>(f->picture[first - 1]))) {
-      ++first;
-    }
-    console::MoveCursor(ConsoleColumn(s_, f->field_col + std::min(first, +f->width) - 1),
+    const int first = static_cast<int>(FirstEditablePosition(f->picture).value_or(0));
+    console::MoveCursor(ConsoleColumn(s_, f->field_col + std::min(first, f->width - 1)),
                         ConsoleRow(s_, f->field_row));
     ReportEntryError(s_, kErrorRequired, kMsgRequired);
     return false;

@@ -192,7 +192,11 @@ Status ParseHeaderRecord(const Fileblock& fb, std::span<const uint8_t> rest,
     DecodeIndexHeader(
         std::span<const uint8_t, kIndexHeaderSize>(rest.data() + 4, kIndexHeaderSize),
         record.image);
-    if (!InRange(record.image.root_page, 0, record.image.slots_used)) return DamagedJournal();
+    // A header as an operation found it uses no page beyond those the file has.
+    if (record.image.slots_used > fb.slot_count ||
+        !InRange(record.image.root_page, 0, record.image.slots_used)) {
+      return DamagedJournal();
+    }
   }
   const StoreDescriptor& image = record.image;
   if (image.size != now.size) return DamagedJournal();

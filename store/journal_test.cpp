@@ -5,7 +5,7 @@
 #include <functional>
 #include <map>
 
-#include "isam.h"
+#include "store/isam.h"
 #include "store/byte_order.h"
 #include "store/fault_files.h"
 #include "store/save_mode_test_support.h"
@@ -288,6 +288,11 @@ TEST_F(JournalTest, DamagedJournalFailsTheOpenWith10180AndChangesNothing) {
       {"key length byte", bad_key_byte},
       {"header of key 3", header_record(3, -1, -2)},
       {"link into slot 40", header_record(1, 40, -1)},
+      {"more pages than the file", [&] {
+         auto r = header_record(1, -1, -2);
+         PutU32(r.data() + 5 + 8, 50);  // SlotsUsed
+         return r;
+       }()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -16,14 +16,23 @@
 namespace store::save_test {
 namespace {
 
+// The first calls only build a fileblock worth crashing: they run outside Save mode,
+// which gives the same files without a commit per call.
+constexpr size_t kBuiltNormally = 1200;
+
 // The child: runs the workload on real files and reports each finished call on `progress`.
 [[noreturn]] void RunChild(const std::string& name, const Workload& calls, int progress) {
   StartRecordStore(0, 10000, 0);
   FileblockCreate(name, kRecordLength, kKeys, kDefinitions);
   Fileblock* fb = nullptr;
-  FileblockOpen(fb, name, false, false, true, false);
+  FileblockOpen(fb, name, false, false, false, false);
   WorkloadState state;
   for (size_t j = 0; IsamSuccess && j < calls.size(); ++j) {
+    if (j == kBuiltNormally) {
+      FileblockClose(fb);
+      if (IsamSuccess) FileblockOpen(fb, name, false, false, true, false);
+      if (!IsamSuccess) break;
+    }
     if (!RunCall(fb, calls[j], state)) break;
     uint32_t done = static_cast<uint32_t>(j + 1);
     if (write(progress, &done, sizeof done) != sizeof done) break;
@@ -32,7 +41,7 @@ namespace {
 }
 
 TEST(SaveModeKill, KilledProcessLeavesAFileblockThatReopensCleanAtACallBoundary) {
-  Workload calls = MakeWorkload({{200, 150}, {200, 0}});
+  Workload calls = MakeWorkload({{200, 100}, {100, 0}});
   std::vector<uint64_t> states;  // states[j]: after the first j calls
   {
     ScopedFaultFiles files;
@@ -51,9 +60,9 @@ TEST(SaveModeKill, KilledProcessLeavesAFileblockThatReopensCleanAtACallBoundary)
     RunChild(name, calls, pipe_ends[1]);
   }
   close(pipe_ends[1]);
-  // Kill it a little after it passed a third of the calls, inside some call.
+  // Kill it a little after it began its Save-mode calls, inside some call.
   uint32_t done = 0;
-  while (done < calls.size() / 3 && read(pipe_ends[0], &done, sizeof done) == sizeof done) {
+  while (done < kBuiltNormally + 60 && read(pipe_ends[0], &done, sizeof done) == sizeof done) {
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(15));
   kill(child, SIGKILL);
@@ -65,6 +74,7 @@ TEST(SaveModeKill, KilledProcessLeavesAFileblockThatReopensCleanAtACallBoundary)
   }
   close(pipe_ends[0]);
   ASSERT_LT(last, calls.size()) << "the child finished before the kill";
+  ASSERT_GE(last, kBuiltNormally) << "the child stopped before its Save-mode calls";
 
   StartRecordStore(0, 10000, 0);
   Fileblock* fb = nullptr;

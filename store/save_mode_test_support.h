@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "isam.h"
+#include "store/isam.h"
 #include "store/byte_order.h"
 #include "store/data_file.h"
 #include "store/fault_files.h"
