@@ -5,9 +5,7 @@
 namespace app {
 
 std::string TrimPictureTail(std::string_view edit_text) {
-  std::string_view text = edit_text.substr(0, 20);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '-')) text.remove_suffix(1);
-  return std::string(text);
+  return entry::TrimPictureTail(edit_text.substr(0, 20));
 }
 
 std::string PictureTailIntoField(std::string_view picture, int width, std::string_view stored) {
