@@ -40,8 +40,12 @@ class ScriptDevice : public ConsoleDevice {
         now_ms_ = deadline;
         return;
       }
-      // A callback that waits for the input before it to be read: nothing more now.
-      if (!std::holds_alternative<int>(steps_.front().what)) return;
+      // A callback that waits for the input before it to be read: nothing more now,
+      // but a pause (or a poll with a timeout) still lets its time pass.
+      if (!std::holds_alternative<int>(steps_.front().what)) {
+        if (deadline >= 0) now_ms_ = std::max(now_ms_, deadline);
+        return;
+      }
       // The next step is a wait: let time run to its end or to the deadline.
       const std::int64_t due = wait_until_;
       if (deadline >= 0 && due > deadline) {

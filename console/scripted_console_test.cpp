@@ -51,6 +51,19 @@ TEST(ScriptedConsole, PollingWithUnreadInputDoesNotRunTheNextCallback) {
   EXPECT_EQ(ReadKeyCode(), kKeyF2);
 }
 
+TEST(ScriptedConsole, APauseEndsWhileTheNextCallbackWaitsForUnreadInput) {
+  ScriptedConsole script;
+  bool ran = false;
+  script.Key(kKeyF1).Then([&] { ran = true; }).Key(kKeyF2);
+  const std::uint32_t before = ClockTicks();
+  Pause(1000);
+  EXPECT_GE(ClockTicks() - before, 18u);
+  EXPECT_FALSE(ran) << "F1 is not read yet";
+  EXPECT_EQ(ReadKeyCode(), kKeyF1);
+  EXPECT_EQ(ReadKeyCode(), kKeyF2);
+  EXPECT_TRUE(ran);
+}
+
 TEST(ScriptedConsole, ScreenAsTextRowsAndAttributeRows) {
   ScriptedConsole script;
   DrawFrame(1, 2, 80, 24, 0x1F, 0x1E, "");
