@@ -92,9 +92,12 @@ TEST_F(ChoiceEditorTest, OtherKeysBeepAndMovementsLeave) {
   EXPECT_EQ(tail_, "t");
 }
 
-TEST_F(ChoiceEditorTest, ReadOnlyDoesNotStep) {
-  EXPECT_EQ(Run({"+", "-"}, true), kDone);
+TEST_F(ChoiceEditorTest, ReadOnlyDoesNotStepAndBeepsOnWhatMeansNothing) {
+  // A read-only screen lets Home, End and Ins through to the editor; a choice has no
+  // use for them, nor for the steps it may not take.
+  EXPECT_EQ(Run({"+", "-", kKeyHome, kKeyEnd, kKeyIns}, true), kDone);
   EXPECT_EQ(category_, 3);
+  EXPECT_EQ(Beeps(), 5);
 }
 
 TEST_F(ChoiceEditorTest, ClickOnTheCurrentChoiceStepsIt) {
