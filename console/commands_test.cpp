@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -213,6 +214,21 @@ TEST(ReadCommand, DamagedTableEndsTheWalkInsteadOfReadingPastIt) {
   CommandTable t(6, {0x02, 0x41, 0x07, 0x09, 0x42, 0x43});  // second entry runs past the end
   ExpectReads(t, {{"A", {0x1E41}, 7}, {"B", {0x3042}, 1}});
   EXPECT_FALSE(BindCommand(t, 6, 3, 1, 0x2E43));
+}
+
+TEST(ReadCommand, DamagedEntryThatStaysPartialStopsAfterTwoKeys) {
+  // Key bytes "0" alone: every extended key begins it and none completes it.
+  const CommandTable t(8, {0x02, 0x00, 0x07});
+  int reads = 0;
+  KeyWord last = 0;
+  const KeyReader endless = [&reads]() -> KeyWord {
+    if (++reads > 100) throw std::runtime_error("ReadCommand never stops reading");
+    return kKeyF1;
+  };
+  std::uint8_t command = 0xFF;
+  EXPECT_NO_THROW(command = ReadCommand(t, endless, last));
+  EXPECT_EQ(command, 0);
+  EXPECT_EQ(reads, 2);
 }
 
 }  // namespace
