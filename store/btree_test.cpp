@@ -96,21 +96,26 @@ TEST(BTreeTest, FullLeafMovesItemsToItsSiblingInsteadOfSplitting) {
   struct Case {
     const char* what;
     int first_odd;          // odd keys fill one leaf: below or above the separator 64
+    int sibling_extra;      // 0, or one more key for the sibling first
     int left_count, right_count;
-    const char* separator;
   };
-  // 31 odd keys make the chosen leaf full (62), the 32nd overflows it: with the sibling's
-  // 31 and the separator, 94 items; the full page keeps ceil(94/2) = 47.
+  // 31 odd keys make the chosen leaf full (62), the 32nd overflows it. The overflowing
+  // page keeps ceil((n + 63) / 2) items, its sibling of n items ends with the floor.
   const Case cases[] = {
-      {"left leaf to its right sibling", 1, 47, 47, nullptr},
-      {"last leaf to its left sibling", 65, 47, 47, nullptr},
+      {"left leaf to its right sibling of 31", 1, 0, 47, 47},
+      {"last leaf to its left sibling of 31", 65, 0, 47, 47},
+      {"left leaf to its right sibling of 32", 1, 127, 48, 47},
+      {"last leaf to its left sibling of 32", 65, 1, 47, 48},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     HandFileblock h({{10, false}});
     TwoLeaves(h);
+    if (c.sibling_extra != 0) {
+      ASSERT_EQ(InsertEntry(h.fb(), 1, 999, Numbered(c.sibling_extra)), Status::Ok());
+    }
     for (int j = 0; j < 32; ++j) {
-      int key = c.first_odd + 2 * j;
+      const int key = c.first_odd + 2 * j;
       ASSERT_EQ(InsertEntry(h.fb(), 1, 1000 + key, Numbered(key)), Status::Ok());
     }
     EXPECT_EQ(h.index(1).slots_used, 3u) << "no page was split";
@@ -118,6 +123,50 @@ TEST(BTreeTest, FullLeafMovesItemsToItsSiblingInsteadOfSplitting) {
     ASSERT_EQ(root.count, 1);
     EXPECT_EQ(Page(h, 1, root.left_child).count, c.left_count);
     EXPECT_EQ(Page(h, 1, root.Item(1).child).count, c.right_count);
+    EXPECT_EQ(VerifyHand(h), "");
+  }
+}
+
+TEST(BTreeTest, LeafFallingTo30BorrowsFromOrMergesWithTheSiblingItsPlaceNames) {
+  struct Case {
+    const char* what;
+    std::vector<int> sibling_extra;  // keys added to the sibling first
+    int removed;                     // from the page that falls to 30
+    const char* separator;           // "" when the leaves merge and the root collapses
+    int left_count, right_count;     // after; right_count 0 when merged
+    const char* right_first;
+  };
+  // Two leaves of 31 (keys 2..62 | 66..126 by twos) under the separator 64.
+  const Case cases[] = {
+      {"borrow 2 from the right sibling", {127, 128, 129, 130}, 2, "000068", 32, 33, "000070"},
+      {"borrow 2 from the left sibling", {1, 3, 5, 7}, 126, "000060", 33, 32, "000062"},
+      // The separator itself: its predecessor 62 takes its place, the left leaf falls to 30.
+      {"predecessor, then borrow", {127, 128, 129, 130}, 64, "000068", 32, 33, "000070"},
+      {"merge with the right sibling", {}, 2, "", 62, 0, ""},
+      {"merge with the left sibling", {}, 126, "", 62, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HandFileblock h({{10, false}});
+    TwoLeaves(h);
+    int32_t left_no = Page(h, 1, h.index(1).root_page).left_child;
+    int32_t old_root = h.index(1).root_page;
+    for (int key : c.sibling_extra) ASSERT_EQ(InsertEntry(h.fb(), 1, key, Numbered(key)), Status::Ok());
+    ASSERT_EQ(RemoveEntry(h.fb(), 1, 0, Numbered(c.removed)), Status::Ok());
+    if (c.right_count == 0) {
+      EXPECT_EQ(h.index(1).root_page, left_no) << "the merged leaf is the root";
+      EXPECT_EQ(Page(h, 1, left_no).count, c.left_count);
+      EXPECT_EQ(h.index(1).first_free, old_root) << "the old root was freed last";
+      EXPECT_EQ(h.index(1).free_count, 2u);
+    } else {
+      IndexPage root = Page(h, 1, h.index(1).root_page);
+      ASSERT_EQ(root.count, 1);
+      EXPECT_EQ(root.Item(1).Key(), c.separator);
+      EXPECT_EQ(Page(h, 1, root.left_child).count, c.left_count);
+      IndexPage right = Page(h, 1, root.Item(1).child);
+      EXPECT_EQ(right.count, c.right_count);
+      EXPECT_EQ(right.Item(1).Key(), c.right_first);
+    }
     EXPECT_EQ(VerifyHand(h), "");
   }
 }

@@ -227,5 +227,65 @@ TEST_F(FileblockFaultsTest, FailedFlushesAndClosesKeepTheFileblockOpenAndUnclean
   EXPECT_EQ(fb, nullptr);
 }
 
+// Files whose Close fails after everything else went through.
+class CloseFails : public FileServices {
+ public:
+  explicit CloseFails(FileServices& base) : base_(base) {}
+  Status Create(const std::string& name, std::unique_ptr<File>& out) override {
+    return Wrap(base_.Create(name, out), out);
+  }
+  Status Open(const std::string& name, bool read_only, std::unique_ptr<File>& out) override {
+    return Wrap(base_.Open(name, read_only, out), out);
+  }
+  Status Erase(const std::string& name) override { return base_.Erase(name); }
+  Status Rename(const std::string& from, const std::string& to) override { return base_.Rename(from, to); }
+  Status Exists(const std::string& name, bool& exists) override { return base_.Exists(name, exists); }
+
+ private:
+  struct FailingClose : File {
+    explicit FailingClose(std::unique_ptr<File> f) : file(std::move(f)) {}
+    Status ReadAt(uint64_t o, std::span<uint8_t> out, size_t* got) override { return file->ReadAt(o, out, got); }
+    Status WriteAt(uint64_t o, std::span<const uint8_t> d) override { return file->WriteAt(o, d); }
+    Status Size(uint64_t& size) override { return file->Size(size); }
+    Status Truncate(uint64_t size) override { return file->Truncate(size); }
+    Status Commit() override { return file->Commit(); }
+    Status Close() override {
+      (void)file->Close();
+      return Status(kErrOs);
+    }
+    std::unique_ptr<File> file;
+  };
+  static Status Wrap(Status status, std::unique_ptr<File>& out) {
+    if (status.ok()) out = std::make_unique<FailingClose>(std::move(out));
+    return status;
+  }
+  FileServices& base_;
+};
+
+// Closing the files is the last step: when it fails the fileblock is gone all the same
+// (its changes are on disk), the handle is emptied and the failure is 10160.
+TEST_F(FileblockFaultsTest, AFailureClosingTheFilesReleasesTheFileblockWith10160) {
+  CreateArch();
+  CloseFails closing(*files_);
+  SetFileServices(&closing);
+  Fileblock* other = nullptr;
+  FileblockOpen(other, "Arch", false, false, false, false);
+  ASSERT_TRUE(IsamSuccess) << IsamError;
+  RecordRef ref = 0;
+  RecordInsert(other, ref, Record(1));
+  Fileblock* stale = other;
+  FileblockClose(other);
+  EXPECT_EQ(IsamError, kErrCloseFailed);
+  EXPECT_EQ(other, nullptr);
+  RecordCount(stale);
+  EXPECT_EQ(IsamError, kErrBadHandle);
+  EXPECT_EQ(files_->Contents("Arch.DAT")[20], 0);
+  SetFileServices(&*files_);
+  other = OpenArch();
+  ASSERT_NE(other, nullptr) << IsamError;
+  EXPECT_EQ(RecordCount(other), 1);
+  FileblockClose(other);
+}
+
 }  // namespace
 }  // namespace store

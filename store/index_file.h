@@ -1,5 +1,11 @@
 // The index file: IndexHeaders in slot 0, B-tree pages in the IndexSlots after it, and
-// the in-memory form of a page.
+// the in-memory form of a page (byte layouts in index_file.cpp).
+//
+// Pages are read and written through the page pool (page_pool.h); ReadPage/WritePage are
+// the pool's own access to the file. Errors: the file errors of file_services.h, 10070
+// for a page past the end of the file, and 10010 for a damaged page (an item count above
+// 62, a key length byte above the index's key length) or a page number outside
+// 1..SlotsUsed of its index.
 #pragma once
 
 #include <array>

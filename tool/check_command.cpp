@@ -1,0 +1,36 @@
+// check: the store's verifier and the participant rules.
+#include "store/verifier.h"
+#include "tool/commands.h"
+#include "tool/participant_check.h"
+#include "tool/tool_session.h"
+
+namespace tool {
+
+int CheckCommand(const ToolArguments& args, Streams io) {
+  ToolSession session(io.err);
+  if (!session.Begin(args.directory)) return kExitFailed;
+  std::vector<std::string> findings;
+  // Opening replays a journal left by Save mode, so the files are checked as the store
+  // will use them.
+  const bool opened = session.Open(false);
+  if (opened) {
+    findings = CheckParticipants(session.fileblock());
+    if (!session.Close()) return kExitFailed;
+  }
+  // The verifier reads the closed files itself; it tells more even when the open failed.
+  const store::VerifyReport report = store::VerifyFileblock("Arch");
+  findings.insert(findings.begin(), report.findings.begin(), report.findings.end());
+  for (const auto& finding : findings) io.out << finding << "\n";
+  if (!opened || !report.opened) {
+    io.out << "check: the fileblock cannot be opened" << (findings.empty() ? "" : "; the findings above") << "\n";
+    return kExitFailed;
+  }
+  if (findings.empty()) {
+    io.out << "check: clean\n";
+    return kExitOk;
+  }
+  io.out << "check: " << findings.size() << (findings.size() == 1 ? " finding" : " findings") << "\n";
+  return kExitFindings;
+}
+
+}  // namespace tool

@@ -1,0 +1,42 @@
+// The commands of archery-tool, each a function of its parsed arguments and the
+// streams it reads and writes, returning the exit code. RunTool parses a command line and runs the command.
+//
+// `in` is read only when a file argument is "-"; `out` takes what the command produces
+// (CSV, listings, the summary), `err` the messages about bad rows and failures.
+// Commands run one at a time in a process (they start and stop the record store).
+#pragma once
+
+#include <istream>
+#include <ostream>
+#include <span>
+#include <string>
+
+#include "tool/command_line.h"
+
+namespace tool {
+
+// Exit codes of every command.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFindings = 1;  // rows refused, findings of check
+inline constexpr int kExitFailed = 2;    // could not run: usage, files, lock, store failure
+
+struct Streams {
+  std::istream& in;
+  std::ostream& out;
+  std::ostream& err;
+  bool progress_on_terminal = false;  // err is a terminal: rebuild shows its progress line
+};
+
+int CreateCommand(const ToolArguments& args, Streams io);
+int ImportCommand(const ToolArguments& args, Streams io);
+int RemoveCommand(const ToolArguments& args, Streams io);
+int ExportCommand(const ToolArguments& args, Streams io);
+int CheckCommand(const ToolArguments& args, Streams io);
+int DumpCommand(const ToolArguments& args, Streams io);
+int StatsCommand(const ToolArguments& args, Streams io);
+int RebuildCommand(const ToolArguments& args, Streams io);
+
+// Parses args (without the program name) and runs the command; help and usage errors too.
+int RunTool(std::span<const std::string> args, Streams io);
+
+}  // namespace tool

@@ -1,0 +1,278 @@
+#include "tool/commands.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "app/club_lock.h"
+#include "app/participant.h"
+#include "tool/tool_test_support.h"
+
+namespace tool {
+namespace {
+
+using testing::CsvRows;
+using testing::ExpectedExport;
+using testing::ToolDirectory;
+
+int Count(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// The record slots of a data file (slot 0 is its header), in byte order.
+std::vector<std::string> SortedRecords(const std::string& data_file) {
+  std::vector<std::string> records;
+  for (std::size_t at = app::kParticipantSize; at + app::kParticipantSize <= data_file.size();
+       at += app::kParticipantSize) {
+    records.push_back(data_file.substr(at, app::kParticipantSize));
+  }
+  std::sort(records.begin(), records.end());
+  return records;
+}
+
+// A row of the sample files' 16 columns with the given cells set.
+std::string Row(const std::map<int, std::string>& cells) {
+  std::vector<std::string> fields(16);
+  for (const auto& [at, cell] : cells) fields[at] = cell;
+  std::ostringstream out;
+  WriteCsvRecord(out, fields);
+  return out.str();
+}
+
+TEST(ToolCommands, ImportedParticipantsCheckCleanAndExportAsTheNormalisedInput) {
+  ToolDirectory dir;
+  constexpr std::uint32_t kCount = 3000;
+  dir.Write("in.csv", SampleParticipantFile(0, kCount));
+  ASSERT_EQ(dir.Run({"create"}).code, kExitOk);
+  const auto imported = dir.Run({"import", "in.csv"});
+  EXPECT_EQ(imported.code, kExitOk) << imported.err;
+  EXPECT_EQ(imported.out, "import in.csv: 3000 added, 0 refused\n");
+  const auto checked = dir.Run({"check"});
+  EXPECT_EQ(checked.code, kExitOk) << checked.out;
+  EXPECT_EQ(checked.out, "check: clean\n");
+
+  ASSERT_EQ(dir.Run({"export", "out.csv"}).code, kExitOk);
+  EXPECT_EQ(testing::FirstDifference(CsvRows(dir.Read("out.csv")), ExpectedExport(0, kCount)), "");
+
+  // Export, then import into a new fileblock: the same records, byte for byte.
+  ToolDirectory again;
+  again.Write("in.csv", dir.Read("out.csv"));
+  ASSERT_EQ(again.Run({"create"}).code, kExitOk);
+  EXPECT_EQ(again.Run({"import", "in.csv"}).code, kExitOk);
+  EXPECT_EQ(SortedRecords(again.Read("Arch.DAT")), SortedRecords(dir.Read("Arch.DAT")));
+  ASSERT_EQ(again.Run({"export", "out.csv"}).code, kExitOk);
+  EXPECT_EQ(again.Read("out.csv"), dir.Read("out.csv"));
+}
+
+TEST(ToolCommands, ExportOrdersFollowTheirIndexes) {
+  ToolDirectory dir;
+  dir.Write("in.csv", SampleParticipantFile(0, 300));
+  ASSERT_EQ(dir.Run({"create"}).code, kExitOk);
+  ASSERT_EQ(dir.Run({"import", "in.csv"}).code, kExitOk);
+  const auto by_total = CsvRows(dir.Run({"export", "--order", "total"}).out);
+  ASSERT_EQ(by_total.size(), 301u);
+  for (std::size_t i = 2; i < by_total.size(); ++i) {
+    EXPECT_GE(std::stoi(by_total[i - 1][16]), std::stoi(by_total[i][16])) << "highest total first";
+  }
+  const auto by_city = CsvRows(dir.Run({"export", "--order", "city"}).out);
+  for (std::size_t i = 2; i < by_city.size(); ++i) {
+    std::string error;
+    EXPECT_LE(Utf8ToCp437(by_city[i - 1][3], error), Utf8ToCp437(by_city[i][3], error));
+  }
+}
+
+TEST(ToolCommands, ImportIntoAFilledFileblockRefusesTakenNamesAndBadRowsByLine) {
+  ToolDirectory dir;
+  dir.Write("first.csv", SampleParticipantFile(0, 100));
+  ASSERT_EQ(dir.Run({"create"}).code, kExitOk);
+  ASSERT_EQ(dir.Run({"import", "first.csv"}).code, kExitOk);
+
+  // Participants 90..109: the first ten are taken. Then rows the form would refuse.
+  std::string file = SampleParticipantFile(90, 20);
+  file += Row({{0, "Smith"}, {1, "John"}, {12, "501"}});  // line 22
+  file += Row({{0, "O'Hara"}, {1, "Kim"}});                // line 23
+  file += "\"Smith,Ann,,,,,,,,,,,,,,\r\n";                 // line 24: a quote left open
+  dir.Write("second.csv", file);
+  const auto run = dir.Run({"import", "second.csv"});
+  EXPECT_EQ(run.code, kExitFindings);
+  EXPECT_EQ(run.out, "import second.csv: 10 added, 13 refused\n");
+  for (int line = 2; line <= 11; ++line) {
+    EXPECT_NE(run.err.find("line " + std::to_string(line) + ", columns last_name and first_name: "),
+              std::string::npos) << run.err;
+  }
+  EXPECT_EQ(Count(run.err, "The name already exists."), 10);
+  EXPECT_NE(run.err.find("line 22, column score1: \"501\": Number is out of range."), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("line 23, column last_name: \"O'Hara\": \"'\" cannot stand at position 2"),
+            std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("line 24: a quoted field is still open at the end of the file"), std::string::npos);
+
+  // The same name typed in other case is the same name.
+  const auto p0 = MakeSampleParticipant(0).typed;
+  std::string again = "last_name,first_name\n";
+  again += p0[0] + "," + p0[1] + "\n";                      // as first typed
+  for (char& c : again) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  dir.Write("third.csv", again);
+  const auto third = dir.Run({"import", "third.csv"});
+  EXPECT_EQ(third.code, kExitFindings);
+  EXPECT_NE(third.err.find("line 2, columns last_name and first_name:"), std::string::npos) << third.err;
+  EXPECT_EQ(dir.Run({"check"}).code, kExitOk);
+}
+
+TEST(ToolCommands, RemoveDeletesTheNamedHalfAndLeavesACleanFileblock) {
+  ToolDirectory dir;
+  constexpr std::uint32_t kCount = 2000;
+  dir.Write("in.csv", SampleParticipantFile(0, kCount));
+  ASSERT_EQ(dir.Run({"create"}).code, kExitOk);
+  ASSERT_EQ(dir.Run({"import", "in.csv"}).code, kExitOk);
+
+  // Every second participant, named in the typed spelling; plus one nobody has.
+  std::string names = "First_Name,Last_Name\n";
+  for (std::uint32_t i = 0; i < kCount; i += 2) {
+    const auto p = MakeSampleParticipant(i).typed;
+    names += CsvField(p[1]) + "," + CsvField(p[0]) + "\n";
+  }
+  names += "Nobody,Atall\n";
+  dir.Write("gone.csv", names);
+  const auto removed = dir.Run({"remove", "gone.csv"});
+  EXPECT_EQ(removed.code, kExitFindings) << removed.err;
+  EXPECT_EQ(removed.out, "remove gone.csv: 1000 removed, 1 refused\n");
+  EXPECT_NE(removed.err.find("line 1002: no participant ATALL, NOBODY in the fileblock"), std::string::npos)
+      << removed.err;
+  const auto checked = dir.Run({"check"});
+  EXPECT_EQ(checked.code, kExitOk) << checked.out;
+
+  auto expected = ExpectedExport(0, 0);
+  std::vector<std::vector<std::string>> rest;
+  for (std::uint32_t i = 1; i < kCount; i += 2) rest.push_back(MakeSampleParticipant(i).exported);
+  std::sort(rest.begin(), rest.end(), [](const auto& a, const auto& b) {
+    return testing::NameOrder(a) < testing::NameOrder(b);
+  });
+  expected.insert(expected.end(), rest.begin(), rest.end());
+  EXPECT_EQ(testing::FirstDifference(CsvRows(dir.Run({"export"}).out), expected), "");
+  const auto stats = dir.Run({"stats"});
+  EXPECT_NE(stats.out.find("participants 1000, deleted slots 1000, slots 2000"), std::string::npos) << stats.out;
+}
+
+TEST(ToolCommands, CheckNamesTheParticipantWithMissingEntriesAndRebuildMendsIt) {
+  ToolDirectory dir;
+  dir.Write("in.csv", SampleParticipantFile(0, 50));
+  ASSERT_EQ(dir.Run({"create"}).code, kExitOk);
+  ASSERT_EQ(dir.Run({"import", "in.csv"}).code, kExitOk);
+  {
+    // A participant added by the first two steps of an add only.
+    StartRecordStore(0, 10000, 0);
+    Fileblock* fb = nullptr;
+    FileblockOpen(fb, dir.File("Arch"), false, false, false, false);
+    ASSERT_TRUE(IsamSuccess) << IsamError;
+    app::ParticipantRecord record;
+    record.SetLastName("HALFWAY");
+    record.SetFirstName("HARRY");
+    record.SetTotalText("    0");
+    RecordRef ref = 0;
+    RecordInsert(fb, ref, record.Bytes());
+    IndexInsert(fb, 1, ref, app::ParticipantKey(record, 1));
+    // And an entry of a record that is gone.
+    IndexInsert(fb, 3, 7777, "NOWHERE");
+    FileblockClose(fb);
+    StopRecordStore();
+  }
+  const auto checked = dir.Run({"check"});
+  EXPECT_EQ(checked.code, kExitFindings);
+  EXPECT_EQ(checked.out,
+            "index 3 (City): entry \"NOWHERE\" points at record 7777, outside the data file\n"
+            "record 51 (HALFWAY, HARRY) has no entry in index 2 (Total Score), index 3 (City), "
+            "index 4 (Class), index 5 (Home Club)\n"
+            "check: 2 findings\n");
+  const auto rebuilt = dir.Run({"rebuild"});
+  EXPECT_EQ(rebuilt.code, kExitOk) << rebuilt.err;
+  EXPECT_EQ(rebuilt.out, "rebuild: 51 participants\n");
+  EXPECT_EQ(dir.Run({"check"}).out, "check: clean\n");
+}
+
+TEST(ToolCommands, AnotherProgramHoldingTheLockStopsEveryCommand) {
+  ToolDirectory dir;
+  dir.Write("in.csv", SampleParticipantFile(0, 5));
+  ASSERT_EQ(dir.Run({"create"}).code, kExitOk);
+  app::ClubLock other;
+  ASSERT_EQ(other.Acquire(dir.File("Arch")), app::ClubLock::Outcome::kHeld);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"import", "in.csv"}, {"export"}, {"check"}, {"rebuild"}, {"create", "--force"}}) {
+    const auto run = dir.Run(args);
+    EXPECT_EQ(run.code, kExitFailed) << args[0];
+    EXPECT_NE(run.err.find("Arch.DAT is in use by another program"), std::string::npos) << run.err;
+  }
+  other.Release();
+  EXPECT_EQ(dir.Run({"import", "in.csv"}).out, "import in.csv: 5 added, 0 refused\n");
+}
+
+TEST(ToolCommands, CreateKeepsAnExistingFileblockUnlessForced) {
+  ToolDirectory dir;
+  dir.Write("in.csv", SampleParticipantFile(0, 5));
+  ASSERT_EQ(dir.Run({"create"}).code, kExitOk);
+  ASSERT_EQ(dir.Run({"import", "in.csv"}).code, kExitOk);
+  const auto refused = dir.Run({"create"});
+  EXPECT_EQ(refused.code, kExitFailed);
+  EXPECT_NE(refused.err.find("exists here already"), std::string::npos);
+  EXPECT_NE(dir.Run({"stats"}).out.find("participants 5,"), std::string::npos);
+  EXPECT_EQ(dir.Run({"create", "--force"}).code, kExitOk);
+  EXPECT_NE(dir.Run({"stats"}).out.find("participants 0,"), std::string::npos);
+}
+
+TEST(ToolCommands, FailuresNameTheIsamErrorInWords) {
+  ToolDirectory dir;  // no fileblock here
+  const auto run = dir.Run({"export"});
+  EXPECT_EQ(run.code, kExitFailed);
+  EXPECT_NE(run.err.find("cannot open the fileblock Arch: IsamError 9903 ("), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("'archery-tool create' makes an empty one"), std::string::npos);
+  const auto check = dir.Run({"check"});
+  EXPECT_EQ(check.code, kExitFailed);
+  const auto missing = dir.Run({"import", "nothing.csv"});
+  EXPECT_EQ(missing.code, kExitFailed);
+  EXPECT_NE(missing.err.find("cannot read nothing.csv"), std::string::npos);
+}
+
+TEST(ToolCommands, DumpListsEntriesInOrderAndStatsCountsThem) {
+  ToolDirectory dir;
+  dir.Write("in.csv",
+            "last_name,first_name,score1,city\n"
+            "Baker,Ann,120,Regina\n"
+            "Adams,Bob,99,\n"
+            "Clark,Cy,0,Qu\xC3\xA9" "bec\n");
+  ASSERT_EQ(dir.Run({"create"}).code, kExitOk);
+  ASSERT_EQ(dir.Run({"import", "in.csv"}).code, kExitOk);
+  EXPECT_EQ(dir.Run({"dump", "--index", "2"}).out,
+            "index 2 (Total Score), 3 entries\n"
+            "       1  record       1  total \"  120\"\n"
+            "       2  record       2  total \"   99\"\n"
+            "       3  record       3  total \"    0\"\n");
+  EXPECT_EQ(dir.Run({"dump", "--index", "3"}).out,
+            "index 3 (City), 3 entries\n"
+            "       1  record       2  \"\"\n"
+            "       2  record       3  \"QU\xC3\x89" "BEC\"\n"
+            "       3  record       1  \"REGINA\"\n");
+  const auto stats = dir.Run({"stats"});
+  EXPECT_NE(stats.out.find("participants 3, deleted slots 0, slots 3"), std::string::npos) << stats.out;
+  EXPECT_NE(stats.out.find("1      Last Name           3      1             1           0"), std::string::npos)
+      << stats.out;
+  EXPECT_NE(stats.out.find("Arch.DAT           720 bytes"), std::string::npos) << stats.out;
+}
+
+TEST(ToolCommands, RebuildShowsItsProgressLineOnATerminal) {
+  ToolDirectory dir;
+  dir.Write("in.csv", SampleParticipantFile(0, 20));
+  ASSERT_EQ(dir.Run({"create"}).code, kExitOk);
+  ASSERT_EQ(dir.Run({"import", "in.csv"}).code, kExitOk);
+  const auto quiet = dir.Run({"rebuild"});
+  EXPECT_EQ(quiet.err, "");
+  const auto shown = dir.Run({"rebuild"}, "", true);
+  EXPECT_EQ(shown.code, kExitOk);
+  EXPECT_NE(shown.err.find("\rWorking on key --> 0   records read -->      1   written -->      1"),
+            std::string::npos) << shown.err;
+  EXPECT_NE(shown.err.find("\rWorking on key --> 5   records read -->"), std::string::npos);
+  EXPECT_EQ(shown.err.back(), '\n');
+}
+
+}  // namespace
+}  // namespace tool

@@ -1,0 +1,104 @@
+#include "tool/participant_changes.h"
+
+#include <gtest/gtest.h>
+
+#include "store/fault_files.h"
+#include "store/verifier.h"
+#include "tool/participant_check.h"
+
+namespace tool {
+namespace {
+
+app::ParticipantRecord Participant(int i) {
+  app::ParticipantRecord record;
+  std::string last = "LAST";
+  for (int k = i; k > 0; k /= 26) last += static_cast<char>('A' + k % 26);
+  record.SetLastName(last);
+  record.SetFirstName("FIRST");
+  record.SetCity(i % 2 ? "REGINA" : "QUEBEC");
+  record.SetHomeClub("CLUB");
+  record.SetScore(1, static_cast<int16_t>(i % 500));
+  record.SetTotalScore(static_cast<int16_t>(i % 500));
+  record.SetTotalText(std::to_string(i % 500).insert(0, 5 - std::to_string(i % 500).size(), ' '));
+  return record;
+}
+
+// A Save-mode fileblock of `count` participants on the fault layer.
+class FaultyFileblock {
+ public:
+  explicit FaultyFileblock(int count) {
+    StartRecordStore(0, 10000, 0);
+    EXPECT_TRUE(app::CreateParticipantFileblock("Arch"));
+    FileblockOpen(fb_, "Arch", false, false, true, false);
+    EXPECT_TRUE(IsamSuccess) << IsamError;
+    for (int i = 0; i < count; ++i) EXPECT_EQ(AddParticipant(fb_, Participant(i)).outcome, ChangeOutcome::kDone);
+  }
+  ~FaultyFileblock() {
+    if (fb_ != nullptr) FileblockClose(fb_);
+    StopRecordStore();
+  }
+  Fileblock* fb() { return fb_; }
+  store::FaultFiles& files() { return *files_; }
+  bool Holds(const app::ParticipantRecord& record) {
+    return IndexHasEntry(fb_, 1, 0, app::ParticipantKey(record, 1));
+  }
+  // Findings of the participant rules and, after closing, of the store's verifier.
+  std::vector<std::string> CloseAndCheck() {
+    std::vector<std::string> findings = CheckParticipants(fb_);
+    FileblockClose(fb_);
+    EXPECT_TRUE(IsamSuccess) << IsamError;
+    const auto report = store::VerifyFileblock("Arch");
+    findings.insert(findings.end(), report.findings.begin(), report.findings.end());
+    if (!report.opened) findings.push_back("the verifier cannot read the files");
+    return findings;
+  }
+
+ private:
+  store::ScopedFaultFiles files_;
+  Fileblock* fb_ = nullptr;
+};
+
+// Fails the n-th write of one change, for n = 1, 2, ... until the change no longer
+// reaches its n-th write; after each, the participant is wholly there or wholly absent.
+TEST(ParticipantChanges, AFailedWritePartWayLeavesTheParticipantWhollyInOrOut) {
+  constexpr int kBefore = 70;  // enough for a split of the first pages
+  for (const bool adding : {true, false}) {
+    for (int n = 1;; ++n) {
+      FaultyFileblock fileblock(kBefore);
+      const app::ParticipantRecord subject = adding ? Participant(kBefore) : Participant(kBefore / 2);
+      RecordRef ref = 0;
+      if (!adding) IndexFind(fileblock.fb(), 1, ref, app::ParticipantKey(subject, 1));
+      const uint64_t writes_before = fileblock.files().writes();
+      fileblock.files().FailWrite(n, store::Fault::kIoError);
+      const ChangeResult r =
+          adding ? AddParticipant(fileblock.fb(), subject) : DeleteParticipant(fileblock.fb(), ref, subject);
+      const bool fault_fired = fileblock.files().writes() - writes_before >= static_cast<uint64_t>(n);
+      fileblock.files().ClearFaults();
+      const std::string label = std::string(adding ? "add" : "delete") + ", write " + std::to_string(n);
+      ASSERT_NE(r.outcome, ChangeOutcome::kLeftPartial) << label << ": " << r.step;
+      if (r.outcome == ChangeOutcome::kFailed) {
+        EXPECT_NE(r.error, 0) << label;
+      }
+      EXPECT_EQ(fileblock.Holds(subject), adding == (r.outcome == ChangeOutcome::kDone)) << label;
+      EXPECT_EQ(fileblock.CloseAndCheck(), std::vector<std::string>{}) << label;
+      if (!fault_fired) {
+        EXPECT_EQ(r.outcome, ChangeOutcome::kDone) << label;
+        EXPECT_GT(n, 5) << "a change writes more than this";
+        break;
+      }
+    }
+  }
+}
+
+TEST(ParticipantChanges, AddRefusesATakenNameBeforeWritingAnything) {
+  FaultyFileblock fileblock(3);
+  const uint64_t writes = fileblock.files().writes();
+  app::ParticipantRecord twin = Participant(1);
+  twin.SetCity("ELSEWHERE");  // other fields do not matter, the name does
+  EXPECT_EQ(AddParticipant(fileblock.fb(), twin).outcome, ChangeOutcome::kNameExists);
+  EXPECT_EQ(fileblock.files().writes(), writes);
+  EXPECT_EQ(fileblock.CloseAndCheck(), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace tool

@@ -1,0 +1,58 @@
+// The columns of a participant file, the header row that names them, and the turning
+// of a row into a participant record and back.
+//
+// A header names the columns in any order and in any case, blanks around a name
+// ignored; "total" (written by export) is accepted and ignored. An unknown or repeated
+// name, or a header without last_name and first_name, is refused: nothing in the file
+// could be read safely.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/participant.h"
+
+namespace tool {
+
+enum class Column {
+  kLastName, kFirstName, kAddress, kCity, kProvince, kPostalCode, kTelephone, kHomeClub,
+  kCategory, kClass, kSponsored, kCompany, kScore1, kScore2, kScore3, kScore4, kTotal,
+};
+inline constexpr std::size_t kColumnCount = 17;
+
+// The column names in export order (total last).
+const std::array<std::string_view, kColumnCount>& ColumnNames();
+std::string_view ColumnName(Column column);
+
+// Where each column stands in the rows of one file.
+class ColumnMap {
+ public:
+  // Reads the header row; on a refusal returns nothing and sets error.
+  static std::optional<ColumnMap> FromHeader(const std::vector<std::string>& header, std::string& error);
+
+  // The cell of a column in a row: empty when the file has no such column or the row
+  // is shorter.
+  std::string_view Cell(const std::vector<std::string>& row, Column column) const;
+  bool Has(Column column) const { return position_[static_cast<std::size_t>(column)] >= 0; }
+  std::size_t width() const { return width_; }
+
+ private:
+  std::array<int, kColumnCount> position_{};
+  std::size_t width_ = 0;
+};
+
+// The record that typing the row's cells into the participant form would store (see
+// participant_fields.h for each kind of cell), with the total of the four scores and its
+// total text. False with one message per refused cell, each naming its column, when
+// anything is refused; a row whose number of fields differs from the header's is
+// refused as a whole.
+bool RowToParticipant(const ColumnMap& columns, const std::vector<std::string>& row,
+                      app::ParticipantRecord& record, std::vector<std::string>& errors);
+
+// The row export writes for a record: every column in ColumnNames() order, UTF-8.
+std::vector<std::string> ParticipantToRow(const app::ParticipantRecord& record);
+
+}  // namespace tool

@@ -1,0 +1,204 @@
+#include "tool/participant_row.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+
+namespace tool {
+namespace {
+
+using app::ParticipantRecord;
+
+// A row with every input column; cells not named are taken from a valid participant.
+struct Row {
+  std::vector<std::string> header;
+  std::vector<std::string> cells;
+};
+
+Row MakeRow(const std::map<std::string, std::string>& overrides) {
+  const std::map<std::string, std::string> base = {
+      {"last_name", "Smith"}, {"first_name", "John"}, {"address", "1 Main St."}, {"city", "Regina"},
+      {"province", "SK"}, {"postal_code", "S4V 1A2"}, {"telephone", "306-555-1234"},
+      {"home_club", "Prairie Bowmen"}, {"category", "MEN"}, {"class", "LIMITED"},
+      {"sponsored", "N"}, {"company", ""}, {"score1", "100"}, {"score2", "200"},
+      {"score3", "300"}, {"score4", "400"}};
+  Row row;
+  for (const auto& [column, cell] : base) {
+    row.header.push_back(column);
+    row.cells.push_back(overrides.contains(column) ? overrides.at(column) : cell);
+  }
+  return row;
+}
+
+struct ConversionCase {
+  std::string column;
+  std::string cell;                                           // UTF-8
+  std::function<std::string(const ParticipantRecord&)> field;  // read back from the record
+  std::string want;  // the stored code page 437 text, or the error's words when refused
+  bool refused = false;
+};
+
+std::string Last(const ParticipantRecord& r) { return r.LastName(); }
+std::string First(const ParticipantRecord& r) { return r.FirstName(); }
+std::string Address(const ParticipantRecord& r) { return r.Address(); }
+std::string City(const ParticipantRecord& r) { return r.City(); }
+std::string Province(const ParticipantRecord& r) { return r.Province(); }
+std::string Postal(const ParticipantRecord& r) { return r.PostalCode(); }
+std::string Phone(const ParticipantRecord& r) { return r.Telephone(); }
+std::string Club(const ParticipantRecord& r) { return r.HomeClub(); }
+std::string Category(const ParticipantRecord& r) { return std::to_string(r.Category()); }
+std::string Class(const ParticipantRecord& r) { return std::to_string(r.Class()); }
+std::string Sponsored(const ParticipantRecord& r) { return r.Sponsored() ? "Y" : "N"; }
+std::string Score1(const ParticipantRecord& r) { return std::to_string(r.Score(1)); }
+std::string Total(const ParticipantRecord& r) {
+  return std::to_string(r.TotalScore()) + "|" + r.TotalText();
+}
+
+TEST(RowToParticipant, StoresWhatTheFormStoresAndRefusesWhatItRefuses) {
+  const std::string kIllegal = "Illegal character entered.";
+  const std::string kPartial = "Partial entries not allowed here.";
+  const std::vector<ConversionCase> cases = {
+      // Case forcing, accented letters included; blanks around a text field dropped.
+      {"last_name", "smith", Last, "SMITH"},
+      {"last_name", "m\xC3\xBCller", Last, "M\x9A" "LLER"},           // ü → Ü
+      {"first_name", "  H\xC3\xA9l\xC3\xA8ne ", First, "H\x90LENE"},  // é → É, è → E
+      {"address", "12 rue principale, app. 3", Address, "12 RUE PRINCIPALE, APP. 3"},
+      {"city", "qu\xC3\xA9" "bec", City, "QU\x90" "BEC"},
+      {"province", "b.c.", Province, "B.C."},
+      {"home_club", "", Club, ""},
+      // Characters a letter position does not take.
+      {"last_name", "O'Brien", Last, "column last_name: \"O'Brien\": \"'\" cannot stand at position 2", true},
+      {"city", "Zone 51", City, kIllegal, true},
+      {"first_name", "Ann\t", First, "the control character 0x09", true},
+      // Lengths: the record keeps 15 of the name's 20 picture positions.
+      {"last_name", "Abcdefghijklmno", Last, "ABCDEFGHIJKLMNO"},
+      {"last_name", "Abcdefghijklmnop", Last, "has 16 characters; at most 15 are kept", true},
+      {"address", std::string(25, 'x'), Address, std::string(25, 'X')},
+      {"address", std::string(26, 'x'), Address, "at most 25", true},
+      {"province", "Sask.", Province, "at most 4", true},
+      // Postal code laid into A9A-9A9 and stored without its blank or dashed tail.
+      {"postal_code", "s4v 1a2", Postal, "S4V-1A2"},
+      {"postal_code", "S4V-1A2", Postal, "S4V-1A2"},
+      {"postal_code", "s4v1a2", Postal, "S4V-1A2"},
+      {"postal_code", "S4V", Postal, "S4V"},
+      {"postal_code", "S4V 1", Postal, "S4V-1"},
+      {"postal_code", "", Postal, ""},
+      {"postal_code", "4SV 1A2", Postal, "\"4\" cannot stand at position 1, which takes a letter", true},
+      {"postal_code", "S4V 1A2 X", Postal, "does not fit the form A9A-9A9", true},
+      // Telephone: all ten digits, or the seven of the number alone.
+      {"telephone", "306-555-1234", Phone, "306-555-1234"},
+      {"telephone", "3065551234", Phone, "306-555-1234"},
+      {"telephone", "306 555 1234", Phone, "306-555-1234"},
+      {"telephone", "555-1234", Phone, "   -555-1234"},
+      {"telephone", "   -555-1234", Phone, "   -555-1234"},
+      {"telephone", "", Phone, ""},
+      {"telephone", "306", Phone, kPartial, true},
+      {"telephone", "306-555-12", Phone, kPartial, true},
+      {"telephone", "306-555", Phone, kPartial, true},
+      {"telephone", "(306) 555-1234", Phone, kIllegal, true},
+      {"telephone", "306-555-12345", Phone, "does not fit", true},
+      // Category and class by name, in any case; empty is a new participant's value.
+      {"category", "junior", Category, "1"},
+      {"category", " MEN ", Category, "3"},
+      {"category", "", Category, "0"},
+      {"category", "SENIOR", Category, "column category: \"SENIOR\" is none of CADET, JUNIOR, LADIES or MEN", true},
+      {"class", "BowHunter", Class, "2"},
+      {"class", "compound", Class, "none of BAREBOW, LIMITED, BOWHUNTER or UNLIMITED", true},
+      {"sponsored", "y", Sponsored, "Y"},
+      {"sponsored", "", Sponsored, "N"},
+      {"sponsored", "yes", Sponsored, "Valid entries are \"Y\" and \"N\".", true},
+      // Scores 0..500 through the picture 999.
+      {"score1", "500", Score1, "500"},
+      {"score1", " 7 ", Score1, "7"},
+      {"score1", "", Score1, "0"},
+      {"score1", "501", Score1, "column score1: \"501\": Number is out of range.", true},
+      {"score1", "-1", Score1, kIllegal, true},
+      {"score1", "1 2", Score1, "Invalid number format.", true},
+      {"score1", "0500", Score1, "more than the 3 digits", true},
+      {"score4", "x", Score1, kIllegal, true},
+      // The total is the sum of the four, right-aligned in five for its text.
+      {"score1", "0", Total, "900|  900"},
+      {"score2", "500", Total, "1300| 1300"},
+      // Texts outside code page 437, and bytes that are not UTF-8.
+      {"city", "\xC5\x81\xC3\xB3" "d\xC5\xBA", City, "column city: \"\xC5\x81\" (U+0141) has no code page 437 form", true},
+      {"address", "caf\xE9", Address, "column address: bytes that are not UTF-8 at byte 4", true},
+      {"first_name", "  ", First, "column first_name: the first name is missing. Field is required.", true},
+  };
+  for (const auto& c : cases) {
+    const Row row = MakeRow({{c.column, c.cell}});
+    std::string error;
+    const auto columns = ColumnMap::FromHeader(row.header, error);
+    ASSERT_TRUE(columns.has_value()) << error;
+    ParticipantRecord record;
+    std::vector<std::string> errors;
+    const bool ok = RowToParticipant(*columns, row.cells, record, errors);
+    const std::string label = c.column + " = \"" + c.cell + "\"";
+    if (c.refused) {
+      EXPECT_FALSE(ok) << label;
+      ASSERT_EQ(errors.size(), 1u) << label;
+      EXPECT_NE(errors[0].find(c.want), std::string::npos) << label << ": " << errors[0];
+    } else {
+      EXPECT_TRUE(ok) << label << ": " << (errors.empty() ? "" : errors[0]);
+      EXPECT_EQ(c.field(record), c.want) << label;
+    }
+  }
+}
+
+TEST(RowToParticipant, ReportsEveryBadCellOfARowAndRowsOfTheWrongWidth) {
+  Row row = MakeRow({{"city", "Zone 51"}, {"score2", "999"}, {"category", "x"}});
+  std::string error;
+  const auto columns = ColumnMap::FromHeader(row.header, error);
+  ASSERT_TRUE(columns.has_value());
+  ParticipantRecord record;
+  std::vector<std::string> errors;
+  EXPECT_FALSE(RowToParticipant(*columns, row.cells, record, errors));
+  EXPECT_EQ(errors.size(), 3u);
+  row.cells.pop_back();
+  EXPECT_FALSE(RowToParticipant(*columns, row.cells, record, errors));
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0], "the row has 15 fields where the header names 16 columns");
+}
+
+TEST(ColumnMap, TakesNamesInAnyOrderAndCaseAndRefusesUnknownOrRepeatedOnes) {
+  std::string error;
+  const auto map = ColumnMap::FromHeader({" First_Name", "LAST_NAME", "total", "Score3"}, error);
+  ASSERT_TRUE(map.has_value()) << error;
+  const std::vector<std::string> row = {"a", "b", "c", "d"};
+  EXPECT_EQ(map->Cell(row, Column::kFirstName), "a");
+  EXPECT_EQ(map->Cell(row, Column::kLastName), "b");
+  EXPECT_EQ(map->Cell(row, Column::kScore3), "d");
+  EXPECT_EQ(map->Cell(row, Column::kCity), "");
+  const std::vector<std::pair<std::vector<std::string>, std::string>> refused = {
+      {{"last_name", "first_name", "email"}, "unknown column \"email\" (field 3)"},
+      {{"last_name", "first_name", "city", "City"}, "names the column city twice"},
+      {{"first_name", "city"}, "the header has no column last_name"},
+  };
+  for (const auto& [header, message] : refused) {
+    EXPECT_FALSE(ColumnMap::FromHeader(header, error).has_value());
+    EXPECT_NE(error.find(message), std::string::npos) << error;
+  }
+}
+
+TEST(ParticipantToRow, WritesWhatImportReadsBackToTheSameBytes) {
+  const Row row = MakeRow({{"last_name", "Nu\xC3\xB1" "ez"}, {"telephone", "555-1234"},
+                           {"address", "5 \"The Pines\", Rd."}, {"sponsored", "y"},
+                           {"company", "Acme"}, {"class", "unlimited"}});
+  std::string error;
+  const auto columns = ColumnMap::FromHeader(row.header, error);
+  ParticipantRecord first;
+  std::vector<std::string> errors;
+  ASSERT_TRUE(RowToParticipant(*columns, row.cells, first, errors));
+  const std::vector<std::string> exported = ParticipantToRow(first);
+  EXPECT_EQ(exported[0], "NU\xC3\x91" "EZ");
+  EXPECT_EQ(exported[9], "UNLIMITED");
+  EXPECT_EQ(exported[16], "1000");
+  std::vector<std::string> header(ColumnNames().begin(), ColumnNames().end());
+  const auto export_columns = ColumnMap::FromHeader(header, error);
+  ParticipantRecord second;
+  ASSERT_TRUE(RowToParticipant(*export_columns, exported, second, errors)) << errors[0];
+  EXPECT_TRUE(std::equal(first.Bytes().begin(), first.Bytes().end(), second.Bytes().begin()));
+}
+
+}  // namespace
+}  // namespace tool

@@ -1,0 +1,92 @@
+#include "tool/tool_session.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "app/participant.h"
+#include "store/errors.h"
+
+namespace tool {
+
+std::string IsamErrorText(int error) {
+  return "IsamError " + std::to_string(error) + " (" + store::ErrorText(error) + ")";
+}
+
+ToolSession::ToolSession(std::ostream& err) : err_(err) {}
+
+ToolSession::~ToolSession() {
+  if (fileblock_ != nullptr) Close();
+  if (store_started_) StopRecordStore();
+  lock_.Release();
+  if (previous_directory_ >= 0) {
+    if (fchdir(previous_directory_) != 0) err_ << "archery-tool: cannot return to the starting directory\n";
+    close(previous_directory_);
+  }
+}
+
+bool ToolSession::EnterDirectory(const std::string& dir) {
+  if (dir.empty()) return true;
+  const int here = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (here < 0) {
+    err_ << "archery-tool: cannot note the current directory: " << std::strerror(errno) << "\n";
+    return false;
+  }
+  if (chdir(dir.c_str()) != 0) {
+    err_ << "archery-tool: cannot work in " << dir << ": " << std::strerror(errno) << "\n";
+    close(here);
+    return false;
+  }
+  previous_directory_ = here;
+  return true;
+}
+
+bool ToolSession::StartStore() {
+  StartRecordStore(0, 10000, 0);
+  if (!IsamSuccess) {
+    err_ << "archery-tool: the record store does not start: " << IsamErrorText(IsamError) << "\n";
+    return false;
+  }
+  store_started_ = true;
+  return true;
+}
+
+bool ToolSession::TakeLock() {
+  if (lock_.Acquire(app::kParticipantFileblock) == app::ClubLock::Outcome::kHeld) return true;
+  err_ << "archery-tool: " << lock_.message() << "\n";
+  return false;
+}
+
+bool ToolSession::Begin(const std::string& dir) {
+  return EnterDirectory(dir) && StartStore() && TakeLock();
+}
+
+bool ToolSession::Open(bool save_mode) {
+  FileblockOpen(fileblock_, app::kParticipantFileblock, false, false, save_mode, false);
+  if (IsamSuccess) return true;
+  const int error = IsamError;
+  fileblock_ = nullptr;
+  err_ << "archery-tool: cannot open the fileblock " << app::kParticipantFileblock << ": "
+       << IsamErrorText(error) << "\n";
+  if (error == store::kErrFileNotFound) {
+    err_ << "  (no Arch.DAT here: 'archery-tool create' makes an empty one";
+    if (FileExists("Arch.SAV")) err_ << "; Arch.SAV is left by a rebuild: 'archery-tool rebuild' finishes it";
+    err_ << ")\n";
+  } else if (error == store::kErrNotClosed) {
+    err_ << "  ('archery-tool rebuild' makes the fileblock usable again from its data records)\n";
+  }
+  return false;
+}
+
+bool ToolSession::Close() {
+  if (fileblock_ == nullptr) return true;
+  FileblockClose(fileblock_);
+  if (IsamSuccess) return true;
+  err_ << "archery-tool: closing the fileblock failed: " << IsamErrorText(IsamError) << "\n";
+  fileblock_ = nullptr;  // the store closes what is left when it stops
+  return false;
+}
+
+}  // namespace tool

@@ -1,0 +1,52 @@
+// What every command that works on the fileblock needs, in the order it needs it: the
+// directory (-C), the record store started, the club lock held, the fileblock Arch
+// open. The destructor undoes each in the opposite order, so a command may return at
+// any point. Failures are written to the error stream in words, with the IsamError
+// number and its meaning.
+//
+// One session at a time per process (the record store and the working directory are
+// process-wide).
+#pragma once
+
+#include <ostream>
+#include <string>
+
+#include "app/club_lock.h"
+#include "store/isam.h"
+
+namespace tool {
+
+// "IsamError 9903 (file not found)".
+std::string IsamErrorText(int error);
+
+class ToolSession {
+ public:
+  explicit ToolSession(std::ostream& err);
+  ~ToolSession();
+  ToolSession(const ToolSession&) = delete;
+  ToolSession& operator=(const ToolSession&) = delete;
+
+  // Works in dir (when not empty) until the session ends.
+  bool EnterDirectory(const std::string& dir);
+  bool StartStore();
+  bool TakeLock();
+  // EnterDirectory, StartStore and TakeLock together.
+  bool Begin(const std::string& dir);
+  // Opens Arch for reading and writing; a journal left by Save mode is replayed first.
+  bool Open(bool save_mode);
+  // Closes Arch, reporting a failure.
+  bool Close();
+
+  Fileblock* fileblock() const { return fileblock_; }
+  app::ClubLock& lock() { return lock_; }
+  std::ostream& err() { return err_; }
+
+ private:
+  std::ostream& err_;
+  int previous_directory_ = -1;
+  bool store_started_ = false;
+  app::ClubLock lock_;
+  Fileblock* fileblock_ = nullptr;
+};
+
+}  // namespace tool
