@@ -66,7 +66,7 @@ TEST_F(ChoiceEditorTest, PlusSpaceAndMinusStepWithAPostEditEach) {
 
 TEST_F(ChoiceEditorTest, ShowsTheChoiceTextInThePicture) {
   script_.Key(KeyWordForChar('+'));
-  script_.Wait(1).Then([&] { EXPECT_EQ(Cells(1, 10, 6), "CADET "); });
+  script_.Then([&] { EXPECT_EQ(Cells(1, 10, 6), "CADET "); });
   Run({});
   EXPECT_EQ(Cells(1, 1, 6), "Gender");
   EXPECT_EQ(Cells(1, 10, 6), "CADET ");
