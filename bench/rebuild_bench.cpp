@@ -2,7 +2,8 @@
 // lengths 30, 5, 15, 10 and 26), beside SQLite's REINDEX of the same five indexes over
 // the same rows, in the same run and on the same disk.
 //
-// Reported per size: the rebuild's time (the benchmark's time), SQLite's REINDEX time
+// Reported per size: the rebuild's time (the benchmark's time), of it the record copy
+// up to the first index (copy_ms), SQLite's REINDEX time
 // (reindex_ms), their ratio (rebuild / reindex), and the memory of the rebuild: the rise
 // of the process's peak resident set during the rebuild (peak_MiB, from VmHWM after
 // resetting it; the page pool is built fresh before each rebuild, so the pages it uses
@@ -10,7 +11,8 @@
 //
 // The rebuild rewrites the data file as well as building the indexes (it moves the data
 // file aside and copies every live record); REINDEX rebuilds the indexes of a table that
-// stays where it is. Both run with their defaults, committing to the device.
+// stays where it is. Both commit to the device (SQLite with its default synchronous=FULL
+// and rollback journal); SQLite's page cache is given our pool's budget of 64 MiB.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -127,13 +129,24 @@ void BM_RebuildBesideReindex(benchmark::State& state) {
   double rebuild_seconds = 0;
   long peak_kb = 0;
   double pool_bytes = 0;
+  double copy_seconds = 0;
+  // The moment the record copy ends: the first report of index building.
+  std::chrono::steady_clock::time_point start;
+  bool copied = false;
+  SetRebuildProgressProc([&](int key_number, int32_t, int32_t, std::span<const uint8_t>) {
+    if (key_number == 1 && !copied) {
+      copied = true;
+      copy_seconds += Seconds(start);
+    }
+  });
   for (auto _ : state) {
     // A fresh pool for every rebuild, so that the memory it touches is counted.
     StartRecordStore(0, 10000, 0);
     pool_bytes = static_cast<double>(store::PoolBufferCount()) * sizeof(store::IndexPage);
     const bool peak_known = ResetPeakMemory();
     const long resident_before = StatusKilobytes("VmRSS");
-    const auto start = std::chrono::steady_clock::now();
+    copied = false;
+    start = std::chrono::steady_clock::now();
     FileblockRebuild(name, kRecordLength, kIndexCount, kKeyDefinitions,
                      testing_support::ParticipantLikeKey);
     const double seconds = Seconds(start);
@@ -145,12 +158,15 @@ void BM_RebuildBesideReindex(benchmark::State& state) {
 
     sqlite3* db = nullptr;
     sqlite3_open(database.c_str(), &db);
+    Exec(db, "PRAGMA cache_size=-65536");  // our pool's budget, 64 MiB
     const auto reindex_start = std::chrono::steady_clock::now();
     Exec(db, "REINDEX participant");
     reindex_seconds += Seconds(reindex_start);
     sqlite3_close(db);
   }
+  SetRebuildProgressProc(nullptr);
   const double iterations = static_cast<double>(state.iterations());
+  state.counters["copy_ms"] = 1000 * copy_seconds / iterations;
   state.counters["reindex_ms"] = 1000 * reindex_seconds / iterations;
   state.counters["ratio"] = rebuild_seconds / reindex_seconds;
   state.counters["peak_MiB"] = static_cast<double>(peak_kb) / 1024;

@@ -128,6 +128,46 @@ TEST_F(RebuildTest, LaterDuplicateIsReportedByteForByteAndRemoved) {
   }
 }
 
+// A failure writing the message file is the text-file error n as 9500 + n (n the Linux
+// error number); the record stays, and the next rebuild reports it.
+TEST_F(RebuildTest, MessageFileFailureIsATextFileError) {
+  std::vector<Record> records = Participants(10);
+  records.push_back(records[1]);
+  struct Case {
+    void (store::FaultFiles::*arm)(int, store::Fault);
+    store::Fault fault;
+    int16_t error;
+  };
+  const Case cases[] = {
+      {&store::FaultFiles::FailOpen, store::Fault::kIoError, 9505},
+      {&store::FaultFiles::FailOpen, store::Fault::kNotReady, 9506},
+      {&store::FaultFiles::FailOpen, store::Fault::kTooManyFiles, 9524},
+      {&store::FaultFiles::FailWrite, store::Fault::kIoError, 9505},
+      {&store::FaultFiles::FailWrite, store::Fault::kDiskFull, 9528},
+      {&store::FaultFiles::FailCommit, store::Fault::kIoError, 9505},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    MakeDataFile("Arch", records);
+    // Armed just before the duplicate is met: the message file is the next file
+    // created, written and committed.
+    SetRebuildProgressProc([&](int key, int32_t count, int32_t, std::span<const uint8_t>) {
+      if (key == 1 && count == 10) ((*files_).*c.arm)(1, c.fault);
+    });
+    RebuildParticipants("Arch");
+    EXPECT_EQ(IsamError, c.error);
+    EXPECT_EQ(IsamErrorKind(), 4);
+    files_->ClearFaults();
+    EXPECT_TRUE(OpenRefused());
+
+    SetRebuildProgressProc(nullptr);
+    RebuildParticipants("Arch");
+    ASSERT_TRUE(IsamSuccess) << IsamError;
+    ExpectHolds("Arch", std::vector<Record>(records.begin(), records.end() - 1), 1);
+    EXPECT_TRUE(files_->Has("Arch.MSG"));
+  }
+}
+
 TEST_F(RebuildTest, NeitherDataNorSaveFileIsAnExpectedCondition) {
   RebuildParticipants("Arch");
   EXPECT_EQ(IsamError, 10410);
@@ -195,7 +235,10 @@ TEST_F(RebuildTest, ProgressProcedureStopsTheRebuildAndTheNextOneRecovers) {
     });
     RebuildParticipants("Arch");
     EXPECT_EQ(IsamError, 10460);
+    // The new data file is left marked unclean.
+    EXPECT_EQ(files_->Contents("Arch.DAT").at(20), 1);
     EXPECT_TRUE(OpenRefused());
+    EXPECT_EQ(IsamError, 10010);
 
     SetRebuildProgressProc(nullptr);
     RebuildParticipants("Arch");
@@ -322,6 +365,34 @@ TEST_F(RebuildTest, SaveNameFollowsTheSavePartUnlessItIsTheIndexPart) {
     EXPECT_TRUE(files_->Has("Keys.IX"));
     EXPECT_FALSE(files_->Has(save));
   }
+}
+
+// An index file name at the length limit leaves no room for a working name: the index
+// is built in place, and the UpdateFlag alone keeps a failed rebuild from being opened.
+TEST_F(RebuildTest, IndexAtTheNameLengthLimitIsBuiltInPlace) {
+  const std::string index_part(61, 'K');
+  const std::string name = "Arch;" + index_part;
+  const std::vector<Record> records = Participants(20);
+  MakeDataFile(name, records, {4});
+  SetRebuildProgressProc([&](int key, int32_t count, int32_t, std::span<const uint8_t>) {
+    if (key == 1 && count == 1) {
+      for (const std::string& file : files_->Names()) {
+        EXPECT_EQ(file.find('~'), std::string::npos) << file;
+      }
+    }
+    if (key == 2 && count == 10) IsamSuccess = false;
+  });
+  RebuildParticipants(name);
+  EXPECT_EQ(IsamError, 10460);
+  EXPECT_TRUE(files_->Has(index_part + ".IX"));
+  Fileblock* fb = nullptr;
+  FileblockOpen(fb, name, false, false, false, false);
+  EXPECT_EQ(IsamError, 10010);
+
+  SetRebuildProgressProc(nullptr);
+  RebuildParticipants(name);
+  ASSERT_TRUE(IsamSuccess) << IsamError;
+  ExpectHolds(name, LiveRecords(records, {4}));
 }
 
 TEST(RebuildOnDisk, RebuildsThroughTheOperatingSystemsFiles) {

@@ -109,7 +109,8 @@ std::string HelpText(Command command) {
   }
   std::string text =
       "usage: archery-tool [-C DIR] COMMAND [options]\n\n"
-      "Works on the participant fileblock Arch in the current directory, or in DIR.\n\n"
+      "Works on the participant fileblock Arch in the current directory, or in DIR\n"
+      "(-C DIR: as if started in DIR; file names are taken from there too).\n\n"
       "Commands:\n";
   for (const auto& info : kCommands) text += "  " + std::string(info.usage) + "\n";
   text +=

@@ -78,8 +78,8 @@ std::optional<std::string> Utf8ToCp437(std::string_view utf8, std::string& error
     if (!b) {
       char code[16];
       std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(*c));
-      error = "\"" + std::string(utf8.substr(start, i - start)) + "\" (" + code +
-              ") has no code page 437 form";
+      error.assign(1, '"');
+      error.append(utf8.substr(start, i - start)).append("\" (").append(code).append(") has no code page 437 form");
       return std::nullopt;
     }
     out += static_cast<char>(*b);

@@ -15,7 +15,10 @@ CellResult Refuse(std::string error) {
   return r;
 }
 
-std::string Quoted(std::string_view utf8) { return "\"" + std::string(utf8) + "\""; }
+std::string Quoted(std::string_view utf8) {
+  std::string out(1, '"');
+  return out.append(utf8).append(1, '"');
+}
 
 // A code page 437 character as a message shows it.
 std::string Shown(unsigned char c) {
