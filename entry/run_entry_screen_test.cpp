@@ -79,7 +79,7 @@ TEST_F(RunEntryScreenTest, DoneIsRefusedWhileARequiredFieldIsBlank) {
   ThreeFields();
   EntryFieldByIndex(screen_, 1)->options |= kRequired;
   script_.Key(kKeyCtrlJ);
-  script_.Wait(1).Then([&] {
+  script_.Then([&] {
     EXPECT_EQ(screen_.current_index, 1);
     EXPECT_EQ(CursorColumn(), 10);
     EXPECT_EQ(CursorRow(), 2);
@@ -211,7 +211,7 @@ TEST_F(RunEntryScreenTest, PointerIsConfinedToAFramedWindowWhileRunning) {
   EntryScreenWindow(screen_, 5, 6, 78, 20, 1, 0x07, 0x07);
   ThreeFields();
   const PointerLimits before = CurrentPointerLimits();
-  script_.Wait(1).Then([&] {
+  script_.Then([&] {
     EXPECT_EQ(CurrentPointerLimits(), (PointerLimits{5, 6, 78, 20}));
     EXPECT_TRUE(PointerShown());
   });
