@@ -1,5 +1,7 @@
 #include "app/participant_form_rules.h"
 
+#include <algorithm>
+
 #include "entry/picture.h"
 
 namespace app {
@@ -8,10 +10,36 @@ std::string TrimPictureTail(std::string_view edit_text) {
   return entry::TrimPictureTail(edit_text.substr(0, 20));
 }
 
+namespace {
+
+// True when every literal position of the picture that the text reaches holds the
+// picture's own character there.
+bool KeepsLiterals(std::string_view picture, std::string_view text) {
+  for (std::size_t i = 0; i < text.size() && i < picture.size(); ++i) {
+    const auto p = static_cast<unsigned char>(picture[i]);
+    if (!entry::IsEditablePictureChar(p) && text[i] != picture[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 std::string PictureTailIntoField(std::string_view picture, int width, std::string_view stored) {
-  std::string text(stored.substr(0, width < 0 ? 0 : static_cast<std::size_t>(width)));
-  if (text.size() < picture.size()) text = entry::MergeIntoPicture(picture, text);
-  return text;
+  std::size_t keep = width < 0 ? 0 : static_cast<std::size_t>(width);
+  keep = std::min({keep, picture.size(), stored.size()});
+  std::string text(stored.substr(0, keep));
+  if (text.size() == picture.size()) return text;
+  // Laying a text that already holds the literals into the editable positions would
+  // push each literal into a position of its own ("S4V-1A" would read "S4V--1A").
+  if (!KeepsLiterals(picture, text)) return entry::MergeIntoPicture(picture, text);
+  std::string laid = entry::MergeIntoPicture(picture, "");
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto p = static_cast<unsigned char>(picture[i]);
+    if (entry::IsEditablePictureChar(p)) {
+      laid[i] = static_cast<char>(entry::ForcePictureCase(p, static_cast<unsigned char>(text[i])));
+    }
+  }
+  return laid;
 }
 
 bool TelephoneIsWhole(std::string_view edit_text, std::uint8_t& code, std::string& message) {

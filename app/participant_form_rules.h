@@ -26,6 +26,9 @@ inline constexpr std::string_view kCompanyPicture = "AAAAAAAAAAAAAAAAAAAAAAAAAA"
 inline constexpr std::string_view kScorePicture = "999";
 inline constexpr int kScoreLow = 0;
 inline constexpr int kScoreHigh = 500;
+inline constexpr std::string_view kTotalPicture = "9999";
+inline constexpr int kTotalLow = 0;
+inline constexpr int kTotalHigh = 2000;
 
 // The widths the form gives the two converted fields (the engine limits the postal
 // code's to its picture).
@@ -36,8 +39,12 @@ inline constexpr int kTelephoneWidth = 12;
 // "-" at its end. "S4V-1A2" stays; "   -   -    " becomes empty; "   -555-1234" stays.
 std::string TrimPictureTail(std::string_view edit_text);
 
-// Into the field: the stored text cut to width; when shorter than the picture, laid into
-// the picture's positions so that its literals show again.
+// Into the field: the stored text cut to width (and to the picture); when shorter than
+// the picture, made as long as the picture again. A stored text that keeps the
+// picture's literals where the picture has them (what TrimPictureTail leaves, such as
+// "S4V-1A" or "416-555") is completed position by position with blanks and literals;
+// any other text ("S4V1A2") is laid into the editable positions, so that its literals
+// show again. Always exactly as long as the picture.
 std::string PictureTailIntoField(std::string_view picture, int width, std::string_view stored);
 
 // The telephone's rule over its edit text: the area code all filled or all blank, and

@@ -27,6 +27,32 @@ TEST(TrimPictureTail, ShowsAStoredTextInItsPictureAgain) {
   EXPECT_EQ(PictureTailIntoField(kTelephonePicture, 12, "   -555-1234"), "   -555-1234");
 }
 
+TEST(TrimPictureTail, EveryStoredTextComesBackAsTheEditTextItWasTrimmedFrom) {
+  const std::vector<std::pair<std::string_view, std::string>> cases = {
+      {kPostalCodePicture, "S4V-1A "},
+      {kPostalCodePicture, "S4V-1  "},
+      {kPostalCodePicture, "S4V-   "},
+      {kPostalCodePicture, "S  -   "},
+      {kTelephonePicture, "416-555-    "},
+      {kTelephonePicture, "416-555-12  "},
+      {kTelephonePicture, "416-   -    "},
+      {kTelephonePicture, "   -555-1234"},
+  };
+  for (const auto& [picture, edit] : cases) {
+    const int width = static_cast<int>(picture.size());
+    EXPECT_EQ(PictureTailIntoField(picture, width, TrimPictureTail(edit)), edit) << edit;
+  }
+}
+
+TEST(TrimPictureTail, AStoredTextWithoutTheLiteralsIsLaidIntoThePicture) {
+  EXPECT_EQ(PictureTailIntoField(kPostalCodePicture, 7, "s4v1a2"), "S4V-1A2");
+  EXPECT_EQ(PictureTailIntoField(kPostalCodePicture, 7, "S4V1A"), "S4V-1A ");
+  EXPECT_EQ(PictureTailIntoField(kTelephonePicture, 12, "4165551234"), "416-555-1234");
+  // Longer than the field: cut to the width (and never beyond the picture).
+  EXPECT_EQ(PictureTailIntoField(kPostalCodePicture, 7, "S4V-1A2XYZ"), "S4V-1A2");
+  EXPECT_EQ(PictureTailIntoField(kPostalCodePicture, 10, "S4V-1A2XYZ"), "S4V-1A2");
+}
+
 TEST(TelephoneIsWhole, AcceptsNothingTenDigitsOrTheSevenOfTheNumber) {
   const std::vector<std::pair<std::string, bool>> cases = {
       {"   -   -    ", true},

@@ -1,0 +1,46 @@
+#include "app/header_line.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "app/app_state.h"
+#include "app/colours.h"
+#include "app/screen_layout.h"
+#include "app/text_fit.h"
+#include "console/console.h"
+
+namespace app {
+namespace {
+
+FilteringQuery filtering_query;
+
+constexpr std::array<std::string_view, 5> kKeyNames = {
+    " Key: Last Name ", " Key: Total Score", " Key: City ", " Key: Class ", " Key : Home Club"};
+
+}  // namespace
+
+void SetFilteringQuery(FilteringQuery query) { filtering_query = std::move(query); }
+
+std::string_view KeyNameText(int key_number) {
+  if (key_number < 1 || key_number > static_cast<int>(kKeyNames.size())) return {};
+  return kKeyNames[static_cast<std::size_t>(key_number - 1)];
+}
+
+void ShowHeaderLine(std::string_view title) {
+  console::DrawFrame(1, kFrameTopRow, kScreenWidth, kFrameBottomRow, HeaderColour(), HeaderColour(),
+                     "", kMainFrame);
+  std::string line = PadOrTruncate(kClubLine, kScreenWidth);
+  const int n = std::min(static_cast<int>(title.size()), kScreenWidth);
+  const int start = kTitleCentre - n / 2;  // 0-based index of the title's first character
+  for (int i = 0; i < n && start + i < kScreenWidth; ++i) {
+    line[static_cast<std::size_t>(start + i)] = title[static_cast<std::size_t>(i)];
+  }
+  console::PutText(line, kHeaderRow, 1, HeaderColour());
+  if (filtering_query && filtering_query()) {
+    console::PutText(kFilterMarker, kHeaderRow, kFilterMarkerColumn, HeaderColour());
+  }
+  console::PutText(KeyNameText(State().key_number), kHeaderRow, kKeyNameColumn, HeaderColour());
+}
+
+}  // namespace app
