@@ -1,0 +1,13 @@
+// The commands the program carries out for the main-menu keys: the application's own
+// Add, Modify, Delete, Search, next key order, Filter, Print and Status commands,
+// bound for the command loop (command_loop.h). They work on the fileblock of the run
+// (open_fileblock.h) and the application state.
+#pragma once
+
+#include "app/command_loop.h"
+
+namespace app {
+
+MainMenuCommands StandardCommands();
+
+}  // namespace app
