@@ -438,7 +438,10 @@ Status JournalFinish(Fileblock& fb, Status result, int16_t undone_error) {
   if (!fb.save_mode || found == nullptr) return result;
   OperationJournal journal = std::move(*found);
   Journals().erase(&fb);
-  if (result.ok() || ErrorKindOf(result.code()) == 1) {
+  // Only an ok result is a success: the callers give "entry present" and "entry not
+  // found" after this step, so any error that reaches it, of whatever kind, left the
+  // operation half done.
+  if (result.ok()) {
     if (!journal.file_written) return result;
     if (EmptyJournalFile(fb).ok()) return result;
     // The changes are on the device, but so are their before-images: a later open
