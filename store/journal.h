@@ -63,7 +63,8 @@ Status JournalCommit(Fileblock& fb);
 // reported done.
 Status JournalFinish(Fileblock& fb, Status result, int16_t undone_error);
 // Applies the journal's records in order and empties it; 10180 on any failure (the
-// journal is then left as it was).
+// journal is then left as it was). A replay that restores the data file's header (here
+// or in JournalFinish) also cuts the data file back to (SlotsUsed + 1) x RecordLength.
 Status JournalReplay(Fileblock& fb);
 
 }  // namespace store
