@@ -65,6 +65,19 @@ TEST_F(BrowserTest, WhereTheFirstPageComesFrom) {
   }
 }
 
+TEST_F(BrowserTest, AKeyBelowARangeOfDuplicatesStartsAtTheRangesFirstEntry) {
+  key_number_ = 2;  // G3 holds 3, 10, ..., 297
+  low_ = "G3";
+  high_ = "G3";
+  key_ = "G";
+  ref_ = 299;
+  current_row_ = 6;
+  script_.Key(kKeyEsc);
+  EXPECT_EQ(Run(), kBrowseCommand);
+  EXPECT_EQ(Shown(1), "N003|G3|3");
+  EXPECT_EQ(Highlighted(), 1);
+}
+
 TEST_F(BrowserTest, TheRowCountIsClampedToFourAndTwenty) {
   struct Case {
     int rows;
