@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "app/colours.h"
 #include "console/commands.h"
 #include "console/scripted_console.h"
+#include "entry/define_field.h"
 #include "entry/entry_defaults.h"
 #include "entry/entry_field.h"
 #include "entry/entry_keys_test_util.h"
@@ -391,6 +393,20 @@ TEST_F(ParticipantFormTest, PageKeysGoOnEditingUntilDoneOrAbort) {
   ParticipantRecord record = Named();
   EXPECT_TRUE(Edit(record, false, {kKeyPgDn, "jones", kKeyPgUp, kKeyCtrlEnter}));
   EXPECT_EQ(record.LastName(), "JONES");
+}
+
+TEST(ParticipantFormDeath, AnErrorInTheFormsDefinitionIsShownThenEndsTheProgram) {
+  EXPECT_EXIT(
+      {
+        ScriptedConsole script;
+        entry::ResetEntryDefaults();
+        SetColours(kColourTextSet);
+        DefineParticipantForm();
+        script.Then([&] { std::fprintf(stderr, "[%s]\n", script.RowText(25).c_str()); }).Key('x');
+        std::string var;
+        entry::DefinePictureField(ParticipantForm(), "Extra", 1, 1, "XXXX", 16, 1, 0, 17, nullptr, &var);
+      },
+      ::testing::ExitedWithCode(1), "\\[ Number is out of range\\. Press any key\\.\\.\\. +\\]");
 }
 
 }  // namespace
