@@ -8,19 +8,16 @@
 #include "app/colours.h"
 #include "app/screen_layout.h"
 #include "app/text_fit.h"
+#include "browser/browser_settings.h"
 #include "console/console.h"
 
 namespace app {
 namespace {
 
-FilteringQuery filtering_query;
-
 constexpr std::array<std::string_view, 5> kKeyNames = {
     " Key: Last Name ", " Key: Total Score", " Key: City ", " Key: Class ", " Key : Home Club"};
 
 }  // namespace
-
-void SetFilteringQuery(FilteringQuery query) { filtering_query = std::move(query); }
 
 std::string_view KeyNameText(int key_number) {
   if (key_number < 1 || key_number > static_cast<int>(kKeyNames.size())) return {};
@@ -37,7 +34,7 @@ void ShowHeaderLine(std::string_view title) {
     line[static_cast<std::size_t>(start + i)] = title[static_cast<std::size_t>(i)];
   }
   console::PutText(line, kHeaderRow, 1, HeaderColour());
-  if (filtering_query && filtering_query()) {
+  if (browser::BrowserFiltering()) {
     console::PutText(kFilterMarker, kHeaderRow, kFilterMarkerColumn, HeaderColour());
   }
   console::PutText(KeyNameText(State().key_number), kHeaderRow, kKeyNameColumn, HeaderColour());

@@ -1,13 +1,8 @@
 // The header line (row 1) above the main frame: the club line with the title centred
-// on column 50, the filter marker while the Browser filters, and the name of the key
-// that orders the list (AppState::key_number).
-//
-// Whether the Browser filters is asked through a procedure installed at start-up; it
-// fires on every ShowHeaderLine and may only read state. Without one the list counts
-// as unfiltered.
+// on column 50, the filter marker while the Browser filters (BrowserFiltering), and the
+// name of the key that orders the list (AppState::key_number).
 #pragma once
 
-#include <functional>
 #include <string_view>
 
 namespace app {
@@ -17,9 +12,6 @@ inline constexpr int kTitleCentre = 50;
 inline constexpr int kFilterMarkerColumn = 42;
 inline constexpr std::string_view kFilterMarker = "\xAE    Filter    \xAF";  // « … »
 inline constexpr int kKeyNameColumn = 64;
-
-using FilteringQuery = std::function<bool()>;
-void SetFilteringQuery(FilteringQuery query);
 
 // The text shown at column 64 for a key number; empty for a number outside 1..5.
 std::string_view KeyNameText(int key_number);

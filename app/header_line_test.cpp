@@ -6,6 +6,7 @@
 
 #include "app/app_state.h"
 #include "app/colours.h"
+#include "browser/browser_settings.h"
 #include "console/scripted_console.h"
 
 namespace app {
@@ -16,9 +17,10 @@ class HeaderLineTest : public ::testing::Test {
   HeaderLineTest() {
     SetColours(kColourTextSet);
     ResetState();
+    browser::InitBrowser();
   }
   ~HeaderLineTest() override {
-    SetFilteringQuery(nullptr);
+    browser::InitBrowser();
     ResetState();
   }
   std::string Cols(int row, int first, int last) const {
@@ -64,10 +66,10 @@ TEST_F(HeaderLineTest, NamesTheKeyInForce) {
 }
 
 TEST_F(HeaderLineTest, FilterMarkerCoversTheTitleWhileFiltering) {
-  SetFilteringQuery([] { return true; });
+  browser::SetBrowserFilter([](Fileblock*, int, RecordRef, const std::string&) { return true; });
   ShowHeaderLine(" Main Menu ");
   EXPECT_EQ(Cols(1, 42, 57), "\xAE    Filter    \xAF");
-  SetFilteringQuery([] { return false; });
+  browser::ClearBrowserFilter();
   ShowHeaderLine(" Main Menu ");
   EXPECT_EQ(Cols(1, 42, 57), "     Main Menu  ");
 }

@@ -98,7 +98,7 @@ std::vector<std::uint8_t> KeyBytes(KeyWord key) {
 
 std::uint8_t ReadCommand(const CommandTable& table, const KeyReader& read_key, KeyWord& last_key) {
   std::vector<std::uint8_t> typed;
-  for (;;) {
+  for (int keys = 1;; ++keys) {
     const KeyWord key = read_key();
     last_key = key;
     std::uint8_t c = KeyChar(key);
@@ -114,6 +114,10 @@ std::uint8_t ReadCommand(const CommandTable& table, const KeyReader& read_key, K
     if (found.match == Match::kNone) {
       return typed.size() == 1 && typed[0] >= 0x20 && typed[0] != 0x7F ? 1 : 0;
     }
+    // A sequence has at most two keys. Only a damaged table (an entry whose key bytes
+    // end in a lone 0) can still answer "partial" here; without this stop it would
+    // swallow every later key.
+    if (keys == 2) return 0;
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,25 @@ TEST(CommandTables, BuiltInEntryTableHas51EntriesIn185BytesOf242) {
   for (std::size_t i = t.UsedSize(); i < t.size(); ++i) EXPECT_EQ(t.bytes()[i], 0) << i;
 }
 
+TEST(CommandTables, BuiltInEntryTableByteForByte) {
+  EXPECT_EQ(Used(BuiltInEntryCommands()),
+            // Ctrl-Break, Shift-Tab, F1, Home, Up, PgUp, Left, Right, End, Down, PgDn, Ins, Del
+            "03 00 00 2C 03 00 0F 13 03 00 3B 11 03 00 47 04 03 00 48 19 03 00 49 1B "
+            "03 00 4B 06 03 00 4D 07 03 00 4F 05 03 00 50 18 03 00 51 1A 03 00 52 10 "
+            "03 00 53 0B "
+            // Ctrl-Left, Ctrl-Right, Ctrl-End, Ctrl-PgDn, Ctrl-Home, Ctrl-PgUp
+            "03 00 73 08 03 00 74 09 03 00 75 0D 03 00 76 1D 03 00 77 0E 03 00 84 1C "
+            // ^A ^D ^E ^F ^G ^H Tab ^J Enter ^P ^R ^S ^T ^X ^Y Esc 127
+            "02 01 08 02 04 07 02 05 19 02 06 09 02 07 0B 02 08 0A 02 09 12 02 0A 2B "
+            "02 0D 16 02 10 02 02 12 03 02 13 06 02 14 0F 02 18 18 02 19 0C 02 1B 2C "
+            "02 7F 0A "
+            // ^K D, ^K Q, ^Q C, ^Q D, ^Q L, ^Q R, ^Q S, ^Q Y
+            "03 0B 04 2B 03 0B 11 2B 03 11 03 1D 03 11 04 05 03 11 0C 03 03 11 12 1C "
+            "03 11 13 04 03 11 19 0D "
+            // centre, both, right and left buttons; "-", "+", blank; the end
+            "03 00 EC 16 03 00 ED 11 03 00 EE 2C 03 00 EF 2E 02 2D 15 02 2B 14 02 20 14 00");
+}
+
 struct ReadCase {
   const char* what;
   std::vector<KeyWord> keys;
@@ -110,23 +130,74 @@ TEST(ReadCommand, WithoutControlLettersTheSecondKeyMustBeTheControlCharacter) {
   SetControlLetters(true);
 }
 
+// Every key of the entry screens' key list, as the keyboard delivers it, through the
+// table the editors read; the second key of a pair in each of its forms.
 TEST(ReadCommand, EntryTableKeysGiveTheirCommands) {
-  ExpectReads(BuiltInEntryCommands(), {
+  ExpectReads(EntryCommands(), {
       {"Ctrl-Enter", {kKeyCtrlEnter}, 43},
       {"Ctrl-J", {kKeyCtrlJ}, 43},
       {"^K d", {kKeyCtrlK, 0x2064}, 43},
       {"^K Q", {kKeyCtrlK, 0x1051}, 43},
+      {"^K D", {kKeyCtrlK, 0x2044}, 43},
+      {"^K ^Q", {kKeyCtrlK, kKeyCtrlQ}, 43},
       {"^Q y", {kKeyCtrlQ, 0x1579}, 13},
+      {"^Q Y", {kKeyCtrlQ, 0x1559}, 13},
       {"Backspace", {kKeyBackspace}, 10},
+      {"Ctrl-H", {kKeyCtrlH}, 10},
       {"Ctrl-Backspace", {kKeyCtrlBackspace}, 10},
       {"Shift-Tab", {kKeyShiftTab}, 19},
       {"blank", {kKeySpace}, 20},
+      {"+", {0x0D2B}, 20},
       {"-", {0x0C2D}, 21},
       {"Ctrl-Home", {kKeyCtrlHome}, 14},
       {"centre button", {kMouseCentre}, 22},
       {"left button", {kMouseLeft}, 46},
+      {"right button", {kMouseRight}, 44},
+      {"both buttons", {kMouseLeftRight}, 17},
       {"typed x", {0x2D78}, 1},
+      {"typed accented character", {0x0082}, 1},
       {"Ctrl-Break", {kKeyCtrlBreak}, 44},
+      {"Esc", {kKeyEsc}, 44},
+      {"Ctrl-P", {kKeyCtrlP}, 2},
+      {"Ctrl-R", {kKeyCtrlR}, 3},
+      {"^Q L", {kKeyCtrlQ, 0x264C}, 3},
+      {"^Q l", {kKeyCtrlQ, 0x266C}, 3},
+      {"^Q ^L", {kKeyCtrlQ, kKeyCtrlL}, 3},
+      {"Home", {kKeyHome}, 4},
+      {"^Q S", {kKeyCtrlQ, 0x1F53}, 4},
+      {"End", {kKeyEnd}, 5},
+      {"^Q d", {kKeyCtrlQ, 0x2064}, 5},
+      {"Left", {kKeyLeft}, 6},
+      {"Ctrl-S", {kKeyCtrlS}, 6},
+      {"Right", {kKeyRight}, 7},
+      {"Ctrl-D", {kKeyCtrlD}, 7},
+      {"Ctrl-Left", {kKeyCtrlLeft}, 8},
+      {"Ctrl-A", {kKeyCtrlA}, 8},
+      {"Ctrl-Right", {kKeyCtrlRight}, 9},
+      {"Ctrl-F", {kKeyCtrlF}, 9},
+      {"Del", {kKeyDel}, 11},
+      {"Ctrl-G", {kKeyCtrlG}, 11},
+      {"Ctrl-Y", {kKeyCtrlY}, 12},
+      {"Ctrl-End", {kKeyCtrlEnd}, 13},
+      {"Ctrl-T", {kKeyCtrlT}, 15},
+      {"Ins", {kKeyIns}, 16},
+      {"F1", {kKeyF1}, 17},
+      {"Tab", {kKeyTab}, 18},
+      {"Enter", {kKeyEnter}, 22},
+      {"Ctrl-M", {kKeyCtrlM}, 22},
+      {"Down", {kKeyDown}, 24},
+      {"Ctrl-X", {kKeyCtrlX}, 24},
+      {"Up", {kKeyUp}, 25},
+      {"Ctrl-E", {kKeyCtrlE}, 25},
+      {"PgDn", {kKeyPgDn}, 26},
+      {"PgUp", {kKeyPgUp}, 27},
+      {"Ctrl-PgUp", {kKeyCtrlPgUp}, 28},
+      {"^Q R", {kKeyCtrlQ, 0x1352}, 28},
+      {"Ctrl-PgDn", {kKeyCtrlPgDn}, 29},
+      {"^Q c", {kKeyCtrlQ, 0x2E63}, 29},
+      {"unbound control character", {kKeyCtrlB}, 0},
+      {"unbound function key", {kKeyF2}, 0},
+      {"^K then an unbound key", {kKeyCtrlK, 0x1E61}, 0},
   });
 }
 
@@ -213,6 +284,21 @@ TEST(ReadCommand, DamagedTableEndsTheWalkInsteadOfReadingPastIt) {
   CommandTable t(6, {0x02, 0x41, 0x07, 0x09, 0x42, 0x43});  // second entry runs past the end
   ExpectReads(t, {{"A", {0x1E41}, 7}, {"B", {0x3042}, 1}});
   EXPECT_FALSE(BindCommand(t, 6, 3, 1, 0x2E43));
+}
+
+TEST(ReadCommand, DamagedEntryThatStaysPartialStopsAfterTwoKeys) {
+  // Key bytes "0" alone: every extended key begins it and none completes it.
+  const CommandTable t(8, {0x02, 0x00, 0x07});
+  int reads = 0;
+  KeyWord last = 0;
+  const KeyReader endless = [&reads]() -> KeyWord {
+    if (++reads > 100) throw std::runtime_error("ReadCommand never stops reading");
+    return kKeyF1;
+  };
+  std::uint8_t command = 0xFF;
+  EXPECT_NO_THROW(command = ReadCommand(t, endless, last));
+  EXPECT_EQ(command, 0);
+  EXPECT_EQ(reads, 2);
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ namespace {
 class NoInputDevice : public ConsoleDevice {
  public:
   void Show(const Screen&) override {}
-  void Pump(int timeout_ms, std::deque<InputEvent>&) override {
+  void Pump(int timeout_ms, PumpFor, std::deque<InputEvent>&) override {
     if (timeout_ms < 0) {
       std::fputs("console: input was read but no console is installed\n", stderr);
       std::abort();
@@ -64,9 +64,9 @@ bool Console::Takes(const InputEvent& e) {
   return !outside || e.mouse.type == MouseEvent::Type::kRelease;
 }
 
-void Console::Pump(int timeout_ms) {
+void Console::Pump(int timeout_ms, ConsoleDevice::PumpFor why) {
   const std::size_t before = queue_.size();
-  device_->Pump(timeout_ms, queue_);
+  device_->Pump(timeout_ms, why, queue_);
   std::size_t i = before;
   while (i < queue_.size()) {
     if (Takes(queue_[i])) {
@@ -233,7 +233,7 @@ void Console::Pause(int milliseconds) {
   UpdateScreen();
   const std::int64_t deadline = device_->NowMs() + std::max(milliseconds, 0);
   for (std::int64_t left = deadline - device_->NowMs(); left > 0; left = deadline - device_->NowMs()) {
-    Pump(static_cast<int>(left));
+    Pump(static_cast<int>(left), ConsoleDevice::PumpFor::kTime);
   }
 }
 

@@ -117,7 +117,7 @@ class Console {
   KeyWord TakeClick(std::size_t index);
   // Waits up to timeout_ms for input (negative: until some arrives) and queues
   // what the console takes.
-  void Pump(int timeout_ms);
+  void Pump(int timeout_ms, ConsoleDevice::PumpFor why = ConsoleDevice::PumpFor::kInput);
   void Poll();
   bool KeyInQueue() const;
   bool PressInQueue() const;

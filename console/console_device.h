@@ -41,10 +41,13 @@ class ConsoleDevice {
   // Brings what the operator sees up to date with the model. Called before every
   // wait for input and every pause; cheap when nothing changed.
   virtual void Show(const Screen& screen) = 0;
+  // Why the console pumps: the code waits for input (a read, a poll, an idle time
+  // slice), or only lets time pass (Pause), keeping what is typed meanwhile.
+  enum class PumpFor { kInput, kTime };
   // Waits up to timeout_ms for input (0: only takes what is there already; a
   // negative value: until at least one event arrives) and appends the events to
   // the console's queue, which holds what the console has not read yet.
-  virtual void Pump(int timeout_ms, std::deque<InputEvent>& events) = 0;
+  virtual void Pump(int timeout_ms, PumpFor why, std::deque<InputEvent>& events) = 0;
   // A monotonic clock in milliseconds.
   virtual std::int64_t NowMs() = 0;
   virtual void Tone(int hertz) = 0;

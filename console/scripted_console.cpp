@@ -1,8 +1,10 @@
 #include "console/scripted_console.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <string>
 #include <variant>
 
 #include "console/cp437.h"
@@ -19,14 +21,15 @@ class ScriptDevice : public ConsoleDevice {
 
   void Show(const Screen& screen) override { screen_ = &screen; }
 
-  void Pump(int timeout_ms, std::deque<InputEvent>& events) override {
+  void Pump(int timeout_ms, PumpFor why, std::deque<InputEvent>& events) override {
     const std::size_t before = events.size();
     if (timeout_ms == 0) {
       ++now_ms_;  // a poll lets time pass, so that polling loops see the script's waits end
     }
     const std::int64_t deadline = timeout_ms < 0 ? -1 : now_ms_ + timeout_ms;
+    wait_ended_ = false;
     for (;;) {
-      TakeDueSteps(events, timeout_ms < 0, before);
+      TakeDueSteps(events, timeout_ms < 0, why, before);
       if (events.size() > before) {
         idle_polls_ = 0;
         return;
@@ -36,12 +39,16 @@ class ScriptDevice : public ConsoleDevice {
           Exhausted(events);
           return;
         }
-        if (++idle_polls_ > kMaxIdlePolls) Fail("polled for input 10000 times");
+        if (++idle_polls_ > kMaxIdlePolls) RanOut("polled for input 10000 times");
         now_ms_ = deadline;
         return;
       }
-      // A callback that waits for the input before it to be read: nothing more now.
-      if (!std::holds_alternative<int>(steps_.front().what)) return;
+      // A callback that waits for the input before it to be read: nothing more comes
+      // now, but the time asked for passes (a Pause with keys typed ahead ends).
+      if (!std::holds_alternative<int>(steps_.front().what)) {
+        if (deadline >= 0) now_ms_ = std::max(now_ms_, deadline);
+        return;
+      }
       // The next step is a wait: let time run to its end or to the deadline.
       const std::int64_t due = wait_until_;
       if (deadline >= 0 && due > deadline) {
@@ -61,6 +68,16 @@ class ScriptDevice : public ConsoleDevice {
 
   void Add(Step step) { steps_.push_back(std::move(step)); ++added_; }
 
+  // At the end of the test: a Then still in the script has checked nothing.
+  void CheckEveryCallbackRan() {
+    for (const Step& step : steps_) {
+      if (std::holds_alternative<std::function<void()>>(step.what)) {
+        Fail("a Then callback was never run: after " + std::to_string(taken_) +
+             " steps the code under test stopped asking for input");
+      }
+    }
+  }
+
   std::deque<Step> steps_;
   std::size_t added_ = 0;
   std::size_t taken_ = 0;
@@ -75,14 +92,17 @@ class ScriptDevice : public ConsoleDevice {
   static constexpr int kMaxIdlePolls = 10000;
   static constexpr int kMaxExhaustedKeys = 1000;
 
-  // Moves the steps that are due into events; stops at a wait that has not ended.
-  void TakeDueSteps(std::deque<InputEvent>& events, bool blocking, std::size_t before) {
+  // Moves the steps that are due into events and runs the callbacks that are due;
+  // stops at a wait that has not ended and at a callback that must wait.
+  void TakeDueSteps(std::deque<InputEvent>& events, bool blocking, PumpFor why,
+                    std::size_t before) {
     while (!steps_.empty()) {
       Step& step = steps_.front();
       if (auto* wait = std::get_if<int>(&step.what)) {
         if (wait_until_ < 0) wait_until_ = now_ms_ + *wait;
         if (now_ms_ < wait_until_) return;
         wait_until_ = -1;
+        wait_ended_ = true;
         Pop();
         continue;
       }
@@ -91,9 +111,21 @@ class ScriptDevice : public ConsoleDevice {
         Pop();
         continue;
       }
-      // A callback waits until the code under test has read the input before it,
-      // unless it blocks for more with nothing new (else the script would stall).
-      if (!events.empty() && !(blocking && events.size() == before)) return;
+      // A callback waits until the code under test has read the input before it. A
+      // blocking wait that this queue cannot answer (a click wanted, only keys left)
+      // would wait for ever: the script's order does not match the code's reads.
+      if (!events.empty()) {
+        if (blocking && events.size() == before) {
+          Fail("after " + std::to_string(taken_) +
+               " steps the code under test waits for a click while keys placed before a Then"
+               " are unread; put the Then after the click");
+        }
+        return;
+      }
+      // While the code only lets time pass (a beep, a timed message) it is still busy
+      // with the last input: the callback waits for its next wait for input, unless
+      // the script's own time, a Wait placed before it, ran out during this pause.
+      if (why == PumpFor::kTime && !wait_ended_) return;
       std::function<void()> callback = std::move(std::get<std::function<void()>>(step.what));
       Pop();
       callback();  // may add steps and read the screen
@@ -106,18 +138,21 @@ class ScriptDevice : public ConsoleDevice {
   }
 
   void Exhausted(std::deque<InputEvent>& events) {
-    if (!exhausted_key_) Fail("waited for input");
-    if (++exhausted_reads_ > kMaxExhaustedKeys) Fail("read the exhausted-script key 1000 times");
+    if (!exhausted_key_) RanOut("waited for input");
+    if (++exhausted_reads_ > kMaxExhaustedKeys) RanOut("read the exhausted-script key 1000 times");
     InputEvent e;
     e.key = *exhausted_key_;
     events.push_back(e);
   }
 
-  [[noreturn]] void Fail(const char* what) {
-    std::fprintf(stderr,
-                 "\nScriptedConsole: the script ran out after %zu steps, and the code under test %s.\n"
-                 "The screen at that moment:\n",
-                 taken_, what);
+  [[noreturn]] void RanOut(const char* what) {
+    Fail("the script ran out after " + std::to_string(taken_) + " steps, and the code under test " +
+         what);
+  }
+
+  [[noreturn]] void Fail(const std::string& what) {
+    std::fflush(stdout);  // the test's own messages first
+    std::fprintf(stderr, "\nScriptedConsole: %s.\nThe screen at that moment:\n", what.c_str());
     if (screen_ != nullptr) {
       for (int row = 1; row <= kScreenRows; ++row) {
         std::fprintf(stderr, "%2d|%s|\n", row, Cp437ToUtf8(screen_->RowText(row)).c_str());
@@ -130,6 +165,7 @@ class ScriptDevice : public ConsoleDevice {
   const Screen* screen_ = nullptr;
   std::int64_t now_ms_ = 0;
   std::int64_t wait_until_ = -1;
+  bool wait_ended_ = false;  // a wait step ended during the current Pump
   int idle_polls_ = 0;
   int exhausted_reads_ = 0;
 };
@@ -158,7 +194,10 @@ ScriptedConsole::ScriptedConsole() {
   previous_ = InstallConsole(console_.get());
 }
 
-ScriptedConsole::~ScriptedConsole() { InstallConsole(previous_); }
+ScriptedConsole::~ScriptedConsole() {
+  device_->CheckEveryCallbackRan();
+  InstallConsole(previous_);
+}
 
 ScriptedConsole& ScriptedConsole::Key(KeyWord key) {
   device_->Add({KeyEvent(key)});

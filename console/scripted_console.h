@@ -21,9 +21,22 @@
 // wants a defined answer instead calls SetExhaustedKey: reads then return that
 // key (up to 1000 times before the abort).
 //
-// The script, the Then callbacks and the reads run on the test's thread; a Then
-// callback fires when the console, asked for input, reaches it in the script,
-// and may call any console function and add to the script.
+// Then callbacks: a Then runs the first time the code under test waits for input
+// (a read, KeyWaiting, ButtonDown or GiveTimeSlice) after it has read every key
+// and click placed before the Then, so a check right after keys sees all that
+// those keys did. Input the console drops counts as read: Ctrl-Break while the
+// check is on, mouse events while they are off, clicks outside ConfinePointer.
+// A Pause is not a wait for input (a beep or a timed message is part of handling
+// the last key): a Then runs inside a Pause only when a Wait placed before it
+// runs out there, as in Key(kKeyF9).Wait(100).Then(see the timed message).
+// Two misuses end the test at once with a message instead of checking nothing
+// or checking too early:
+//   - the code waits for a click while keys before a Then are still unread (they
+//     wait for a key read that can only come later): put the Then after the click;
+//   - the ScriptedConsole is destroyed with a Then never run: the code stopped
+//     asking for input before it got there.
+// The script, the callbacks and the reads run on the test's thread; a callback may
+// call any console function and add to the script.
 #pragma once
 
 #include <cstdint>

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 namespace console {
 namespace {
 
@@ -51,6 +55,57 @@ TEST(ScriptedConsole, PollingWithUnreadInputDoesNotRunTheNextCallback) {
   EXPECT_EQ(ReadKeyCode(), kKeyF2);
 }
 
+// A check placed right after keys sees what every one of them did: the code polls,
+// reads them one by one and, handling each, beeps (a pause) before it draws.
+TEST(ScriptedConsole, ThenRunsOnlyAfterEveryKeyBeforeItWasHandled) {
+  ScriptedConsole script;
+  std::string seen;
+  script.Text("abc").Then([&] { seen = script.RowText(1).substr(0, 3); }).Text("d");
+  for (int i = 0; i < 3; ++i) {
+    while (!KeyWaiting()) GiveTimeSlice();
+    const char c = static_cast<char>(KeyChar(ReadKeyCode()));
+    Pause(100);
+    EXPECT_EQ(seen, "") << "ran before the key '" << c << "' was handled";
+    PutText(std::string(1, c), 1, i + 1, 0x07);
+  }
+  EXPECT_EQ(KeyChar(ReadKeyCode()), 'd');
+  EXPECT_EQ(seen, "abc");
+}
+
+TEST(ScriptedConsole, AWaitBeforeAThenLetsItSeeTheScreenDuringAPause) {
+  ScriptedConsole script;
+  std::string seen;
+  script.Key(kKeyF9).Wait(100).Then([&] { seen = script.RowText(25).substr(0, 4); }).Key(kKeyEsc);
+  EXPECT_EQ(ReadKeyCode(), kKeyF9);
+  PutText("Busy", 25, 1, 0x07);
+  Pause(2000);
+  PutText("    ", 25, 1, 0x07);
+  EXPECT_EQ(ReadKeyCode(), kKeyEsc);
+  EXPECT_EQ(seen, "Busy");
+}
+
+TEST(ScriptedConsole, InputTheConsoleDropsCountsAsRead) {
+  struct Case {
+    const char* what;
+    bool mouse_events;
+    std::function<void(ScriptedConsole&)> step;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"Ctrl-Break while checked", false, [](ScriptedConsole& s) { s.Key(kKeyCtrlBreak); }},
+           {"a click while mouse events are off", false, [](ScriptedConsole& s) { s.Click(3, 3); }},
+           {"a click outside the confinement", true, [](ScriptedConsole& s) { s.Click(80, 25); }},
+       }) {
+    ScriptedConsole script;
+    SetMouseEvents(c.mouse_events);
+    ConfinePointer(1, 1, 10, 10);
+    bool ran = false;
+    c.step(script);
+    script.Then([&] { ran = true; }).Key(kKeyEnter);
+    EXPECT_EQ(ReadKeyOrClick(), kKeyEnter) << c.what;
+    EXPECT_TRUE(ran) << c.what;
+  }
+}
+
 TEST(ScriptedConsole, ScreenAsTextRowsAndAttributeRows) {
   ScriptedConsole script;
   DrawFrame(1, 2, 80, 24, 0x1F, 0x1E, "");
@@ -90,6 +145,27 @@ TEST(ScriptedConsoleDeath, PollingForeverPastTheScriptAborts) {
         while (!KeyWaiting() && !ButtonDown()) GiveTimeSlice();
       },
       "polled for input 10000 times");
+}
+
+TEST(ScriptedConsoleDeath, AThenNeverReachedFailsTheTest) {
+  EXPECT_DEATH(
+      {
+        ScriptedConsole script;
+        script.Key(kKeyEnter).Then([] {});
+        ReadKeyCode();
+      },
+      "a Then callback was never run: after 1 steps the code under test stopped asking for input");
+}
+
+TEST(ScriptedConsoleDeath, AClickWaitWithKeysUnreadBeforeAThenFailsTheTest) {
+  EXPECT_DEATH(
+      {
+        ScriptedConsole script;
+        SetMouseEvents(true);
+        script.Key(kKeyF1).Then([] {}).Click(5, 5);
+        ReadClick();
+      },
+      "waits for a click while keys placed before a Then are unread");
 }
 
 TEST(ScriptedConsoleDeath, AnExhaustedKeyThatIsIgnoredForeverAborts) {

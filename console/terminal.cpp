@@ -65,7 +65,7 @@ class TerminalDevice : public ConsoleDevice {
   ~TerminalDevice() override;
 
   void Show(const Screen& screen) override;
-  void Pump(int timeout_ms, std::deque<InputEvent>& events) override;
+  void Pump(int timeout_ms, PumpFor why, std::deque<InputEvent>& events) override;
   std::int64_t NowMs() override {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
@@ -418,7 +418,7 @@ void TerminalDevice::TakeInput(std::deque<InputEvent>& events) {
   }
 }
 
-void TerminalDevice::Pump(int timeout_ms, std::deque<InputEvent>& events) {
+void TerminalDevice::Pump(int timeout_ms, PumpFor, std::deque<InputEvent>& events) {
   set_term(term_);
   const std::size_t before = events.size();
   const std::int64_t deadline = NowMs() + std::max(timeout_ms, 0);

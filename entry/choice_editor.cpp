@@ -105,10 +105,11 @@ std::uint8_t ChoiceEdit::Run() {
         done = Click(command);
         break;
       default:
+        // Everything else means nothing in a choice: typed characters, and also Home,
+        // End and Ins, which a read-only screen lets through.
         if (command >= kNextField && command <= kDone) {
           done = true;
-        } else if (command != kToggleValue && command != kToggleInsert &&
-                   command != kFieldStart && command != kFieldEnd) {
+        } else {
           BeepOnError(screen_);
         }
         break;

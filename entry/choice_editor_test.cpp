@@ -66,7 +66,7 @@ TEST_F(ChoiceEditorTest, PlusSpaceAndMinusStepWithAPostEditEach) {
 
 TEST_F(ChoiceEditorTest, ShowsTheChoiceTextInThePicture) {
   script_.Key(KeyWordForChar('+'));
-  script_.Wait(1).Then([&] { EXPECT_EQ(Cells(1, 10, 6), "CADET "); });
+  script_.Then([&] { EXPECT_EQ(Cells(1, 10, 6), "CADET "); });
   Run({});
   EXPECT_EQ(Cells(1, 1, 6), "Gender");
   EXPECT_EQ(Cells(1, 10, 6), "CADET ");
@@ -92,9 +92,12 @@ TEST_F(ChoiceEditorTest, OtherKeysBeepAndMovementsLeave) {
   EXPECT_EQ(tail_, "t");
 }
 
-TEST_F(ChoiceEditorTest, ReadOnlyDoesNotStep) {
-  EXPECT_EQ(Run({"+", "-"}, true), kDone);
+TEST_F(ChoiceEditorTest, ReadOnlyDoesNotStepAndBeepsOnWhatMeansNothing) {
+  // A read-only screen lets Home, End and Ins through to the editor; a choice has no
+  // use for them, nor for the steps it may not take.
+  EXPECT_EQ(Run({"+", "-", kKeyHome, kKeyEnd, kKeyIns}, true), kDone);
   EXPECT_EQ(category_, 3);
+  EXPECT_EQ(Beeps(), 5);
 }
 
 TEST_F(ChoiceEditorTest, ClickOnTheCurrentChoiceStepsIt) {

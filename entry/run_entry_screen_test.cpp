@@ -79,7 +79,7 @@ TEST_F(RunEntryScreenTest, DoneIsRefusedWhileARequiredFieldIsBlank) {
   ThreeFields();
   EntryFieldByIndex(screen_, 1)->options |= kRequired;
   script_.Key(kKeyCtrlJ);
-  script_.Wait(1).Then([&] {
+  script_.Then([&] {
     EXPECT_EQ(screen_.current_index, 1);
     EXPECT_EQ(CursorColumn(), 10);
     EXPECT_EQ(CursorRow(), 2);
@@ -149,6 +149,40 @@ TEST_F(RunEntryScreenTest, DownAndUpChooseByColumn) {
   }
 }
 
+// Coming back into a field, the cursor lands where the command that left the field
+// after it points: Left at the last position shown, Shift-Tab at the start of the
+// last segment, Ctrl-Left at the start of the last word, anything else at the start.
+TEST_F(RunEntryScreenTest, MovingBackPlacesTheCursorByTheCommand) {
+  struct Case {
+    const char* what;
+    const char* picture;
+    std::uint8_t width;
+    const char* text;
+    KeyWord key;
+    int column;
+  } cases[] = {
+      {"Left: the last column shown", "XXXXXXXXXXXXXXXXXXXX", 10, "one two three", kKeyLeft, 19},
+      {"Left: the last position", "XXXXXX", 0, "ab", kKeyLeft, 15},
+      {"Shift-Tab: the last segment", "999-999-9999", 0, "", kKeyShiftTab, 18},
+      {"Ctrl-Left: the last word", "XXXXXXXXXX", 0, "one two", kKeyCtrlLeft, 14},
+      {"Ctrl-Left: a one-letter last word", "XXXXXXXX", 0, "abcdef h", kKeyCtrlLeft, 17},
+      {"Up: the start", "XXXXXX", 0, "ab", kKeyUp, 10},
+  };
+  for (const Case& c : cases) {
+    console::ScriptedConsole script;
+    EntryScreenInit(screen_);
+    vars_[0] = c.text;
+    DefinePictureField(screen_, "A", 1, 1, c.picture, 1, 10, c.width, 0, nullptr, &vars_[0]);
+    DefinePictureField(screen_, "B", 2, 1, "XXXX", 2, 10, 0, 0, nullptr, &vars_[1]);
+    script.Key(c.key).Then([&] {
+      EXPECT_EQ(screen_.current_index, 0) << c.what;
+      EXPECT_EQ(CursorColumn(), c.column) << c.what;
+    });
+    script.Key(kKeyCtrlJ);
+    EXPECT_EQ(RunEntryScreen(screen_, 1, false), kDone) << c.what;
+  }
+}
+
 TEST_F(RunEntryScreenTest, TopAndBottomRowCommandsChooseByColumn) {
   BindCommand(EntryCommands(), kEntryCommandsSize - 1, kTopRowField, 1, kKeyF2);
   BindCommand(EntryCommands(), kEntryCommandsSize - 1, kBottomRowField, 1, kKeyF3);
@@ -211,7 +245,7 @@ TEST_F(RunEntryScreenTest, PointerIsConfinedToAFramedWindowWhileRunning) {
   EntryScreenWindow(screen_, 5, 6, 78, 20, 1, 0x07, 0x07);
   ThreeFields();
   const PointerLimits before = CurrentPointerLimits();
-  script_.Wait(1).Then([&] {
+  script_.Then([&] {
     EXPECT_EQ(CurrentPointerLimits(), (PointerLimits{5, 6, 78, 20}));
     EXPECT_TRUE(PointerShown());
   });

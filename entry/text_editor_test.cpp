@@ -15,9 +15,6 @@ namespace {
 
 using namespace console;  // key words
 
-// Then callbacks follow a short wait: the scripted console hands over every key up
-// to the next wait at once, so a check placed right after keys would run before them.
-
 // A whole-console screen with the field under test at row 1, column 10, and a
 // four-character "tail" field below it that shows where later keys went.
 struct Rig {
@@ -165,18 +162,18 @@ TEST(TextEditor, WidePictureScrollsInItsWindow) {
   Rig rig(std::string(20, 'A').c_str(), "", 15);
   EXPECT_EQ(rig.field().width, 15);
   for (char c : std::string_view("abcdefghijklmnopqr")) rig.script.Key(KeyWordForChar(c));
-  rig.script.Wait(1).Then([&] {
+  rig.script.Then([&] {
     // 18 letters typed: the cursor on column 19 of the text, 15 shown ending before it.
     EXPECT_EQ(rig.Row(1, 10, 16), "EFGHIJKLMNOPQR  ");
     EXPECT_EQ(CursorColumn(), 10 + 14);
   });
   rig.script.Key(kKeyHome);
-  rig.script.Wait(1).Then([&] {
+  rig.script.Then([&] {
     EXPECT_EQ(rig.Row(1, 10, 16), "ABCDEFGHIJKLMNO ");
     EXPECT_EQ(CursorColumn(), 10);
   });
   rig.script.Key(kKeyEnd);
-  rig.script.Wait(1).Then([&] { EXPECT_EQ(rig.Row(1, 10, 15), "EFGHIJKLMNOPQR "); });
+  rig.script.Then([&] { EXPECT_EQ(rig.Row(1, 10, 15), "EFGHIJKLMNOPQR "); });
   EXPECT_EQ(rig.Run({}), kDone);
   EXPECT_EQ(rig.var, "ABCDEFGHIJKLMNOPQR");
   EXPECT_EQ(rig.Row(1, 10, 16), "ABCDEFGHIJKLMNO ");  // left: shown from its start
@@ -241,7 +238,7 @@ TEST(TextEditor, IntegerFieldReportsFormatAndRange) {
     DefineNumberField(screen, "Score", 1, 1, "999", 1, 10, 0, 0, 500, &score);
     DefineNumberField(screen, "Next", 2, 1, "999", 2, 10, 0, 0, 500, &other);
     for (KeyWord k : c.keys.words) script.Key(k);
-    script.Wait(1).Then([&] {
+    script.Then([&] {
       EXPECT_EQ(script.RowText(1).substr(9, 3), std::string(c.keys.words.size() > 2 ? "501" : "   "))
           << c.what << ": the refused text stays on the screen";
     });
@@ -257,14 +254,21 @@ TEST(TextEditor, IntegerFieldReportsFormatAndRange) {
 }
 
 TEST(TextEditor, IllegalCharacterIsReportedAtItsPosition) {
-  Rig rig("999", "1a3");  // a variable as long as the picture is taken as it stands
-  rig.script.Key(kKeyEnter);
-  rig.script.Wait(1).Then([&] { EXPECT_EQ(CursorColumn(), 11); });  // on the "a"
-  rig.script.Key(kKeyIns).Text("2");
-  EXPECT_EQ(rig.Run({}), kDone);
-  ASSERT_EQ(rig.errors.size(), 1u);
-  EXPECT_EQ(rig.errors[0], (std::pair<int, std::string>{9, "Illegal character entered."}));
-  EXPECT_EQ(rig.var, "123");
+  for (const bool beep : {false, true}) {
+    Rig rig("999", "1a3");  // a variable as long as the picture is taken as it stands
+    if (beep) rig.screen.error_proc = nullptr;  // reported by a beep, with its pause
+    rig.script.Key(kKeyEnter);
+    rig.script.Then([&] { EXPECT_EQ(CursorColumn(), 11) << "beep " << beep; });  // on the "a"
+    rig.script.Key(kKeyIns).Text("2");
+    EXPECT_EQ(rig.Run({}), kDone);
+    if (beep) {
+      EXPECT_EQ(rig.Beeps(), 1);
+    } else {
+      ASSERT_EQ(rig.errors.size(), 1u);
+      EXPECT_EQ(rig.errors[0], (std::pair<int, std::string>{9, "Illegal character entered."}));
+    }
+    EXPECT_EQ(rig.var, "123");
+  }
 }
 
 TEST(TextEditor, ValidateProcRefusesWithItsOwnCodeAndMessage) {
@@ -274,7 +278,7 @@ TEST(TextEditor, ValidateProcRefusesWithItsOwnCodeAndMessage) {
     return CheckEntryMask("ppp-uuu-uuuu", f, code, message);
   };
   rig.script.Keys({KeyWordForChar('5'), KeyWordForChar('5'), KeyWordForChar('5'), kKeyEnter});
-  rig.script.Wait(1).Then([&] {
+  rig.script.Then([&] {
     EXPECT_EQ(CursorColumn(), 14);  // back where it was before Enter, past the "-"
     EXPECT_EQ(rig.Row(1, 10, 12), "555-   -    ");
   });
@@ -289,7 +293,7 @@ TEST(TextEditor, CtrlPTypesTheNextKeyUnchanged) {
   Rig rig("XXXXXX", "");
   rig.field().control_char_attr = 0x0F;
   rig.script.Key(kKeyCtrlP).Key(kKeyCtrlA);
-  rig.script.Wait(1).Then([&] {
+  rig.script.Then([&] {
     EXPECT_EQ(rig.Row(1, 10, 2), "A ");
     EXPECT_EQ(rig.script.RowAttrs(1).substr(9, 2), "\x0F\x07");
   });

@@ -39,3 +39,9 @@ int32_t DeletedRecordCount(Fileblock* handle) {
   if (!call.CheckHandle(handle)) return 0;
   return static_cast<int32_t>(handle->data_descriptor().free_count);
 }
+
+int32_t RecordLength(Fileblock* handle) {
+  store::CallScope call;
+  if (!call.CheckHandle(handle)) return 0;
+  return static_cast<int32_t>(handle->data_descriptor().size);
+}

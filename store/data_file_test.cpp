@@ -98,6 +98,13 @@ TEST_F(DataFileTest, CountsFollowAddsAndDeletesAndSurviveAReopen) {
   EXPECT_EQ(FileBytes(dir_.File("Arch.DAT")).size(), 11u * kLength);
 }
 
+TEST_F(DataFileTest, RecordLengthIsTheSlotSizeAndZeroForAClosedHandle) {
+  EXPECT_EQ(RecordLength(fb_), kLength);
+  EXPECT_TRUE(IsamSuccess);
+  EXPECT_EQ(RecordLength(nullptr), 0);
+  EXPECT_EQ(IsamError, kErrBadHandle);
+}
+
 TEST_F(DataFileTest, RecordsReadBackAsWrittenAndRewritesKeepTheirNumber) {
   RecordRef a = Insert(0x11);
   RecordRef b = Insert(0x22);

@@ -8,7 +8,8 @@
 // Invariants:
 //  (1) A failed open leaves nothing open, nothing in the open list, the caller's handle
 //      unchanged, and erases only a journal it created itself.
-//  (2) Nothing is written by an open that fails its checks of the headers.
+//  (2) Nothing is written by an open that fails its checks of the headers (a replay
+//      comes first, so that the checks see the headers it restored).
 //  (3) Flush and close write UpdateFlag 0 only after every page and header of the
 //      fileblock is written and committed.
 #include <new>
@@ -114,6 +115,21 @@ Status OpenFiles(Fileblock& fb, const FileblockName& names, bool read_only) {
   return Status::Ok();
 }
 
+// A header claiming slots its file lacks is damaged: the next record or page would be
+// written far past the end of the file, growing it to any size. Checked once the
+// headers are final (after a replay). A data file's cut-short last record is tolerated:
+// it reads as 10070 and the others stay readable.
+Status CheckSlotsInFiles(Fileblock& fb) {
+  uint64_t size = 0;
+  STORE_RETURN_IF_ERROR(fb.data.file->Size(size));
+  const StoreDescriptor& data = fb.data_descriptor();
+  if (size < static_cast<uint64_t>(data.slots_used) * data.size) return Status(kErrNotClosed);
+  if (!fb.index.is_open()) return Status::Ok();
+  STORE_RETURN_IF_ERROR(fb.index.file->Size(size));
+  const uint64_t slots = static_cast<uint64_t>(fb.slot_count) + 1;  // slot 0 holds the headers
+  return size < slots * fb.slot_size ? Status(kErrNotClosed) : Status::Ok();
+}
+
 // Closes every file of fb that is open; the first error.
 Status CloseFiles(Fileblock& fb) {
   Status first;
@@ -158,6 +174,7 @@ Status OpenFileblockInto(std::unique_ptr<Fileblock>& owned, const FileblockName&
     STORE_RETURN_IF_ERROR(fb.journal.file->Size(size));
     if (size > 1) STORE_RETURN_IF_ERROR(JournalReplay(fb));
   }
+  STORE_RETURN_IF_ERROR(CheckSlotsInFiles(fb));
   if (!options.save_mode && fb.journal.is_open()) {
     Status closed = fb.journal.file->Close();
     fb.journal.file.reset();

@@ -7,11 +7,11 @@
 //
 // OpenFileblock gives, besides the file errors: 10070 a data file shorter than its
 // header, 10060 a header naming more than 100 indexes, 10020/10412 a header record
-// length below 21 or above 65,535, 10010 an index file that cannot be opened or read or
-// an UpdateFlag of 1, 10121/10120 an index header whose page size is not exact or gives
-// a key length outside 1..30, 10440 a journal found on a read-only open, 10180 a failed
-// replay. A failed open leaves `out` unchanged and every file as it found it (except a
-// journal that replayed).
+// length below 21 or above 65,535, 10010 an index file that cannot be opened or read, an
+// UpdateFlag of 1 or a SlotsUsed beyond the slots its file holds, 10121/10120 an index
+// header whose page size is not exact or gives a key length outside 1..30, 10440 a
+// journal found on a read-only open, 10180 a failed replay. A failed open leaves `out`
+// unchanged and every file as it found it (except a journal that replayed).
 //
 // CloseFileblock: a failed write of pages or headers leaves the fileblock open (the
 // error is reported and fb kept); a failure while closing the files is 10160, and then

@@ -209,6 +209,11 @@ TEST_F(FileblockTest, DamagedHeadersAreRefusedWithoutWritingAnything) {
       {"key length 0", [](auto&, auto& x) { PutU32(&x[12], 564); }, kErrKeyLengthRange},
       {"key length 31", [](auto&, auto& x) { PutU32(&x[12], 31 * 62 + 564); }, kErrKeyLengthRange},
       {"index file cut inside a header", [](auto&, auto& x) { x.resize(5990); }, kErrNotClosed},
+      // The next record or page would be written a gigabyte past the end of the file.
+      {"data SlotsUsed past the records", [](auto& d, auto&) { PutU32(&d[8], 6000000); },
+       kErrNotClosed},
+      {"index SlotsUsed past the slots", [](auto&, auto& x) { PutU32(&x[2424 + 8], 130000); },
+       kErrNotClosed},
       {"index file missing", [](auto&, auto& x) { x.clear(); }, kErrNotClosed},
   };
   for (const Case& c : cases) {

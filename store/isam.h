@@ -62,6 +62,8 @@ void RecordRewrite(Fileblock* handle, RecordRef ref, std::span<const uint8_t> so
 void RecordRemove(Fileblock* handle, RecordRef ref);
 int32_t RecordCount(Fileblock* handle);
 int32_t DeletedRecordCount(Fileblock* handle);
+// Bytes of one record slot (0, with 10445, for a handle that is not open).
+int32_t RecordLength(Fileblock* handle);
 
 bool FileExists(std::string_view name);
 std::string WithExtension(std::string_view name, std::string_view extension);

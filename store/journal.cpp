@@ -286,6 +286,16 @@ Status EmptyJournalFile(Fileblock& fb) {
   return fb.journal.file->Commit();
 }
 
+// After a replay at open the slot grid must follow the headers as restored, not as they
+// were read: a power cut may have kept an operation's header and lost the slots it added
+// to the file, and a page given a slot that is not in the file could not be read back.
+void RecountSlots(Fileblock& fb) {
+  fb.slot_count = 0;
+  for (int k = 1; k <= fb.index_count; ++k) {
+    fb.slot_count = std::max(fb.slot_count, fb.descriptors[k].slots_used);
+  }
+}
+
 // Pages and positions may no longer match the files once a journal was applied.
 void ForgetPositions(Fileblock& fb) {
   for (size_t k = 1; k < fb.descriptors.size(); ++k) fb.descriptors[k].position_valid = false;
@@ -458,6 +468,7 @@ Status JournalReplay(Fileblock& fb) {
   std::vector<ParsedRecord> records;
   STORE_RETURN_IF_ERROR(ParseJournal(fb, bytes, records));
   if (!ApplyRecords(fb, records).ok() || !EmptyJournalFile(fb).ok()) return DamagedJournal();
+  RecountSlots(fb);
   ForgetPositions(fb);
   return Status::Ok();
 }

@@ -193,6 +193,44 @@ TEST_F(JournalTest, InterruptedIndexInsertIsUndoneAtTheNextOpenEntryCountInclude
   EXPECT_EQ(Digest(Picture(kName)), Digest(before));
 }
 
+// A power cut may keep the header an insertion wrote and lose the zero-filled slots it
+// added to the file. The replay gives the header back its page count; the pages added
+// after it must extend the file again, not land past its end where they cannot be read.
+TEST_F(JournalTest, PagesAddedAfterAReplayedSplitExtendTheFileAgain) {
+  Fill(62);  // a full root: the next insertion splits it, adding two slots
+  const size_t size_before = files_->Contents(kIndex).size();
+  auto snapshot = Snapshot();
+  Open(true);
+  files_->ResetCounters();
+  IndexInsert(fb_, 1, 63, Key(63));
+  ASSERT_TRUE(IsamSuccess);
+  int writes = static_cast<int>(files_->writes());
+  Close();
+
+  Restore(snapshot);
+  Open(true);
+  CrashAfter(writes);  // everything but the emptying of the journal reached the disk
+  IndexInsert(fb_, 1, 63, Key(63));
+  Reboot();
+  std::vector<uint8_t> index = files_->Contents(kIndex);
+  ASSERT_GT(index.size(), size_before);
+  index.resize(size_before);  // the header and page 1 survive, the new slots do not
+  files_->SetContents(kIndex, index);
+
+  Open(true);
+  ASSERT_EQ(KeyCount(fb_, 1), 62);
+  IndexInsert(fb_, 1, 63, Key(63));
+  ASSERT_TRUE(IsamSuccess) << IsamError;
+  Close();
+  Open(false);
+  RecordRef ref = 0;
+  std::string key;
+  int entries = 0;
+  for (IndexNext(fb_, 1, ref, key); IsamSuccess; IndexNext(fb_, 1, ref, key)) ++entries;
+  EXPECT_EQ(IsamError, kErrNoNext);
+  EXPECT_EQ(entries, 63);
+}
+
 // Removing a record overwrites its DeletedLink; the undo gives it back its 0, or the
 // record would look deleted to a rebuild.
 TEST_F(JournalTest, InterruptedRecordRemoveGivesTheRecordItsDeletedLinkBack) {

@@ -1,0 +1,281 @@
+#include "browser/page_fill.h"
+
+#include <algorithm>
+#include <functional>
+
+#include "browser/index_steps.h"
+#include "browser/key_range.h"
+#include "browser/sectioned_read.h"
+#include "store/errors.h"
+
+namespace browser {
+namespace {
+
+// The steps on a work row.
+int Search(BrowseSession& s, BrowserRow& w) {
+  return SearchStep(s.fileblock, s.key_number, w.ref, w.key);
+}
+int Next(BrowseSession& s, BrowserRow& w) {
+  return NextStep(s.fileblock, s.key_number, w.ref, w.key);
+}
+int Previous(BrowseSession& s, BrowserRow& w) {
+  return PreviousStep(s.fileblock, s.key_number, w.ref, w.key);
+}
+int Find(BrowseSession& s, BrowserRow& w, int direction) {
+  return FindEntryStep(s.fileblock, s.key_number, w.ref, w.key, direction);
+}
+
+BrowserRow Entry(const BrowserRow& w) { return BrowserRow{w.key, w.ref, {}}; }
+BrowserRow CallerEntry(const BrowseSession& s) { return BrowserRow{s.key, s.ref, {}}; }
+
+template <typename Call>
+void RetryWhileFailing(Call call) {
+  const int attempts = std::max<int>(1, Settings().lock_retry_count);
+  for (int i = 0; i < attempts; ++i) {
+    call();
+    if (IsamSuccess) return;
+  }
+}
+
+// Runs op between a read lock and its release when read locking is on.
+int UnderReadLock(BrowseSession& s, const std::function<int()>& op) {
+  if (!Settings().read_locking) return op();
+  RetryWhileFailing([&] { FileblockReadLock(s.fileblock); });
+  if (!IsamSuccess) return IsamErrorKind() > 2 ? 2 : op();
+  const int result = op();
+  const bool success = IsamSuccess;
+  const int16_t error = IsamError;
+  RetryWhileFailing([&] { FileblockUnlock(s.fileblock); });
+  IsamSuccess = success;
+  IsamError = error;
+  return result;
+}
+
+// Rows from..N get work and the entries after it while they are in the range. A failed
+// step gives 2, or with quiet_failures only ends the filling.
+int FillDownFrom(BrowseSession& s, BrowserRow& work, int from, bool quiet_failures = false) {
+  int kind = 0;
+  for (int i = from; i <= s.rows && kind == 0 && s.InRange(work.key);) {
+    s.Row(i) = Entry(work);
+    if (++i <= s.rows) {
+      kind = Next(s, work);
+      if (kind > 1 && !quiet_failures) return 2;
+    }
+  }
+  return 0;
+}
+
+int RefillAtUnlocked(BrowseSession& s, int a);
+
+int ScrollUpUnlocked(BrowseSession& s, int n) {
+  s.scrolled = 0;
+  if (s.Row(1).empty()) return 1;
+  BrowserRow work = Entry(s.Row(1));
+  int kind = Find(s, work, 0);
+  if (kind > 1) return 2;
+  // An entry that is gone: the one before where it stood.
+  kind = kind == 1 ? Find(s, work, -1) : Previous(s, work);
+  if (kind == 1) {
+    s.ref = s.Row(1).ref;
+    s.key = s.Row(1).key;
+    return RefillAtUnlocked(s, 1);
+  }
+  if (kind > 1) return 2;
+  int i = 1;
+  while (i <= n && kind == 0 && s.InRange(work.key)) {
+    InsertAtTop(s, Entry(work));
+    if (++i <= n) {
+      kind = Previous(s, work);
+      if (kind > 1) return 2;
+    }
+  }
+  s.scrolled = i - 1;
+  return 0;
+}
+
+int ScrollDownUnlocked(BrowseSession& s, int n) {
+  s.scrolled = 0;
+  const int c = s.Count();
+  if (c == 0) return 1;
+  BrowserRow work = Entry(s.Row(c));
+  int kind = Find(s, work, 0);
+  if (kind > 1) return 2;
+  kind = Next(s, work);
+  if (kind == 1) {
+    s.ref = s.Row(c).ref;
+    s.key = s.Row(c).key;
+    return RefillAtUnlocked(s, c);
+  }
+  if (kind > 1) return 2;
+  int i = 1;
+  while (i <= n && kind == 0 && s.InRange(work.key)) {
+    InsertAtBottom(s, Entry(work));
+    if (++i <= n) {
+      kind = Next(s, work);
+      if (kind > 1) return 2;
+    }
+  }
+  s.scrolled = i - 1;
+  return 0;
+}
+
+int FillFromLowUnlocked(BrowseSession& s) {
+  BrowserRow work{s.low_key, 0, {}};
+  const int kind = Search(s, work);
+  if (kind > 1) return 2;
+  if (kind == 1 || !s.InRange(work.key)) return 1;
+  return FillDownFrom(s, work, 1);
+}
+
+int FillFromHighUnlocked(BrowseSession& s) {
+  BrowserRow work{PadToTop(s.high_key), kTopRef, {}};
+  int kind = Find(s, work, -1);
+  if (kind > 1) return 2;
+  if (kind == 1 || !s.InRange(work.key)) return 1;
+  for (int i = 1; i <= s.rows && kind == 0 && s.InRange(work.key);) {
+    InsertAtTop(s, Entry(work));
+    if (++i <= s.rows) {
+      kind = Previous(s, work);
+      if (kind > 1) return 2;
+    }
+  }
+  return 0;
+}
+
+int FillFromKeyUnlocked(BrowseSession& s) {
+  BrowserRow work = CallerEntry(s);
+  int kind = Find(s, work, -1);
+  if (kind > 1) return 2;
+  if (kind == 1 || !s.InRange(work.key)) {
+    kind = Next(s, work);
+    // A failing step is a failure, not an empty range.
+    if (kind > 1) return 2;
+    if (kind == 1 || !s.InRange(work.key)) return 1;
+  }
+  if (FillDownFrom(s, work, 1) != 0) return 2;
+  s.cursor_row = 1;
+  const int d = s.rows - s.Count();
+  if (d > 0) {
+    // The range ended inside the window: fill it up with the entries before.
+    if (ScrollUpUnlocked(s, d) > 1) return 2;
+    if (s.Count() == 0) return 1;
+    s.cursor_row = s.scrolled + 1;
+  }
+  return 0;
+}
+
+// Step 2 of RefillAt: where to start when the caller's entry lies beyond the range.
+int FindBackwards(BrowseSession& s, BrowserRow& work) {
+  work = CallerEntry(s);
+  const int kind = Find(s, work, -1);
+  return kind == 0 ? 0 : (kind > 1 ? 2 : 1);
+}
+
+int RefillAtUnlocked(BrowseSession& s, int a) {
+  s.EmptyRows();
+  BrowserRow work = CallerEntry(s);
+  int kind = Find(s, work, +1);
+  if (kind > 1) return 2;
+  if (kind == 0 && !s.InRange(work.key)) {
+    if (const int r = FindBackwards(s, work); r != 0) return r;
+  } else if (kind == 1) {
+    if (IsamError == store::kErrNoNext) {
+      if (const int r = FindBackwards(s, work); r != 0) return r;
+    } else {
+      kind = Next(s, work);
+      if (kind != 0) return kind > 1 ? 2 : 1;
+    }
+  }
+  kind = 0;
+  int i = a;
+  while (i >= 1 && kind == 0 && s.InRange(work.key)) {
+    s.Row(i) = Entry(work);
+    if (--i > 0) {
+      kind = Previous(s, work);
+      if (kind > 1) return 2;
+    }
+  }
+  if (i > 0) {
+    // The range began below row 1: move the entries up to the top.
+    for (int r = i + 1; r <= a; ++r) s.Row(r - i) = s.Row(r);
+    for (int r = a - i + 1; r <= a; ++r) s.Row(r) = BrowserRow{};
+    a = std::max(a - i, 1);
+  }
+  if (a < s.rows) {
+    kind = FindEntryStep(s.fileblock, s.key_number, s.ref, s.key, +1);
+    if (kind > 1) return 2;
+    if (kind == 0) {
+      kind = Next(s, work);
+      if (kind == 0) FillDownFrom(s, work, a + 1, /*quiet_failures=*/true);
+    }
+    s.cursor_row = a;
+  }
+  // A window left empty has nothing of the range to show.
+  return s.Count() == 0 ? 1 : 0;
+}
+
+bool BuildRowsUnlocked(BrowseSession& s) {
+  const bool read = Settings().read_row_records;
+  for (int i = 1; i <= s.rows; ++i) {
+    BrowserRow& row = s.Row(i);
+    if (row.empty()) continue;
+    if (read && row.ref != LockedRef) {
+      ReadCallerRecord(s, row.ref);
+      const int kind = IsamErrorKind();
+      if (kind > 2) return false;
+      if (kind == 2) row.ref = LockedRef;
+    }
+    if (s.build) s.build(row, s.key_number, s.record, s.record_length);
+    if (row.text.size() > kMaxRowText) row.text.resize(kMaxRowText);
+  }
+  return true;
+}
+
+}  // namespace
+
+int FillFromLow(BrowseSession& s) { return UnderReadLock(s, [&] { return FillFromLowUnlocked(s); }); }
+int FillFromHigh(BrowseSession& s) { return UnderReadLock(s, [&] { return FillFromHighUnlocked(s); }); }
+int FillFromKey(BrowseSession& s) { return UnderReadLock(s, [&] { return FillFromKeyUnlocked(s); }); }
+int RefillAt(BrowseSession& s, int a) { return UnderReadLock(s, [&] { return RefillAtUnlocked(s, a); }); }
+int ScrollUp(BrowseSession& s, int n) { return UnderReadLock(s, [&] { return ScrollUpUnlocked(s, n); }); }
+int ScrollDown(BrowseSession& s, int n) {
+  return UnderReadLock(s, [&] { return ScrollDownUnlocked(s, n); });
+}
+
+bool BuildRows(BrowseSession& s) {
+  return UnderReadLock(s, [&] { return BuildRowsUnlocked(s) ? 0 : 2; }) == 0;
+}
+
+void ReadCallerRecord(BrowseSession& s, RecordRef ref) {
+  if (s.sectioned) {
+    SectionedRead(s.fileblock, ref, s.record, s.record_length);
+  } else {
+    RecordRead(s.fileblock, ref, s.record);
+  }
+}
+
+std::int32_t DeletedLinkOf(const BrowseSession& s) {
+  if (s.record.size() < 4) return 0;
+  const std::uint32_t v = static_cast<std::uint32_t>(s.record[0]) |
+                          (static_cast<std::uint32_t>(s.record[1]) << 8) |
+                          (static_cast<std::uint32_t>(s.record[2]) << 16) |
+                          (static_cast<std::uint32_t>(s.record[3]) << 24);
+  return static_cast<std::int32_t>(v);
+}
+
+void InsertAtTop(BrowseSession& s, const BrowserRow& entry) {
+  for (int i = s.rows; i >= 2; --i) s.Row(i) = s.Row(i - 1);
+  s.Row(1) = entry;
+}
+
+void InsertAtBottom(BrowseSession& s, const BrowserRow& entry) {
+  const int c = s.Count();
+  if (c < s.rows) {
+    s.Row(c + 1) = entry;
+    return;
+  }
+  for (int i = 1; i < s.rows; ++i) s.Row(i) = s.Row(i + 1);
+  s.Row(s.rows) = entry;
+}
+
+}  // namespace browser
