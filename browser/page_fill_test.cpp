@@ -64,9 +64,8 @@ TEST_F(PageFillFaultTest, AFailedReadWhileTheFirstPageIsSoughtIsAFailureNotAnEmp
   ASSERT_FALSE(root.IsLeaf());
   const std::string separator(root.Item(1).Key());
   const RecordRef separator_ref = root.Item(1).ref;
-  SetBrowserFilter([&](Fileblock*, int, RecordRef ref, const std::string&) {
-    return ref != separator_ref;
-  });
+  SetBrowserFilter(
+      [&](Fileblock*, int, RecordRef ref, const std::string&) { return ref != separator_ref; });
   low_ = separator;  // the entries before it lie outside the range
   script_.Key(console::kKeyEsc);
   int faults = 0;

@@ -33,10 +33,10 @@ constexpr std::uint8_t kNextOrder = 33;
 constexpr std::uint8_t kText = 0x07;
 constexpr std::uint8_t kCursor = 0x70;
 constexpr std::uint8_t kFrame = 0x1F;
-constexpr const char* kLast[] = {"ADAMS", "BAKER", "CLARK", "DAVIS",  "EVANS", "FISHER",
+constexpr const char* kLast[] = {"ADAMS", "BAKER",  "CLARK", "DAVIS", "EVANS", "FISHER",
                                  "GREEN", "HARRIS", "IRWIN", "JONES", "KING",  "LEWIS"};
-constexpr const char* kFirst[] = {"ANNA", "BEN", "CARL", "DORA", "ERIC",
-                                  "FAY",  "GUS", "HELEN", "IAN", "JOY"};
+constexpr const char* kFirst[] = {"ANNA", "BEN", "CARL",  "DORA", "ERIC",
+                                  "FAY",  "GUS", "HELEN", "IAN",  "JOY"};
 constexpr const char* kCities[] = {"BELLEVILLE", "BROCKVILLE", "CORNWALL", "KINGSTON",
                                    "NAPANEE",    "OTTAWA",     "PERTH"};
 
@@ -96,8 +96,9 @@ void ShowMessage(const std::string& text) { console::PutText(Fit(" " + text, 80)
 void DrawScreen(int key_number) {
   console::SetTextAttr(kText);
   console::ClearScreen();
-  console::PutText(Fit(" Browser demo", 64) + (key_number == 1 ? "Key: Name       " : "Key: City       "),
-                   1, 1, kFrame);
+  console::PutText(
+      Fit(" Browser demo", 64) + (key_number == 1 ? "Key: Name       " : "Key: City       "), 1, 1,
+      kFrame);
   console::DrawFrame(1, 2, 80, 24, kFrame, kFrame, "");
   console::PutText(Fit("Name                    City            Score", 78), 3, 2, 0x0F);
   ShowMessage("Enter shows  F5 name/city order  Esc ends");
@@ -145,8 +146,8 @@ int main() {
     RecordRef ref = 0;
     std::string key;
     std::uint8_t command = 0;
-    const browser::RowBuildProc build = [](browser::BrowserRow& row, int,
-                                           std::span<std::uint8_t> r, std::uint16_t) {
+    const browser::RowBuildProc build = [](browser::BrowserRow& row, int, std::span<std::uint8_t> r,
+                                           std::uint16_t) {
       row.text = row.ref == browser::LockedRef ? "** locked **" : RowText(r);
     };
     const browser::RowPaintProc paint = [](browser::BrowserRow& row, int, int n, int first,
@@ -162,9 +163,9 @@ int main() {
           browser::Browse(fb, false, key_number, "", "\xFF", 4, 20, current_row, offset, record,
                           record_length, ref, key, command, nullptr, build, paint);
       if (result != browser::kBrowseCommand) {
-        ShowMessage(result == browser::kBrowseEmpty ? "Nothing to show. Press any key..."
-                                                    : "IsamError " + std::to_string(IsamError) +
-                                                          ". Press any key...");
+        ShowMessage(result == browser::kBrowseEmpty
+                        ? "Nothing to show. Press any key..."
+                        : "IsamError " + std::to_string(IsamError) + ". Press any key...");
         console::ReadKeyCode();
         break;
       }
