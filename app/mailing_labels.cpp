@@ -56,8 +56,9 @@ std::vector<std::string> NonMemberLabel(const ParticipantRecord& record) {
 }
 
 void PrintNonMemberLabels(Fileblock* fileblock, Printer& printer) {
-  PrintLabels(fileblock, printer, [](const ParticipantRecord& r) { return !IsClubMember(r); },
-              NonMemberLabel, true);
+  PrintLabels(
+      fileblock, printer, [](const ParticipantRecord& r) { return !IsClubMember(r); },
+      NonMemberLabel, true);
 }
 
 void PrintMemberLabels(Fileblock* fileblock, Printer& printer) {

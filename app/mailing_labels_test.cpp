@@ -40,15 +40,23 @@ void ExpectLabels(const Lines& lines, const Lines& name_lines) {
 TEST_F(MailingLabelsTest, MembersAreTheExactClubNameInNameOrder) {
   Build(Club());
   PrintMemberLabels(fileblock_, printer_);
-  ExpectLabels(printer_.lines(), {
-      "   BAKER       BEN",          "   COLLINS       CARL",         "   EVANS       ERIC",
-      "   GREEN       KAREN",        "   KING       BARTHOLOMEW-JON", "   LEWIS       LARRY",
-      "   ROBINSON       WILLIAM",   "   SCOTT       SAM",            "   SMITH       MARY",
-      "   TAYLOR       TIM",         "   WASHINGTON-LEE       GEORGE", "   WHITE       NANCY",
-      "   YOUNG       PETER",
-  });
+  const Lines names = {"   BAKER       BEN",
+                       "   COLLINS       CARL",
+                       "   EVANS       ERIC",
+                       "   GREEN       KAREN",
+                       "   KING       BARTHOLOMEW-JON",
+                       "   LEWIS       LARRY",
+                       "   ROBINSON       WILLIAM",
+                       "   SCOTT       SAM",
+                       "   SMITH       MARY",
+                       "   TAYLOR       TIM",
+                       "   WASHINGTON-LEE       GEORGE",
+                       "   WHITE       NANCY",
+                       "   YOUNG       PETER"};
+  ExpectLabels(printer_.lines(), names);
   const Lines first(printer_.lines().begin() + 2, printer_.lines().begin() + 8);
-  EXPECT_EQ(first, (Lines{"   BAKER       BEN", "   8 WELLINGTON ST", "   KINGSTON", "   ON    K7L3B5", "", ""}));
+  EXPECT_EQ(first, (Lines{"   BAKER       BEN", "   8 WELLINGTON ST", "   KINGSTON",
+                          "   ON    K7L3B5", "", ""}));
   EXPECT_FALSE(printer_.is_open());
 }
 
@@ -56,17 +64,18 @@ TEST_F(MailingLabelsTest, NonMembersIncludeTheClubNameInOtherCaseAndThoseWithout
   Build(Club());
   PrintNonMemberLabels(fileblock_, printer_);
   // ADAMS's club is "Bramblewood Fletchers"; MOORE and ZIMMER have no total.
-  ExpectLabels(printer_.lines(), {
-      "   ADAMS          JOHN",     "   ALLEN          ARTHUR",   "   BROWN          LINDA",
-      "   CLARK          CHARLES",  "   EDWARDS        ED",       "   HALL           HENRY",
-      "   HILL           HARRY",    "   JONES          SUSAN",    "   MACDONALD-SMITH ALEXANDER",
-      "   MOORE          MIKE",     "   PARKER         PAUL",     "   TURNER         TOM",
-      "   WALKER         WAYNE",    "   WRIGHT         WALTER",   "   ZIMMER         ZACH",
-  });
+  const Lines names = {
+      "   ADAMS          JOHN",    "   ALLEN          ARTHUR", "   BROWN          LINDA",
+      "   CLARK          CHARLES", "   EDWARDS        ED",     "   HALL           HENRY",
+      "   HILL           HARRY",   "   JONES          SUSAN",  "   MACDONALD-SMITH ALEXANDER",
+      "   MOORE          MIKE",    "   PARKER         PAUL",   "   TURNER         TOM",
+      "   WALKER         WAYNE",   "   WRIGHT         WALTER", "   ZIMMER         ZACH"};
+  ExpectLabels(printer_.lines(), names);
   const std::size_t tenth = LabelStart(9);
   const Lines moore(printer_.lines().begin() + static_cast<std::ptrdiff_t>(tenth),
                     printer_.lines().begin() + static_cast<std::ptrdiff_t>(tenth + 6));
-  EXPECT_EQ(moore, (Lines{"   MOORE          MIKE", "   12 ELGIN ST", "   OTTAWA", "   ON    K1P5K7", "", ""}));
+  EXPECT_EQ(moore, (Lines{"   MOORE          MIKE", "   12 ELGIN ST", "   OTTAWA",
+                          "   ON    K1P5K7", "", ""}));
 }
 
 TEST(MailingLabelTest, NameLinesOfMembersAndOthers) {
@@ -79,8 +88,8 @@ TEST(MailingLabelTest, NameLinesOfMembersAndOthers) {
   EXPECT_EQ(NonMemberLabel(r)[0], "                  ANN");
   EXPECT_EQ(NonMemberLabel(r)[3], "       ") << "province and postal code both empty";
 
-  for (const char* club : {"BRAMBLEWOOD FLETCHERS", "Bramblewood Fletchers", "BRAMBLEWOOD FLETCHERS ",
-                           "BRAMBLEWOOD", ""}) {
+  for (const char* club : {"BRAMBLEWOOD FLETCHERS", "Bramblewood Fletchers",
+                           "BRAMBLEWOOD FLETCHERS ", "BRAMBLEWOOD", ""}) {
     r.SetHomeClub(club);
     EXPECT_EQ(IsClubMember(r), std::string(club) == "BRAMBLEWOOD FLETCHERS") << '"' << club << '"';
   }

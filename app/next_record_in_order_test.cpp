@@ -29,7 +29,7 @@ TEST_F(NextRecordInOrderTest, WalksTheIndexThenWrapsToTheFirstEntryAndSaysSo) {
     RecordRef ref;
     const char* last;
   } steps[] = {
-      {true, 2, "ADAMS"}, {true, 3, "KING"}, {true, 1, "YOUNG"},
+      {true, 2, "ADAMS"},  {true, 3, "KING"}, {true, 1, "YOUNG"},
       {false, 2, "ADAMS"},  // passed the end: back on the first entry, its record read
       {true, 3, "KING"},    // and the walk goes on from there
   };
@@ -44,7 +44,8 @@ TEST_F(NextRecordInOrderTest, WalksTheIndexThenWrapsToTheFirstEntryAndSaysSo) {
   // The Total Score index hands back its stored keys, which the next step takes again.
   IndexResetPosition(fileblock_, kKeyTotalScore);
   std::vector<int> totals;
-  while (NextRecordInOrder(fileblock_, kKeyTotalScore, ref, key, record)) totals.push_back(record.TotalScore());
+  while (NextRecordInOrder(fileblock_, kKeyTotalScore, ref, key, record))
+    totals.push_back(record.TotalScore());
   EXPECT_EQ(totals, (std::vector<int>{36, 20, 10}));
 }
 

@@ -30,9 +30,7 @@ void Print(Fileblock* fileblock, Printer& printer, int list) {
 
 void PrintMenu(Fileblock* fileblock, Printer& printer) {
   switch (AskChar("CLJMAE", kPrintMenuPrompt)) {
-    case 'C':
-      Print(fileblock, printer, kCadets);
-      break;
+    case 'C': Print(fileblock, printer, kCadets); break;
     case 'L':
       switch (AskChar("LUA", kLadiesMenuPrompt)) {
         case 'L': Print(fileblock, printer, kLadiesLimited); break;
@@ -65,8 +63,7 @@ void PrintMenu(Fileblock* fileblock, Printer& printer) {
         default: break;
       }
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

@@ -88,7 +88,8 @@ TEST_F(PrintCommandTest, MenusIgnoreKeysTheyDoNotList) {
   PrintMenu(fileblock_, printer);
   EXPECT_EQ(mens, Padded(kMensMenuPrompt));
   ASSERT_EQ(printer.lines().size(), 7u);
-  EXPECT_EQ(printer.lines()[6], " 1. ED              EDWARDS          390   390   390   380      1550");
+  EXPECT_EQ(printer.lines()[6],
+            " 1. ED              EDWARDS          390   390   390   380      1550");
 }
 
 TEST_F(PrintCommandTest, AnEmptyFileblockAnswersEveryListWithTheNotice) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -35,6 +36,12 @@ const NamedList kLists[] = {
 std::string Padded(std::string text) {
   text.resize(80, ' ');
   return text;
+}
+
+// The first n lines.
+Lines Prefix(const Lines& lines, std::size_t n) {
+  return Lines(lines.begin(),
+               lines.begin() + static_cast<std::ptrdiff_t>(std::min(n, lines.size())));
 }
 
 const std::string kQuitQuestion = Padded("Do you really wish to quit? [N]");
@@ -84,11 +91,11 @@ TEST_F(PrintFrameTest, APrinterErrorStopsTheListWithANoticeAndClosesThePrinter) 
     std::size_t kept;
     const char* stopped_at;  // the record whose lines failed
   } cases[] = {
-      {kLists[0], 7, 6, "ROBINSON"},  // the first ranked line
-      {kLists[0], 1, 0, "ROBINSON"},  // the heading: seen at the first ranked line's test
-      {kLists[1], 10, 9, "ROBINSON"}, // the second block
-      {kLists[2], 3, 2, "ADAMS"},
-      {kLists[3], 9, 8, "COLLINS"},   // the second member
+      {kLists[0], 7, 6, "ROBINSON"},   // the first ranked line
+      {kLists[0], 1, 0, "ROBINSON"},   // the heading: seen at the first ranked line's test
+      {kLists[1], 10, 9, "ROBINSON"},  // the second block
+      {kLists[2], 3, 2, "ADAMS"},      // the first label
+      {kLists[3], 9, 8, "COLLINS"},    // the second member
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.list.name) + ", failing line " + std::to_string(c.failing_line));
@@ -110,7 +117,9 @@ TEST_F(PrintFrameTest, APrinterErrorStopsTheListWithANoticeAndClosesThePrinter) 
 // Mended: a list that printed nothing but its heading on a printer that had failed
 // would otherwise end as if it had been printed.
 TEST_F(PrintFrameTest, APrinterErrorNoTestSawIsReportedAtTheEnd) {
-  Build({{"MOORE", "MIKE", print_testing::kCadet, print_testing::kLimited, {0, 0, 0, 0}, "LIMESTONE"}});
+  const Entrant moore{"MOORE",      "MIKE",     print_testing::kCadet, print_testing::kLimited,
+                      {0, 0, 0, 0}, "LIMESTONE"};
+  Build({moore});
   // Nothing to print: the score list and the member labels make no printer test at
   // all; the score sheet makes its usual one after the record it leaves out.
   for (const NamedList& list : {kLists[0], kLists[1], kLists[3]}) {
@@ -139,8 +148,7 @@ TEST_F(PrintFrameTest, AKeyPressedAsksWhetherToQuitYesStopsNoGoesOn) {
       list.print(fileblock_, printer);
       EXPECT_EQ(seen, kQuitQuestion) << list.name;
       EXPECT_LT(printer.lines().size(), full.size()) << list.name;
-      EXPECT_EQ(printer.lines(), Lines(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(printer.lines().size())))
-          << list.name;
+      EXPECT_EQ(printer.lines(), Prefix(full, printer.lines().size())) << list.name;
       EXPECT_FALSE(printer.is_open()) << list.name;
       EXPECT_TRUE(script_.Exhausted()) << list.name;
     }
@@ -167,8 +175,8 @@ TEST_F(PrintFrameTest, TheScoreListAndTheMemberLabelsTestThePrinterOnlyAfterWhat
   // first listed line of the bowhunters (EDWARDS, sixth in Total Score order) and after
   // the first member's label (BAKER, third in name order), but after the very first
   // record on the score sheet.
-  const NamedList bowhunters{"men bowhunter",
-                             [](Fileblock* f, Printer& p) { PrintScoreList(f, p, kScoreLists[9]); }};
+  const NamedList bowhunters{
+      "men bowhunter", [](Fileblock* f, Printer& p) { PrintScoreList(f, p, kScoreLists[9]); }};
   struct Case {
     const NamedList& list;
     std::size_t lines_at_question;
@@ -216,7 +224,8 @@ TEST_F(PrintFrameFaultTest, ALockQuestionYesRetriesNoEndsTheListQuietly) {
     console::KeyWord answer;
   } cases[] = {{1, 'y'}, {1, 'n'}, {6, 'y'}, {6, 'n'}};
   for (const Case& c : cases) {
-    SCOPED_TRACE("read " + std::to_string(c.failing_read) + ", answer " + static_cast<char>(c.answer));
+    SCOPED_TRACE("read " + std::to_string(c.failing_read) + ", answer " +
+                 static_cast<char>(c.answer));
     MemoryPrinter printer;
     faults().FailRead(c.failing_read, store::Fault::kNotReady);
     std::string seen;
@@ -231,9 +240,10 @@ TEST_F(PrintFrameFaultTest, ALockQuestionYesRetriesNoEndsTheListQuietly) {
     } else {
       EXPECT_TRUE(State().lock_retry);
       EXPECT_EQ(script_.RowText(25), std::string(80, ' ')) << "no message after the question";
-      EXPECT_EQ(printer.opens(), c.failing_read == 1 ? 0 : 1) << "given up before printing or during it";
+      EXPECT_EQ(printer.opens(), c.failing_read == 1 ? 0 : 1)
+          << "given up before printing or during it";
       EXPECT_LT(printer.lines().size(), full.size());
-      EXPECT_EQ(printer.lines(), Lines(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(printer.lines().size())));
+      EXPECT_EQ(printer.lines(), Prefix(full, printer.lines().size()));
     }
   }
 }

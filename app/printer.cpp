@@ -1,8 +1,9 @@
 #include "app/printer.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 namespace app {
 

@@ -26,16 +26,17 @@ void PrintScoreList(Fileblock* fileblock, Printer& printer, std::string_view cat
                     std::string_view heading, int indent, std::string_view bow_class) {
   PrintedList list;
   list.key_number = kKeyTotalScore;
-  list.heading = {BlankRun(indent) + std::string(heading), "", "", std::string(kScoreColumns), "", ""};
+  list.heading = {
+      BlankRun(indent) + std::string(heading), "", "", std::string(kScoreColumns), "", ""};
   int rank = 1;
   list.print_record = [&](const ParticipantRecord& record) {
     if (CategoryName(record.Category()) != category || ClassName(record.Class()) != bow_class ||
         record.TotalScore() == 0) {
       return true;  // not in this list, and no printer test
     }
-    printer.WriteLine(ScoreListLine(rank, record.FirstName(), record.LastName(),
-                                    {record.Score(1), record.Score(2), record.Score(3), record.Score(4)},
-                                    record.TotalScore()));
+    printer.WriteLine(ScoreListLine(
+        rank, record.FirstName(), record.LastName(),
+        {record.Score(1), record.Score(2), record.Score(3), record.Score(4)}, record.TotalScore()));
     ++rank;
     return PrinterTest(printer);
   };
@@ -43,7 +44,8 @@ void PrintScoreList(Fileblock* fileblock, Printer& printer, std::string_view cat
 }
 
 void PrintScoreList(Fileblock* fileblock, Printer& printer, const ScoreListChoice& choice) {
-  PrintScoreList(fileblock, printer, choice.category, choice.heading, choice.indent, choice.bow_class);
+  PrintScoreList(fileblock, printer, choice.category, choice.heading, choice.indent,
+                 choice.bow_class);
 }
 
 }  // namespace app

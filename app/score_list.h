@@ -27,8 +27,8 @@ namespace app {
 struct ScoreListChoice {
   std::string_view category;  // a GenderCategory name
   std::string_view heading;
-  int indent;                 // (80 - length of the heading) div 2
-  std::string_view bow_class; // a BowClass name
+  int indent;                  // (80 - length of the heading) div 2
+  std::string_view bow_class;  // a BowClass name
 };
 
 // The lists of the print menu, in its order: cadets; ladies limited, unlimited;

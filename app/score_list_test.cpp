@@ -17,8 +17,12 @@ using Lines = std::vector<std::string>;
 std::string Blanks(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
 
 Lines Heading(int indent, const std::string& heading) {
-  return {Blanks(indent) + heading, "", "",
-          "First Name      Last Name          Score1 Score2 Score3 Score4 Total Score", "", ""};
+  return {Blanks(indent) + heading,
+          "",
+          "",
+          "First Name      Last Name          Score1 Score2 Score3 Score4 Total Score",
+          "",
+          ""};
 }
 
 Lines Concat(Lines a, const Lines& b) {
@@ -33,7 +37,7 @@ TEST_F(ScoreListTest, MenLimitedAreRankedByTotalWithEqualTotalsInEntryOrder) {
   PrintScoreList(fileblock_, printer_, "MEN   ", "MENS LIMITED SCORES", 30, "LIMITED  ");
   // YOUNG and ADAMS share 1500 and get ranks 3 and 4 in the order they were entered;
   // ZIMMER (total 0) and the men of other classes are left out.
-  EXPECT_EQ(printer_.lines(), Concat(Heading(30, "MENS LIMITED SCORES"), {
+  const Lines ranked = {
       " 1. WILLIAM         ROBINSON         450   440   430   420      1740",
       " 2. ALEXANDER       MACDONALD-SMITH   400   410   420   430      1660",
       " 3. PETER           YOUNG            375   375   375   375      1500",
@@ -46,7 +50,8 @@ TEST_F(ScoreListTest, MenLimitedAreRankedByTotalWithEqualTotalsInEntryOrder) {
       "10. HENRY           HALL             300   300   300   300      1200",
       "11. ARTHUR          ALLEN            290   290   290   280      1150",
       "12. WALTER          WRIGHT            20    25    30    24      99",
-  }));
+  };
+  EXPECT_EQ(printer_.lines(), Concat(Heading(30, "MENS LIMITED SCORES"), ranked));
   EXPECT_FALSE(printer_.is_open());
   EXPECT_EQ(printer_.opens(), 1);
   EXPECT_EQ(MessageLine(), "Press any key to abort print") << "no notice after a good list";
@@ -76,7 +81,8 @@ TEST_F(ScoreListTest, EachListTakesExactlyItsCategoryAndClass) {
     if (i == 6) continue;
     MemoryPrinter printer;
     PrintScoreList(fileblock_, printer, choice);
-    EXPECT_EQ(printer.lines(), Concat(Heading(choice.indent, std::string(choice.heading)), bodies[i]))
+    EXPECT_EQ(printer.lines(),
+              Concat(Heading(choice.indent, std::string(choice.heading)), bodies[i]))
         << choice.heading;
   }
 }
@@ -86,7 +92,8 @@ TEST_F(ScoreListTest, AListWithNobodyScoredPrintsOnlyItsSixHeadingLines) {
          {"WHITE", "NANCY", print_testing::kLadies, print_testing::kBarebow, {9, 9, 9, 9}, ""}});
   PrintScoreList(fileblock_, printer_, kScoreLists[0]);  // cadets: MOORE has no total
   PrintScoreList(fileblock_, printer_, kScoreLists[1]);  // ladies limited: nobody
-  EXPECT_EQ(printer_.lines(), Concat(Heading(34, "CADET SCORES"), Heading(29, "LADIES LIMITED SCORES")));
+  EXPECT_EQ(printer_.lines(),
+            Concat(Heading(34, "CADET SCORES"), Heading(29, "LADIES LIMITED SCORES")));
   EXPECT_EQ(MessageLine(), "Press any key to abort print") << "no notice";
 }
 
@@ -101,12 +108,15 @@ TEST(ScoreListLineTest, RankAndNameColumns) {
       {10, "AL", "BO", "10. AL              BO                 1     2     3     4      10"},
       {100, "AL", "BO", "100. AL              BO                 1     2     3     4      10"},
       // 15 characters are followed by one blank; 14 as well: the column is 15 wide.
-      {1, "ABCDEFGHIJKLMNO", "ABCDEFGHIJKLMNO", " 1. ABCDEFGHIJKLMNO ABCDEFGHIJKLMNO     1     2     3     4      10"},
-      {1, "ABCDEFGHIJKLMN", "ABCDEFGHIJKLMN", " 1. ABCDEFGHIJKLMN  ABCDEFGHIJKLMN     1     2     3     4      10"},
+      {1, "ABCDEFGHIJKLMNO", "ABCDEFGHIJKLMNO",
+       " 1. ABCDEFGHIJKLMNO ABCDEFGHIJKLMNO     1     2     3     4      10"},
+      {1, "ABCDEFGHIJKLMN", "ABCDEFGHIJKLMN",
+       " 1. ABCDEFGHIJKLMN  ABCDEFGHIJKLMN     1     2     3     4      10"},
       {1, "", "", " 1.                                    1     2     3     4      10"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ScoreListLine(c.rank, c.first, c.last, {1, 2, 3, 4}, 10), c.line) << c.rank << " " << c.first;
+    EXPECT_EQ(ScoreListLine(c.rank, c.first, c.last, {1, 2, 3, 4}, 10), c.line)
+        << c.rank << " " << c.first;
   }
 }
 

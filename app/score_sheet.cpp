@@ -21,7 +21,8 @@ std::vector<std::string> ScoreSheetBlock(const ParticipantRecord& record) {
   return {
       m + record.LastName() + "       " + record.FirstName(),
       m + record.HomeClub(),
-      m + std::string(CategoryName(record.Category())) + "   " + std::string(ClassName(record.Class())),
+      m + std::string(CategoryName(record.Category())) + "   " +
+          std::string(ClassName(record.Class())),
       m + std::string(kScoreSheetColumns),
       scores,
       "",
