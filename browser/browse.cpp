@@ -29,7 +29,8 @@ std::uint8_t NextCommand(BrowseSession& s) {
     return kReReadHere;
   }
   console::KeyWord last = 0;
-  if (!st.key_reader) return console::ReadCommand(console::BrowserCommands(), console::ReadKeyCode, last);
+  if (!st.key_reader)
+    return console::ReadCommand(console::BrowserCommands(), console::ReadKeyCode, last);
   return console::ReadCommand(console::BrowserCommands(), st.key_reader, last);
 }
 

@@ -23,10 +23,17 @@ namespace browser {
 struct BrowseSession {
   BrowseSession(std::uint16_t& offset_var, std::span<std::uint8_t> record_buffer,
                 std::uint16_t& record_length_var, RecordRef& ref_var, std::string& key_var,
-                std::uint8_t& command_var, const UserCommandProc& user, const RowBuildProc& build_proc,
-                const RowPaintProc& paint_proc)
-      : offset(offset_var), record(record_buffer), record_length(record_length_var),
-        ref(ref_var), key(key_var), command(command_var), user_command(user), build(build_proc), paint(paint_proc) {}
+                std::uint8_t& command_var, const UserCommandProc& user,
+                const RowBuildProc& build_proc, const RowPaintProc& paint_proc)
+      : offset(offset_var),
+        record(record_buffer),
+        record_length(record_length_var),
+        ref(ref_var),
+        key(key_var),
+        command(command_var),
+        user_command(user),
+        build(build_proc),
+        paint(paint_proc) {}
   BrowseSession(const BrowseSession&) = delete;
   BrowseSession& operator=(const BrowseSession&) = delete;
 
@@ -84,7 +91,7 @@ struct BrowseSession {
   std::array<BrowserRow, kMaxRows> window{};
   int cursor_row = 1;
   int step = kMaxRows / 2;
-  int scrolled = 0;  // rows the last scroll brought in
+  int scrolled = 0;         // rows the last scroll brought in
   RecordRef first_ref = 0;  // the range's ends, with keep_range_ends
   RecordRef last_ref = 0;
 

@@ -37,11 +37,11 @@ TEST_F(BrowserTest, WhereTheFirstPageComesFrom) {
   const Case cases[] = {
       {"an absent entry starts at the one before it", "", "\xFF", "N0505", 0, 0, Names(50, 20), 1},
       {"a key below the range starts at the low key", "N100", "N2", "A", 0, 0, Names(100, 20), 1},
-      {"a key above the whole index shows the last page", "", "\xFF", "\xFF", 0, 0,
-       Names(281, 20), 20},
+      {"a key above the whole index shows the last page", "", "\xFF", "\xFF", 0, 0, Names(281, 20),
+       20},
       {"a key above a range shows its last entry", "N1", "N12", "N9", 0, 5, Names(110, 20), 20},
-      {"re-entering with a row puts the entry there", "N010", "N0", "N013", 13, 10,
-       Names(10, 20), 4},
+      {"re-entering with a row puts the entry there", "N010", "N0", "N013", 13, 10, Names(10, 20),
+       4},
       {"a current row beyond the window counts as 0", "", "\xFF", "N040", 40, 21, Names(40, 20), 1},
       {"a range smaller than the window fills it from the top", "N25", "N25", "N250", 250, 0,
        Names(250, 10), 1},
@@ -63,6 +63,19 @@ TEST_F(BrowserTest, WhereTheFirstPageComesFrom) {
     EXPECT_EQ(ShownNames(), c.names);
     EXPECT_EQ(Highlighted(), c.cursor);
   }
+}
+
+TEST_F(BrowserTest, AKeyBelowARangeOfDuplicatesStartsAtTheRangesFirstEntry) {
+  key_number_ = 2;  // G3 holds 3, 10, ..., 297
+  low_ = "G3";
+  high_ = "G3";
+  key_ = "G";
+  ref_ = 299;
+  current_row_ = 6;
+  script_.Key(kKeyEsc);
+  EXPECT_EQ(Run(), kBrowseCommand);
+  EXPECT_EQ(Shown(1), "N003|G3|3");
+  EXPECT_EQ(Highlighted(), 1);
 }
 
 TEST_F(BrowserTest, TheRowCountIsClampedToFourAndTwenty) {

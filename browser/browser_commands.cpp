@@ -113,9 +113,7 @@ Outcome CarryOut(BrowseSession& s, std::uint8_t& command) {
   const BrowserSettings& st = Settings();
   switch (command) {
     case 2: return Exit(s, command);
-    case 3:
-      s.command = 3;
-      return kBrowseCommand;
+    case 3: s.command = 3; return kBrowseCommand;
     case 4: return First(s);
     case 5: return Last(s);
     case 6:
@@ -132,9 +130,7 @@ Outcome CarryOut(BrowseSession& s, std::uint8_t& command) {
     case 9: return LineDown(s);
     case 10: return PageUp(s);
     case 11: return PageDown(s);
-    case 12:
-      s.TakeCursorEntry();
-      return EndIf(FillFromKeyAndShow(s, true));
+    case 12: s.TakeCursorEntry(); return EndIf(FillFromKeyAndShow(s, true));
     case 13:
       if (st.help_proc) st.help_proc(kHelpCallerKind, s.fileblock, st.help_context);
       return std::nullopt;

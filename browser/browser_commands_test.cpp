@@ -66,7 +66,8 @@ TEST_F(CommandTest, LineMovesAtTheEndsOfTheRange) {
   };
   const Case cases[] = {
       {"Up on row 1 at the start re-reads the page", false, 1, 1, kKeyUp, 1, 1, true},
-      {"Up on row 1 at the start with the ends known does nothing", true, 1, 1, kKeyUp, 1, 1, false},
+      {"Up on row 1 at the start with the ends known does nothing", true, 1, 1, kKeyUp, 1, 1,
+       false},
       {"Up on row 1 inside the range scrolls one step", false, 50, 1, kKeyUp, 40, 10, true},
       {"Up inside the window only moves the cursor", false, 50, 5, kKeyUp, 46, 4, false},
       {"Down on the last entry re-reads the page", false, 300, 20, kKeyDown, 281, 20, true},
@@ -138,8 +139,8 @@ TEST_F(CommandTest, SidewaysScrollingChangesTheOffsetAndRepaints) {
     bool repainted;
   };
   const Case cases[] = {
-      {0, kKeyLeft, 0, false}, {5, kKeyLeft, 4, true}, {7, kKeyRight, 8, true},
-      {31999, kKeyRight, 0, true},  // 32000 presses from 0 come back to 0
+      {0, kKeyLeft, 0, false}, {5, kKeyLeft, 4, true},
+      {7, kKeyRight, 8, true}, {31999, kKeyRight, 0, true},  // 32000 presses from 0 come back to 0
       {3, kKeyCtrlD, 4, true},
   };
   for (const Case& c : cases) {

@@ -49,22 +49,21 @@ inline constexpr std::uint8_t kHelpCallerKind = 7;
 
 // One window row: an entry of the index and the text the caller built for it.
 struct BrowserRow {
-  std::string key;   // at most 30 characters
-  RecordRef ref = 0; // 0: an empty row
-  std::string text;  // at most 128 characters
+  std::string key;    // at most 30 characters
+  RecordRef ref = 0;  // 0: an empty row
+  std::string text;   // at most 128 characters
   bool empty() const { return ref == 0; }
 };
 
-using RowBuildProc =
-    std::function<void(BrowserRow& row, int key_number, std::span<std::uint8_t> record,
-                       std::uint16_t record_length)>;
+using RowBuildProc = std::function<void(
+    BrowserRow& row, int key_number, std::span<std::uint8_t> record, std::uint16_t record_length)>;
 using RowPaintProc = std::function<void(BrowserRow& row, int key_number, int row_number,
                                         int first_row, bool highlighted, std::uint16_t& offset)>;
 using UserCommandProc = std::function<void(
     Fileblock* fileblock, std::span<std::uint8_t> record, RecordRef ref, const std::string& key,
     int key_number, std::uint8_t& command, std::int16_t& status, std::uint16_t record_length)>;
-using FilterProc =
-    std::function<bool(Fileblock* fileblock, int key_number, RecordRef ref, const std::string& key)>;
+using FilterProc = std::function<bool(Fileblock* fileblock, int key_number, RecordRef ref,
+                                      const std::string& key)>;
 using IdleProc = std::function<bool(Fileblock* fileblock, int key_number)>;
 using HelpProc =
     std::function<void(std::uint8_t caller_kind, Fileblock* fileblock, std::uint16_t help_context)>;
@@ -83,7 +82,7 @@ struct BrowserSettings {
   // Rows scrolled when the cursor passes the window's edge; 0 (or more than the rows):
   // half the window.
   std::uint16_t scroll_step = 0;
-  bool browser_mouse = false;  // set by EnableBrowserMouse
+  bool browser_mouse = false;     // set by EnableBrowserMouse
   console::KeyReader key_reader;  // where commands come from; start: console::ReadKeyCode
   IdleProc idle_proc;
 
@@ -95,16 +94,16 @@ struct BrowserSettings {
   int list_last_column = 79;
 
   // Scroll bar, used only with the mouse.
-  bool scroll_bar_on = true;       // drawn, and its track answers clicks
-  bool scroll_bar_auto = true;     // placed beside the window at each Browse
-  std::uint8_t scroll_bar_top = 1;       // screen row of the up arrow
-  std::uint8_t scroll_bar_length = 18;   // cells of the track between the arrows
+  bool scroll_bar_on = true;            // drawn, and its track answers clicks
+  bool scroll_bar_auto = true;          // placed beside the window at each Browse
+  std::uint8_t scroll_bar_top = 1;      // screen row of the up arrow
+  std::uint8_t scroll_bar_length = 18;  // cells of the track between the arrows
   std::uint8_t scroll_bar_column = 80;
   std::uint8_t scroll_bar_attr = 0x07;
   std::uint8_t thumb_char = 0xB2;
   std::uint8_t bar_char = 0xB0;
-  bool arrows_page = false;        // an arrow click pages instead of moving a line
-  bool relative_thumb = true;      // thumb places relative to the key range
+  bool arrows_page = false;    // an arrow click pages instead of moving a line
+  bool relative_thumb = true;  // thumb places relative to the key range
   std::uint16_t position_scale = 10000;
 
   // Where the bar was placed last (kept by the Browser; the arrows answer clicks here

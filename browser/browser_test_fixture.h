@@ -172,7 +172,8 @@ class BrowserTest : public ::testing::Test {
   // The highlighted row of the window, 0 when none is.
   int Highlighted() const {
     for (int i = 1; i <= kMaxRows; ++i) {
-      if (static_cast<std::uint8_t>(script_.RowAttrs(first_row_ + i - 1)[1]) == kHighlight) return i;
+      if (static_cast<std::uint8_t>(script_.RowAttrs(first_row_ + i - 1)[1]) == kHighlight)
+        return i;
     }
     return 0;
   }

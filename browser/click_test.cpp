@@ -48,6 +48,7 @@ class ClickTest : public BrowserTest {
 };
 
 TEST_F(ClickTest, TheBarIsDrawnBesideTheWindowAndItsThumbFollowsTheCursor) {
+  rows_ = 25;  // clamped to 20: the bar is as long as the window, not the argument
   std::vector<int> thumb_at_start;
   script_.Then([&] { thumb_at_start = ThumbRows(); });
   script_.Key(kKeyEnd).Key(kKeyEsc);

@@ -18,7 +18,8 @@ void PaintRow(BrowseSession& s, int row_number, bool highlighted) {
   if (row_number < 1 || row_number > s.rows) return;
   const bool pointer = ManagesPointer(s);
   if (pointer) console::HidePointer();
-  if (s.paint) s.paint(s.Row(row_number), s.key_number, row_number, s.first_row, highlighted, s.offset);
+  if (s.paint)
+    s.paint(s.Row(row_number), s.key_number, row_number, s.first_row, highlighted, s.offset);
   if (pointer) console::ShowPointer();
 }
 

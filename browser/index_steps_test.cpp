@@ -14,8 +14,9 @@ class IndexStepsTest : public InMemoryBrowserTest {
  protected:
   // Accepts the records whose number is a multiple of 10 below 300.
   void FilterTens() {
-    SetBrowserFilter(
-        [](Fileblock*, int, RecordRef ref, const std::string&) { return ref % 10 == 0 && ref < 300; });
+    SetBrowserFilter([](Fileblock*, int, RecordRef ref, const std::string&) {
+      return ref % 10 == 0 && ref < 300;
+    });
   }
 };
 
@@ -55,14 +56,18 @@ TEST_F(IndexStepsTest, FilteredStepsThatFindNothingSayWhy) {
     int16_t error;
   };
   const Case cases[] = {
-      {"an exact find of a rejected entry", [&](auto& r, auto& k) { return FindEntryStep(fb_, 1, r, k, 0); },
-       "N155", 155, store::kErrEntryAbsent},
+      {"an exact find of a rejected entry",
+       [&](auto& r, auto& k) { return FindEntryStep(fb_, 1, r, k, 0); }, "N155", 155,
+       store::kErrEntryAbsent},
       {"a search past the last accepted entry",
-       [&](auto& r, auto& k) { return SearchStep(fb_, 1, r, k); }, "N301", 0, store::kErrNoKeyAbove},
+       [&](auto& r, auto& k) { return SearchStep(fb_, 1, r, k); }, "N301", 0,
+       store::kErrNoKeyAbove},
       {"a search between the last accepted entry and the end",
-       [&](auto& r, auto& k) { return SearchStep(fb_, 1, r, k); }, "N291", 0, store::kErrNoKeyAbove},
+       [&](auto& r, auto& k) { return SearchStep(fb_, 1, r, k); }, "N291", 0,
+       store::kErrNoKeyAbove},
       {"a find after the last accepted entry",
-       [&](auto& r, auto& k) { return FindEntryStep(fb_, 1, r, k, +1); }, "N291", 291, store::kErrNoNext},
+       [&](auto& r, auto& k) { return FindEntryStep(fb_, 1, r, k, +1); }, "N291", 291,
+       store::kErrNoNext},
       {"a find before the first accepted entry",
        [&](auto& r, auto& k) { return FindEntryStep(fb_, 1, r, k, -1); }, "N009", 9,
        store::kErrNoPrevious},

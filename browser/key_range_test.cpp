@@ -20,13 +20,13 @@ TEST(KeyRangeTest, AKeyIsInTheRangeByItsBeginning) {
     bool in;
   };
   const Case cases[] = {
-      {"SMITH", "", "SMITH", true},       {"SMITHSON", "", "SMITH", true},
-      {"SMITH JOHN", "", "SMITH", true},  {"SMITI", "", "SMITH", false},
-      {"SMIT", "", "SMITH", true},        {"SM", "SM", "\xFF", true},
-      {"SMALL", "SM", "\xFF", true},      {"S", "SM", "\xFF", false},
-      {"\xFF\x41", "", "\xFF", true},     {"", "", "\xFF", true},
-      {"\xE9T\xE9", "", "Z", false},      // bytes compare unsigned: 0xE9 is above 'Z'
-      {"ABC", "ABD", "\xFF", false},      {"ABD", "ABD", "ABD", true},
+      {"SMITH", "", "SMITH", true},      {"SMITHSON", "", "SMITH", true},
+      {"SMITH JOHN", "", "SMITH", true}, {"SMITI", "", "SMITH", false},
+      {"SMIT", "", "SMITH", true},       {"SM", "SM", "\xFF", true},
+      {"SMALL", "SM", "\xFF", true},     {"S", "SM", "\xFF", false},
+      {"\xFF\x41", "", "\xFF", true},    {"", "", "\xFF", true},
+      {"\xE9T\xE9", "", "Z", false},  // bytes compare unsigned: 0xE9 is above 'Z'
+      {"ABC", "ABD", "\xFF", false},     {"ABD", "ABD", "ABD", true},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(InKeyRange(c.key, c.low, c.high), c.in) << c.key << " in " << c.low << ".." << c.high;
@@ -62,7 +62,8 @@ TEST_F(RangeEndsTest, TheEndsAreTheRangesFirstAndLastEntries) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     if (c.even_only) {
-      SetBrowserFilter([](Fileblock*, int, RecordRef ref, const std::string&) { return ref % 2 == 0; });
+      SetBrowserFilter(
+          [](Fileblock*, int, RecordRef ref, const std::string&) { return ref % 2 == 0; });
     } else {
       ClearBrowserFilter();
     }

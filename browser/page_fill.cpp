@@ -233,11 +233,21 @@ bool BuildRowsUnlocked(BrowseSession& s) {
 
 }  // namespace
 
-int FillFromLow(BrowseSession& s) { return UnderReadLock(s, [&] { return FillFromLowUnlocked(s); }); }
-int FillFromHigh(BrowseSession& s) { return UnderReadLock(s, [&] { return FillFromHighUnlocked(s); }); }
-int FillFromKey(BrowseSession& s) { return UnderReadLock(s, [&] { return FillFromKeyUnlocked(s); }); }
-int RefillAt(BrowseSession& s, int a) { return UnderReadLock(s, [&] { return RefillAtUnlocked(s, a); }); }
-int ScrollUp(BrowseSession& s, int n) { return UnderReadLock(s, [&] { return ScrollUpUnlocked(s, n); }); }
+int FillFromLow(BrowseSession& s) {
+  return UnderReadLock(s, [&] { return FillFromLowUnlocked(s); });
+}
+int FillFromHigh(BrowseSession& s) {
+  return UnderReadLock(s, [&] { return FillFromHighUnlocked(s); });
+}
+int FillFromKey(BrowseSession& s) {
+  return UnderReadLock(s, [&] { return FillFromKeyUnlocked(s); });
+}
+int RefillAt(BrowseSession& s, int a) {
+  return UnderReadLock(s, [&] { return RefillAtUnlocked(s, a); });
+}
+int ScrollUp(BrowseSession& s, int n) {
+  return UnderReadLock(s, [&] { return ScrollUpUnlocked(s, n); });
+}
 int ScrollDown(BrowseSession& s, int n) {
   return UnderReadLock(s, [&] { return ScrollDownUnlocked(s, n); });
 }

@@ -6,6 +6,9 @@
 
 #include "browser/browser_test_fixture.h"
 #include "console/keys.h"
+#include "store/errors.h"
+#include "store/fileblock.h"
+#include "store/index_file.h"
 
 namespace browser::testing {
 namespace {
@@ -46,6 +49,42 @@ TEST_F(BrowserTest, UpFromAnEntryThatVanishedBringsInTheEntriesBeforeWhereItStoo
   ASSERT_EQ(Run(), kBrowseCommand);
   for (int i = 1; i <= 10; ++i) EXPECT_EQ(ShownName(i), NameKey(39 + i)) << i;
   EXPECT_EQ(Highlighted(), 10);
+}
+
+using PageFillFaultTest = InMemoryBrowserTest;
+
+// A failing step while the first page is looked for is a failure of the record store,
+// never "nothing to show". The window starts at an entry in the root page that the
+// filter rejects, so the filtered steps go down both sides of it, into pages not read
+// yet; each read in turn fails once.
+TEST_F(PageFillFaultTest, AFailedReadWhileTheFirstPageIsSoughtIsAFailureNotAnEmptyRange) {
+  Reopen();  // the pages on disk, as the pool had them
+  store::IndexPage root;
+  ASSERT_EQ(store::ReadPage(*fb_, 1, fb_->descriptors[1].root_page, root), store::Status::Ok());
+  ASSERT_FALSE(root.IsLeaf());
+  const std::string separator(root.Item(1).Key());
+  const RecordRef separator_ref = root.Item(1).ref;
+  SetBrowserFilter(
+      [&](Fileblock*, int, RecordRef ref, const std::string&) { return ref != separator_ref; });
+  low_ = separator;  // the entries before it lie outside the range
+  script_.Key(console::kKeyEsc);
+  int faults = 0;
+  for (int k = 1; k < 100; ++k) {
+    SCOPED_TRACE(k);
+    Reopen();
+    key_ = separator;
+    ref_ = separator_ref;
+    command_ = 0;
+    files().FailRead(k, store::Fault::kIoError);
+    const std::int16_t result = Run();
+    files().ClearFaults();
+    if (result == kBrowseCommand) break;
+    EXPECT_EQ(result, kBrowseFailed);
+    EXPECT_EQ(IsamError, store::kErrOs);
+    ++faults;
+  }
+  EXPECT_GE(faults, 3);  // the root, the page before the entry, the page after it, records
+  EXPECT_EQ(ShownName(1), NameKey(separator_ref + 1));
 }
 
 }  // namespace

@@ -14,7 +14,8 @@ constexpr char kDownArrow = '\x19';
 
 void PutCell(int row, std::uint8_t ch) {
   const BrowserSettings& st = Settings();
-  console::PutText(std::string(1, static_cast<char>(ch)), row, st.scroll_bar_column, st.scroll_bar_attr);
+  console::PutText(std::string(1, static_cast<char>(ch)), row, st.scroll_bar_column,
+                   st.scroll_bar_attr);
 }
 
 // The range positions, computed here unless they were found once at the start.

@@ -27,10 +27,12 @@ class SectionedReadTest : public ::testing::Test {
   // A section whose byte i is `tag` + i (bytes 0-3 stay 0: the DeletedLink).
   RecordRef AddSection(std::uint8_t tag, std::uint16_t count, RecordRef next) {
     std::vector<std::uint8_t> s(kLength, 0);
-    for (int i = 4; i < 26; ++i) s[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(tag + i);
+    for (int i = 4; i < 26; ++i)
+      s[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(tag + i);
     s[26] = static_cast<std::uint8_t>(count & 0xFF);
     s[27] = static_cast<std::uint8_t>(count >> 8);
-    for (int b = 0; b < 4; ++b) s[static_cast<std::size_t>(28 + b)] = static_cast<std::uint8_t>(next >> (8 * b));
+    for (int b = 0; b < 4; ++b)
+      s[static_cast<std::size_t>(28 + b)] = static_cast<std::uint8_t>(next >> (8 * b));
     RecordRef ref = 0;
     RecordInsert(fb_, ref, s);
     EXPECT_TRUE(IsamSuccess) << IsamError;
@@ -38,7 +40,8 @@ class SectionedReadTest : public ::testing::Test {
   }
   static std::vector<std::uint8_t> Bytes(std::uint8_t tag, int from, int count) {
     std::vector<std::uint8_t> out;
-    for (int i = from; i < from + count; ++i) out.push_back(i < 4 ? 0 : static_cast<std::uint8_t>(tag + i));
+    for (int i = from; i < from + count; ++i)
+      out.push_back(i < 4 ? 0 : static_cast<std::uint8_t>(tag + i));
     return out;
   }
 
@@ -89,8 +92,9 @@ TEST_F(SectionedReadTest, ABrokenChainFailsWithLengthZero) {
     RecordRef ref;
     std::int16_t error;
   };
-  for (const Case c : {Case{fb_, 1, store::kErrShortRead}, Case{fb_, 3, store::kErrShortRead},
-                       Case{fb_, 0, store::kErrShortRead}, Case{nullptr, 1, store::kErrBadHandle}}) {
+  for (const Case c :
+       {Case{fb_, 1, store::kErrShortRead}, Case{fb_, 3, store::kErrShortRead},
+        Case{fb_, 0, store::kErrShortRead}, Case{nullptr, 1, store::kErrBadHandle}}) {
     std::vector<std::uint8_t> buffer(100);
     std::uint16_t length = 77;
     SectionedRead(c.fb, c.ref, buffer, length);

@@ -1,0 +1,50 @@
+#include "app/score_sheet.h"
+
+#include "app/print_frame.h"
+#include "app/text_fit.h"
+
+namespace app {
+namespace {
+
+constexpr std::string_view kMargin = "   ";
+
+}  // namespace
+
+std::vector<std::string> ScoreSheetBlock(const ParticipantRecord& record) {
+  const std::string m(kMargin);
+  std::string scores = m;
+  for (int round = 1; round <= 4; ++round) {
+    scores += NumberText(record.Score(round));
+    scores += round < 4 ? "        " : "    ";
+  }
+  scores += NumberText(record.TotalScore());
+  return {
+      m + record.LastName() + "       " + record.FirstName(),
+      m + record.HomeClub(),
+      m + std::string(CategoryName(record.Category())) + "   " +
+          std::string(ClassName(record.Class())),
+      m + std::string(kScoreSheetColumns),
+      scores,
+      "",
+      "",
+  };
+}
+
+void PrintScoreSheet(Fileblock* fileblock, Printer& printer) {
+  PrintedList list;
+  list.key_number = kKeyTotalScore;
+  list.heading = {"", ""};
+  int blocks = 0;
+  list.print_record = [&](const ParticipantRecord& record) {
+    if (record.TotalScore() != 0) {
+      for (const std::string& line : ScoreSheetBlock(record)) printer.WriteLine(line);
+      if (++blocks % kBlocksPerPage == 0) {
+        for (int i = 0; i < kBlockPageGap; ++i) printer.WriteLine("");
+      }
+    }
+    return PrinterTest(printer);
+  };
+  PrintList(fileblock, printer, list);
+}
+
+}  // namespace app
