@@ -1,9 +1,21 @@
 #include "app/standard_commands.h"
 
+#include "app/change_commands.h"
+#include "app/open_fileblock.h"
+#include "app/print_command.h"
+#include "app/printer.h"
+
 namespace app {
 
 MainMenuCommands StandardCommands() {
   MainMenuCommands commands;
+  commands.add = [] { AddParticipant(Club().fileblock); };
+  commands.modify = [] { ModifyParticipant(Club().fileblock); };
+  commands.remove = [] { DeleteParticipant(Club().fileblock); };
+  commands.print = [] {
+    FilePrinter printer;  // PRN in the club's folder
+    PrintMenu(Club().fileblock, printer);
+  };
   return commands;
 }
 

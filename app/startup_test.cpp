@@ -7,6 +7,7 @@
 
 #include "app/browser_rows.h"
 #include "app/club_lock.h"
+#include "app/standard_commands.h"
 #include "app/program_test_fixture.h"
 #include "console/console.h"
 #include "store/fault_files.h"
@@ -178,6 +179,35 @@ TEST_F(StartupTest, ASecondProgramIsRefusedWhileTheFilesAreInUse) {
   Quit();
   EXPECT_EQ(Run(), 0);
   EXPECT_EQ(other.Acquire(File("Arch")), ClubLock::Outcome::kHeld) << "given free at the end";
+}
+
+TEST_F(StartupTest, AParticipantAddedThroughTheFormIsListedAndStillThereAtTheNextStart) {
+  setup_.commands = StandardCommands();
+  StartNormally();
+  Answer("Data file does not exist. Create new? [Y]", kKeyEnter);
+  Answer("There are no records. Add one? [Y]", kKeyEnter);
+  script_->Text("smith").Key(kKeyEnter).Text("john").Key(kKeyCtrlEnter);
+  Check([this] {
+    EXPECT_EQ(ListRow(1), "SMITH, JOHN         BAREBOW        0       0       0         0         0");
+    EXPECT_EQ(Cells(1, 46, 11), " Main Menu ");
+  });
+  script_->Key(kKeyF2).Text("adams").Key(kKeyEnter).Text("mary").Key(kKeyCtrlEnter);
+  Check([this] {
+    EXPECT_EQ(ListRow(1).substr(0, 11), "ADAMS, MARY");
+    EXPECT_EQ(ListRow(2).substr(0, 11), "SMITH, JOHN");
+    EXPECT_EQ(script_->RowAttrs(4)[1], '\x1E') << "the new participant is the current one";
+  });
+  Quit();
+  EXPECT_EQ(Run(), 0);
+
+  NewScript();
+  StartNormally();
+  Check([this] {
+    EXPECT_EQ(ListRow(1).substr(0, 11), "ADAMS, MARY");
+    EXPECT_EQ(ListRow(2).substr(0, 11), "SMITH, JOHN");
+  });
+  Quit();
+  EXPECT_EQ(Run(), 0);
 }
 
 // The record store failing under the Browser, and at the close, through files whose
