@@ -32,6 +32,10 @@ bool SearchPage(const IndexPage& page, std::string_view key, RecordRef ref,
                 bool allow_duplicates, int& k, int& r);
 
 Status InsertEntry(Fileblock& fb, int key_number, RecordRef ref, std::string_view key);
+// The end of an index change in Save mode: every changed page and header written through
+// and the index file committed, then the journal emptied (or replayed when anything failed,
+// giving undone_error).
+Status FinishIndexChange(Fileblock& fb, Status status, int16_t undone_error);
 Status RemoveEntry(Fileblock& fb, int key_number, RecordRef ref, std::string_view key);
 
 // Sets the position to the entry (key, ref) when present (found := true), else to the

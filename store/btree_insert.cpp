@@ -206,18 +206,12 @@ Status InsertEntry(Fileblock& fb, int key_number, RecordRef ref, std::string_vie
   if (op) {
     if (status.ok()) status = JournalHeader(fb, *op, -2);  // unless an allocation wrote it
     if (status.ok()) status = JournalCommit(fb);
-    if (status.ok()) ClearJournaledFlags();
   }
   if (status.ok() && w.success) {
     ++index.entry_count;
     index.header_changed = true;
   }
-  if (op) {
-    if (status.ok()) status = FlushPages(fb, false);
-    if (status.ok()) status = WriteChangedHeaders(fb);
-    if (status.ok()) status = fb.index.file->Commit();
-    status = JournalFinish(fb, status, kErrIndexInsertUndone);
-  }
+  if (op) status = FinishIndexChange(fb, status, kErrIndexInsertUndone);
   STORE_RETURN_IF_ERROR(status);
   return w.success ? Status::Ok() : Status(kErrEntryPresent);
 }

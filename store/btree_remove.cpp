@@ -202,20 +202,12 @@ Status RemoveEntry(Fileblock& fb, int key_number, RecordRef ref, std::string_vie
   index.position_valid = false;
   RemoveWork w{fb, key_number, index, ref, key, op ? &*op : nullptr};
   if (status.ok()) status = RemoveTree(w);
-  if (op && status.ok()) {
-    status = JournalCommit(fb);
-    if (status.ok()) ClearJournaledFlags();
-  }
+  if (op && status.ok()) status = JournalCommit(fb);
   if (status.ok() && w.found) {
     --index.entry_count;
     index.header_changed = true;
   }
-  if (op) {
-    if (status.ok()) status = FlushPages(fb, false);
-    if (status.ok()) status = WriteChangedHeaders(fb);
-    if (status.ok()) status = fb.index.file->Commit();
-    status = JournalFinish(fb, status, kErrIndexRemoveUndone);
-  }
+  if (op) status = FinishIndexChange(fb, status, kErrIndexRemoveUndone);
   STORE_RETURN_IF_ERROR(status);
   return w.found ? Status::Ok() : Status(kErrNoEntryToRemove);
 }

@@ -102,22 +102,25 @@ std::vector<Fileblock*> OpenFileblocks() {
 }
 
 void InstallClosingAtExit() {
-  static bool installed = false;
-  if (installed) return;
-  installed = true;
-  OpenList();  // constructed before the hook is registered, so destroyed after it runs
-  std::atexit(AtExitHook);
+  static bool hook_registered = false;
+  if (!hook_registered) {
+    hook_registered = true;
+    OpenList();  // constructed before the hook is registered, so destroyed after it runs
+    std::atexit(AtExitHook);
+  }
+  // At every start, not only the first: a handler installed since an earlier start (by the
+  // program, or a console started later) becomes the one ours passes the signal on to.
   for (int sig : kClosingSignals) {
     int slot = SignalSlot(sig);
+    struct sigaction current {};
+    if (sigaction(sig, nullptr, &current) != 0) continue;
+    if ((current.sa_flags & SA_SIGINFO) && current.sa_sigaction == OnClosingSignal) continue;
+    if (!(current.sa_flags & SA_SIGINFO) && current.sa_handler == SIG_IGN) continue;
     struct sigaction action {};
     action.sa_sigaction = OnClosingSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_SIGINFO;  // no SA_RESTART: a blocked key wait wakes up to poll
-    if (sigaction(sig, nullptr, &previous_actions[slot]) != 0) continue;
-    if (!(previous_actions[slot].sa_flags & SA_SIGINFO) &&
-        previous_actions[slot].sa_handler == SIG_IGN) {
-      continue;
-    }
+    previous_actions[slot] = current;
     if (sigaction(sig, &action, nullptr) == 0) handler_installed[slot] = true;
   }
 }

@@ -1,8 +1,9 @@
 // The POSIX file services (Files() and SetFileServices live in file_services_registry.cpp).
 //
-// ErrorFor is the one place where errno becomes a store error number. Every call retries
-// on EINTR: the store's SIGTERM/SIGHUP handler is installed without SA_RESTART, so that
-// a blocked key wait wakes up, and file calls must not fail because of it.
+// PosixErrorFor (file_services_posix.h) is the one place where errno becomes a store
+// error number. Every call retries on EINTR: the store's SIGTERM/SIGHUP handler is
+// installed without SA_RESTART, so that a blocked key wait wakes up, and file calls must
+// not fail because of it.
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -12,18 +13,18 @@
 #include <string>
 
 #include "store/file_services.h"
+#include "store/file_services_posix.h"
 
 namespace store {
-namespace {
 
-enum class Call { kCreate, kOpen, kErase, kRename, kOther };
-
-Status ErrorFor(int err, Call call) {
+Status PosixErrorFor(int err, PosixCall call) {
   switch (err) {
     case ENOENT:
     case ENOTDIR:
-      // A missing directory on create is "path not found"; elsewhere "file not found".
-      return Status(call == Call::kCreate ? kErrPathNotFound : kErrFileNotFound);
+      // A missing directory on create is "path not found"; on open, erase and rename
+      // "file not found". The other calls work on an open file: there it is unexpected.
+      if (call == PosixCall::kCreate) return Status(kErrPathNotFound);
+      return Status(call == PosixCall::kOther ? kErrOs : kErrFileNotFound);
     case EXDEV:
       return Status(kErrPathNotFound);
     case EMFILE:
@@ -32,7 +33,8 @@ Status ErrorFor(int err, Call call) {
     case EBADF:
       return Status(kErrInvalidHandle);
     case EINVAL:
-      return Status(call == Call::kOpen || call == Call::kCreate ? kErrInvalidAccess : kErrOs);
+      return Status(call == PosixCall::kOpen || call == PosixCall::kCreate ? kErrInvalidAccess
+                                                                           : kErrOs);
     case ENOMEDIUM:
     case ENXIO:
     case ENODEV:
@@ -48,18 +50,20 @@ Status ErrorFor(int err, Call call) {
   }
 }
 
+namespace {
+
 // Makes the directory entry of a newly created file durable.
 Status CommitDirectoryOf(const std::string& name) {
   size_t slash = name.find_last_of('/');
   std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : name.substr(0, slash));
   int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return ErrorFor(errno, Call::kOther);
+  if (fd < 0) return PosixErrorFor(errno, PosixCall::kOther);
   int rc;
   do rc = ::fsync(fd); while (rc != 0 && errno == EINTR);
   int err = errno;
   ::close(fd);
   // Some file systems cannot sync a directory; the file's own data is still committed.
-  if (rc != 0 && err != EINVAL && err != EROFS) return ErrorFor(err, Call::kOther);
+  if (rc != 0 && err != EINVAL && err != EROFS) return PosixErrorFor(err, PosixCall::kOther);
   return Status::Ok();
 }
 
@@ -81,7 +85,7 @@ class PosixFile : public File {
       if (n < 0) {
         if (errno == EINTR) continue;
         if (got != nullptr) *got = done;
-        return ErrorFor(errno, Call::kOther);
+        return PosixErrorFor(errno, PosixCall::kOther);
       }
       if (n == 0) break;
       done += static_cast<size_t>(n);
@@ -100,7 +104,7 @@ class PosixFile : public File {
                            static_cast<off_t>(offset + done));
       if (n < 0) {
         if (errno == EINTR) continue;
-        return ErrorFor(errno, Call::kOther);
+        return PosixErrorFor(errno, PosixCall::kOther);
       }
       if (n == 0) return Status(kErrShortWrite);
       done += static_cast<size_t>(n);
@@ -111,7 +115,7 @@ class PosixFile : public File {
   Status Size(uint64_t& size) override {
     if (fd_ < 0) return Status(kErrInvalidHandle);
     struct stat st {};
-    if (::fstat(fd_, &st) != 0) return ErrorFor(errno, Call::kOther);
+    if (::fstat(fd_, &st) != 0) return PosixErrorFor(errno, PosixCall::kOther);
     size = static_cast<uint64_t>(st.st_size);
     return Status::Ok();
   }
@@ -121,7 +125,7 @@ class PosixFile : public File {
     if (read_only_) return Status(kErrOs);
     int rc;
     do rc = ::ftruncate(fd_, static_cast<off_t>(size)); while (rc != 0 && errno == EINTR);
-    return rc == 0 ? Status::Ok() : ErrorFor(errno, Call::kOther);
+    return rc == 0 ? Status::Ok() : PosixErrorFor(errno, PosixCall::kOther);
   }
 
   Status Commit() override {
@@ -131,7 +135,7 @@ class PosixFile : public File {
     if (rc != 0) {
       // A read-only descriptor on some file systems cannot be synced; nothing was written.
       if (read_only_ && errno == EBADF) return Status::Ok();
-      return ErrorFor(errno, Call::kOther);
+      return PosixErrorFor(errno, PosixCall::kOther);
     }
     if (directory_pending_) {
       STORE_RETURN_IF_ERROR(CommitDirectoryOf(name_));
@@ -145,7 +149,7 @@ class PosixFile : public File {
     int fd = fd_;
     fd_ = -1;
     // After close() the descriptor is gone whatever it returns, EINTR included.
-    if (::close(fd) != 0 && errno != EINTR) return ErrorFor(errno, Call::kOther);
+    if (::close(fd) != 0 && errno != EINTR) return PosixErrorFor(errno, PosixCall::kOther);
     return Status::Ok();
   }
 
@@ -166,14 +170,14 @@ class PosixFileServices : public FileServices {
  public:
   Status Create(const std::string& name, std::unique_ptr<File>& out) override {
     int fd = OpenRetrying(name, O_RDWR | O_CREAT | O_TRUNC);
-    if (fd < 0) return ErrorFor(errno, Call::kCreate);
+    if (fd < 0) return PosixErrorFor(errno, PosixCall::kCreate);
     out = std::make_unique<PosixFile>(fd, name, false, true);
     return Status::Ok();
   }
 
   Status Open(const std::string& name, bool read_only, std::unique_ptr<File>& out) override {
     int fd = OpenRetrying(name, read_only ? O_RDONLY : O_RDWR);
-    if (fd < 0) return ErrorFor(errno, Call::kOpen);
+    if (fd < 0) return PosixErrorFor(errno, PosixCall::kOpen);
     struct stat st {};
     if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
       // A directory opens read-only on Linux but is no file to the store: access denied.
@@ -185,7 +189,7 @@ class PosixFileServices : public FileServices {
   }
 
   Status Erase(const std::string& name) override {
-    if (::unlink(name.c_str()) != 0) return ErrorFor(errno, Call::kErase);
+    if (::unlink(name.c_str()) != 0) return PosixErrorFor(errno, PosixCall::kErase);
     return Status::Ok();
   }
 
@@ -213,14 +217,14 @@ class PosixFileServices : public FileServices {
       return Status::Ok();
     }
     if (errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG) return Status::Ok();
-    return ErrorFor(errno, Call::kOther);
+    return PosixErrorFor(errno, PosixCall::kOther);
   }
 
  private:
   static Status RenameError(int err) {
     // An existing target is "access denied", never a replacement.
     if (err == EEXIST || err == ENOTEMPTY) return Status(kErrOs);
-    return ErrorFor(err, Call::kRename);
+    return PosixErrorFor(err, PosixCall::kRename);
   }
 };
 

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "store/file_services.h"
+#include "store/file_services_posix.h"
 #include "testing/store_session.h"
 #include "testing/temp_dir.h"
 
@@ -42,6 +44,44 @@ TEST_F(PosixFilesTest, ErrorsOfTheOperatingSystemMapToTheirNumbers) {
   };
   for (const Case& c : cases) EXPECT_EQ(c.call().code(), c.error) << c.what;
   EXPECT_FALSE(exists);
+}
+
+TEST(PosixErrorMapping, EachErrnoGivesItsNumberForTheCallItCameFrom) {
+  using C = PosixCall;
+  struct Case {
+    int err;
+    PosixCall call;
+    int16_t error;
+  };
+  const Case cases[] = {
+      // A missing file or path: only opening, erasing and renaming find a file missing.
+      {ENOENT, C::kCreate, kErrPathNotFound},
+      {ENOTDIR, C::kCreate, kErrPathNotFound},
+      {ENOENT, C::kOpen, kErrFileNotFound},
+      {ENOTDIR, C::kOpen, kErrFileNotFound},
+      {ENOENT, C::kErase, kErrFileNotFound},
+      {ENOENT, C::kRename, kErrFileNotFound},
+      {ENOTDIR, C::kRename, kErrFileNotFound},
+      {ENOENT, C::kOther, kErrOs},
+      {ENOTDIR, C::kOther, kErrOs},
+      {EXDEV, C::kRename, kErrPathNotFound},
+      {EMFILE, C::kOpen, kErrTooManyOpenFiles},
+      {ENFILE, C::kCreate, kErrTooManyOpenFiles},
+      {EBADF, C::kOther, kErrInvalidHandle},
+      {EINVAL, C::kOpen, kErrInvalidAccess},
+      {EINVAL, C::kCreate, kErrInvalidAccess},
+      {EINVAL, C::kOther, kErrOs},
+      {ENOMEDIUM, C::kOther, kErrNotReady},
+      {ETIMEDOUT, C::kOpen, kErrNotReady},
+      {ENOSPC, C::kOther, kErrShortWrite},
+      {EDQUOT, C::kOther, kErrShortWrite},
+      {EACCES, C::kOpen, kErrOs},
+      {EIO, C::kOther, kErrOs},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PosixErrorFor(c.err, c.call).code(), c.error)
+        << "errno " << c.err << " from call kind " << static_cast<int>(c.call);
+  }
 }
 
 TEST_F(PosixFilesTest, RenameNeverReplacesAnExistingFile) {

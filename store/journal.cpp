@@ -35,6 +35,9 @@
 //       power cut cannot leave a hole before a record that reached the device.
 //   (4) Emptying the journal comes after every file the journal protects is committed;
 //       likewise a replay commits what it restored before it empties the journal.
+//   (5) A data file's header in a journal is that of a Save-mode fileblock, whose header
+//       reaches the file after every operation (an unclean fileblock is refused before
+//       any replay): once a replay restored it, no slot past its SlotsUsed is allocated.
 //
 // Several pages from one free chain. The header image of an operation carries the link
 // of one slot only, but an IndexInsert that splits at several levels may take pages
@@ -254,6 +257,17 @@ void LoadHeader(StoreDescriptor& into, const StoreDescriptor& image) {
   into.allow_duplicates = image.allow_duplicates;
 }
 
+// A record appended by an undone insertion lies past the restored SlotsUsed, where a
+// rebuild (which copies every slot of the file) would bring it back, possibly torn.
+// Those slots are not allocated (5), so the file loses them.
+Status CutDataFileToSlots(Fileblock& fb) {
+  const StoreDescriptor& data = fb.data_descriptor();
+  const uint64_t length = (static_cast<uint64_t>(data.slots_used) + 1) * data.size;
+  uint64_t size = 0;
+  STORE_RETURN_IF_ERROR(fb.data.file->Size(size));
+  return size > length ? fb.data.file->Truncate(length) : Status::Ok();
+}
+
 Status ApplyRecords(Fileblock& fb, const std::vector<ParsedRecord>& records) {
   bool wrote_data = false;
   bool wrote_index = false;
@@ -275,6 +289,7 @@ Status ApplyRecords(Fileblock& fb, const std::vector<ParsedRecord>& records) {
     LoadHeader(fb.descriptors[record.key_number], record.image);
     STORE_RETURN_IF_ERROR(data ? WriteDataHeader(fb) : WriteIndexHeader(fb, record.key_number));
   }
+  if (wrote_data) STORE_RETURN_IF_ERROR(CutDataFileToSlots(fb));
   // What was restored must be on the device before the journal may be emptied (4).
   if (wrote_data) STORE_RETURN_IF_ERROR(fb.data.file->Commit());
   if (wrote_index) STORE_RETURN_IF_ERROR(fb.index.file->Commit());
@@ -438,7 +453,10 @@ Status JournalFinish(Fileblock& fb, Status result, int16_t undone_error) {
   if (!fb.save_mode || found == nullptr) return result;
   OperationJournal journal = std::move(*found);
   Journals().erase(&fb);
-  if (result.ok() || ErrorKindOf(result.code()) == 1) {
+  // Only an ok result is a success: the callers give "entry present" and "entry not
+  // found" after this step, so any error that reaches it, of whatever kind, left the
+  // operation half done.
+  if (result.ok()) {
     if (!journal.file_written) return result;
     if (EmptyJournalFile(fb).ok()) return result;
     // The changes are on the device, but so are their before-images: a later open

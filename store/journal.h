@@ -56,13 +56,15 @@ Status JournalRecordRelease(Fileblock& fb, SaveOperation& op, int32_t ref);
 Status JournalCommit(Fileblock& fb);
 // Ends an operation: result ok → empty the journal; else replay it and return
 // undone_error (or 10180 when the replay fails). The caller has written and committed
-// every change before. A result of kind 1 (an expected condition such as 10230 or
-// 10220: nothing was changed) counts as success and is returned as it is. When emptying
-// the journal fails after a success, the operation is undone as after a failure, so
-// that a later open never undoes an operation that was reported done.
+// every change before. Only an ok result is a success: any error, of whatever kind, is
+// a failure (callers report an expected outcome such as 10230 or 10220 after this call,
+// not through it). When emptying the journal fails after a success, the operation is
+// undone as after a failure, so that a later open never undoes an operation that was
+// reported done.
 Status JournalFinish(Fileblock& fb, Status result, int16_t undone_error);
 // Applies the journal's records in order and empties it; 10180 on any failure (the
-// journal is then left as it was).
+// journal is then left as it was). A replay that restores the data file's header (here
+// or in JournalFinish) also cuts the data file back to (SlotsUsed + 1) x RecordLength.
 Status JournalReplay(Fileblock& fb);
 
 }  // namespace store

@@ -260,6 +260,61 @@ TEST_F(JournalTest, InterruptedRecordRemoveGivesTheRecordItsDeletedLinkBack) {
 
 // An insertion that takes several pages from the free chain (a leaf split and a new
 // root), undone: the whole chain comes back, link by link, not only its first page.
+// A record appended by an insertion that is then undone lies past the restored
+// SlotsUsed. A rebuild copies every slot of the data file, so the undo cuts the file back
+// to its slots, or the record (perhaps torn by a power cut) would come back.
+TEST_F(JournalTest, UndoneRecordInsertLeavesNoSlotPastTheEndForARebuild) {
+  Fill(3);
+  const size_t data_size = 4 * kLength;  // the header slot and records 1..3
+  ASSERT_EQ(files_->Contents("J.DAT").size(), data_size);
+  auto snapshot = Snapshot();
+  Open(true);
+  files_->ResetCounters();
+  RecordRef ref = 0;
+  RecordInsert(fb_, ref, Record(9));
+  ASSERT_TRUE(IsamSuccess) << IsamError;
+  ASSERT_EQ(files_->writes(), 4u) << "the journal, the record, the header, the emptied journal";
+  Close();
+
+  struct Case {
+    const char* what;
+    std::function<void()> fault;
+    bool power_cut;
+  };
+  const Case cases[] = {
+      {"the record write stores a part", [&] { files_->FailWrite(2, Fault::kDiskFull); }, false},
+      {"the header write fails", [&] { files_->FailWrite(3, Fault::kIoError); }, false},
+      {"emptying the journal fails", [&] { files_->FailWrite(4, Fault::kIoError); }, false},
+      {"the power goes before the emptied journal is committed",
+       [&] { CrashAfter(4); }, true},
+  };
+  const BuildKeyProc key_of = [](std::span<const uint8_t> record, int) {
+    return Key(GetI32(record.data() + 4));
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Restore(snapshot);
+    Open(true);
+    c.fault();
+    RecordInsert(fb_, ref, Record(9));
+    if (c.power_cut) {
+      Reboot();
+      ASSERT_GT(files_->Contents("J.DAT").size(), data_size) << "the record reached the disk";
+      Open(true);
+    } else {
+      EXPECT_EQ(IsamError, kErrInsertUndone);
+    }
+    EXPECT_EQ(RecordCount(fb_), 3);
+    Close();
+    EXPECT_EQ(files_->Contents("J.DAT").size(), data_size);
+    FileblockRebuild(kName, kLength, 1, kOneKey, key_of);
+    ASSERT_TRUE(IsamSuccess) << IsamError;
+    Open(false);
+    EXPECT_EQ(RecordCount(fb_), 3) << "the rebuild brought the undone record back";
+    Close();
+  }
+}
+
 TEST_F(JournalTest, UndoRestoresEveryLinkOfTheFreeChainNotOnlyTheFirst) {
   Fill(100);  // a root over leaves
   Open(false);

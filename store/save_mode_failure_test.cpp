@@ -3,12 +3,80 @@
 // before the call, so that the same call then succeeds as if nothing had happened.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <memory>
+
 #include "store/save_mode_test_support.h"
 
 namespace store::save_test {
 namespace {
 
 constexpr size_t kSnapshotEvery = 30;
+
+// Passes every call on to the fault layer, except that the n-th write from now (WriteAt
+// or Truncate, counted as the fault layer counts them) does nothing and gives `error`.
+// The fault layer's own write faults are all failures; a write refused with an error of
+// the expected kind (a file or path that went missing, 9903 or 9900) must be undone too.
+class WriteErrorFiles : public FileServices {
+ public:
+  explicit WriteErrorFiles(FaultFiles& inner) : inner_(inner) { SetFileServices(this); }
+  ~WriteErrorFiles() override { SetFileServices(&inner_); }
+  WriteErrorFiles(const WriteErrorFiles&) = delete;
+  WriteErrorFiles& operator=(const WriteErrorFiles&) = delete;
+
+  void FailWrite(int n, int16_t error) {
+    in_ = n;
+    error_ = error;
+  }
+  void Clear() { in_ = 0; }
+
+  Status Create(const std::string& name, std::unique_ptr<File>& out) override {
+    return Wrap(inner_.Create(name, out), out);
+  }
+  Status Open(const std::string& name, bool read_only, std::unique_ptr<File>& out) override {
+    return Wrap(inner_.Open(name, read_only, out), out);
+  }
+  Status Erase(const std::string& name) override { return inner_.Erase(name); }
+  Status Rename(const std::string& from, const std::string& to) override {
+    return inner_.Rename(from, to);
+  }
+  Status Exists(const std::string& name, bool& exists) override {
+    return inner_.Exists(name, exists);
+  }
+
+ private:
+  class Wrapped : public File {
+   public:
+    Wrapped(WriteErrorFiles& owner, std::unique_ptr<File> inner)
+        : owner_(owner), inner_(std::move(inner)) {}
+    Status ReadAt(uint64_t offset, std::span<uint8_t> out, size_t* got) override {
+      return inner_->ReadAt(offset, out, got);
+    }
+    Status WriteAt(uint64_t offset, std::span<const uint8_t> data) override {
+      return owner_.Fires() ? Status(owner_.error_) : inner_->WriteAt(offset, data);
+    }
+    Status Size(uint64_t& size) override { return inner_->Size(size); }
+    Status Truncate(uint64_t size) override {
+      return owner_.Fires() ? Status(owner_.error_) : inner_->Truncate(size);
+    }
+    Status Commit() override { return inner_->Commit(); }
+    Status Close() override { return inner_->Close(); }
+
+   private:
+    WriteErrorFiles& owner_;
+    std::unique_ptr<File> inner_;
+  };
+
+  Status Wrap(Status opened, std::unique_ptr<File>& out) {
+    if (opened.ok()) out = std::make_unique<Wrapped>(*this, std::move(out));
+    return opened;
+  }
+  bool Fires() { return in_ > 0 && --in_ == 0; }
+
+  FaultFiles& inner_;
+  int in_ = 0;
+  int16_t error_ = 0;
+};
 
 Workload FailureWorkload() { return MakeWorkload({{110, 80}, {40, 20}}); }
 
@@ -45,11 +113,13 @@ Counts CountsOf(Fileblock* fb) {
   return c;
 }
 
-enum class Target { kWrite, kCommit };
+// kExpectedError: the write is refused with an error of kind 1 (9903 or 9900).
+enum class Target { kWrite, kCommit, kExpectedError };
 
 // Fails the n-th write (or commit) of call j; returns what went wrong, or "".
 std::string FailAt(const Reference& r, size_t j, Target target, int n) {
   ScopedFaultFiles files;
+  WriteErrorFiles refusing(*files);
   WorkloadState state;
   Fileblock* fb = ReplayUpTo(*files, r, j, state, kSmallPool);
   if (fb == nullptr) return "cannot reach the call: " + N(IsamError);
@@ -57,6 +127,8 @@ std::string FailAt(const Reference& r, size_t j, Target target, int n) {
   static const Fault kWriteFaults[] = {Fault::kIoError, Fault::kDiskFull, Fault::kNotReady};
   if (target == Target::kWrite) {
     files->FailWrite(n, kWriteFaults[n % 3]);
+  } else if (target == Target::kExpectedError) {
+    refusing.FailWrite(n, n % 2 == 0 ? kErrFileNotFound : kErrPathNotFound);
   } else {
     files->FailCommit(n, n % 2 == 0 ? Fault::kIoError : Fault::kNotReady);
   }
@@ -76,6 +148,7 @@ std::string FailAt(const Reference& r, size_t j, Target target, int n) {
     problem = "the journal was not emptied";
   } else {
     files->ClearFaults();
+    refusing.Clear();
     if (!RunCall(fb, call, state)) {
       problem = "the call failed again: " + N(IsamError);
     } else if (Digest(Picture(kName)) != r.digest[j + 1]) {
@@ -87,20 +160,20 @@ std::string FailAt(const Reference& r, size_t j, Target target, int n) {
   return problem;
 }
 
-void RunFailures(size_t step) {
+void RunFailures(size_t step, std::initializer_list<Target> targets) {
   const Reference& r = SharedReference();
   ASSERT_EQ(r.error, "");
   size_t runs = 0, failures = 0;
   for (size_t j = 0; j < r.calls.size(); j += step) {
     int writes = static_cast<int>(r.writes_to[j] - r.writes_from[j]);
     int commits = static_cast<int>(r.commits_to[j] - r.commits_from[j]);
-    for (Target target : {Target::kWrite, Target::kCommit}) {
-      int last = target == Target::kWrite ? writes : commits;
+    for (Target target : targets) {
+      int last = target == Target::kCommit ? commits : writes;
       for (int n = 1; n <= last; ++n) {
         std::string problem = FailAt(r, j, target, n);
         ++runs;
         if (!problem.empty() && ++failures <= 5) {
-          ADD_FAILURE() << (target == Target::kWrite ? "write " : "commit ") << n << " of call "
+          ADD_FAILURE() << (target == Target::kCommit ? "commit " : "write ") << n << " of call "
                         << j << " failed: " << problem;
         }
       }
@@ -110,9 +183,19 @@ void RunFailures(size_t step) {
   std::printf("[ failed operations ] %zu runs, %zu wrong\n", runs, failures);
 }
 
-TEST(SaveModeFailure, SampleOfFailedWritesAndCommitsIsUndone) { RunFailures(23); }
+TEST(SaveModeFailure, SampleOfFailedWritesAndCommitsIsUndone) {
+  RunFailures(23, {Target::kWrite, Target::kCommit});
+}
 
-TEST(CampaignSaveModeFailure, EveryWriteAndCommitOfEveryCallIsUndone) { RunFailures(1); }
+// An error of the expected kind in the middle of an operation is a failure like any
+// other: the operation is undone and reports its "undone" error, never success.
+TEST(SaveModeFailure, SampleOfWritesRefusedWithExpectedErrorsIsUndone) {
+  RunFailures(23, {Target::kExpectedError});
+}
+
+TEST(CampaignSaveModeFailure, EveryWriteAndCommitOfEveryCallIsUndone) {
+  RunFailures(1, {Target::kWrite, Target::kCommit, Target::kExpectedError});
+}
 
 // When the undo itself fails, 10180 stands, the journal keeps its records, the fileblock
 // takes no further change, and the next open replays the journal.
