@@ -113,7 +113,11 @@ void ModifyParticipant(Fileblock* fileblock) {
       ok = ReplaceKeyRetrying(fileblock, old_keys[n], new_keys[n], state.current_ref, n);
     }
     lock.Release();
-    if (ok) state.current_record = edited;
+    if (ok) {
+      state.current_record = edited;
+      // The entry now stands under its new key: the Browser looks for it there.
+      state.current_key = StoredKey(new_keys[state.key_number], state.key_number);
+    }
     return;
   }
 }

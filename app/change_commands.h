@@ -25,9 +25,10 @@ void AddParticipant(Fileblock* fileblock);
 
 // Enter. Expects current_record and current_ref to be the Browser's current entry (a
 // current_ref of 0 or below does nothing). After the change was stored whole,
-// current_record holds it; when the record was changed on disk meanwhile, current_record
-// holds the record as it now is there (the operator's changes are dropped). current_ref
-// and current_key are left alone.
+// current_record holds it and current_key is its key in index key_number (as the index
+// holds it), so that the Browser opens on it; when the record was changed on disk
+// meanwhile, current_record holds the record as it now is there (the operator's changes
+// are dropped). current_ref is left alone.
 void ModifyParticipant(Fileblock* fileblock);
 
 // F3. Expects current_record and current_ref as for Modify. Asks before deleting (default

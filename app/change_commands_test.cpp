@@ -13,6 +13,7 @@ namespace app {
 namespace {
 
 using namespace console;  // key words
+using entry::Keys;
 
 const std::string kNameTaken = Line("The name already exists. Try again? [Y]");
 const std::string kLockQuestion = Line("A lock prevents access. Try again? [Y]");
@@ -149,7 +150,32 @@ TEST_F(ChangeCommandsTest, ModifyRewritesTheRecordAndReplacesOnlyTheKeysThatChan
   EXPECT_EQ(EntriesOf(after, ref), kAllEntries);
   EXPECT_EQ(EntriesOf(before, ref), 0b11001) << "the old City and Total Score entries are gone";
   EXPECT_EQ(State().current_ref, ref);
-  EXPECT_EQ(State().current_key, key_before);
+  EXPECT_EQ(State().current_key, key_before) << "the name, and so key 1, unchanged";
+  EXPECT_EQ(Inconsistencies(), std::vector<std::string>{});
+}
+
+TEST_F(ChangeCommandsTest, AfterAModifyTheBrowserOpensOnTheChangedParticipant) {
+  struct Case {
+    int key_number;
+    Keys keys;  // the change
+  } cases[] = {
+      {kKeyLastName, {"zimmer", kKeyCtrlEnter}},
+      {kKeyTotalScore, {kKeyEnter, kKeyEnter, kKeyEnter, kKeyEnter, kKeyEnter, kKeyEnter, kKeyEnter, kKeyEnter,
+                        kKeyEnter, kKeyEnter, kKeyEnter, kKeyEnter, "500", kKeyCtrlEnter}},
+  };
+  for (const char* last : {"ADAMS", "BROWN", "CLARK", "DAVIS"}) Seed(Participant(last, "X", "", 0, "", 100));
+  const RecordRef ref = Seed(Participant("MILLER", "X", "", 0, "", 100));
+  for (const Case& c : cases) {
+    NewScript();
+    State().key_number = static_cast<std::uint16_t>(c.key_number);
+    MakeCurrent(ref);
+    Type(c.keys);
+    ModifyParticipant(fb_);
+    EXPECT_EQ(State().current_key, StoredParticipantKey(Read(ref), c.key_number)) << c.key_number;
+    EXPECT_EQ(BrowseOnce().ref, ref) << c.key_number;
+  }
+  EXPECT_EQ(Read(ref).LastName(), "ZIMMER");
+  EXPECT_EQ(Read(ref).TotalScore(), 500);
   EXPECT_EQ(Inconsistencies(), std::vector<std::string>{});
 }
 

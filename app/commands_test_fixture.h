@@ -20,6 +20,7 @@
 #include "app/participant_form.h"
 #include "app/participant_form_rules.h"
 #include "app/participant_store.h"
+#include "browser/browse.h"
 #include "browser/browser_settings.h"
 #include "console/commands.h"
 #include "console/scripted_console.h"
@@ -59,6 +60,7 @@ class CommandsTest : public ::testing::Test {
     ResetState();
     entry::ResetEntryDefaults();
     console::EntryCommands() = console::BuiltInEntryCommands();
+    console::BrowserCommands() = console::BuiltInBrowserCommands();
     browser::InitBrowser();
     DefineParticipantForm();
     EXPECT_TRUE(CreateParticipantFileblock());
@@ -67,6 +69,7 @@ class CommandsTest : public ::testing::Test {
   ~CommandsTest() override {
     if (fb_ != nullptr) FileblockClose(fb_);
     browser::InitBrowser();
+    console::BrowserCommands() = console::BuiltInBrowserCommands();
     entry::ResetEntryDefaults();
     ResetState();
   }
@@ -129,6 +132,37 @@ class CommandsTest : public ::testing::Test {
   void NoteTimed() {
     script_->Wait(100);
     Note();
+  }
+
+  // The main list as the command loop shows it from the state: Browse over the whole
+  // index key_number around (current_ref, current_key), left with Enter at once.
+  struct Shown {
+    std::int16_t result = 0;
+    RecordRef ref = 0;               // the entry under the cursor
+    std::vector<RecordRef> rows;     // the entries of the rows painted, in order
+  };
+  Shown BrowseOnce() {
+    Shown shown;
+    script_->Key(console::kKeyEnter);
+    std::int16_t current_row = 0;
+    std::uint16_t offset = 0;
+    std::uint16_t length = 0;
+    std::uint8_t command = 0;
+    ParticipantRecord buffer;
+    std::vector<RecordRef> rows(20, 0);
+    RecordRef ref = State().current_ref;
+    std::string key = State().current_key;
+    shown.result = browser::Browse(
+        fb_, false, State().key_number, "", "\xFF", 4, 20, current_row, offset, buffer.Bytes(), length, ref,
+        key, command, nullptr, [](browser::BrowserRow& row, int, std::span<std::uint8_t>, std::uint16_t) { row.text = "x"; },
+        [&rows](browser::BrowserRow& row, int, int row_number, int, bool, std::uint16_t&) {
+          rows.at(static_cast<std::size_t>(row_number - 1)) = row.ref;
+        });
+    for (RecordRef r : rows) {
+      if (r != 0) shown.rows.push_back(r);
+    }
+    shown.ref = ref;
+    return shown;
   }
 
   // Which of the five indexes hold the participant's entry (key, ref): bit n-1 for index n.

@@ -1,0 +1,145 @@
+#include "app/lookup_commands.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "app/app_state.h"
+#include "app/dialogue.h"
+#include "app/header_line.h"
+#include "app/lock_retry.h"
+#include "app/next_record_in_order.h"
+#include "app/participant.h"
+#include "app/participant_filter.h"
+#include "app/participant_form.h"
+#include "app/participant_match.h"
+#include "app/participant_store.h"
+#include "app/text_fit.h"
+#include "browser/browser_settings.h"
+#include "store/errors.h"
+
+namespace app {
+namespace {
+
+constexpr std::string_view kNoMatch = "No matching record found";
+
+// The example matches, and while filtering the participant also passes the filter:
+// the search must not land on a participant the list does not show.
+bool Wanted(const ParticipantRecord& example, const ParticipantRecord& record) {
+  if (!MatchesSearchForm(example, record)) return false;
+  return !browser::BrowserFiltering() || PassesFilter(State().filter_record, record);
+}
+
+void MakeCurrent(RecordRef ref, const ParticipantRecord& record) {
+  AppState& state = State();
+  state.current_ref = ref;
+  state.current_key = StoredParticipantKey(record, state.key_number);
+}
+
+// A count through the retry protocol; 0 when it fails. False when the operator gave up.
+bool Count(const std::function<std::int32_t()>& call, std::int32_t& count) {
+  if (!Retrying([&] { count = call(); })) return false;
+  if (!IsamSuccess) count = 0;
+  return true;
+}
+
+}  // namespace
+
+void SearchParticipant(Fileblock* fileblock) {
+  AppState& state = State();
+  ShowHeaderLine(" Search Key ");
+  ParticipantRecord example;
+  ParticipantRecord found;
+  ClearParticipant(example);
+  ClearParticipant(found);
+  if (!EditParticipant(example, false, "Search", 0)) return;
+  if (SameParticipant(example, found)) return;  // nothing entered
+  ShowMessageLine("Searching... ");
+
+  // Only participants of the example's class can match: start at the first of them.
+  RecordRef ref = 0;
+  std::string key;
+  if (!Retrying([&] {
+        key = std::string(ClassName(example.Class()));
+        IndexSearch(fileblock, kKeyClass, ref, key);
+      })) {
+    return;
+  }
+  if (!IsamSuccess) {
+    if (IsamError == store::kErrNoKeyAbove) {
+      ShowNotice(kNoMatch, true, true);
+    } else {
+      ShowIsamError(IsamError);
+    }
+    return;
+  }
+  if (!Retrying([&] { RecordRead(fileblock, ref, found.Bytes()); })) return;
+  if (!IsamSuccess) {
+    ShowIsamError(IsamError);
+    return;
+  }
+  MakeCurrent(ref, found);
+  if (Wanted(example, found)) return;
+
+  {
+    // The browsed index on the first candidate; whether that works does not matter.
+    RecordRef at = state.current_ref;
+    std::string at_key = state.current_key;
+    IndexFindEntry(fileblock, state.key_number, at, at_key, 0);
+  }
+  // Once round the Class index (NextRecordInOrder wraps at its end), back to the first
+  // candidate.
+  const RecordRef first = state.current_ref;
+  bool matched = false;
+  do {
+    NextRecordInOrder(fileblock, kKeyClass, ref, key, found);
+    if (!IsamSuccess) return;  // a failure or a lock given up: no message
+    matched = Wanted(example, found);
+  } while (!matched && ref != first);
+  if (matched) {
+    MakeCurrent(ref, found);
+  } else {
+    ShowNotice(kNoMatch, true, true);
+  }
+}
+
+void NextKeyOrder() {
+  AppState& state = State();
+  state.key_number = static_cast<std::uint16_t>(
+      state.key_number >= 1 && state.key_number < kParticipantKeyCount ? state.key_number + 1 : 1);
+  state.current_key = StoredParticipantKey(state.current_record, state.key_number);
+}
+
+void ShowStatus(Fileblock* fileblock) {
+  ShowHeaderLine(" Status ");
+  std::int32_t records = 0;
+  std::int32_t deleted = 0;
+  std::int32_t entries = 0;
+  if (!Count([&] { return RecordCount(fileblock); }, records)) return;
+  if (!Count([&] { return DeletedRecordCount(fileblock); }, deleted)) return;
+  if (!Count([&] { return KeyCount(fileblock, kKeyLastName); }, entries)) return;
+  const std::string text = "Records:" + NumberText(entries) + ", Sections:" + NumberText(records) +
+                           ", Deleted:" + NumberText(deleted) + ", Mode:" +
+                           (State().save_mode_flag ? "Save" : "Normal") +
+                           ", Station:" + NumberText(static_cast<std::uint16_t>(Station));
+  ShowNotice(text, true, false);
+}
+
+void FilterCommand() {
+  if (browser::BrowserFiltering()) {
+    if (AskYesNo("Browser filtering enabled, do you wish to disable?", 'N')) SetFiltering(false);
+    return;
+  }
+  ParticipantRecord pattern;
+  ParticipantRecord cleared;
+  ClearParticipant(pattern);
+  ClearParticipant(cleared);
+  const bool done = EditParticipant(pattern, false, "Filtering Info", 0);
+  ShowMessageLine("");
+  if (!done || SameParticipant(pattern, cleared)) return;
+  if (!AskYesNo("Enable filtering with this information?", 'Y')) return;
+  State().filter_record = pattern;
+  SetFiltering(true);
+}
+
+}  // namespace app

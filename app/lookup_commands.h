@@ -1,0 +1,45 @@
+// The four main-menu commands that leave the fileblock as it is: F4 finds a participant
+// by example, F5 switches the list to the next of the five orders, F9 shows the counts
+// and modes, F6 switches the Browser filter on or off.
+//
+// Search and Filter run the participant form (participant_form.h; DefineParticipantForm
+// must have run) with its checks off, so that it takes patterns: an empty field matches
+// everything, a filled one every field that begins with it in either case
+// (participant_match.h). Store calls go through the retry protocol; giving up at a lock
+// question ends the command. Everything is shown on the current console; the command
+// loop then calls Browse again, which finds its place from AppState::current_ref and
+// current_key.
+//
+// The fileblock must be the open participant fileblock.
+#pragma once
+
+#include "store/isam.h"
+
+namespace app {
+
+// F4. Scans the Class index from the first entry of the example's class, once round,
+// for the first live participant that matches the example (and, while filtering, passes
+// the filter). Found: current_ref and current_key (in index key_number, as the index
+// holds it) name it. Not found: "No matching record found", and current_ref and
+// current_key name the first participant looked at, when there was one. Leaves the
+// state alone when the form is left with Esc or with nothing entered.
+void SearchParticipant(Fileblock* fileblock);
+
+// F5. key_number goes 1 -> 2 -> 3 -> 4 -> 5 -> 1; current_key becomes current_record's
+// key in the new index (as the index holds it). current_ref is left alone. The header
+// line shows the new order at the next pass of the command loop.
+void NextKeyOrder();
+
+// F9. Shows "Records:<entries of index 1>, Sections:<records>, Deleted:<free slots>,
+// Mode:<Normal|Save>, Station:<n>." and waits for a key. Reads save_mode_flag; a count
+// whose call fails shows as 0. Changes no state.
+void ShowStatus(Fileblock* fileblock);
+
+// F6. While filtering: asks whether to switch it off (default No). Otherwise takes a
+// filter example in the form; when one was entered (Done, something other than the
+// cleared record) and "Enable filtering with this information?" is answered Yes, it
+// becomes filter_record and filtering is switched on (participant_filter.h). The
+// command loop then puts the Browser's current row to 0.
+void FilterCommand();
+
+}  // namespace app

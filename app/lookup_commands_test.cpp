@@ -1,0 +1,247 @@
+#include "app/lookup_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/commands_test_fixture.h"
+#include "app/participant_filter.h"
+#include "browser/browser_settings.h"
+
+namespace app {
+namespace {
+
+using namespace console;  // key words
+using entry::Keys;
+
+const std::string kNoMatch = Line(" No matching record found. Press any key...");
+
+Keys Enters(int n, const Keys& then) {
+  Keys keys;
+  keys.words.assign(static_cast<std::size_t>(n), kKeyEnter);
+  keys.words.insert(keys.words.end(), then.words.begin(), then.words.end());
+  return keys;
+}
+
+Keys Join(Keys a, const Keys& b) {
+  a.words.insert(a.words.end(), b.words.begin(), b.words.end());
+  return a;
+}
+
+class LookupCommandsTest : public CommandsTest {
+ protected:
+  bool RowShows(int row, std::string_view text) {
+    return script().RowText(row).find(text) != std::string::npos;
+  }
+};
+
+TEST_F(LookupCommandsTest, ASearchScansTheClassIndexOnceForTheFirstMatch) {
+  // By RecordRef, which orders the entries of one class in index 4.
+  Seed(Participant("ADAMS", "AMY", "", 0, "RIDEAU"));
+  Seed(Participant("SMITH", "JOHN", "", 0, "RIDEAU", 0, 1));  // JUNIOR
+  Seed(Participant("Smart", "Sam", "", 0, "QUINTE"));
+  Seed(Participant("SMALL", "SUE", "", 0, "RIDEAU", 0));
+  Seed(Participant("SMYTHE", "SID", "", 1, "RIDEAU"));  // LIMITED
+  struct Case {
+    const char* what;
+    Keys keys;
+    bool filter_rideau;  // filtering on, passing CADET / BAREBOW of the club RIDEAU
+    RecordRef current;   // afterwards
+    bool notice;
+  } cases[] = {
+      {"SM among CADET / BAREBOW, in any case", {"sm", kKeyCtrlEnter}, false, 3, false},
+      {"the first candidate itself", {"adams", kKeyCtrlEnter}, false, 1, false},
+      {"the example's class", Join({"sm"}, Enters(9, {"+", kKeyCtrlEnter})), false, 5, false},
+      {"the example's category", Join({"sm"}, Enters(8, {"+", kKeyCtrlEnter})), false, 2, false},
+      {"none: the whole index once, the first candidate kept", {"zz", kKeyCtrlEnter}, false, 1, true},
+      {"no entry of the class or after it", Join({"sm"}, Enters(9, {"-", kKeyCtrlEnter})), false, 0, true},
+      {"only among the participants the filter passes", {"sm", kKeyCtrlEnter}, true, 4, false},
+      {"the home club is not compared", Enters(7, {"xyz", kKeyCtrlEnter}), false, 1, false},
+      {"nothing entered", {kKeyCtrlEnter}, false, 0, false},
+      {"Esc", {"sm", kKeyEsc}, false, 0, false},
+  };
+  for (const Case& c : cases) {
+    NewScript();
+    lines_.clear();
+    ResetState();
+    State().key_number = kKeyTotalScore;
+    if (c.filter_rideau) {
+      State().filter_record = Participant("", "", "", 0, "RIDEAU");
+      SetFiltering(true);
+    }
+    script().Then([this, &c] {
+      // While filtering, the filter marker covers the title.
+      EXPECT_TRUE(RowShows(1, c.filter_rideau ? "    Filter    " : " Search Key ")) << c.what;
+      EXPECT_TRUE(RowShows(5, " Search ")) << c.what;
+    });
+    Type(c.keys);
+    if (c.notice) Acknowledge();
+    SearchParticipant(fb_);
+    SetFiltering(false);
+    EXPECT_TRUE(script().Exhausted()) << c.what;
+    EXPECT_EQ(State().current_ref, c.current) << c.what;
+    EXPECT_EQ(lines_, c.notice ? std::vector<std::string>{kNoMatch} : std::vector<std::string>{}) << c.what;
+    EXPECT_EQ(script().Tones(), c.notice ? std::vector<int>{700} : std::vector<int>{}) << c.what;
+    if (c.current != 0) {
+      EXPECT_EQ(State().current_key, StoredParticipantKey(Read(c.current), kKeyTotalScore)) << c.what;
+    }
+  }
+}
+
+// Each read of a search that scans the whole index fails in turn with a drive not
+// ready, and the operator gives up: the search ends without a further message.
+TEST_F(LookupCommandsTest, ALockGivenUpDuringASearchEndsItWithoutAMessage) {
+  for (const char* last : {"ADAMS", "BROWN", "CLARK"}) Seed(Participant(last, "X"));
+  const auto search = [this](const std::function<void()>& arm) {
+    NewScript();
+    lines_.clear();
+    ResetState();
+    // Browsing in Class order: the search's positioning of the browsed index (whose
+    // outcome is not looked at) then reads nothing.
+    State().key_number = kKeyClass;
+    Reopen();
+    Type({"zz"});
+    script().Then(arm);
+    Type({kKeyCtrlEnter});
+  };
+  std::uint64_t reads = 0;
+  search([&] { reads = files_->reads(); });
+  Acknowledge();
+  SearchParticipant(fb_);
+  reads = files_->reads() - reads;
+  ASSERT_EQ(lines_, std::vector<std::string>{kNoMatch});
+  ASSERT_GT(reads, 3u) << "the three records are read";
+
+  for (std::uint64_t n = 1; n <= reads; ++n) {
+    search([&] { files_->FailRead(static_cast<int>(n), store::Fault::kNotReady); });
+    Answer('n');
+    SearchParticipant(fb_);
+    files_->ClearFaults();
+    EXPECT_EQ(lines_, std::vector<std::string>{Line("A lock prevents access. Try again? [Y]")}) << n;
+    EXPECT_TRUE(State().current_ref == 0 || State().current_ref == 1) << n << ": " << State().current_ref;
+  }
+}
+
+TEST_F(LookupCommandsTest, NextKeyOrderFiveTimesComesBackWithTheBrowserOnTheSameParticipant) {
+  Seed(Participant("ALPHA", "A", "PERTH", 2, "QUINTE", 300));
+  Seed(Participant("BETA", "B", "OTTAWA", 0, "RIDEAU", 200));
+  const RecordRef ref = Seed(Participant("GAMMA", "C", "KINGSTON", 1, "LIMESTONE", 100));
+  MakeCurrent(ref);
+  const ParticipantRecord record = State().current_record;
+  std::vector<int> orders;
+  for (int i = 0; i < 5; ++i) {
+    NextKeyOrder();
+    orders.push_back(State().key_number);
+    EXPECT_EQ(State().current_key, StoredParticipantKey(record, State().key_number));
+    // The Browser opens on the same participant in every order, Total Score included,
+    // and hands it back for the next command.
+    const Shown shown = BrowseOnce();
+    EXPECT_EQ(shown.ref, ref) << "order " << State().key_number;
+    MakeCurrent(shown.ref);
+  }
+  EXPECT_EQ(orders, (std::vector<int>{2, 3, 4, 5, 1}));
+  EXPECT_TRUE(SameParticipant(State().current_record, record));
+}
+
+TEST_F(LookupCommandsTest, StatusShowsTheCountsAndTheMode) {
+  const auto status = [this](Fileblock* fb) {
+    NewScript();
+    lines_.clear();
+    script().Then([this] { EXPECT_TRUE(RowShows(1, " Status ")); });
+    Acknowledge();
+    ShowStatus(fb);
+    EXPECT_TRUE(script().Tones().empty()) << "no sound";
+    return lines_;
+  };
+  EXPECT_EQ(status(fb_),
+            std::vector<std::string>{Line(" Records:0, Sections:0, Deleted:0, Mode:Normal, Station:0. Press any key...")});
+
+  Seed(Participant("ALPHA", "A"));
+  const ParticipantRecord gone = Participant("BETA", "B");
+  const RecordRef ref = Seed(gone);
+  Seed(Participant("GAMMA", "C"));
+  EXPECT_TRUE(RemoveParticipant(fb_, ref, KeysOf(gone), PlainStep).complete);
+  Reopen(true);
+  EXPECT_EQ(status(fb_),
+            std::vector<std::string>{Line(" Records:2, Sections:2, Deleted:1, Mode:Save, Station:0. Press any key...")});
+
+  // Counts that cannot be had show as 0, without an error notice.
+  EXPECT_EQ(status(nullptr),
+            std::vector<std::string>{Line(" Records:0, Sections:0, Deleted:0, Mode:Save, Station:0. Press any key...")});
+}
+
+class FilterCommandTest : public LookupCommandsTest {
+ protected:
+  FilterCommandTest() {
+    auto seed = [this](const char* last, const char* province, int category) {
+      ParticipantRecord r = Participant(last, "X", "", 0, "", 0, category);
+      r.SetProvince(province);
+      return Seed(r);
+    };
+    seed("ALPHA", "AB", 0);
+    seed("BETA", "ab", 0);
+    seed("GAMMA", "ON", 0);
+    seed("DELTA", "ABCD", 0);
+    seed("EPSILON", "AB", 1);  // JUNIOR: another category than the filter's
+  }
+};
+
+TEST_F(FilterCommandTest, FilteringOnShowsOnlyWhatPassesAndOffShowsEverythingAgain) {
+  Type(Enters(4, {"ab", kKeyCtrlEnter}));  // Prov.
+  Answer(kKeyEnter);
+  FilterCommand();
+  EXPECT_EQ(lines_, std::vector<std::string>{Line("Enable filtering with this information? [Y]")});
+  ASSERT_TRUE(browser::BrowserFiltering());
+  EXPECT_EQ(State().filter_record.Province(), "AB");
+  EXPECT_FALSE(browser::Settings().scroll_bar_on);
+  EXPECT_FALSE(browser::Settings().keep_range_ends);
+  EXPECT_EQ(BrowseOnce().rows, (std::vector<RecordRef>{1, 2, 4}));  // ALPHA, BETA, DELTA
+  EXPECT_FALSE(FilterAccepts(fb_, 1, 99, "")) << "a record that cannot be read is passed over";
+
+  lines_.clear();
+  Answer(kKeyEnter);  // the default: keep it
+  FilterCommand();
+  EXPECT_TRUE(browser::BrowserFiltering());
+  Answer('y');
+  FilterCommand();
+  const std::string question = Line("Browser filtering enabled, do you wish to disable? [N]");
+  EXPECT_EQ(lines_, (std::vector<std::string>{question, question}));
+  EXPECT_FALSE(browser::BrowserFiltering());
+  EXPECT_TRUE(browser::Settings().scroll_bar_on);
+  EXPECT_TRUE(browser::Settings().keep_range_ends);
+  EXPECT_EQ(BrowseOnce().rows, (std::vector<RecordRef>{1, 2, 4, 5, 3}));
+}
+
+TEST_F(FilterCommandTest, AFilterThatPassesNothingLeavesTheBrowserNothingToShow) {
+  Type({"zz", kKeyCtrlEnter});
+  Answer('y');
+  FilterCommand();
+  ASSERT_TRUE(browser::BrowserFiltering());
+  EXPECT_EQ(BrowseOnce().result, browser::kBrowseEmpty);
+}
+
+TEST_F(FilterCommandTest, NothingIsSwitchedOnWithoutAnEntryDoneAndAYes) {
+  struct Case {
+    const char* what;
+    Keys keys;
+    bool asked;
+  } cases[] = {
+      {"nothing entered", {kKeyCtrlEnter}, false},
+      {"Esc", {"ab", kKeyEsc}, false},
+      {"No", {"ab", kKeyCtrlEnter}, true},
+  };
+  for (const Case& c : cases) {
+    NewScript();
+    lines_.clear();
+    Type(c.keys);
+    if (c.asked) Answer('n');
+    FilterCommand();
+    EXPECT_FALSE(browser::BrowserFiltering()) << c.what;
+    EXPECT_EQ(lines_.size(), c.asked ? 1u : 0u) << c.what;
+    EXPECT_EQ(script().RowText(25), std::string(80, ' ')) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace app

@@ -1,0 +1,40 @@
+#include "app/participant_match.h"
+
+#include <string>
+
+#include "entry/intl_case.h"
+
+namespace app {
+namespace {
+
+// The fields both the search and the filter compare.
+bool SearchFieldsMatch(const ParticipantRecord& example, const ParticipantRecord& record) {
+  return StartsWithIgnoringCase(example.LastName(), record.LastName()) &&
+         StartsWithIgnoringCase(example.FirstName(), record.FirstName()) &&
+         StartsWithIgnoringCase(example.Address(), record.Address()) &&
+         StartsWithIgnoringCase(example.City(), record.City()) &&
+         StartsWithIgnoringCase(example.Province(), record.Province()) &&
+         StartsWithIgnoringCase(example.PostalCode(), record.PostalCode()) &&
+         StartsWithIgnoringCase(example.Telephone(), record.Telephone()) &&
+         StartsWithIgnoringCase(CategoryName(example.Category()), CategoryName(record.Category())) &&
+         StartsWithIgnoringCase(ClassName(example.Class()), ClassName(record.Class())) &&
+         StartsWithIgnoringCase(example.Company(), record.Company());
+}
+
+}  // namespace
+
+bool StartsWithIgnoringCase(std::string_view pattern, std::string_view text) {
+  if (pattern.empty()) return true;
+  if (pattern.size() > text.size()) return false;
+  return entry::StUpCaseIntl(text.substr(0, pattern.size())) == entry::StUpCaseIntl(pattern);
+}
+
+bool MatchesSearchForm(const ParticipantRecord& example, const ParticipantRecord& record) {
+  return record.Status() == 0 && SearchFieldsMatch(example, record);
+}
+
+bool PassesFilter(const ParticipantRecord& filter, const ParticipantRecord& record) {
+  return SearchFieldsMatch(filter, record) && StartsWithIgnoringCase(filter.HomeClub(), record.HomeClub());
+}
+
+}  // namespace app
