@@ -210,6 +210,34 @@ TEST_F(StartupTest, AParticipantAddedThroughTheFormIsListedAndStillThereAtTheNex
   EXPECT_EQ(Run(), 0);
 }
 
+TEST_F(StartupTest, F5StepsThroughTheFiveOrdersKeepingTheCurrentParticipantAndF9TellsTheCounts) {
+  setup_.commands = StandardCommands();
+  MakeClub({{"SMITH", "JOHN", 3, {100}, "RIDEAU BOWMEN", "KINGSTON"},
+            {"ADAMS", "MARY", 0, {300}, "QUINTE", "OTTAWA"},
+            {"BROWN", "ED", 1, {50}, "ARROWS", "PERTH"}});
+  const char* key_names[] = {" Key: Total Score", " Key: City ", " Key: Class ", " Key : Home Club",
+                             " Key: Last Name "};
+  StartNormally();
+  script_->Keys({kKeyDown, kKeyDown});  // SMITH
+  for (const char* key_name : key_names) {
+    script_->Key(kKeyF5);
+    Check([this, key_name] {
+      EXPECT_EQ(TrimRight(Cells(1, 64, 17)), TrimRight(key_name));
+      int current = 0;
+      for (int r = 1; r <= 20; ++r) {
+        if (script_->RowAttrs(3 + r)[1] == '\x1E') current = r;
+      }
+      ASSERT_NE(current, 0) << key_name;
+      EXPECT_EQ(ListRow(current).substr(0, 5), "SMITH") << key_name << ": the same participant stays current";
+    });
+  }
+  script_->Key(kKeyF9);
+  Acknowledge(" Records:3, Sections:3, Deleted:0, Mode:Normal, Station:0. Press any key...");
+  Check([this] { EXPECT_EQ(Cells(1, 46, 11), " Main Menu "); });
+  Quit();
+  EXPECT_EQ(Run(), 0);
+}
+
 // The record store failing under the Browser, and at the close, through files whose
 // reads and writes fail on demand.
 class FailingFilesTest : public StartupTest {
