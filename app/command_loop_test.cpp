@@ -24,8 +24,7 @@ class CommandLoopTest : public testing::ProgramTest {};
 std::vector<Entrant> Numbered(int count) {
   std::vector<Entrant> entrants;
   for (int i = 1; i <= count; ++i) {
-    char name[8];
-    std::snprintf(name, sizeof name, "P%02d", i);
+    const std::string name = (i < 10 ? "P0" : "P") + std::to_string(i);
     entrants.push_back({name, "A", i % 4, {i}, "CLUB " + std::to_string(i % 3)});
   }
   return entrants;
