@@ -1,9 +1,16 @@
-// The interactive program. The main screen arrives with the Browser and the
-// application's commands; until then it says so and ends.
-#include <cstdio>
+// The club's scores database on the terminal. Run it in the folder that holds the
+// club's files (Arch.DAT, Arch.IX, ...); it takes no arguments.
+//
+// Ending: Esc confirmed closes the fileblock and ends with exit code 0. SIGTERM and
+// SIGHUP end the program at its next wait for a key; the record store's exit hook then
+// closes the open fileblock, so the files stay consistent.
+#include "app/standard_commands.h"
+#include "app/startup.h"
+#include "console/terminal.h"
 
 int main() {
-  std::puts("archery: the main screen is not built yet.");
-  std::puts("The record store, console and entry screens exist; use archery-tool for the files.");
-  return 0;
+  console::TerminalConsole terminal;
+  app::ProgramSetup setup;
+  setup.commands = app::StandardCommands();
+  return app::RunProgram(setup);
 }

@@ -1,0 +1,118 @@
+#include "app/open_fileblock.h"
+
+#include "app/app_state.h"
+#include "app/dialogue.h"
+#include "app/screen_layout.h"
+#include "app/text_fit.h"
+#include "console/console.h"
+#include "store/errors.h"
+
+namespace app {
+namespace {
+
+constexpr int kCountWidth = 6;
+
+// Locks the club's files as they now exist (a data file just created or rebuilt is a
+// new file, locked here too). A refusal is told in a notice.
+bool HoldClubLock() {
+  ClubFiles& club = Club();
+  const ClubLock::Outcome outcome =
+      club.lock.held() ? club.lock.Refresh() : club.lock.Acquire(club.name);
+  if (outcome == ClubLock::Outcome::kHeld) return true;
+  ShowNotice(outcome == ClubLock::Outcome::kInUse ? std::string(kFilesInUse) : club.lock.message(),
+             true, true);
+  return false;
+}
+
+// What the operator is offered after a failed open; true when a repair was made (or
+// tried) and the open is to be tried again.
+bool OfferRepair(int error) {
+  ClubFiles& club = Club();
+  if (error == store::kErrNotClosed) {
+    if (!AskYesNo("Index file defective. Rebuild it?", 'Y')) return false;
+    RebuildParticipantFileblock();
+    return true;
+  }
+  if (error == store::kErrFileNotFound) {
+    if (FileExists(WithExtension(club.name, "SAV"))) {
+      if (!AskYesNo("Only data save file found. Rebuild fileblock?", 'Y')) return false;
+      RebuildParticipantFileblock();
+      return true;
+    }
+    if (!AskYesNo("Data file does not exist. Create new?", 'Y')) return false;
+    return CreateParticipantFileblock(club.name);
+  }
+  if (!AskYesNo("Data error " + NumberText(error) + ". Attempt rebuild?", 'Y')) return false;
+  RebuildParticipantFileblock();
+  return true;
+}
+
+}  // namespace
+
+ClubFiles& Club() {
+  static ClubFiles club;
+  return club;
+}
+
+bool OpenParticipantFileblock() {
+  ClubFiles& club = Club();
+  if (!HoldClubLock()) return false;
+  for (;;) {
+    FileblockOpen(club.fileblock, club.name, false, false, State().save_mode_flag, NetworkInUse());
+    if (IsamSuccess) return true;
+    if (!OfferRepair(IsamError) || !HoldClubLock()) return false;
+  }
+}
+
+void SetAutoRepositionForAllKeys(Fileblock* fileblock) {
+  for (int key = 1; key <= kParticipantKeyCount; ++key) SetAutoReposition(fileblock, key, true);
+}
+
+bool RebuildParticipantFileblock() {
+  // The new data file exists from the first progress report on; it is locked at once so
+  // that no other program takes it while the old one lies under the save file's name.
+  bool relocked = false;
+  SetRebuildProgressProc([&relocked](int key_number, std::int32_t count, std::int32_t written,
+                                     std::span<const std::uint8_t>) {
+    if (!relocked) {
+      relocked = true;
+      if (Club().lock.Refresh() != ClubLock::Outcome::kHeld) {
+        IsamSuccess = false;  // stops the rebuild; the save file keeps every record
+        return;
+      }
+    }
+    ShowRebuildProgress(key_number, count, written);
+  });
+  FileblockRebuild(Club().name, kParticipantSize, kParticipantKeyCount, kParticipantKeys,
+                   [](std::span<const std::uint8_t> record, int key_number) {
+                     return ParticipantKey(record, key_number);
+                   });
+  const bool success = IsamSuccess;
+  const std::int16_t error = IsamError;
+  SetRebuildProgressProc({});  // the procedure above refers to this call's state
+  IsamSuccess = success;
+  IsamError = error;
+  return success;
+}
+
+std::string RebuildProgressText(int key_number, std::int32_t records_read,
+                                std::int32_t records_written) {
+  const std::string text = "Working on key --> " + NumberText(key_number) +
+                           "   records read --> " + NumberText(records_read, kCountWidth) +
+                           "   written --> " + NumberText(records_written, kCountWidth);
+  return text.substr(0, kScreenWidth);
+}
+
+void ShowRebuildProgress(int key_number, std::int32_t records_read, std::int32_t records_written) {
+  ShowMessageLine(RebuildProgressText(key_number, records_read, records_written));
+  // Nothing waits for input during a rebuild, so the line is sent to the terminal here,
+  // as often as the clock ticks rather than for every record.
+  static std::uint32_t shown_tick = ~std::uint32_t{0};
+  const std::uint32_t tick = console::ClockTicks();
+  if (tick != shown_tick) {
+    shown_tick = tick;
+    console::UpdateScreen();
+  }
+}
+
+}  // namespace app

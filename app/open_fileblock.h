@@ -1,0 +1,61 @@
+// The participant fileblock of the run: opening it, the repairs offered when that
+// fails, and its rebuild with the progress line.
+//
+// ClubFiles holds the one fileblock handle of the program (null while it is closed)
+// and the club lock (club_lock.h), which the program holds from its first open to its
+// end so that archery-tool or a second program cannot work on the same files at once.
+// The fileblock is named "Arch" in the working directory; tests name one elsewhere.
+//
+// OpenParticipantFileblock asks the operator on the message line (dialogue.h):
+//   open failed with 10010         "Index file defective. Rebuild it?" [Y]
+//   9903, Arch.SAV present         "Only data save file found. Rebuild fileblock?" [Y]
+//   9903, no save file             "Data file does not exist. Create new?" [Y]
+//   any other error n              "Data error n. Attempt rebuild?" [Y]
+// Yes repairs and opens again (a failed rebuild leads to the same question again), No
+// gives up. Files that another program holds are refused with a notice before
+// anything is touched.
+//
+// The record store must be started; SaveModeFlag (app_state.h) chooses Save mode.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "app/club_lock.h"
+#include "app/participant.h"
+#include "store/isam.h"
+
+namespace app {
+
+struct ClubFiles {
+  std::string name = kParticipantFileblock;
+  Fileblock* fileblock = nullptr;
+  ClubLock lock;
+};
+
+// The one instance.
+ClubFiles& Club();
+
+inline constexpr std::string_view kFilesInUse = "The club's files are in use by another program.";
+
+// True when the fileblock is open (Club().fileblock); false when the operator
+// declined every repair offered, or another program holds the files.
+bool OpenParticipantFileblock();
+
+// Turns automatic repositioning on for the five indexes (after every open).
+void SetAutoRepositionForAllKeys(Fileblock* fileblock);
+
+// Rebuilds the closed fileblock from its data records (or its save file) with the
+// participant keys, showing the progress on the message line. IsamSuccess afterwards.
+bool RebuildParticipantFileblock();
+
+// "Working on key --> k   records read --> nnnnnn   written --> nnnnnn", cut to 80.
+std::string RebuildProgressText(int key_number, std::int32_t records_read,
+                                std::int32_t records_written);
+
+// The rebuild's progress procedure: the text above on the message line, brought to
+// the terminal at most once a clock tick. Leaves IsamSuccess alone.
+void ShowRebuildProgress(int key_number, std::int32_t records_read, std::int32_t records_written);
+
+}  // namespace app

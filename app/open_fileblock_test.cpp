@@ -1,0 +1,256 @@
+#include "app/open_fileblock.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/app_state.h"
+#include "app/club_test_support.h"
+#include "app/colours.h"
+#include "app/text_fit.h"
+#include "console/scripted_console.h"
+#include "testing/store_session.h"
+#include "testing/temp_dir.h"
+
+namespace app {
+namespace {
+
+using namespace console;  // key words
+using testing::Entrant;
+using testing_support::FileBytes;
+using testing_support::WriteFileBytes;
+
+const std::vector<Entrant> kThree = {
+    {"SMITH", "JOHN", 1, {100, 200}, "RIDEAU BOWMEN"},
+    {"ADAMS", "MARY", 0, {300}, "QUINTE"},
+    {"BROWN", "ED", 3, {50}, "QUINTE"},
+};
+
+class OpenFileblockTest : public ::testing::Test {
+ public:
+  OpenFileblockTest() {
+    SetColours(kColourTextSet);
+    ResetState();
+    Club().name = dir_.File("Arch");
+  }
+  ~OpenFileblockTest() override {
+    if (Club().fileblock != nullptr) FileblockClose(Club().fileblock);
+    Club().fileblock = nullptr;
+    Club().lock.Release();
+    StopRecordStore();
+  }
+
+  std::string File(const std::string& name) const { return dir_.File(name); }
+  bool Exists(const std::string& name) const { return std::filesystem::exists(File(name)); }
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  // Checks that the question is on the message line, then answers it (after the
+  // question has thrown away the keys typed ahead).
+  void Answer(const std::string& question, KeyWord key) {
+    script_.Then([this, question] { EXPECT_EQ(TrimRight(script_.RowText(25)), question); });
+    script_.Wait(20).Key(key);
+  }
+  // The participants in index 1 order, by last name.
+  std::vector<std::string> LastNames() {
+    std::vector<std::string> names;
+    RecordRef ref = 0;
+    std::string key;
+    IndexSearch(Club().fileblock, 1, ref, key);
+    while (IsamSuccess) {
+      ParticipantRecord r;
+      RecordRead(Club().fileblock, ref, r.Bytes());
+      names.push_back(r.LastName());
+      IndexNext(Club().fileblock, 1, ref, key);
+    }
+    return names;
+  }
+  void MarkUnclean() {
+    std::vector<std::uint8_t> data = FileBytes(File("Arch.DAT"));
+    data[20] = 1;
+    WriteFileBytes(File("Arch.DAT"), data);
+  }
+
+  testing_support::TempDir dir_;
+  ScriptedConsole script_;
+};
+
+TEST_F(OpenFileblockTest, EachFailureOffersItsRepairAndNoGivesUp) {
+  struct Case {
+    const char* what;
+    std::function<void(OpenFileblockTest&)> setup;
+    std::string question;
+    KeyWord answer;
+    bool opened;
+    std::vector<std::string> names_after;  // the files then in the folder
+    std::vector<std::string> participants; // Last Name order after a successful open
+  } cases[] = {
+      {"empty folder, No", [](OpenFileblockTest&) {}, "Data file does not exist. Create new? [Y]", 'n',
+       false, {}, {}},
+      {"empty folder, Enter creates", [](OpenFileblockTest&) {},
+       "Data file does not exist. Create new? [Y]", kKeyEnter, true, {"Arch.DAT", "Arch.IX"}, {}},
+      {"unclean, Yes rebuilds",
+       [](OpenFileblockTest& t) {
+         testing::MakeClub(t.File("Arch"), kThree, {3});
+         t.MarkUnclean();
+       },
+       "Index file defective. Rebuild it? [Y]", 'y', true, {"Arch.DAT", "Arch.IX"}, {"ADAMS", "SMITH"}},
+      {"unclean, No",
+       [](OpenFileblockTest& t) {
+         testing::MakeClub(t.File("Arch"), kThree);
+         t.MarkUnclean();
+       },
+       "Index file defective. Rebuild it? [Y]", 'N', false, {"Arch.DAT", "Arch.IX"}, {}},
+      {"index file missing",
+       [](OpenFileblockTest& t) {
+         testing::MakeClub(t.File("Arch"), kThree);
+         std::filesystem::remove(t.File("Arch.IX"));
+       },
+       "Index file defective. Rebuild it? [Y]", kKeyEnter, true, {"Arch.DAT", "Arch.IX"},
+       {"ADAMS", "BROWN", "SMITH"}},
+      {"only the save file of a rebuild",
+       [](OpenFileblockTest& t) {
+         testing::MakeClub(t.File("Arch"), kThree);
+         std::filesystem::rename(t.File("Arch.DAT"), t.File("Arch.SAV"));
+         std::filesystem::remove(t.File("Arch.IX"));
+       },
+       "Only data save file found. Rebuild fileblock? [Y]", kKeyEnter, true, {"Arch.DAT", "Arch.IX"},
+       {"ADAMS", "BROWN", "SMITH"}},
+      {"only the save file, No",
+       [](OpenFileblockTest& t) {
+         testing::MakeClub(t.File("Arch"), kThree);
+         std::filesystem::rename(t.File("Arch.DAT"), t.File("Arch.SAV"));
+       },
+       "Only data save file found. Rebuild fileblock? [Y]", 'n', false, {"Arch.IX", "Arch.SAV"}, {}},
+      {"a damaged data header",
+       [](OpenFileblockTest& t) {
+         testing::MakeClub(t.File("Arch"), kThree);
+         std::vector<std::uint8_t> data = FileBytes(t.File("Arch.DAT"));
+         data[16] = 101;  // more indexes than a fileblock may have
+         WriteFileBytes(t.File("Arch.DAT"), data);
+       },
+       "Data error 10060. Attempt rebuild? [Y]", 'Y', true, {"Arch.DAT", "Arch.IX"},
+       {"ADAMS", "BROWN", "SMITH"}},
+      {"a damaged data header, No",
+       [](OpenFileblockTest& t) {
+         testing::MakeClub(t.File("Arch"), kThree);
+         std::vector<std::uint8_t> data = FileBytes(t.File("Arch.DAT"));
+         data[16] = 101;
+         WriteFileBytes(t.File("Arch.DAT"), data);
+       },
+       "Data error 10060. Attempt rebuild? [Y]", 'n', false, {"Arch.DAT", "Arch.IX"}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::string& name : Names()) std::filesystem::remove(File(name));
+    c.setup(*this);
+    const std::vector<std::uint8_t> data_before = FileBytes(File("Arch.DAT"));
+    StartRecordStore(0, 10000, 0);
+    Answer(c.question, c.answer);
+    EXPECT_EQ(OpenParticipantFileblock(), c.opened);
+    EXPECT_TRUE(script_.Exhausted());
+    EXPECT_EQ(Club().fileblock != nullptr, c.opened);
+    if (c.opened) {
+      EXPECT_EQ(LastNames(), c.participants);
+      FileblockClose(Club().fileblock);
+    } else {
+      EXPECT_EQ(FileBytes(File("Arch.DAT")), data_before) << "declining touches nothing";
+    }
+    EXPECT_EQ(Names(), c.names_after);
+    StopRecordStore();
+    Club().lock.Release();
+  }
+}
+
+TEST_F(OpenFileblockTest, AFileblockThatOpensAsksNothingAndSaveModeKeepsItsJournal) {
+  testing::MakeClub(File("Arch"), kThree);
+  StartRecordStore(0, 10000, 0);
+  State().save_mode_flag = true;
+  ASSERT_TRUE(OpenParticipantFileblock());
+  EXPECT_TRUE(Exists("Arch.DIA"));
+  EXPECT_EQ(LastNames(), (std::vector<std::string>{"ADAMS", "BROWN", "SMITH"}));
+  EXPECT_EQ(script_.RowText(25), std::string(80, ' '));
+}
+
+TEST_F(OpenFileblockTest, FilesHeldByAnotherProgramAreRefusedBeforeAnythingIsTouched) {
+  struct Case {
+    const char* what;
+    std::function<void(OpenFileblockTest&)> setup;
+    const char* held;  // the file the other program holds
+  } cases[] = {
+      {"the data file", [](OpenFileblockTest& t) { testing::MakeClub(t.File("Arch"), kThree); }, "Arch"},
+      {"the save file of a rebuild",
+       [](OpenFileblockTest& t) {
+         testing::MakeClub(t.File("Arch"), kThree);
+         std::filesystem::rename(t.File("Arch.DAT"), t.File("Arch.SAV"));
+       },
+       "Arch"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::string& name : Names()) std::filesystem::remove(File(name));
+    c.setup(*this);
+    const std::vector<std::string> names = Names();
+    ClubLock other;
+    ASSERT_EQ(other.Acquire(File(c.held)), ClubLock::Outcome::kHeld);
+    StartRecordStore(0, 10000, 0);
+    script_.Then([this] {
+      EXPECT_EQ(TrimRight(script_.RowText(25)),
+                " The club's files are in use by another program. Press any key...");
+    });
+    script_.Key('x');
+    EXPECT_FALSE(OpenParticipantFileblock());
+    EXPECT_TRUE(script_.Exhausted());
+    EXPECT_EQ(Names(), names);
+    StopRecordStore();
+  }
+}
+
+TEST_F(OpenFileblockTest, ARebuiltFileblockIsLockedAgainstOtherPrograms) {
+  testing::MakeClub(File("Arch"), kThree);
+  MarkUnclean();
+  StartRecordStore(0, 10000, 0);
+  Answer("Index file defective. Rebuild it? [Y]", kKeyEnter);
+  ASSERT_TRUE(OpenParticipantFileblock());
+  ClubLock other;
+  EXPECT_EQ(other.Acquire(File("Arch")), ClubLock::Outcome::kInUse);
+}
+
+TEST_F(OpenFileblockTest, TheRebuildShowsItsProgressAndReportsItsSuccess) {
+  testing::MakeClub(File("Arch"), kThree, {2});
+  StartRecordStore(0, 10000, 0);
+  ASSERT_TRUE(RebuildParticipantFileblock());
+  // The last report: index 5, RecordRef 2 of the two records left.
+  EXPECT_EQ(TrimRight(script_.RowText(25)),
+            "Working on key --> 5   records read -->      2   written -->      2");
+  std::filesystem::remove(File("Arch.DAT"));
+  EXPECT_FALSE(RebuildParticipantFileblock());
+  EXPECT_EQ(IsamError, 10410);
+}
+
+TEST(RebuildProgress, TextHoldsTheKeyAndTheCountsRightAligned) {
+  struct Case {
+    int key;
+    std::int32_t read;
+    std::int32_t written;
+    const char* text;
+  } cases[] = {
+      {3, 120, 118, "Working on key --> 3   records read -->    120   written -->    118"},
+      {0, 0, 0, "Working on key --> 0   records read -->      0   written -->      0"},
+      {1, 999999, 1000000, "Working on key --> 1   records read --> 999999   written --> 1000000"},
+      {65535, -2147483647 - 1, -2147483647 - 1,  // cut to 80 characters
+       "Working on key --> 65535   records read --> -2147483648   written --> -214748364"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(RebuildProgressText(c.key, c.read, c.written), c.text);
+}
+
+}  // namespace
+}  // namespace app

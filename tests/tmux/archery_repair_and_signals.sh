@@ -1,0 +1,61 @@
+# The club program on a real terminal repairing its files and being ended from
+# outside: a fileblock left unclean is rebuilt at the start, F10 rebuilds it on
+# demand, SIGTERM and a hangup (the terminal closed) end the program with the
+# fileblock closed properly and the club lock given free.
+source "$(dirname "$0")/lib/tmux.bash"
+BUILD=$(cd "${1:?usage: archery_repair_and_signals.sh BUILD_DIR}" && pwd)
+PROGRAM="$BUILD/archery"
+TOOL="$BUILD/archery-tool"
+[ -x "$PROGRAM" ] || fail "no $PROGRAM"
+CLUB=$(mktemp -d)
+trap 'tmux_stop; rm -rf "$CLUB"' EXIT
+cd "$CLUB" || fail "no folder"
+
+update_flag() { od -An -tu1 -j20 -N1 Arch.DAT | tr -d ' '; }
+start_program() {
+  TMUX_READY_FLAGS=10
+  tmux_start 80 25 "$PROGRAM"
+  tmux_wait_for 'Should the files be handled using Save mode? [N]' 8
+  tmux_wait_ready
+}
+
+"$TOOL" create >/dev/null || fail "archery-tool create"
+printf 'last_name,first_name,class,score1\r\nSMITH,JOHN,LIMITED,100\r\nADAMS,MARY,BAREBOW,5\r\nBROWN,ED,BAREBOW,50\r\n' >entrants.csv
+"$TOOL" import entrants.csv >/dev/null || fail "archery-tool import"
+printf '\001' | dd of=Arch.DAT bs=1 seek=20 conv=notrunc status=none  # as a program that died
+
+start_program
+tmux_keys Enter
+tmux_wait_for 'Index file defective. Rebuild it? [Y]'
+tmux_keys Enter
+tmux_wait_for 'F2-Add F3-Del'
+tmux_expect_row 4 '│ADAMS, MARY '
+tmux_expect_row 5 '│BROWN, ED '
+tmux_expect_row 6 '│SMITH, JOHN '
+tmux_keys Down Down F10
+tmux_wait_for 'Main Menu'
+tmux_wait_for 'F2-Add F3-Del'
+tmux_expect_row 4 '│ADAMS, MARY '
+[ "$(tmux_cell_style 4 2)" = "fg=93 bg=44" ] || fail "the cursor is not on the first row after F10"
+[ "$(tmux_cell_style 6 2)" = "fg=96 bg=43" ] || fail "row 3 still highlighted after F10"
+
+kill -TERM "$(tmux_pid)"
+tmux_wait_exit
+[ "$(tmux_status)" = 143 ] || fail "exit status after SIGTERM: $(tmux_status)"
+[ "$(tmux_flags)" = 000 ] || fail "terminal not restored: $(tmux_flags)"
+[ "$(update_flag)" = 0 ] || fail "Arch.DAT left unclean by SIGTERM"
+"$TOOL" check >/dev/null || fail "archery-tool check after SIGTERM"
+tmux_stop
+
+# In Save mode the journal is kept while the program runs; the terminal closing ends it.
+start_program
+tmux_text y
+tmux_wait_for 'F2-Add F3-Del'
+[ -f Arch.DIA ] || fail "no journal in Save mode"
+pid=$(tmux_pid)
+tmux_stop  # the terminal goes away: the program gets SIGHUP
+for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
+kill -0 "$pid" 2>/dev/null && fail "the program outlived its terminal"
+[ "$(update_flag)" = 0 ] || fail "Arch.DAT left unclean by the hangup"
+"$TOOL" check >/dev/null || fail "archery-tool check after the hangup"
+echo PASS
