@@ -1,7 +1,5 @@
 #include "tool/participant_changes.h"
 
-#include "app/participant_store.h"
-
 namespace tool {
 namespace {
 
@@ -19,10 +17,6 @@ struct Unlock {
 };
 
 }  // namespace
-
-std::string StoredParticipantKey(const app::ParticipantRecord& record, int key_number) {
-  return app::StoredParticipantKey(record, key_number);
-}
 
 ChangeResult AddParticipant(Fileblock* fileblock, const app::ParticipantRecord& record) {
   const app::ParticipantKeys keys = app::KeysOf(record);

@@ -20,6 +20,7 @@
 #include <string>
 
 #include "app/participant.h"
+#include "app/participant_store.h"
 #include "store/isam.h"
 
 namespace tool {
@@ -39,7 +40,7 @@ struct ChangeResult {
 };
 
 // The key as index key_number stores it (key 2 through ReverseSortKey).
-std::string StoredParticipantKey(const app::ParticipantRecord& record, int key_number);
+using app::StoredParticipantKey;
 
 ChangeResult AddParticipant(Fileblock* fileblock, const app::ParticipantRecord& record);
 // record: the participant as stored at ref (its keys are the ones removed).
