@@ -271,5 +271,40 @@ TEST_F(FailingFilesTest, AFailedCloseAtQuitWarnsThatTheDataMayBeCorrupt) {
   StopRecordStore();
 }
 
+TEST_F(FailingFilesTest, AFailureBetweenClosingAndReopeningForF10EndsTheProgram) {
+  struct Case {
+    const char* what;
+    std::function<void(store::FaultFiles&)> fault;
+    const char* notice;
+  } cases[] = {
+      {"the close fails", [](store::FaultFiles& f) { f.FailWrite(1, store::Fault::kIoError); },
+       " IsamError: 10140. Press any key..."},
+      {"the rebuild fails", [](store::FaultFiles& f) { f.FailOpen(1, store::Fault::kIoError); },
+       " Unable to rebuild data files. Press any key..."},
+  };
+  MakeClub(kTwo);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    NewScript();
+    StartNormally();
+    Check([this, &c] { c.fault(files_); });
+    script_->Key(kKeyF10);
+    Acknowledge(c.notice);
+    EXPECT_EQ(Run(), 0);
+    files_.ClearFaults();
+  }
+  // The failed rebuild left the old records in the save file: the next start rebuilds
+  // from it and every participant is there.
+  NewScript();
+  StartNormally();
+  Answer("Only data save file found. Rebuild fileblock? [Y]", kKeyEnter);
+  Check([this] {
+    EXPECT_EQ(ListRow(1).substr(0, 5), "ADAMS");
+    EXPECT_EQ(ListRow(2).substr(0, 5), "SMITH");
+  });
+  Quit();
+  EXPECT_EQ(Run(), 0);
+}
+
 }  // namespace
 }  // namespace app

@@ -1,10 +1,11 @@
 # The club program on a real terminal: a participant added through the form with
-# real keys is listed, a second one takes its place in the order, SIGTERM with the
-# fileblock changed still leaves it closed properly, and the next start lists both
-# without asking for a repair.
+# real keys is listed and is there again at the next start; a second one takes its
+# place in the order, and SIGTERM with the fileblock changed still leaves it closed
+# properly with both participants in it.
 source "$(dirname "$0")/lib/tmux.bash"
 BUILD=$(cd "${1:?usage: archery_add_participant.sh BUILD_DIR}" && pwd)
 PROGRAM="$BUILD/archery"
+TOOL="$BUILD/archery-tool"
 [ -x "$PROGRAM" ] || fail "no $PROGRAM"
 CLUB=$(mktemp -d)
 trap 'tmux_stop; rm -rf "$CLUB"' EXIT
@@ -37,7 +38,20 @@ tmux_wait_for '[KINGSTON       ]'
 tmux_keys C-j
 tmux_wait_for 'F2-Add F3-Del'
 tmux_expect_row 4 '│SMITH, JOHN         BAREBOW        0       0       0         0         0'
+tmux_keys Escape
+tmux_wait_for 'Quit program? [N]'
+tmux_text y
+tmux_wait_exit
+[ "$(tmux_status)" = 0 ] || fail "exit status $(tmux_status)"
+[ "$(update_flag)" = 0 ] || fail "Arch.DAT not closed cleanly"
+tmux_stop
 
+# The next start lists it; a second participant takes its place in the order, then
+# SIGTERM ends the program while the fileblock is changed.
+start_program
+tmux_keys Enter
+tmux_wait_for 'F2-Add F3-Del'
+tmux_expect_row 4 '│SMITH, JOHN '
 tmux_keys F2
 tmux_wait_for ' Add Record '
 tmux_text "adams"
@@ -54,16 +68,7 @@ tmux_wait_exit
 [ "$(tmux_status)" = 143 ] || fail "exit status after SIGTERM: $(tmux_status)"
 [ "$(tmux_flags)" = 000 ] || fail "terminal not restored: $(tmux_flags)"
 [ "$(update_flag)" = 0 ] || fail "Arch.DAT left unclean by SIGTERM"
-tmux_stop
-
-start_program
-tmux_keys Enter
-tmux_wait_for 'F2-Add F3-Del'
-tmux_expect_row 4 '│ADAMS, MARY '
-tmux_expect_row 5 '│SMITH, JOHN '
-tmux_keys Escape
-tmux_wait_for 'Quit program? [N]'
-tmux_text y
-tmux_wait_exit
-[ "$(tmux_status)" = 0 ] || fail "exit status $(tmux_status)"
+"$TOOL" check >/dev/null || fail "archery-tool check after SIGTERM"
+names=$("$TOOL" export 2>/dev/null | cut -d, -f1-2 | tail -n +2 | tr -d '\r' | tr '\n' ' ')
+[ "$names" = "ADAMS,MARY SMITH,JOHN " ] || fail "participants after SIGTERM: $names"
 echo PASS
