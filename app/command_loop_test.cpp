@@ -68,13 +68,15 @@ TEST_F(CommandLoopTest, EveryMainMenuKeyAndMenuWordReachesItsCommand) {
   EXPECT_EQ(Run(), 0);
 }
 
-TEST_F(CommandLoopTest, EscAndTheQuitWordAskAndNoGoesBackToTheList) {
+TEST_F(CommandLoopTest, EscCtrlBreakAndTheQuitWordAskAndNoGoesBackToTheList) {
   MakeClub({{"SMITH", "JOHN"}});
   StartNormally();
   script_->Key(kKeyEsc);
   Answer("Quit program? [N]", kKeyEnter);
   Check([this] { EXPECT_EQ(Line().substr(0, 8), "  F2-Add"); });
   script_->Click(78, 25);
+  Answer("Quit program? [N]", 'n');
+  script_->Key(kKeyCtrlBreak);  // does not stop the program: it asks like Esc
   Answer("Quit program? [N]", 'n');
   script_->Click(71, 25, kButtonRight);  // the right button is Esc wherever it is
   Answer("Quit program? [N]", 'y');

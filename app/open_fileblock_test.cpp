@@ -184,15 +184,13 @@ TEST_F(OpenFileblockTest, FilesHeldByAnotherProgramAreRefusedBeforeAnythingIsTou
   struct Case {
     const char* what;
     std::function<void(OpenFileblockTest&)> setup;
-    const char* held;  // the file the other program holds
   } cases[] = {
-      {"the data file", [](OpenFileblockTest& t) { testing::MakeClub(t.File("Arch"), kThree); }, "Arch"},
+      {"the data file", [](OpenFileblockTest& t) { testing::MakeClub(t.File("Arch"), kThree); }},
       {"the save file of a rebuild",
        [](OpenFileblockTest& t) {
          testing::MakeClub(t.File("Arch"), kThree);
          std::filesystem::rename(t.File("Arch.DAT"), t.File("Arch.SAV"));
-       },
-       "Arch"},
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -200,7 +198,7 @@ TEST_F(OpenFileblockTest, FilesHeldByAnotherProgramAreRefusedBeforeAnythingIsTou
     c.setup(*this);
     const std::vector<std::string> names = Names();
     ClubLock other;
-    ASSERT_EQ(other.Acquire(File(c.held)), ClubLock::Outcome::kHeld);
+    ASSERT_EQ(other.Acquire(File("Arch")), ClubLock::Outcome::kHeld);
     StartRecordStore(0, 10000, 0);
     script_.Then([this] {
       EXPECT_EQ(TrimRight(script_.RowText(25)),

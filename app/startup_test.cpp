@@ -109,11 +109,14 @@ TEST_F(StartupTest, SaveModeIsAskedAtEveryStartAndKeepsAJournalWhileChosen) {
     SCOPED_TRACE(static_cast<int>(c.answer));
     NewScript();
     Answer(kSaveModeQuestion, c.answer);
-    Check([&] {
+    const auto check = [&] {
       EXPECT_EQ(State().save_mode_flag, c.save_mode);
       EXPECT_EQ(Exists("Arch.DIA"), c.save_mode);
       EXPECT_EQ(ListRow(1).substr(0, 5), "ADAMS");
-    });
+    };
+    Check(check);
+    script_->Key(kKeyF10);  // reopened in the same mode after the rebuild
+    Check(check);
     Quit();
     EXPECT_EQ(Run(), 0);
   }
