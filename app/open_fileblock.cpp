@@ -47,6 +47,18 @@ bool OfferRepair(int error) {
   return true;
 }
 
+// A data file whose header gives another record length (a damaged header, or another
+// program's fileblock) would be read and rewritten in slots of the wrong size, which
+// garbles every record. It is closed again and reported as a data error, whose rebuild
+// reads the records in their true length.
+bool HasParticipantLayout(Fileblock*& fileblock) {
+  if (RecordLength(fileblock) == kParticipantSize) return true;
+  FileblockClose(fileblock);
+  IsamSuccess = false;
+  IsamError = store::kErrRecordTooShort;
+  return false;
+}
+
 }  // namespace
 
 ClubFiles& Club() {
@@ -59,7 +71,7 @@ bool OpenParticipantFileblock() {
   if (!HoldClubLock()) return false;
   for (;;) {
     FileblockOpen(club.fileblock, club.name, false, false, State().save_mode_flag, NetworkInUse());
-    if (IsamSuccess) return true;
+    if (IsamSuccess && HasParticipantLayout(club.fileblock)) return true;
     if (!OfferRepair(IsamError) || !HoldClubLock()) return false;
   }
 }

@@ -73,6 +73,12 @@ class OpenFileblockTest : public ::testing::Test {
     }
     return names;
   }
+  // The data header's RecordLength (offset 12, 32-bit little-endian).
+  void SetHeaderRecordLength(std::uint8_t length) {
+    std::vector<std::uint8_t> data = FileBytes(File("Arch.DAT"));
+    data[12] = length;
+    WriteFileBytes(File("Arch.DAT"), data);
+  }
   void MarkUnclean() {
     std::vector<std::uint8_t> data = FileBytes(File("Arch.DAT"));
     data[20] = 1;
@@ -147,6 +153,19 @@ TEST_F(OpenFileblockTest, EachFailureOffersItsRepairAndNoGivesUp) {
          WriteFileBytes(t.File("Arch.DAT"), data);
        },
        "Data error 10060. Attempt rebuild? [Y]", 'n', false, {"Arch.DAT", "Arch.IX"}, {}},
+      {"a header with another record length, Yes reads the records in their own length",
+       [](OpenFileblockTest& t) {
+         testing::MakeClub(t.File("Arch"), kThree);
+         t.SetHeaderRecordLength(50);
+       },
+       "Data error 10020. Attempt rebuild? [Y]", 'Y', true, {"Arch.DAT", "Arch.IX"},
+       {"ADAMS", "BROWN", "SMITH"}},
+      {"a header with another record length, No",
+       [](OpenFileblockTest& t) {
+         testing::MakeClub(t.File("Arch"), kThree);
+         t.SetHeaderRecordLength(200);
+       },
+       "Data error 10020. Attempt rebuild? [Y]", 'n', false, {"Arch.DAT", "Arch.IX"}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
