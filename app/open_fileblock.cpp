@@ -47,15 +47,32 @@ bool OfferRepair(int error) {
   return true;
 }
 
-// A data file whose header gives another record length (a damaged header, or another
-// program's fileblock) would be read and rewritten in slots of the wrong size, which
-// garbles every record. It is closed again and reported as a data error, whose rebuild
-// reads the records in their true length.
+// Whether the open fileblock has exactly the five participant indexes: the fifth
+// answers, a sixth is refused as a key number beyond the index count.
+bool HasParticipantIndexes(Fileblock* fileblock) {
+  KeyCount(fileblock, kParticipantKeyCount);
+  if (!IsamSuccess) return false;
+  KeyCount(fileblock, kParticipantKeyCount + 1);
+  return IsamError == store::kErrBadKeyNumber;
+}
+
+// A data file whose header gives another record length or index count (a damaged
+// header, or another program's fileblock) would be read and rewritten in slots of the
+// wrong size, or fail at the first missing index, every time the program starts. It is
+// closed again and reported as a data error, whose rebuild makes the fileblock anew
+// from the records read in their true length.
 bool HasParticipantLayout(Fileblock*& fileblock) {
-  if (RecordLength(fileblock) == kParticipantSize) return true;
+  int error = 0;
+  if (RecordLength(fileblock) != kParticipantSize) {
+    error = store::kErrRecordTooShort;
+  } else if (!HasParticipantIndexes(fileblock)) {
+    error = store::kErrHeaderIndexCount;
+  } else {
+    return true;
+  }
   FileblockClose(fileblock);
   IsamSuccess = false;
-  IsamError = store::kErrRecordTooShort;
+  IsamError = static_cast<std::int16_t>(error);
   return false;
 }
 

@@ -79,6 +79,12 @@ class OpenFileblockTest : public ::testing::Test {
     data[12] = length;
     WriteFileBytes(File("Arch.DAT"), data);
   }
+  // The data header's index count (offset 16, read by its low byte).
+  void SetHeaderIndexCount(std::uint8_t count) {
+    std::vector<std::uint8_t> data = FileBytes(File("Arch.DAT"));
+    data[16] = count;
+    WriteFileBytes(File("Arch.DAT"), data);
+  }
   void MarkUnclean() {
     std::vector<std::uint8_t> data = FileBytes(File("Arch.DAT"));
     data[20] = 1;
@@ -166,6 +172,19 @@ TEST_F(OpenFileblockTest, EachFailureOffersItsRepairAndNoGivesUp) {
          t.SetHeaderRecordLength(200);
        },
        "Data error 10020. Attempt rebuild? [Y]", 'n', false, {"Arch.DAT", "Arch.IX"}, {}},
+      {"a header with fewer indexes than five",
+       [](OpenFileblockTest& t) {
+         testing::MakeClub(t.File("Arch"), kThree);
+         t.SetHeaderIndexCount(3);
+       },
+       "Data error 10060. Attempt rebuild? [Y]", 'Y', true, {"Arch.DAT", "Arch.IX"},
+       {"ADAMS", "BROWN", "SMITH"}},
+      {"a header with fewer indexes than five, No",
+       [](OpenFileblockTest& t) {
+         testing::MakeClub(t.File("Arch"), kThree);
+         t.SetHeaderIndexCount(4);
+       },
+       "Data error 10060. Attempt rebuild? [Y]", 'n', false, {"Arch.DAT", "Arch.IX"}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
