@@ -64,6 +64,26 @@ const SequenceKey kSequenceKeys[] = {
     {nullptr, "\033[F", kKeyEnd},
     {nullptr, "\033OH", kKeyHome},
     {nullptr, "\033OF", kKeyEnd},
+    // Function and editing keys as xterm-like terminals send them, for entries (such as
+    // vt100) that list only a few of them: without these the leading Esc of F5 would
+    // arrive as Esc alone.
+    {nullptr, "\033OP", kKeyF1},
+    {nullptr, "\033OQ", kKeyF2},
+    {nullptr, "\033OR", kKeyF3},
+    {nullptr, "\033OS", kKeyF4},
+    {nullptr, "\033[15~", kKeyF5},
+    {nullptr, "\033[17~", kKeyF6},
+    {nullptr, "\033[18~", kKeyF7},
+    {nullptr, "\033[19~", kKeyF8},
+    {nullptr, "\033[20~", kKeyF9},
+    {nullptr, "\033[21~", kKeyF10},
+    {nullptr, "\033[23~", kKeyF11},
+    {nullptr, "\033[24~", kKeyF12},
+    {nullptr, "\033[2~", kKeyIns},
+    {nullptr, "\033[3~", kKeyDel},
+    {nullptr, "\033[5~", kKeyPgUp},
+    {nullptr, "\033[6~", kKeyPgDn},
+    {nullptr, "\033[Z", kKeyShiftTab},
     // Cursor keys in normal mode, for terminals that ignore the keypad switch.
     {nullptr, "\033[A", kKeyUp},
     {nullptr, "\033[B", kKeyDown},
