@@ -32,11 +32,13 @@ tmux_wait_for 'F2-Add F3-Del'
 tmux_expect_row 4 '│ADAMS, MARY '
 tmux_expect_row 5 '│BROWN, ED '
 tmux_expect_row 6 '│SMITH, JOHN '
-tmux_keys Down Down F10
-tmux_wait_for 'Main Menu'
+tmux_keys Down Down
+tmux_wait_for_style 6 2 "fg=93 bg=44"
+tmux_keys F10
+# The screen before F10 shows the same menu, so wait for the cursor to come back to row 1.
+tmux_wait_for_style 4 2 "fg=93 bg=44" 20
 tmux_wait_for 'F2-Add F3-Del'
 tmux_expect_row 4 '│ADAMS, MARY '
-[ "$(tmux_cell_style 4 2)" = "fg=93 bg=44" ] || fail "the cursor is not on the first row after F10"
 [ "$(tmux_cell_style 6 2)" = "fg=96 bg=43" ] || fail "row 3 still highlighted after F10"
 
 kill -TERM "$(tmux_pid)"

@@ -119,6 +119,17 @@ tmux_wait_for() {
   fail "'$text' did not appear within $seconds s"
 }
 
+# tmux_wait_for_style ROW COLUMN STYLE [SECONDS]: until the cell has the style
+# tmux_cell_style reports (fails with the screen).
+tmux_wait_for_style() {
+  local row=$1 column=$2 style=$3 seconds=${4:-5}
+  for _ in $(seq $((seconds * 20))); do
+    [ "$(tmux_cell_style "$row" "$column")" = "$style" ] && return 0
+    sleep 0.05
+  done
+  fail "cell $row,$column did not take the style '$style' within $seconds s"
+}
+
 # tmux_expect_row ROW TEXT: the row begins with TEXT.
 tmux_expect_row() {
   local row=$1 text=$2 got
