@@ -1,6 +1,7 @@
 // import and remove: one participant per row of a CSV file.
 #include <fstream>
 #include <memory>
+#include <optional>
 
 #include "app/participant_form_rules.h"
 #include "store/errors.h"
@@ -21,6 +22,7 @@ class CsvInput {
   bool Open(const std::string& name, std::istream& in, std::ostream& err) {
     if (name == "-") {
       stream_ = &in;
+      reader_.emplace(*stream_);
       return true;
     }
     file_ = std::make_unique<std::ifstream>(name, std::ios::binary);
@@ -29,13 +31,15 @@ class CsvInput {
       return false;
     }
     stream_ = file_.get();
+    reader_.emplace(*stream_);
     return true;
   }
-  std::istream& stream() { return *stream_; }
+  CsvReader& reader() { return *reader_; }
 
  private:
   std::unique_ptr<std::ifstream> file_;
   std::istream* stream_ = nullptr;
+  std::optional<CsvReader> reader_;
 };
 
 bool AllEmpty(const std::vector<std::string>& fields) {
@@ -64,6 +68,18 @@ std::optional<ColumnMap> ReadHeader(CsvReader& reader, const std::string& file, 
   return std::nullopt;
 }
 
+// The start of import and remove: the fileblock opened, the CSV file open and its header
+// row read into columns. Returns kExitOk, or the exit code to end the command with.
+int BeginCsvCommand(const ToolArguments& args, Streams io, ToolSession& session, CsvInput& input,
+                    std::optional<ColumnMap>& columns) {
+  if (!session.Begin(args.directory) || !input.Open(args.file, io.in, io.err) ||
+      !session.Open(args.save_mode)) {
+    return kExitFailed;
+  }
+  columns = ReadHeader(input.reader(), args.file, io.err);
+  return columns ? kExitOk : kExitFindings;
+}
+
 // The outcome of a store failure for the summary and the exit code.
 void ReportFailure(const ChangeResult& r, int line, std::ostream& err) {
   err << "line " << line << ": " << r.step << " failed: " << IsamErrorText(r.error);
@@ -81,13 +97,11 @@ void ReportFailure(const ChangeResult& r, int line, std::ostream& err) {
 int ImportCommand(const ToolArguments& args, Streams io) {
   ToolSession session(io.err);
   CsvInput input;
-  if (!session.Begin(args.directory) || !input.Open(args.file, io.in, io.err) ||
-      !session.Open(args.save_mode)) {
-    return kExitFailed;
+  std::optional<ColumnMap> columns;
+  if (const int exit = BeginCsvCommand(args, io, session, input, columns); exit != kExitOk) {
+    return exit;
   }
-  CsvReader reader(input.stream());
-  const auto columns = ReadHeader(reader, args.file, io.err);
-  if (!columns) return kExitFindings;
+  CsvReader& reader = input.reader();
 
   int added = 0, refused = 0;
   bool failed = false;
@@ -132,13 +146,11 @@ int ImportCommand(const ToolArguments& args, Streams io) {
 int RemoveCommand(const ToolArguments& args, Streams io) {
   ToolSession session(io.err);
   CsvInput input;
-  if (!session.Begin(args.directory) || !input.Open(args.file, io.in, io.err) ||
-      !session.Open(args.save_mode)) {
-    return kExitFailed;
+  std::optional<ColumnMap> columns;
+  if (const int exit = BeginCsvCommand(args, io, session, input, columns); exit != kExitOk) {
+    return exit;
   }
-  CsvReader reader(input.stream());
-  const auto columns = ReadHeader(reader, args.file, io.err);
-  if (!columns) return kExitFindings;
+  CsvReader& reader = input.reader();
 
   int removed = 0, refused = 0;
   bool failed = false;
