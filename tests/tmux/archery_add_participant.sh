@@ -2,22 +2,7 @@
 # real keys is listed and is there again at the next start; a second one takes its
 # place in the order, and SIGTERM with the fileblock changed still leaves it closed
 # properly with both participants in it.
-source "$(dirname "$0")/lib/tmux.bash"
-BUILD=$(cd "${1:?usage: archery_add_participant.sh BUILD_DIR}" && pwd)
-PROGRAM="$BUILD/archery"
-TOOL="$BUILD/archery-tool"
-[ -x "$PROGRAM" ] || fail "no $PROGRAM"
-CLUB=$(mktemp -d)
-trap 'tmux_stop; rm -rf "$CLUB"' EXIT
-cd "$CLUB" || fail "no folder"
-
-update_flag() { od -An -tu1 -j20 -N1 Arch.DAT | tr -d ' '; }
-start_program() {
-  TMUX_READY_FLAGS=10
-  tmux_start 80 25 "$PROGRAM"
-  tmux_wait_for 'Should the files be handled using Save mode? [N]' 8
-  tmux_wait_ready
-}
+source "$(dirname "$0")/lib/archery.bash" "$@"
 
 start_program
 tmux_keys Enter

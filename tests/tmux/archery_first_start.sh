@@ -2,14 +2,7 @@
 # the Save-mode question, the fileblock created on request, the empty list's offer,
 # Quit; then a start over participants stored by archery-tool: the main list, its
 # sideways scroll, the lock against a second program, Esc and the way out.
-source "$(dirname "$0")/lib/tmux.bash"
-BUILD=$(cd "${1:?usage: archery_first_start.sh BUILD_DIR}" && pwd)
-PROGRAM="$BUILD/archery"
-TOOL="$BUILD/archery-tool"
-[ -x "$PROGRAM" ] || fail "no $PROGRAM"
-CLUB=$(mktemp -d)
-trap 'tmux_stop; rm -rf "$CLUB"' EXIT
-cd "$CLUB" || fail "no folder"
+source "$(dirname "$0")/lib/archery.bash" "$@"
 
 TMUX_READY_FLAGS=10  # the mouse is switched on only with the main list
 tmux_start 80 25 "$PROGRAM"

@@ -1,18 +1,9 @@
 # The club program on a terminal whose entry lists few keys (vt100: F1-F4 and the
 # arrows only, no mouse): F5 and F9, PgDn, Home and End, which the terminal sends as
 # xterm does, still reach the program as those keys, not as Esc and stray characters.
-source "$(dirname "$0")/lib/tmux.bash"
-BUILD=$(cd "${1:?usage: archery_plain_terminal.sh BUILD_DIR}" && pwd)
-PROGRAM="$BUILD/archery"
-[ -x "$PROGRAM" ] || fail "no $PROGRAM"
-CLUB=$(mktemp -d)
-trap 'tmux_stop; rm -rf "$CLUB"' EXIT
-cd "$CLUB" || fail "no folder"
+source "$(dirname "$0")/lib/archery.bash" "$@"
 
-TMUX_READY_FLAGS=10
-tmux_start 80 25 "env TERM=vt100 $PROGRAM"
-tmux_wait_for 'Should the files be handled using Save mode? [N]' 8
-tmux_wait_ready
+start_program "env TERM=vt100 $PROGRAM"
 tmux_keys Enter
 tmux_wait_for 'Data file does not exist. Create new? [Y]'
 tmux_keys Enter

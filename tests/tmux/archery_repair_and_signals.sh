@@ -2,22 +2,7 @@
 # outside: a fileblock left unclean is rebuilt at the start, F10 rebuilds it on
 # demand, SIGTERM and a hangup (the terminal closed) end the program with the
 # fileblock closed properly and the club lock given free.
-source "$(dirname "$0")/lib/tmux.bash"
-BUILD=$(cd "${1:?usage: archery_repair_and_signals.sh BUILD_DIR}" && pwd)
-PROGRAM="$BUILD/archery"
-TOOL="$BUILD/archery-tool"
-[ -x "$PROGRAM" ] || fail "no $PROGRAM"
-CLUB=$(mktemp -d)
-trap 'tmux_stop; rm -rf "$CLUB"' EXIT
-cd "$CLUB" || fail "no folder"
-
-update_flag() { od -An -tu1 -j20 -N1 Arch.DAT | tr -d ' '; }
-start_program() {
-  TMUX_READY_FLAGS=10
-  tmux_start 80 25 "$PROGRAM"
-  tmux_wait_for 'Should the files be handled using Save mode? [N]' 8
-  tmux_wait_ready
-}
+source "$(dirname "$0")/lib/archery.bash" "$@"
 
 "$TOOL" create >/dev/null || fail "archery-tool create"
 printf 'last_name,first_name,class,score1\r\nSMITH,JOHN,LIMITED,100\r\nADAMS,MARY,BAREBOW,5\r\nBROWN,ED,BAREBOW,50\r\n' >entrants.csv

@@ -1,0 +1,23 @@
+# Set-up shared by the tests of the club program: sources the tmux helper, takes the
+# build directory from the test's first argument and runs the test in a fresh folder
+# that is removed at the end.
+source "$(dirname "${BASH_SOURCE[0]}")/tmux.bash"
+BUILD=$(cd "${1:?usage: $(basename "$0") BUILD_DIR}" && pwd)
+PROGRAM="$BUILD/archery"
+TOOL="$BUILD/archery-tool"
+[ -x "$PROGRAM" ] || fail "no $PROGRAM"
+CLUB=$(mktemp -d)
+trap 'tmux_stop; rm -rf "$CLUB"' EXIT
+cd "$CLUB" || fail "no folder"
+
+# The UpdateFlag byte of Arch.DAT: 0 when the files were closed properly.
+update_flag() { od -An -tu1 -j20 -N1 Arch.DAT | tr -d ' '; }
+
+# Starts COMMAND (the program by default) and waits for the Save-mode question. The
+# mouse is switched on only with the main list, so only the keypad flag marks ready.
+start_program() {
+  TMUX_READY_FLAGS=10
+  tmux_start 80 25 "${1:-$PROGRAM}"
+  tmux_wait_for 'Should the files be handled using Save mode? [N]' 8
+  tmux_wait_ready
+}
