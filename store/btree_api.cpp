@@ -1,8 +1,8 @@
 // The public key operations: argument checks and the error state at the edge, the work
 // in btree.h.
-#include "isam.h"
-#include "store/api_edge.h"
-#include "store/btree.h"
+#include "store/isam.h"
+#include "store/internal/api_edge.h"
+#include "store/internal/btree.h"
 
 namespace {
 
