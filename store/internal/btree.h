@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -32,11 +33,15 @@ bool SearchPage(const IndexPage& page, std::string_view key, RecordRef ref,
                 bool allow_duplicates, int& k, int& r);
 
 Status InsertEntry(Fileblock& fb, int key_number, RecordRef ref, std::string_view key);
-// The end of an index change in Save mode: every changed page and header written through
-// and the index file committed, then the journal emptied (or replayed when anything failed,
-// giving undone_error).
-Status FinishIndexChange(Fileblock& fb, Status status, int16_t undone_error);
 Status RemoveEntry(Fileblock& fb, int key_number, RecordRef ref, std::string_view key);
+
+// The frame of both: the first-change step and the Save-mode operation around `change`,
+// which changes the tree, journals what it touches and sets done when it added or
+// removed an entry; then the entry count moves by delta. In Save mode every changed page
+// and header is then written through and the index file committed before the journal is
+// emptied, or replayed when anything failed (giving undone_error).
+Status ChangeIndex(Fileblock& fb, int key_number, int delta, int16_t undone_error,
+                   const std::function<Status(bool& done)>& change);
 
 // Sets the position to the entry (key, ref) when present (found := true), else to the
 // last entry before it, or depth 0 when none is.

@@ -7,7 +7,6 @@
 // sending item 32 up. A root that splits gets a new root of one item above it.
 #include <algorithm>
 #include <array>
-#include <optional>
 
 #include "store/internal/btree.h"
 #include "store/internal/data_file.h"
@@ -23,19 +22,16 @@ struct InsertWork {
   StoreDescriptor& index;
   RecordRef ref;
   std::string_view key;
-  SaveOperation* op;          // Save mode only
   bool success = true;
   bool grow = false;          // the pending item must go into the level above
   PageItem pending{};
 };
 
-Status JournalBefore(InsertWork& w, IndexPage* page) {
-  return w.op != nullptr ? JournalPage(w.fb, *w.op, page) : Status::Ok();
-}
+Status JournalBefore(InsertWork& w, IndexPage* page) { return JournalPage(w.fb, page); }
 
 Status NewPageFor(InsertWork& w, int32_t& page_no, IndexPage*& page) {
   STORE_RETURN_IF_ERROR(NewPage(w.fb, w.key_number, page_no, page));
-  return w.op != nullptr ? JournalPageAllocated(w.fb, *w.op, page) : Status::Ok();
+  return JournalPageAllocated(w.fb, page);
 }
 
 // The 63 items of a full page with the pending item after item r.
@@ -197,22 +193,12 @@ Status InsertTree(InsertWork& w) {
 Status InsertEntry(Fileblock& fb, int key_number, RecordRef ref, std::string_view key) {
   StoreDescriptor& index = fb.descriptors[key_number];
   if (key.size() > index.key_length) return Status(kErrKeyTooLong);
-  STORE_RETURN_IF_ERROR(FirstChange(fb));
-  std::optional<SaveOperation> op;
-  if (fb.save_mode) op = BeginSaveOperation(fb, key_number);
-  index.position_valid = false;
-  InsertWork w{fb, key_number, index, ref, key, op ? &*op : nullptr};
-  Status status = InsertTree(w);
-  if (op) {
-    if (status.ok()) status = JournalHeader(fb, *op, -2);  // unless an allocation wrote it
-    if (status.ok()) status = JournalCommit(fb);
-  }
-  if (status.ok() && w.success) {
-    ++index.entry_count;
-    index.header_changed = true;
-  }
-  if (op) status = FinishIndexChange(fb, status, kErrIndexInsertUndone);
-  STORE_RETURN_IF_ERROR(status);
+  InsertWork w{fb, key_number, index, ref, key};
+  STORE_RETURN_IF_ERROR(ChangeIndex(fb, key_number, 1, kErrIndexInsertUndone, [&w](bool& done) {
+    STORE_RETURN_IF_ERROR(InsertTree(w));
+    done = w.success;
+    return JournalHeader(w.fb, -2);  // unless an allocation wrote it
+  }));
   return w.success ? Status::Ok() : Status(kErrEntryPresent);
 }
 

@@ -5,7 +5,6 @@
 // with 30 items borrows from, or merges with, one sibling: the right one, or the left one
 // for the last child. A root emptied by a merge gives way to its only child.
 #include <algorithm>
-#include <optional>
 
 #include "store/internal/btree.h"
 #include "store/internal/data_file.h"
@@ -23,14 +22,11 @@ struct RemoveWork {
   StoreDescriptor& index;
   RecordRef ref;
   std::string_view key;
-  SaveOperation* op;          // Save mode only
   bool found = true;
   bool underflow = false;     // the page just handled fell below 31 items
 };
 
-Status JournalBefore(RemoveWork& w, IndexPage* page) {
-  return w.op != nullptr ? JournalPage(w.fb, *w.op, page) : Status::Ok();
-}
+Status JournalBefore(RemoveWork& w, IndexPage* page) { return JournalPage(w.fb, page); }
 
 void RemoveItem(IndexPage& page, int k) {
   std::copy(page.items.begin() + k, page.items.begin() + page.count, page.items.begin() + k - 1);
@@ -191,24 +187,13 @@ Status RemoveTree(RemoveWork& w) {
 }  // namespace
 
 Status RemoveEntry(Fileblock& fb, int key_number, RecordRef ref, std::string_view key) {
-  StoreDescriptor& index = fb.descriptors[key_number];
-  STORE_RETURN_IF_ERROR(FirstChange(fb));
-  std::optional<SaveOperation> op;
-  Status status;
-  if (fb.save_mode) {
-    op = BeginSaveOperation(fb, key_number);
-    status = JournalHeader(fb, *op, -2);
-  }
-  index.position_valid = false;
-  RemoveWork w{fb, key_number, index, ref, key, op ? &*op : nullptr};
-  if (status.ok()) status = RemoveTree(w);
-  if (op && status.ok()) status = JournalCommit(fb);
-  if (status.ok() && w.found) {
-    --index.entry_count;
-    index.header_changed = true;
-  }
-  if (op) status = FinishIndexChange(fb, status, kErrIndexRemoveUndone);
-  STORE_RETURN_IF_ERROR(status);
+  RemoveWork w{fb, key_number, fb.descriptors[key_number], ref, key};
+  STORE_RETURN_IF_ERROR(ChangeIndex(fb, key_number, -1, kErrIndexRemoveUndone, [&w](bool& done) {
+    STORE_RETURN_IF_ERROR(JournalHeader(w.fb, -2));
+    STORE_RETURN_IF_ERROR(RemoveTree(w));
+    done = w.found;
+    return Status::Ok();
+  }));
   return w.found ? Status::Ok() : Status(kErrNoEntryToRemove);
 }
 

@@ -127,10 +127,10 @@ Status InsertRecord(Fileblock& fb, int32_t& ref, std::span<const uint8_t> source
     return Status::Ok();
   }
 
-  SaveOperation op = BeginSaveOperation(fb, 0);
+  BeginSaveOperation(fb, 0);
   Status result = AllocateSlot(fb, 0, slot);
   if (result.ok()) {
-    result = JournalHeader(fb, op, data.last_allocation_reused ? data.first_free : -2);
+    result = JournalHeader(fb, data.last_allocation_reused ? data.first_free : -2);
     if (result.ok()) result = JournalCommit(fb);
     if (result.ok()) result = fb.data.file->WriteAt(SlotPosition(fb, 0, slot), record);
     if (!result.ok()) RestoreCounters(data, before);
@@ -164,10 +164,10 @@ Status RemoveRecord(Fileblock& fb, int32_t ref) {
   STORE_RETURN_IF_ERROR(FirstChange(fb));
   if (!fb.save_mode) return ReleaseSlot(fb, 0, ref);
 
-  SaveOperation op = BeginSaveOperation(fb, 0);
+  BeginSaveOperation(fb, 0);
   // Releasing the slot overwrites the record's DeletedLink; the journal must be able to
   // give it back its 0, or an undone removal leaves a live record that looks deleted.
-  Status result = JournalRecordRelease(fb, op, ref);
+  Status result = JournalRecordRelease(fb, ref);
   if (result.ok()) result = JournalCommit(fb);
   if (result.ok()) result = ReleaseSlot(fb, 0, ref);
   return FinishSaveOperation(fb, result, kErrRemoveUndone);

@@ -10,8 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "store/internal/rebuild.h"
-
 namespace store {
 
 Status MessageFileError(Status failure) {

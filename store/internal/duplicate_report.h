@@ -4,7 +4,7 @@
 // The file is created (replacing an older one) at the first report of a rebuild and
 // never erased by the store. Every report is committed before it returns, because the
 // caller then removes the record from the data file and the report is its only copy.
-// Errors are text-file errors: 9500 + n (rebuild.h).
+// Errors are text-file errors: 9500 + n (kTextError* in errors.h).
 #pragma once
 
 #include <cstdint>

@@ -49,6 +49,34 @@ struct StoreDescriptor {
   uint8_t depth = 0;               // path entries in use; 0 = no position
 };
 
+// A page of one index, by number.
+struct PageId {
+  int key_number = 0;
+  int32_t page_no = 0;
+  friend bool operator==(const PageId&, const PageId&) = default;
+};
+
+// The Save-mode work of one journaled call: the descriptor it changes and that
+// descriptor's header as the call found it.
+struct SaveOperation {
+  int key_number = 0;              // 0 for a record call
+  StoreDescriptor header_before;
+  bool header_journaled = false;   // a record restoring header_before is in the journal
+};
+
+// The Save-mode journal of a fileblock between the start of a journaled call and its end
+// (journal.h). The records and the before-images belong to the journal as a whole; the
+// operation is the call being journaled, the one descriptor it changes.
+struct SaveModeState {
+  bool active = false;                 // a journaled call is in progress
+  std::vector<uint8_t> records;        // every record so far, from file offset 1
+  size_t committed = 0;                // bytes of records written and committed
+  bool file_written = false;           // the journal file was written since the start
+  std::vector<PageId> journaled_pages; // pages whose before-image is in records (or that
+                                       // were allocated, and need none), each once
+  SaveOperation operation;
+};
+
 // An open OS file of the fileblock and its name.
 struct OpenFile {
   std::unique_ptr<File> file;  // null when closed
@@ -68,6 +96,7 @@ struct Fileblock {
   bool modified = false;
   bool read_only = false;
   bool save_mode = false;
+  SaveModeState save_state;        // Save mode only
 
   StoreDescriptor& data_descriptor() { return descriptors[0]; }
   StoreDescriptor& index_descriptor(int key_number) { return descriptors[key_number]; }

@@ -47,7 +47,6 @@ struct IndexPage {
   PageItem& Item(int k) { return items[k - 1]; }              // k = 1..count
   const PageItem& Item(int k) const { return items[k - 1]; }
   int32_t Child(int k) const { return k == 0 ? left_child : items[k - 1].child; }
-  void SetChild(int k, int32_t page) { (k == 0 ? left_child : items[k - 1].child) = page; }
   bool IsLeaf() const { return left_child == 0; }
 };
 

@@ -52,8 +52,8 @@
 #include "store/internal/journal.h"
 
 #include <algorithm>
-#include <map>
 #include <span>
+#include <utility>
 
 #include "store/byte_order.h"
 #include "store/internal/data_file.h"
@@ -72,26 +72,6 @@ constexpr int32_t kNoLink = -2;
 // A journal holds the before-images of one operation: a few dozen pages at most. A
 // longer file is damaged, and is not read into memory.
 constexpr uint64_t kLargestJournal = 16u << 20;
-
-// The journal of the operation in progress on one fileblock.
-struct OperationJournal {
-  int key_number = 0;
-  StoreDescriptor header_before;
-  bool header_journaled = false;
-  std::vector<uint8_t> records;  // every record of this operation, from file offset 1
-  size_t committed = 0;          // bytes of records written and committed
-  bool file_written = false;     // the journal file was written in this operation
-};
-
-std::map<const Fileblock*, OperationJournal>& Journals() {
-  static std::map<const Fileblock*, OperationJournal> journals;
-  return journals;
-}
-
-OperationJournal* JournalOf(const Fileblock& fb) {
-  auto it = Journals().find(&fb);
-  return it == Journals().end() ? nullptr : &it->second;
-}
 
 Status DamagedJournal() { return Status(kErrReplayFailed); }
 
@@ -112,20 +92,28 @@ void AppendHeaderRecord(const Fileblock& fb, int key_number, const StoreDescript
 }
 
 // Journals a header image; the operation's own header counts as journaled from now on.
-void JournalImage(const Fileblock& fb, OperationJournal& journal, const StoreDescriptor& image,
-                  int32_t link) {
-  AppendHeaderRecord(fb, journal.key_number, image, link, journal.records);
-  journal.header_journaled = true;
+void JournalImage(Fileblock& fb, const StoreDescriptor& image, int32_t link) {
+  SaveModeState& journal = fb.save_state;
+  AppendHeaderRecord(fb, journal.operation.key_number, image, link, journal.records);
+  journal.operation.header_journaled = true;
 }
 
 // Journals what gives `slot` the DeletedLink `link` back on replay, and then the
 // operation's starting header again, which must stay the last word on it (2).
-void JournalSlotLink(const Fileblock& fb, OperationJournal& journal, int32_t slot,
-                     int32_t link) {
-  StoreDescriptor image = journal.header_before;
+void JournalSlotLink(Fileblock& fb, int32_t slot, int32_t link) {
+  const StoreDescriptor before = fb.save_state.operation.header_before;
+  StoreDescriptor image = before;
   image.first_free = slot;
-  JournalImage(fb, journal, image, link);
-  JournalImage(fb, journal, journal.header_before, kNoLink);
+  JournalImage(fb, image, link);
+  JournalImage(fb, before, kNoLink);
+}
+
+// True while a journaled call is in progress on fb.
+bool Journaling(const Fileblock& fb) { return fb.save_mode && fb.save_state.active; }
+
+bool IsJournaled(const SaveModeState& journal, PageId page) {
+  return std::find(journal.journaled_pages.begin(), journal.journaled_pages.end(), page) !=
+         journal.journaled_pages.end();
 }
 
 // --- Reading a journal ----------------------------------------------------------------
@@ -318,141 +306,127 @@ void ForgetPositions(Fileblock& fb) {
 
 // Undoes the operation in progress from its records in memory (they are the journal,
 // whether or not all of them reached the file) and empties the journal file.
-Status UndoOperation(Fileblock& fb, OperationJournal& journal, bool journal_file_usable) {
+Status UndoOperation(Fileblock& fb, const SaveModeState& journal, bool journal_file_usable) {
   DiscardPages(fb);
   std::vector<ParsedRecord> records;
   Status status = ParseJournal(fb, journal.records, records);
   if (status.ok()) status = ApplyRecords(fb, records);
   if (status.ok() && journal.file_written && journal_file_usable) status = EmptyJournalFile(fb);
   // The in-memory header goes back to its start even where nothing was journaled yet.
-  StoreDescriptor& descriptor = fb.descriptors[journal.key_number];
-  LoadHeader(descriptor, journal.header_before);
-  descriptor.header_changed = journal.header_journaled ? false : journal.header_before.header_changed;
-  descriptor.last_allocation_reused = journal.header_before.last_allocation_reused;
+  const SaveOperation& op = journal.operation;
+  StoreDescriptor& descriptor = fb.descriptors[op.key_number];
+  LoadHeader(descriptor, op.header_before);
+  descriptor.header_changed = op.header_journaled ? false : op.header_before.header_changed;
+  descriptor.last_allocation_reused = op.header_before.last_allocation_reused;
   ForgetPositions(fb);
   return status.ok() && journal_file_usable ? Status::Ok() : DamagedJournal();
 }
 
 }  // namespace
 
-SaveOperation BeginSaveOperation(const Fileblock& fb, int key_number) {
-  SaveOperation op;
-  op.key_number = key_number;
+void BeginSaveOperation(Fileblock& fb, int key_number) {
+  if (!fb.save_mode) return;
+  SaveModeState& journal = fb.save_state;
+  journal = SaveModeState{};
+  journal.active = true;
+  journal.operation.key_number = key_number;
   if (key_number >= 0 && static_cast<size_t>(key_number) < fb.descriptors.size()) {
-    op.header_before = fb.descriptors[key_number];
+    journal.operation.header_before = fb.descriptors[key_number];
   }
-  if (fb.save_mode) {
-    OperationJournal& journal = Journals()[&fb];
-    journal = OperationJournal{};
-    journal.key_number = key_number;
-    journal.header_before = op.header_before;
-  }
-  return op;
 }
 
-Status JournalPage(Fileblock& fb, SaveOperation& op, IndexPage* page) {
-  OperationJournal* journal = JournalOf(fb);
-  if (!fb.save_mode || journal == nullptr || page == nullptr) return Status::Ok();
-  int32_t page_no = PageNumberOf(page);
-  int key_number = PageKeyNumberOf(page);
-  if (!InRange(key_number, 1, fb.index_count)) return Status(kErrBadKeyNumber);
-  bool own = key_number == op.key_number;
-  if (own && std::find(op.journaled_pages.begin(), op.journaled_pages.end(), page_no) !=
-                 op.journaled_pages.end()) {
-    return Status::Ok();
-  }
+Status JournalPage(Fileblock& fb, IndexPage* page) {
+  if (!Journaling(fb) || page == nullptr) return Status::Ok();
+  SaveModeState& journal = fb.save_state;
+  const PageId id{PageKeyNumberOf(page), PageNumberOf(page)};
+  if (!InRange(id.key_number, 1, fb.index_count)) return Status(kErrBadKeyNumber);
+  if (IsJournaled(journal, id)) return Status::Ok();
   // A page in a tree holds at least one item; an empty one cannot be journaled (its
   // record type would be 0) and means the index is damaged.
   if (page->count < 1 || page->count > kPageCapacity) return Status(kErrNotClosed);
   std::vector<uint8_t> disk;
-  EncodePage(*page, fb.descriptors[key_number].key_length, disk);
-  std::vector<uint8_t>& out = journal->records;
+  EncodePage(*page, fb.descriptors[id.key_number].key_length, disk);
+  std::vector<uint8_t>& out = journal.records;
   uint8_t head[6];
   PutU16(head, page->count);
-  PutU16(head + 2, static_cast<uint16_t>(key_number));
+  PutU16(head + 2, static_cast<uint16_t>(id.key_number));
   PutU16(head + 4, static_cast<uint16_t>(static_cast<uint32_t>(page->left_child) >> 16));
   out.insert(out.end(), head, head + 6);
   out.insert(out.end(), disk.begin() + 6, disk.end());
   uint8_t tail[8];
-  PutI32(tail, page_no);
+  PutI32(tail, id.page_no);
   PutI32(tail + 4, page->left_child);
   out.insert(out.end(), tail, tail + 8);
-  if (own) op.journaled_pages.push_back(page_no);
+  journal.journaled_pages.push_back(id);
   SetPageJournaled(page, true);
   return Status::Ok();
 }
 
-Status JournalHeader(Fileblock& fb, SaveOperation& op, int32_t link) {
-  OperationJournal* journal = JournalOf(fb);
-  if (!fb.save_mode || journal == nullptr || op.header_journaled) return Status::Ok();
-  JournalImage(fb, *journal, op.header_before, link);
-  op.header_journaled = true;
+Status JournalHeader(Fileblock& fb, int32_t link) {
+  if (!Journaling(fb) || fb.save_state.operation.header_journaled) return Status::Ok();
+  JournalImage(fb, fb.save_state.operation.header_before, link);
   return Status::Ok();
 }
 
-Status JournalPageAllocated(Fileblock& fb, SaveOperation& op, IndexPage* page) {
-  OperationJournal* journal = JournalOf(fb);
-  if (!fb.save_mode || journal == nullptr || page == nullptr) return Status::Ok();
-  int32_t page_no = PageNumberOf(page);
+Status JournalPageAllocated(Fileblock& fb, IndexPage* page) {
+  if (!Journaling(fb) || page == nullptr) return Status::Ok();
+  SaveModeState& journal = fb.save_state;
+  const SaveOperation& op = journal.operation;
+  const int32_t page_no = PageNumberOf(page);
   const StoreDescriptor& index = fb.descriptors[op.key_number];
   // A new page has no before-image worth keeping: replay restores the header instead.
-  op.journaled_pages.push_back(page_no);
-  if (!index.last_allocation_reused) return JournalHeader(fb, op, kNoLink);
+  journal.journaled_pages.push_back(PageId{op.key_number, page_no});
+  if (!index.last_allocation_reused) return JournalHeader(fb, kNoLink);
   // From the free chain: the page's DeletedLink (now the index's FirstFree) must be
   // restorable before the page is written (1).
-  int32_t link = index.first_free;
+  const int32_t link = index.first_free;
   if (!op.header_journaled && page_no == op.header_before.first_free) {
-    STORE_RETURN_IF_ERROR(JournalHeader(fb, op, link));
+    STORE_RETURN_IF_ERROR(JournalHeader(fb, link));
   } else {
-    JournalSlotLink(fb, *journal, page_no, link);
-    op.header_journaled = true;
+    JournalSlotLink(fb, page_no, link);
   }
-  op.chain_taken.push_back(page_no);
   SetPageJournaled(page, true);
   return Status::Ok();
 }
 
-Status JournalRecordRelease(Fileblock& fb, SaveOperation& op, int32_t ref) {
-  OperationJournal* journal = JournalOf(fb);
-  if (!fb.save_mode || journal == nullptr) return Status::Ok();
+Status JournalRecordRelease(Fileblock& fb, int32_t ref) {
+  if (!Journaling(fb)) return Status::Ok();
   // The header image first, as RecordRemove always journals it; then the record's
   // DeletedLink of 0, with the header image once more as the last word.
-  STORE_RETURN_IF_ERROR(JournalHeader(fb, op, kNoLink));
-  if (ref >= 1) JournalSlotLink(fb, *journal, ref, 0);
+  STORE_RETURN_IF_ERROR(JournalHeader(fb, kNoLink));
+  if (ref >= 1) JournalSlotLink(fb, ref, 0);
   return Status::Ok();
 }
 
 Status JournalCommit(Fileblock& fb) {
-  OperationJournal* journal = JournalOf(fb);
-  if (!fb.save_mode || journal == nullptr || journal->committed == journal->records.size()) {
+  SaveModeState& journal = fb.save_state;
+  if (!Journaling(fb) || journal.committed == journal.records.size()) {
     ClearJournaledFlags();
     return Status::Ok();
   }
   if (!fb.journal.is_open()) return Status(kErrInvalidHandle);
   File& file = *fb.journal.file;
-  if (!journal->file_written) {
+  if (!journal.file_written) {
     // Between operations the journal is empty; records left in it belong to an earlier
     // operation whose undo failed, and must wait for the replay of the next open.
     uint64_t size = 0;
     STORE_RETURN_IF_ERROR(file.Size(size));
     if (size > kRecordsOffset) return DamagedJournal();
-    journal->file_written = true;
+    journal.file_written = true;
   }
   // One write for the whole batch (3).
-  std::span<const uint8_t> batch(journal->records);
+  std::span<const uint8_t> batch(journal.records);
   STORE_RETURN_IF_ERROR(
-      file.WriteAt(kRecordsOffset + journal->committed, batch.subspan(journal->committed)));
+      file.WriteAt(kRecordsOffset + journal.committed, batch.subspan(journal.committed)));
   STORE_RETURN_IF_ERROR(file.Commit());
-  journal->committed = journal->records.size();
+  journal.committed = journal.records.size();
   ClearJournaledFlags();
   return Status::Ok();
 }
 
 Status JournalFinish(Fileblock& fb, Status result, int16_t undone_error) {
-  OperationJournal* found = JournalOf(fb);
-  if (!fb.save_mode || found == nullptr) return result;
-  OperationJournal journal = std::move(*found);
-  Journals().erase(&fb);
+  if (!Journaling(fb)) return result;
+  const SaveModeState journal = std::exchange(fb.save_state, SaveModeState{});
   // Only an ok result is a success: the callers give "entry present" and "entry not
   // found" after this step, so any error that reaches it, of whatever kind, left the
   // operation half done.
@@ -474,7 +448,7 @@ Status JournalFinish(Fileblock& fb, Status result, int16_t undone_error) {
 }
 
 Status JournalReplay(Fileblock& fb) {
-  Journals().erase(&fb);
+  fb.save_state = SaveModeState{};
   if (!fb.journal.is_open()) return DamagedJournal();
   DiscardPages(fb);
   File& file = *fb.journal.file;

@@ -2,10 +2,11 @@
 // atomic. The journal's first byte is not interpreted; records follow from offset 1; a
 // one-byte journal is empty.
 //
-// A changing operation in Save mode keeps one SaveOperation: each page's before-image is
-// journaled once, before its first change; the header image once; then the journal is
-// committed before any protected page reaches the index file. At the end JournalFinish
-// empties the journal on success, or replays it on failure and reports the "undone" error.
+// A changing operation in Save mode keeps its state in the fileblock (fb.save_state,
+// from BeginSaveOperation to JournalFinish): each page's before-image is journaled once,
+// before its first change; the header image once; then the journal is committed before
+// any protected page reaches the index file. At the end JournalFinish empties the
+// journal on success, or replays it on failure and reports the "undone" error.
 //
 // The records of an operation collect in memory and reach the journal file in one write
 // at each JournalCommit, so the journal on the device is always a whole number of
@@ -20,7 +21,6 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "store/errors.h"
 #include "store/internal/fileblock.h"
@@ -28,30 +28,23 @@
 
 namespace store {
 
-struct SaveOperation {
-  int key_number = 0;                   // 0 for a record operation
-  StoreDescriptor header_before;        // header values when the operation began
-  bool header_journaled = false;
-  std::vector<int32_t> journaled_pages; // page numbers whose before-image is written
-  std::vector<int32_t> chain_taken;     // pages taken from the free chain in this operation
-};
-
-// Starts the work state of an operation on descriptor key_number (0 = data file).
-SaveOperation BeginSaveOperation(const Fileblock& fb, int key_number);
+// Starts the Save-mode state of an operation on descriptor key_number (0 = data file).
+// Outside Save mode it does nothing.
+void BeginSaveOperation(Fileblock& fb, int key_number);
 
 // Writes page's before-image unless already written in this operation, and marks its
 // buffer journaled. Pages allocated in this operation are not journaled.
-Status JournalPage(Fileblock& fb, SaveOperation& op, IndexPage* page);
-// Writes the header image (op.header_before) with link, unless already written.
-Status JournalHeader(Fileblock& fb, SaveOperation& op, int32_t link);
+Status JournalPage(Fileblock& fb, IndexPage* page);
+// Writes the header image (the operation's header_before) with link, unless already written.
+Status JournalHeader(Fileblock& fb, int32_t link);
 // Called by IndexInsert after every NewPage: journals the header image at the first
 // allocation (link = the new FirstFree when the page came from the free chain), and keeps
 // the whole free chain restorable when more pages are taken from it.
-Status JournalPageAllocated(Fileblock& fb, SaveOperation& op, IndexPage* page);
+Status JournalPageAllocated(Fileblock& fb, IndexPage* page);
 // RecordRemove: journals the data header image (link -2) together with what restores
 // the removed record's DeletedLink to 0 (releasing the slot overwrites it), in place of
 // JournalHeader. Without it an undone removal would leave a live record that looks deleted.
-Status JournalRecordRelease(Fileblock& fb, SaveOperation& op, int32_t ref);
+Status JournalRecordRelease(Fileblock& fb, int32_t ref);
 // Commits the journal to the device and clears every buffer's journaled flag.
 Status JournalCommit(Fileblock& fb);
 // Ends an operation: result ok → empty the journal; else replay it and return

@@ -353,9 +353,6 @@ int32_t PageNumberOf(const IndexPage* page) {
 int PageKeyNumberOf(const IndexPage* page) {
   return g_pool->State(g_pool->BufferOf(page)).key_number;
 }
-bool PageJournaled(const IndexPage* page) {
-  return g_pool->State(g_pool->BufferOf(page)).journaled;
-}
 void SetPageJournaled(IndexPage* page, bool journaled) {
   g_pool->State(g_pool->BufferOf(page)).journaled = journaled;
 }

@@ -52,7 +52,6 @@ void DiscardPages(Fileblock& fb);
 // What the journal needs to know of a page's buffer.
 int32_t PageNumberOf(const IndexPage* page);
 int PageKeyNumberOf(const IndexPage* page);
-bool PageJournaled(const IndexPage* page);
 void SetPageJournaled(IndexPage* page, bool journaled);
 // Clears the journaled flag of every buffer (after each commit of a journal).
 void ClearJournaledFlags();

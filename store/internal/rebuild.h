@@ -24,10 +24,9 @@
 // nor save file; 10411 no memory for the record buffers; 10420 no memory for the copy
 // buffer (save file in another place); 10460 stopped by the progress procedure;
 // 9500 + n a failure writing the message file, n being the Linux error number behind it
-// (kTextError* below).
+// (kTextError* in errors.h).
 #pragma once
 
-#include <cerrno>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -37,15 +36,6 @@
 #include "store/errors.h"
 
 namespace store {
-
-// The text-file errors n of the message file (reported as 9500 + n).
-inline constexpr int kTextErrorNotFound = ENOENT;        // 2: the folder does not exist
-inline constexpr int kTextErrorNotReady = ENXIO;         // 6: the device is not ready
-inline constexpr int kTextErrorBadHandle = EBADF;        // 9
-inline constexpr int kTextErrorAccess = EINVAL;          // 22: the file cannot be opened so
-inline constexpr int kTextErrorTooManyFiles = EMFILE;    // 24
-inline constexpr int kTextErrorDiskFull = ENOSPC;        // 28
-inline constexpr int kTextErrorIo = EIO;                 // 5: any other failure
 
 // Called once per record read (key_number 0) and once per record per index; returns
 // false to stop the rebuild (10460). It may make no store call.
