@@ -12,7 +12,7 @@ Status LeftDepth(Fileblock& fb, int key_number, int& depth) {
   depth = 0;
   for (int32_t page_no = fb.index_descriptor(key_number).root_page; page_no != 0;) {
     if (depth == kPathDepth) return Status(kErrNotClosed);  // deeper than any real tree
-    IndexPage* page = nullptr;
+    PageRef page;
     STORE_RETURN_IF_ERROR(GetPage(fb, key_number, page_no, page));
     ++depth;
     page_no = page->left_child;
@@ -39,7 +39,7 @@ Status WalkLevels(Fileblock& fb, int key_number, uint32_t pages_in_use,
     uint32_t leaves = 0;
     std::vector<int32_t> below;
     for (int32_t page_no : level) {
-      IndexPage* page = nullptr;
+      PageRef page;
       STORE_RETURN_IF_ERROR(GetPage(fb, key_number, page_no, page));
       ++shape.pages;
       shape.items += page->count;

@@ -22,10 +22,16 @@
 
 #include "store/isam.h"
 #include "store/errors.h"
+#include "store/internal/check.h"
 #include "store/internal/fileblock.h"
 #include "store/internal/index_file.h"
 
 namespace store {
+
+// The item counts the tree's invariant allows: 1..62 in the root, 31..62 below it.
+inline bool CountFits(const IndexPage& page, bool root) {
+  return page.count >= (root ? 1 : kHalfPage) && page.count <= kPageCapacity;
+}
 
 // Binary search of one page for (key, ref) in entry order. Returns true when item k
 // equals it; otherwise r items sort before it (the search goes on in child r).

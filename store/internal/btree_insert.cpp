@@ -27,9 +27,9 @@ struct InsertWork {
   PageItem pending{};
 };
 
-Status JournalBefore(InsertWork& w, IndexPage* page) { return JournalPage(w.fb, page); }
+Status JournalBefore(InsertWork& w, const PageRef& page) { return JournalPage(w.fb, page); }
 
-Status NewPageFor(InsertWork& w, int32_t& page_no, IndexPage*& page) {
+Status NewPageFor(InsertWork& w, int32_t& page_no, PageRef& page) {
   STORE_RETURN_IF_ERROR(NewPage(w.fb, w.key_number, page_no, page));
   return JournalPageAllocated(w.fb, page);
 }
@@ -46,27 +46,27 @@ void WithPending(const IndexPage& page, int r, const PageItem& pending,
 // one sibling its place names, unless that sibling is full (done := false).
 Status Redistribute(InsertWork& w, int32_t p_no, int r, int32_t c_no, int s, bool& done) {
   done = false;
-  IndexPage* c = nullptr;
+  PageRef c;
   STORE_RETURN_IF_ERROR(GetPage(w.fb, w.key_number, c_no, c));
   bool right = s < c->count;
   if (!right && s < 1) return Status(kErrNotClosed);
   int sep_index = right ? s + 1 : s;  // C's item between P and its sibling
   int32_t s_no = c->Child(right ? s + 1 : s - 1);
-  IndexPage* sib = nullptr;
+  PageRef sib;
   STORE_RETURN_IF_ERROR(GetPage(w.fb, w.key_number, s_no, sib));
   int n = sib->count;
   if (n >= kPageCapacity) return Status::Ok();
   STORE_RETURN_IF_ERROR(JournalBefore(w, c));
   STORE_RETURN_IF_ERROR(JournalBefore(w, sib));
-  IndexPage* p = nullptr;
+  PageRef p;
   STORE_RETURN_IF_ERROR(GetPage(w.fb, w.key_number, p_no, p));
 
   std::array<PageItem, kPageCapacity + 1> all;
   WithPending(*p, r, w.pending, all);
   // The whole run in entry order: left page, separator, right page. The separator takes
   // the right page's left child with it, so every item keeps the subtree after it.
-  IndexPage* left = right ? p : sib;
-  IndexPage* right_page = right ? sib : p;
+  const PageRef& left = right ? p : sib;
+  const PageRef& right_page = right ? sib : p;
   int32_t right_no = right ? s_no : p_no;
   PageItem separator = c->Item(sep_index);
   separator.child = right_page->left_child;
@@ -94,6 +94,8 @@ Status Redistribute(InsertWork& w, int32_t p_no, int r, int32_t c_no, int s, boo
   right_page->left_child = new_separator.child;
   new_separator.child = right_no;
   c->Item(sep_index) = new_separator;
+  // Whatever the sibling held (below 62), the run of n + 64 halves into two fitting pages.
+  STORE_CHECK(CountFits(*left, false) && CountFits(*right_page, false));
   MarkPageChanged(p);
   MarkPageChanged(sib);
   MarkPageChanged(c);
@@ -104,12 +106,12 @@ Status Redistribute(InsertWork& w, int32_t p_no, int r, int32_t c_no, int s, boo
 // Full page P with the pending item after item r: 31 items stay, item 32 goes up as the
 // new pending item, 31 go to a new page Q.
 Status Split(InsertWork& w, int32_t p_no, int r) {
-  IndexPage* p = nullptr;
+  PageRef p;
   STORE_RETURN_IF_ERROR(GetPage(w.fb, w.key_number, p_no, p));
   std::array<PageItem, kPageCapacity + 1> all;
   WithPending(*p, r, w.pending, all);
   int32_t q_no = 0;
-  IndexPage* q = nullptr;
+  PageRef q;
   STORE_RETURN_IF_ERROR(NewPageFor(w, q_no, q));
   std::copy(all.begin(), all.begin() + kHalfPage, p->items.begin());
   p->count = kHalfPage;
@@ -118,6 +120,7 @@ Status Split(InsertWork& w, int32_t p_no, int r) {
   q->count = kHalfPage;
   q->left_child = w.pending.child;
   w.pending.child = q_no;
+  STORE_CHECK(p->count == kHalfPage && q->count == kHalfPage);
   MarkPageChanged(q);
   MarkPageChanged(p);
   return Status::Ok();
@@ -125,7 +128,7 @@ Status Split(InsertWork& w, int32_t p_no, int r) {
 
 // Puts the pending item into page P (child s of C; C = 0 for the root) after item r.
 Status InsertPending(InsertWork& w, int32_t p_no, int r, int32_t c_no, int s) {
-  IndexPage* p = nullptr;
+  PageRef p;
   STORE_RETURN_IF_ERROR(GetPage(w.fb, w.key_number, p_no, p));
   STORE_RETURN_IF_ERROR(JournalBefore(w, p));
   if (p->count < kPageCapacity) {
@@ -133,6 +136,7 @@ Status InsertPending(InsertWork& w, int32_t p_no, int r, int32_t c_no, int s) {
                        p->items.begin() + p->count + 1);
     p->items[r] = w.pending;
     ++p->count;
+    STORE_CHECK(p->count <= kPageCapacity);
     w.grow = false;
     MarkPageChanged(p);
     return Status::Ok();
@@ -157,7 +161,7 @@ Status InsertBelow(InsertWork& w, int32_t page_no, int32_t parent_no, int s, int
     return Status::Ok();
   }
   if (level == kPathDepth) return Status(kErrNotClosed);
-  IndexPage* page = nullptr;
+  PageRef page;
   STORE_RETURN_IF_ERROR(GetPage(w.fb, w.key_number, page_no, page));
   int k = 0;
   int r = 0;
@@ -176,11 +180,12 @@ Status InsertTree(InsertWork& w) {
   STORE_RETURN_IF_ERROR(InsertBelow(w, old_root, 0, 0, 0));
   if (!w.grow) return Status::Ok();
   int32_t root_no = 0;
-  IndexPage* root = nullptr;
+  PageRef root;
   STORE_RETURN_IF_ERROR(NewPageFor(w, root_no, root));
   root->count = 1;
   root->left_child = old_root;
   root->items[0] = w.pending;
+  STORE_CHECK(CountFits(*root, true));
   w.index.root_page = root_no;
   w.index.header_changed = true;
   MarkPageChanged(root);

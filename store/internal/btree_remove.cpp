@@ -26,7 +26,7 @@ struct RemoveWork {
   bool underflow = false;     // the page just handled fell below 31 items
 };
 
-Status JournalBefore(RemoveWork& w, IndexPage* page) { return JournalPage(w.fb, page); }
+Status JournalBefore(RemoveWork& w, const PageRef& page) { return JournalPage(w.fb, page); }
 
 void RemoveItem(IndexPage& page, int k) {
   std::copy(page.items.begin() + k, page.items.begin() + page.count, page.items.begin() + k - 1);
@@ -35,13 +35,13 @@ void RemoveItem(IndexPage& page, int k) {
 
 // Page A, child s of C, has fallen to 30 items: borrow from or merge with a sibling B.
 Status Underflow(RemoveWork& w, int32_t a_no, int s, int32_t c_no) {
-  IndexPage* c = nullptr;
+  PageRef c;
   STORE_RETURN_IF_ERROR(GetPage(w.fb, w.key_number, c_no, c));
   bool right = s < c->count;
   if (!right && s < 1) return Status(kErrNotClosed);
   int32_t b_no = c->Child(right ? s + 1 : s - 1);
-  IndexPage* a = nullptr;
-  IndexPage* b = nullptr;
+  PageRef a;
+  PageRef b;
   STORE_RETURN_IF_ERROR(GetPage(w.fb, w.key_number, a_no, a));
   STORE_RETURN_IF_ERROR(GetPage(w.fb, w.key_number, b_no, b));
   STORE_RETURN_IF_ERROR(JournalBefore(w, a));
@@ -53,6 +53,9 @@ Status Underflow(RemoveWork& w, int32_t a_no, int s, int32_t c_no) {
       (k <= 0 && a->count + 1 + b->count > kPageCapacity)) {
     return Status(kErrNotClosed);
   }
+  // From a page just fallen to 30 and a sibling that fits, borrowing and merging give
+  // pages that fit again (a damaged file may give other counts: they are not promised).
+  const bool promised = a->count == kUnderflowAt && CountFits(*b, false);
   if (right) {
     PageItem separator = c->Item(s + 1);
     separator.child = b->left_child;
@@ -67,6 +70,7 @@ Status Underflow(RemoveWork& w, int32_t a_no, int s, int32_t c_no) {
       c->Item(s + 1) = up;
       std::copy(b->items.begin() + k, b->items.begin() + b->count, b->items.begin());
       b->count = static_cast<uint16_t>(b->count - k);
+      STORE_CHECK(!promised || (CountFits(*a, false) && CountFits(*b, false)));
       w.underflow = false;
       MarkPageChanged(a);
       MarkPageChanged(b);
@@ -76,6 +80,7 @@ Status Underflow(RemoveWork& w, int32_t a_no, int s, int32_t c_no) {
     a->items[a->count] = separator;
     std::copy(b->items.begin(), b->items.begin() + b->count, a->items.begin() + a->count + 1);
     a->count = static_cast<uint16_t>(a->count + 1 + b->count);
+    STORE_CHECK(!promised || CountFits(*a, false));
     RemoveItem(*c, s + 1);
     MarkPageChanged(a);
     MarkPageChanged(c);
@@ -98,6 +103,7 @@ Status Underflow(RemoveWork& w, int32_t a_no, int s, int32_t c_no) {
     c->Item(s) = up;
     b->count = static_cast<uint16_t>(b->count - k);
     a->count = static_cast<uint16_t>(a->count + k);
+    STORE_CHECK(!promised || (CountFits(*a, false) && CountFits(*b, false)));
     w.underflow = false;
     MarkPageChanged(a);
     MarkPageChanged(b);
@@ -107,6 +113,7 @@ Status Underflow(RemoveWork& w, int32_t a_no, int s, int32_t c_no) {
   b->items[b->count] = separator;
   std::copy(a->items.begin(), a->items.begin() + a->count, b->items.begin() + b->count + 1);
   b->count = static_cast<uint16_t>(b->count + 1 + a->count);
+  STORE_CHECK(!promised || CountFits(*b, false));
   --c->count;
   MarkPageChanged(b);
   MarkPageChanged(c);
@@ -118,7 +125,7 @@ Status Underflow(RemoveWork& w, int32_t a_no, int s, int32_t c_no) {
 // Replaces item k of page target by the last entry of the rightmost leaf below x.
 Status ReplaceByPredecessor(RemoveWork& w, int32_t target_no, int k, int32_t x_no, int level) {
   if (level == kPathDepth) return Status(kErrNotClosed);
-  IndexPage* x = nullptr;
+  PageRef x;
   STORE_RETURN_IF_ERROR(GetPage(w.fb, w.key_number, x_no, x));
   if (x->count == 0) return Status(kErrNotClosed);
   int s = x->count;
@@ -127,7 +134,9 @@ Status ReplaceByPredecessor(RemoveWork& w, int32_t target_no, int k, int32_t x_n
     STORE_RETURN_IF_ERROR(ReplaceByPredecessor(w, target_no, k, child, level + 1));
     return w.underflow ? Underflow(w, child, s, x_no) : Status::Ok();
   }
-  IndexPage* target = nullptr;
+  // The target page is got again here, by number, rather than passed down: the descent
+  // to this leaf may have obtained more pages than a page pointer outlives.
+  PageRef target;
   STORE_RETURN_IF_ERROR(GetPage(w.fb, w.key_number, target_no, target));
   STORE_RETURN_IF_ERROR(JournalBefore(w, target));
   STORE_RETURN_IF_ERROR(JournalBefore(w, x));
@@ -148,7 +157,7 @@ Status RemoveBelow(RemoveWork& w, int32_t page_no, int level) {
     return Status::Ok();
   }
   if (level == kPathDepth) return Status(kErrNotClosed);
-  IndexPage* page = nullptr;
+  PageRef page;
   STORE_RETURN_IF_ERROR(GetPage(w.fb, w.key_number, page_no, page));
   int k = 0;
   int r = 0;
@@ -173,7 +182,7 @@ Status RemoveTree(RemoveWork& w) {
   int32_t root_no = w.index.root_page;
   STORE_RETURN_IF_ERROR(RemoveBelow(w, root_no, 0));
   if (!w.underflow || root_no == 0) return Status::Ok();
-  IndexPage* root = nullptr;
+  PageRef root;
   STORE_RETURN_IF_ERROR(GetPage(w.fb, w.key_number, root_no, root));
   if (root->count != 0) return Status::Ok();
   STORE_RETURN_IF_ERROR(JournalBefore(w, root));

@@ -33,7 +33,7 @@ Status FindPath(Fileblock& fb, int key_number, std::string_view key, RecordRef r
       d.depth = 0;
       return Status(kErrNotClosed);  // deeper than any real tree: a cycle of links
     }
-    IndexPage* page = nullptr;
+    PageRef page;
     Status status = GetPage(fb, key_number, page_no, page);
     if (!status.ok()) {
       d.depth = 0;
@@ -48,6 +48,7 @@ Status FindPath(Fileblock& fb, int key_number, std::string_view key, RecordRef r
   if (!found) {
     while (d.depth > 0 && d.path[d.depth - 1].index == 0) --d.depth;
   }
+  STORE_CHECK(d.depth <= kPathDepth);
   d.position_valid = true;
   return Status::Ok();
 }
@@ -58,7 +59,7 @@ Status HasEntry(Fileblock& fb, int key_number, RecordRef ref, std::string_view k
   int32_t page_no = d.root_page;
   for (int level = 0; page_no != 0; ++level) {
     if (level == kPathDepth) return Status(kErrNotClosed);
-    IndexPage* page = nullptr;
+    PageRef page;
     STORE_RETURN_IF_ERROR(GetPage(fb, key_number, page_no, page));
     int k = 0;
     int r = 0;

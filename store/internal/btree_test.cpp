@@ -18,7 +18,7 @@ std::string Numbered(int i, int width = 6) {
 }
 
 IndexPage& Page(HandFileblock& h, int k, int32_t page_no) {
-  IndexPage* page = nullptr;
+  PageRef page;
   EXPECT_EQ(GetPage(h.fb(), k, page_no, page), Status::Ok());
   return *page;
 }

@@ -15,14 +15,21 @@ bool Expected(Status s) {
          s.code() == kErrPreviousInvalid;
 }
 
+// The step at the position: the path holds depth (1..8) steps.
+const PathEntry& TopStep(const StoreDescriptor& d) {
+  STORE_CHECK(d.depth >= 1 && d.depth <= kPathDepth);
+  return d.path[d.depth - 1];
+}
+
 // Gets the page of a path step and checks that the step's index fits it.
-Status PathPage(Fileblock& fb, int key_number, const PathEntry& step, IndexPage*& page) {
+Status PathPage(Fileblock& fb, int key_number, const PathEntry& step, PageRef& page) {
   STORE_RETURN_IF_ERROR(GetPage(fb, key_number, step.page, page));
   if (step.index > page->count) return Status(kErrNotClosed);
   return Status::Ok();
 }
 
 Status PushPath(StoreDescriptor& d, int32_t page_no, int index) {
+  STORE_CHECK(d.depth <= kPathDepth);
   if (d.depth == kPathDepth) return Status(kErrNotClosed);
   d.path[d.depth++] = PathEntry{page_no, static_cast<uint8_t>(index)};
   return Status::Ok();
@@ -31,9 +38,9 @@ Status PushPath(StoreDescriptor& d, int32_t page_no, int index) {
 // The entry at the position (depth > 0).
 Status ItemAtPosition(Fileblock& fb, int key_number, RecordRef& ref, std::string& key) {
   StoreDescriptor& d = fb.descriptors[key_number];
-  IndexPage* page = nullptr;
-  STORE_RETURN_IF_ERROR(PathPage(fb, key_number, d.path[d.depth - 1], page));
-  int index = d.path[d.depth - 1].index;
+  PageRef page;
+  STORE_RETURN_IF_ERROR(PathPage(fb, key_number, TopStep(d), page));
+  int index = TopStep(d).index;
   if (index < 1) return Status(kErrNotClosed);
   ref = page->Item(index).ref;
   key.assign(page->Item(index).Key());
@@ -48,7 +55,7 @@ Status Next(Fileblock& fb, int key_number, RecordRef& ref, std::string& key) {
     STORE_RETURN_IF_ERROR(FindPath(fb, key_number, key, ref, found));
   }
   d.position_valid = false;
-  IndexPage* page = nullptr;
+  PageRef page;
   int32_t next = d.root_page;
   if (d.depth > 0) {
     STORE_RETURN_IF_ERROR(PathPage(fb, key_number, d.path[d.depth - 1], page));
@@ -92,7 +99,7 @@ Status Previous(Fileblock& fb, int key_number, RecordRef& ref, std::string& key)
     }
   }
   d.position_valid = false;
-  IndexPage* page = nullptr;
+  PageRef page;
   int32_t next = d.root_page;
   if (d.depth > 0) {
     PathEntry& top = d.path[d.depth - 1];

@@ -56,6 +56,14 @@ struct PageId {
   friend bool operator==(const PageId&, const PageId&) = default;
 };
 
+// A page the journal can restore: from its before-image, or (a page taken from a free
+// chain) from the header record that gives it its DeletedLink back. It may reach the
+// index file once the journal's first restorable_at bytes of records are committed.
+struct JournaledPage {
+  PageId page;
+  size_t restorable_at = 0;        // 0: a new page beyond the file, which needs nothing
+};
+
 // The Save-mode work of one journaled call: the descriptor it changes and that
 // descriptor's header as the call found it.
 struct SaveOperation {
@@ -72,8 +80,7 @@ struct SaveModeState {
   std::vector<uint8_t> records;        // every record so far, from file offset 1
   size_t committed = 0;                // bytes of records written and committed
   bool file_written = false;           // the journal file was written since the start
-  std::vector<PageId> journaled_pages; // pages whose before-image is in records (or that
-                                       // were allocated, and need none), each once
+  std::vector<JournaledPage> journaled_pages;  // pages changed or allocated, each once
   SaveOperation operation;
 };
 

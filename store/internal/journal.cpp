@@ -111,9 +111,23 @@ void JournalSlotLink(Fileblock& fb, int32_t slot, int32_t link) {
 // True while a journaled call is in progress on fb.
 bool Journaling(const Fileblock& fb) { return fb.save_mode && fb.save_state.active; }
 
-bool IsJournaled(const SaveModeState& journal, PageId page) {
-  return std::find(journal.journaled_pages.begin(), journal.journaled_pages.end(), page) !=
-         journal.journaled_pages.end();
+const JournaledPage* FindJournaled(const SaveModeState& journal, PageId page) {
+  for (const JournaledPage& j : journal.journaled_pages) {
+    if (j.page == page) return &j;
+  }
+  return nullptr;
+}
+
+// Each page is journaled at most once in a call: a second before-image would be of a
+// page already changed.
+bool EachPageOnce(const SaveModeState& journal) {
+  const auto& pages = journal.journaled_pages;
+  for (size_t i = 0; i < pages.size(); ++i) {
+    for (size_t j = i + 1; j < pages.size(); ++j) {
+      if (pages[i].page == pages[j].page) return false;
+    }
+  }
+  return true;
 }
 
 // --- Reading a journal ----------------------------------------------------------------
@@ -335,12 +349,12 @@ void BeginSaveOperation(Fileblock& fb, int key_number) {
   }
 }
 
-Status JournalPage(Fileblock& fb, IndexPage* page) {
-  if (!Journaling(fb) || page == nullptr) return Status::Ok();
+Status JournalPage(Fileblock& fb, const PageRef& page) {
+  if (!Journaling(fb) || !page) return Status::Ok();
   SaveModeState& journal = fb.save_state;
   const PageId id{PageKeyNumberOf(page), PageNumberOf(page)};
   if (!InRange(id.key_number, 1, fb.index_count)) return Status(kErrBadKeyNumber);
-  if (IsJournaled(journal, id)) return Status::Ok();
+  if (FindJournaled(journal, id) != nullptr) return Status::Ok();
   // A page in a tree holds at least one item; an empty one cannot be journaled (its
   // record type would be 0) and means the index is damaged.
   if (page->count < 1 || page->count > kPageCapacity) return Status(kErrNotClosed);
@@ -357,7 +371,7 @@ Status JournalPage(Fileblock& fb, IndexPage* page) {
   PutI32(tail, id.page_no);
   PutI32(tail + 4, page->left_child);
   out.insert(out.end(), tail, tail + 8);
-  journal.journaled_pages.push_back(id);
+  journal.journaled_pages.push_back(JournaledPage{id, out.size()});
   SetPageJournaled(page, true);
   return Status::Ok();
 }
@@ -368,14 +382,14 @@ Status JournalHeader(Fileblock& fb, int32_t link) {
   return Status::Ok();
 }
 
-Status JournalPageAllocated(Fileblock& fb, IndexPage* page) {
-  if (!Journaling(fb) || page == nullptr) return Status::Ok();
+Status JournalPageAllocated(Fileblock& fb, const PageRef& page) {
+  if (!Journaling(fb) || !page) return Status::Ok();
   SaveModeState& journal = fb.save_state;
   const SaveOperation& op = journal.operation;
   const int32_t page_no = PageNumberOf(page);
   const StoreDescriptor& index = fb.descriptors[op.key_number];
   // A new page has no before-image worth keeping: replay restores the header instead.
-  journal.journaled_pages.push_back(PageId{op.key_number, page_no});
+  journal.journaled_pages.push_back(JournaledPage{PageId{op.key_number, page_no}, 0});
   if (!index.last_allocation_reused) return JournalHeader(fb, kNoLink);
   // From the free chain: the page's DeletedLink (now the index's FirstFree) must be
   // restorable before the page is written (1).
@@ -385,6 +399,7 @@ Status JournalPageAllocated(Fileblock& fb, IndexPage* page) {
   } else {
     JournalSlotLink(fb, page_no, link);
   }
+  journal.journaled_pages.back().restorable_at = journal.records.size();
   SetPageJournaled(page, true);
   return Status::Ok();
 }
@@ -404,6 +419,7 @@ Status JournalCommit(Fileblock& fb) {
     ClearJournaledFlags();
     return Status::Ok();
   }
+  STORE_CHECK(EachPageOnce(journal));
   if (!fb.journal.is_open()) return Status(kErrInvalidHandle);
   File& file = *fb.journal.file;
   if (!journal.file_written) {
@@ -422,6 +438,12 @@ Status JournalCommit(Fileblock& fb) {
   journal.committed = journal.records.size();
   ClearJournaledFlags();
   return Status::Ok();
+}
+
+bool JournalAllowsWrite(const Fileblock& fb, PageId page) {
+  if (!Journaling(fb)) return true;
+  const JournaledPage* journaled = FindJournaled(fb.save_state, page);
+  return journaled != nullptr && journaled->restorable_at <= fb.save_state.committed;
 }
 
 Status JournalFinish(Fileblock& fb, Status result, int16_t undone_error) {

@@ -25,6 +25,7 @@
 #include "store/errors.h"
 #include "store/internal/fileblock.h"
 #include "store/internal/index_file.h"
+#include "store/internal/page_pool.h"
 
 namespace store {
 
@@ -34,19 +35,22 @@ void BeginSaveOperation(Fileblock& fb, int key_number);
 
 // Writes page's before-image unless already written in this operation, and marks its
 // buffer journaled. Pages allocated in this operation are not journaled.
-Status JournalPage(Fileblock& fb, IndexPage* page);
+Status JournalPage(Fileblock& fb, const PageRef& page);
 // Writes the header image (the operation's header_before) with link, unless already written.
 Status JournalHeader(Fileblock& fb, int32_t link);
 // Called by IndexInsert after every NewPage: journals the header image at the first
 // allocation (link = the new FirstFree when the page came from the free chain), and keeps
 // the whole free chain restorable when more pages are taken from it.
-Status JournalPageAllocated(Fileblock& fb, IndexPage* page);
+Status JournalPageAllocated(Fileblock& fb, const PageRef& page);
 // RecordRemove: journals the data header image (link -2) together with what restores
 // the removed record's DeletedLink to 0 (releasing the slot overwrites it), in place of
 // JournalHeader. Without it an undone removal would leave a live record that looks deleted.
 Status JournalRecordRelease(Fileblock& fb, int32_t ref);
 // Commits the journal to the device and clears every buffer's journaled flag.
 Status JournalCommit(Fileblock& fb);
+// For the checks of the pool: false while a journaled call on fb is in progress and the
+// committed journal cannot yet restore `page` (invariant (1) of journal.cpp).
+bool JournalAllowsWrite(const Fileblock& fb, PageId page);
 // Ends an operation: result ok → empty the journal; else replay it and return
 // undone_error (or 10180 when the replay fails). The caller has written and committed
 // every change before. Only an ok result is a success: any error, of whatever kind, is

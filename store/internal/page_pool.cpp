@@ -35,7 +35,11 @@ struct BufferState {
   int key_number = 0;
   bool changed = false;
   bool journaled = false;
+  uint32_t generation = 0;     // a new one at every Assign and Drop: PageRefs of before die
 };
+
+// Generations count on across pools, so a PageRef of a released pool never matches.
+uint32_t g_generation = 0;
 
 struct PageKey {
   const Fileblock* owner;
@@ -91,6 +95,7 @@ class Pool {
   // Makes b most recently used.
   void Touch(int b) {
     if (b == state_[head_].next) return;
+    ++epoch_;
     if (b == head_) {
       head_ = state_[head_].previous;  // the old H becomes H's next
       return;
@@ -109,6 +114,7 @@ class Pool {
     for (int x : order) {
       if (state_[x].owner != nullptr) Touch(x);
     }
+    ++epoch_;
     // The free buffers now run from H towards the most recent: count them.
     free_count_ = 0;
     first_free_ = -1;
@@ -130,6 +136,8 @@ class Pool {
     s.page_no = page_no;
     s.changed = false;
     s.journaled = false;
+    s.generation = ++g_generation;
+    ++epoch_;
     lookup_.emplace(PageKey{&fb, key_number, page_no}, b);
   }
 
@@ -165,6 +173,21 @@ class Pool {
 
   int head() const { return head_; }
 
+  // Changes with every change of any buffer's place or page.
+  uint64_t epoch() const { return epoch_; }
+
+  // Buffer b holds what it held at generation, and no more than `others` other buffers
+  // were used more recently.
+  bool RecentAndUnchanged(int b, uint32_t generation, int others) const {
+    if (b < 0 || static_cast<uint32_t>(b) >= count_) return false;
+    if (state_[b].owner == nullptr || state_[b].generation != generation) return false;
+    int x = state_[head_].next;
+    for (int i = 0; i <= others && static_cast<uint32_t>(i) < count_; ++i, x = state_[x].next) {
+      if (x == b) return true;
+    }
+    return false;
+  }
+
   // Visits every buffer from the most recently used to H.
   template <typename F>
   void ForEachRecentFirst(F f) {
@@ -179,6 +202,8 @@ class Pool {
     s.owner = nullptr;
     s.changed = false;
     s.journaled = false;
+    s.generation = ++g_generation;
+    ++epoch_;
   }
   void Unlink(int b) {
     state_[state_[b].previous].next = state_[b].next;
@@ -197,6 +222,7 @@ class Pool {
   std::vector<BufferState> state_;
   std::unordered_map<PageKey, int, PageKeyHash> lookup_;
   int head_ = 0;
+  uint64_t epoch_ = 1;  // PageRefs start from 0, before any epoch
   // Invariant (2) kept in O(1): the free buffers are the free_count_ least recently used,
   // first_free_ the most recent of them (-1 when none is free).
   uint32_t free_count_ = 0;
@@ -227,6 +253,7 @@ Status WriteBuffer(int b) {
     STORE_RETURN_IF_ERROR(JournalCommit(fb));
     ClearJournaledFlags();
   }
+  STORE_CHECK(JournalAllowsWrite(fb, PageId{s.key_number, s.page_no}));
   s.changed = false;
   Status status = WritePage(fb, s.key_number, s.page_no, *g_pool->PageOf(b));
   if (!status.ok()) s.changed = true;
@@ -242,7 +269,31 @@ Status TakeVictim(int& b) {
   return Status::Ok();
 }
 
+// The buffer of a page, checking the pointer rule on the way.
+int BufferOf(const PageRef& page) { return g_pool->BufferOf(&*page); }
+
 }  // namespace
+
+PageRef MakePageRef(IndexPage* page, [[maybe_unused]] uint32_t generation) {
+  PageRef ref;
+  ref.page_ = page;
+#if STORE_CHECKS
+  ref.generation_ = generation;
+  ref.checked_at_ = g_pool->epoch();
+#endif
+  return ref;
+}
+
+#if STORE_CHECKS
+void PageRef::Check() const {
+  STORE_CHECK(page_ != nullptr);
+  STORE_CHECK(g_pool != nullptr);
+  if (checked_at_ == g_pool->epoch()) return;  // nothing moved since the last check
+  STORE_CHECK(g_pool->RecentAndUnchanged(g_pool->BufferOf(page_), generation_,
+                                         kPagesAPageRefOutlives));
+  checked_at_ = g_pool->epoch();
+}
+#endif
 
 const uint32_t kBufferBytes = sizeof(IndexPage) + sizeof(BufferState) + kLookupBytes;
 
@@ -278,7 +329,7 @@ uint32_t PoolBufferCount() { return g_pool ? g_pool->size() : 0; }
 
 void SetFreeMemoryForTesting(int64_t bytes) { g_free_memory_for_testing = bytes; }
 
-Status GetPage(Fileblock& fb, int key_number, int32_t page_no, IndexPage*& page) {
+Status GetPage(Fileblock& fb, int key_number, int32_t page_no, PageRef& page) {
   if (!g_pool) return Status(kErrNotStarted);
   int b = g_pool->Find(fb, key_number, page_no);
   if (b < 0) {
@@ -291,11 +342,11 @@ Status GetPage(Fileblock& fb, int key_number, int32_t page_no, IndexPage*& page)
     g_pool->Assign(b, fb, key_number, page_no);
   }
   g_pool->Touch(b);
-  page = g_pool->PageOf(b);
+  page = MakePageRef(g_pool->PageOf(b), g_pool->State(b).generation);
   return Status::Ok();
 }
 
-Status NewPage(Fileblock& fb, int key_number, int32_t& page_no, IndexPage*& page) {
+Status NewPage(Fileblock& fb, int key_number, int32_t& page_no, PageRef& page) {
   if (!g_pool) return Status(kErrNotStarted);
   int b = 0;
   STORE_RETURN_IF_ERROR(TakeVictim(b));
@@ -309,19 +360,20 @@ Status NewPage(Fileblock& fb, int key_number, int32_t& page_no, IndexPage*& page
   }
   g_pool->Touch(b);
   page_no = number;
-  page = g_pool->PageOf(b);
+  page = MakePageRef(g_pool->PageOf(b), g_pool->State(b).generation);
   return Status::Ok();
 }
 
-void MarkPageChanged(IndexPage* page) { g_pool->State(g_pool->BufferOf(page)).changed = true; }
+void MarkPageChanged(const PageRef& page) { g_pool->State(BufferOf(page)).changed = true; }
 
-Status FreePage(Fileblock& fb, IndexPage* page) {
-  int b = g_pool->BufferOf(page);
+Status FreePage(Fileblock& fb, const PageRef& page) {
+  int b = BufferOf(page);
   BufferState& s = g_pool->State(b);
   if (fb.save_mode && s.journaled) {
     STORE_RETURN_IF_ERROR(JournalCommit(fb));
     ClearJournaledFlags();
   }
+  STORE_CHECK(JournalAllowsWrite(fb, PageId{s.key_number, s.page_no}));
   STORE_RETURN_IF_ERROR(ReleaseSlot(fb, s.key_number, s.page_no));
   g_pool->FreeOne(b);
   return Status::Ok();
@@ -347,14 +399,10 @@ void DiscardPages(Fileblock& fb) {
   g_pool->Reorder();
 }
 
-int32_t PageNumberOf(const IndexPage* page) {
-  return g_pool->State(g_pool->BufferOf(page)).page_no;
-}
-int PageKeyNumberOf(const IndexPage* page) {
-  return g_pool->State(g_pool->BufferOf(page)).key_number;
-}
-void SetPageJournaled(IndexPage* page, bool journaled) {
-  g_pool->State(g_pool->BufferOf(page)).journaled = journaled;
+int32_t PageNumberOf(const PageRef& page) { return g_pool->State(BufferOf(page)).page_no; }
+int PageKeyNumberOf(const PageRef& page) { return g_pool->State(BufferOf(page)).key_number; }
+void SetPageJournaled(const PageRef& page, bool journaled) {
+  g_pool->State(BufferOf(page)).journaled = journaled;
 }
 void ClearJournaledFlags() {
   if (!g_pool) return;

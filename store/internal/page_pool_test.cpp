@@ -42,12 +42,12 @@ TEST(PagePoolTest, SizeFollowsFreeMemoryHeapToLeaveAndTheLimits) {
 TEST(PagePoolTest, StartingTwiceFailsAndKeepsThePool) {
   HandFileblock h({{10, false}}, 16);
   int32_t no = 0;
-  IndexPage* page = nullptr;
+  PageRef page;
   ASSERT_EQ(NewPage(h.fb(), 1, no, page), Status::Ok());
   uint32_t buffers = 0;
   EXPECT_EQ(StartPool(0, buffers), Status(kErrStarted));
   EXPECT_EQ(PoolBufferCount(), 16u);
-  IndexPage* again = nullptr;
+  PageRef again;
   EXPECT_EQ(GetPage(h.fb(), 1, no, again), Status::Ok());
   EXPECT_EQ(again, page);
 }
@@ -56,7 +56,7 @@ TEST(PagePoolTest, StartingTwiceFailsAndKeepsThePool) {
 void PagesOnDisk(HandFileblock& h, int n) {
   for (int i = 1; i <= n; ++i) {
     int32_t no = 0;
-    IndexPage* page = nullptr;
+    PageRef page;
     ASSERT_EQ(NewPage(h.fb(), 1, no, page), Status::Ok());
     page->count = 1;
     page->left_child = 0;
@@ -71,8 +71,8 @@ TEST(PagePoolTest, SecondGetOfAPageIsTheSameBufferWithoutARead) {
   HandFileblock h({{10, false}}, 8);
   PagesOnDisk(h, 3);
   h.files().ResetCounters();
-  IndexPage* first = nullptr;
-  IndexPage* second = nullptr;
+  PageRef first;
+  PageRef second;
   ASSERT_EQ(GetPage(h.fb(), 1, 2, first), Status::Ok());
   EXPECT_EQ(h.files().reads(), 1u);
   EXPECT_EQ(first->Item(1).ref, 2);
@@ -84,7 +84,7 @@ TEST(PagePoolTest, SecondGetOfAPageIsTheSameBufferWithoutARead) {
 TEST(PagePoolTest, LeastRecentlyUsedPageIsTheVictim) {
   HandFileblock h({{10, false}}, 8);
   PagesOnDisk(h, 9);
-  IndexPage* page = nullptr;
+  PageRef page;
   for (int32_t p = 1; p <= 8; ++p) ASSERT_EQ(GetPage(h.fb(), 1, p, page), Status::Ok());
   ASSERT_EQ(GetPage(h.fb(), 1, 1, page), Status::Ok());  // page 2 is now the oldest
   ASSERT_EQ(GetPage(h.fb(), 1, 9, page), Status::Ok());
@@ -98,17 +98,17 @@ TEST(PagePoolTest, LeastRecentlyUsedPageIsTheVictim) {
 TEST(PagePoolTest, FreedPageBufferIsTheNextOneReused) {
   HandFileblock h({{10, false}}, 8);
   PagesOnDisk(h, 8);
-  IndexPage* pages[9] = {};
+  PageRef pages[9];
   for (int32_t p = 1; p <= 8; ++p) ASSERT_EQ(GetPage(h.fb(), 1, p, pages[p]), Status::Ok());
   ASSERT_EQ(FreePage(h.fb(), pages[5]), Status::Ok());
   EXPECT_EQ(h.index(1).first_free, 5);
   int32_t no = 0;
-  IndexPage* fresh = nullptr;
+  PageRef fresh;
   ASSERT_EQ(NewPage(h.fb(), 1, no, fresh), Status::Ok());
   EXPECT_EQ(no, 5) << "the freed page number is reused first";
   EXPECT_EQ(fresh, pages[5]) << "and so is its buffer";
   h.files().ResetCounters();
-  IndexPage* page = nullptr;
+  PageRef page;
   for (int32_t p : {1, 2, 3, 4, 6, 7, 8}) ASSERT_EQ(GetPage(h.fb(), 1, p, page), Status::Ok());
   EXPECT_EQ(h.files().reads(), 0u);
 }
@@ -116,13 +116,13 @@ TEST(PagePoolTest, FreedPageBufferIsTheNextOneReused) {
 TEST(PagePoolTest, FreedBufferQueuesBehindBuffersThatWereFreeAlready) {
   HandFileblock h({{10, false}}, 8);
   PagesOnDisk(h, 3);
-  IndexPage* pages[4] = {};
+  PageRef pages[4];
   for (int32_t p = 1; p <= 3; ++p) ASSERT_EQ(GetPage(h.fb(), 1, p, pages[p]), Status::Ok());
   ASSERT_EQ(FreePage(h.fb(), pages[2]), Status::Ok());
   // Five buffers never held a page since the flush; they go first, then page 2's.
   for (int i = 1; i <= 6; ++i) {
     int32_t no = 0;
-    IndexPage* fresh = nullptr;
+    PageRef fresh;
     ASSERT_EQ(NewPage(h.fb(), 1, no, fresh), Status::Ok());
     EXPECT_EQ(fresh == pages[2], i == 6) << "new page " << i;
     EXPECT_NE(fresh, pages[1]);
@@ -133,7 +133,7 @@ TEST(PagePoolTest, FreedBufferQueuesBehindBuffersThatWereFreeAlready) {
 TEST(PagePoolTest, ChangedVictimIsWrittenFirstAndAFailedWriteKeepsIt) {
   HandFileblock h({{10, false}}, 8);
   PagesOnDisk(h, 9);
-  IndexPage* page = nullptr;
+  PageRef page;
   ASSERT_EQ(GetPage(h.fb(), 1, 1, page), Status::Ok());
   page->Item(1).ref = 4242;
   MarkPageChanged(page);
@@ -151,8 +151,8 @@ TEST(PagePoolTest, SamePageNumberOfTwoIndexesIsTwoPages) {
   HandFileblock h({{10, false}, {5, false}}, 8);
   int32_t a = 0;
   int32_t b = 0;
-  IndexPage* pa = nullptr;
-  IndexPage* pb = nullptr;
+  PageRef pa;
+  PageRef pb;
   ASSERT_EQ(NewPage(h.fb(), 1, a, pa), Status::Ok());
   ASSERT_EQ(NewPage(h.fb(), 2, b, pb), Status::Ok());
   ASSERT_EQ(a, b);
@@ -164,7 +164,7 @@ TEST(PagePoolTest, SamePageNumberOfTwoIndexesIsTwoPages) {
 TEST(PagePoolTest, FlushWritesChangedPagesAndDiscardDropsThem) {
   HandFileblock h({{10, false}}, 8);
   PagesOnDisk(h, 2);
-  IndexPage* page = nullptr;
+  PageRef page;
   ASSERT_EQ(GetPage(h.fb(), 1, 1, page), Status::Ok());
   page->Item(1).ref = 11;
   MarkPageChanged(page);

@@ -31,7 +31,7 @@ Status EstimatePosition(Fileblock& fb, int key_number, std::string_view key, Rec
   if (index.root_page == 0) return Status(kErrEmptyEstimate);
   key = CutKey(key);
 
-  IndexPage* root = nullptr;
+  PageRef root;
   STORE_RETURN_IF_ERROR(GetPage(fb, key_number, index.root_page, root));
   const uint32_t root_count = root->count;
   int k = 0;
@@ -42,7 +42,7 @@ Status EstimatePosition(Fileblock& fb, int key_number, std::string_view key, Rec
   uint32_t i1 = 0;
   const int32_t child_page = found ? 0 : root->Child(r);
   if (child_page != 0) {
-    IndexPage* child = nullptr;
+    PageRef child;
     STORE_RETURN_IF_ERROR(GetPage(fb, key_number, child_page, child));
     if (child->count == 0) return Status(kErrNotClosed);
     child_count = child->count;
@@ -69,7 +69,7 @@ Status EntryAtPosition(Fileblock& fb, int key_number, uint16_t pos, uint16_t sca
   const StoreDescriptor& index = fb.index_descriptor(key_number);
   if (index.root_page == 0) return Status(kErrEmptyAtPosition);
 
-  IndexPage* root = nullptr;
+  PageRef root;
   STORE_RETURN_IF_ERROR(GetPage(fb, key_number, index.root_page, root));
   const uint32_t root_count = root->count;
   const bool leaf = root->IsLeaf();
@@ -95,7 +95,7 @@ Status EntryAtPosition(Fileblock& fb, int key_number, uint16_t pos, uint16_t sca
 
   const int32_t child_page = root->Child(static_cast<int>(i0));
   if (child_page == 0) return Status(kErrNotClosed);
-  IndexPage* child = nullptr;
+  PageRef child;
   STORE_RETURN_IF_ERROR(GetPage(fb, key_number, child_page, child));
   const uint32_t child_count = child->count;
   uint32_t j = 0;

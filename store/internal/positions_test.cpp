@@ -170,7 +170,7 @@ TEST_F(PositionsTest, DeepIndexCostsAtMostTwoPageReadsAndKeepsThePosition) {
 TEST_F(PositionsTest, DamagedPageBelowTheRootIsAnErrorNotACrash) {
   MakeIndex(200);
   const uint32_t page_size = 62 * 5 + 564;
-  store::IndexPage* root = nullptr;
+  store::PageRef root;
   ASSERT_TRUE(store::GetPage(*fb_, 1, fb_->index_descriptor(1).root_page, root).ok());
   const int32_t first_child = root->left_child;
   ASSERT_NE(first_child, 0);
