@@ -18,19 +18,12 @@ constexpr uint64_t kSlotSize = 62 * 5 + 564;  // one page of key length 5, the o
 
 std::string Key(int n) { return std::to_string(10000 + n); }
 
-class IndexShapeTest : public ::testing::Test {
+class IndexShapeTest : public testing_support::FileblockTest {
  protected:
   void SetUp() override {
-    FileblockCreate("S", 21, 1, kFiveCharacterKey);
-    ASSERT_TRUE(IsamSuccess) << IsamError;
+    FileblockTest::SetUp();
+    Create("S", 21, kFiveCharacterKey);
     Open();
-  }
-  void TearDown() override {
-    if (fb_ != nullptr) FileblockClose(fb_);
-  }
-  void Open() {
-    FileblockOpen(fb_, "S", false, false, false, false);
-    ASSERT_TRUE(IsamSuccess) << IsamError;
   }
   void Insert(int from, int to) {
     for (int n = from; n <= to; ++n) {
@@ -44,10 +37,6 @@ class IndexShapeTest : public ::testing::Test {
     EXPECT_TRUE(IsamSuccess) << IsamError;
     return shape;
   }
-
-  testing_support::StoreSession session_;
-  ScopedFaultFiles files_;
-  Fileblock* fb_ = nullptr;
 };
 
 TEST_F(IndexShapeTest, KnownTreesHaveTheirDepthPagesAndItemsPerLevel) {
@@ -104,7 +93,7 @@ TEST_F(IndexShapeTest, PagesFreedByRemovalsAreCountedFree) {
 // header's counts; following the left children never meets the damage.
 TEST_F(IndexShapeTest, DamagedPageFailsTheFullWalkButNotTheLeftDescent) {
   Insert(1, 63);  // page 1 the left leaf, 2 the right leaf, 3 the root
-  FileblockClose(fb_);
+  Close();
   std::vector<uint8_t> index = files_->Contents("S.IX");
   index[2 * kSlotSize] = 0xFF;  // item count of page 2 far above 62
   files_->SetContents("S.IX", index);

@@ -9,6 +9,7 @@
 #include "store/byte_order.h"
 #include "store/fault_files.h"
 #include "store/internal/save_mode_test_support.h"
+#include "testing/store_session.h"
 
 namespace store {
 namespace {
@@ -34,27 +35,13 @@ std::string Key(int n) {
 }
 
 // A fileblock "J" with one index of key length 5 over in-memory files, closed.
-class JournalTest : public ::testing::Test {
+class JournalTest : public testing_support::FileblockTest {
  protected:
   void SetUp() override {
-    StartRecordStore(0, 10000, 0);
-    ASSERT_TRUE(IsamSuccess) << IsamError;
-    FileblockCreate(kName, kLength, 1, kOneKey);
-    ASSERT_TRUE(IsamSuccess) << IsamError;
-  }
-  void TearDown() override {
-    if (fb_ != nullptr) FileblockClose(fb_);
-    StopRecordStore();
+    FileblockTest::SetUp();
+    Create(kName, kLength, kOneKey);
   }
 
-  void Open(bool save) {
-    FileblockOpen(fb_, kName, false, false, save, false);
-    ASSERT_TRUE(IsamSuccess) << IsamError;
-  }
-  void Close() {
-    FileblockClose(fb_);
-    ASSERT_TRUE(IsamSuccess) << IsamError;
-  }
   // Adds records 1..n with keys in order, outside Save mode.
   void Fill(int n) {
     Open(false);
@@ -70,30 +57,8 @@ class JournalTest : public ::testing::Test {
   void CrashAfter(int k) {
     files_->CutPowerAfterWrites(k);
   }
-  void Reboot() {
-    FileblockClose(fb_);
-    StopRecordStore();
-    files_->Reboot(RebootMode::kDropUnsynced);
-    fb_ = nullptr;
-    StartRecordStore(0, 10000, 0);
-  }
   size_t JournalSize() const { return files_->Contents(kJournal).size(); }
-  std::map<std::string, std::vector<uint8_t>> Snapshot() const {
-    std::map<std::string, std::vector<uint8_t>> out;
-    for (const std::string& name : files_->Names()) out[name] = files_->Contents(name);
-    return out;
-  }
-  // Brings the files back to a snapshot (the fileblock must be closed).
-  void Restore(const std::map<std::string, std::vector<uint8_t>>& snapshot) {
-    StopRecordStore();
-    files_->Reboot();
-    for (const auto& [name, bytes] : snapshot) files_->SetContents(name, bytes);
-    StartRecordStore(0, 10000, 0);
-  }
   int32_t DeletedPages() { return static_cast<int32_t>(fb_->descriptors[1].free_count); }
-
-  ScopedFaultFiles files_;
-  Fileblock* fb_ = nullptr;
 };
 
 TEST_F(JournalTest, SuccessfulIndexInsertLeavesAOneByteJournalAndTheChangeOnDisk) {

@@ -13,6 +13,7 @@
 #include "store/internal/fileblock.h"
 #include "store/internal/index_file.h"
 #include "store/internal/page_pool.h"
+#include "testing/store_session.h"
 
 namespace {
 
@@ -24,23 +25,13 @@ std::string NumberKey(int n) {
   return text;
 }
 
-class PositionsTest : public ::testing::Test {
+class PositionsTest : public testing_support::FileblockTest {
  protected:
-  void SetUp() override {
-    StartRecordStore(0, 10000, 0);
-    ASSERT_TRUE(IsamSuccess) << IsamError;
-  }
-  void TearDown() override {
-    if (fb_ != nullptr) FileblockClose(fb_);
-    StopRecordStore();
-  }
-
   // An index of keys 00001..count with RecordRefs 1..count, written out and dropped
   // from the pool, so that every page a call needs is read from the file.
   void MakeIndex(int count) {
-    FileblockCreate("P", 21, 1, kFiveCharacterKeys);
-    FileblockOpen(fb_, "P", false, false, false, false);
-    ASSERT_TRUE(IsamSuccess) << IsamError;
+    Create("P", 21, kFiveCharacterKeys);
+    Open();
     for (int n = 1; n <= count; ++n) {
       IndexInsert(fb_, 1, n, NumberKey(n));
       ASSERT_TRUE(IsamSuccess) << IsamError;
@@ -58,9 +49,6 @@ class PositionsTest : public ::testing::Test {
     call();
     return files_->reads() - before;
   }
-
-  store::ScopedFaultFiles files_;
-  Fileblock* fb_ = nullptr;
 };
 
 TEST_F(PositionsTest, RootLeafOfTenEntriesOnAScaleOf100) {

@@ -11,6 +11,7 @@
 #include "store/fault_files.h"
 #include "store/internal/rebuild_test_support.h"
 #include "testing/participant_records.h"
+#include "testing/store_session.h"
 #include "testing/temp_dir.h"
 
 namespace {
@@ -33,15 +34,11 @@ std::vector<Record> Participants(uint32_t n) {
 
 std::vector<uint8_t> Bytes(std::string_view text) { return {text.begin(), text.end()}; }
 
-class RebuildTest : public ::testing::Test {
+class RebuildTest : public testing_support::FileblockTest {
  protected:
-  void SetUp() override {
-    StartRecordStore(0, 10000, 0);
-    ASSERT_TRUE(IsamSuccess) << IsamError;
-  }
   void TearDown() override {
     SetRebuildProgressProc(nullptr);
-    StopRecordStore();
+    FileblockTest::TearDown();
   }
 
   bool OpenRefused() {
@@ -50,8 +47,6 @@ class RebuildTest : public ::testing::Test {
     if (IsamSuccess) FileblockClose(fb);
     return fb == nullptr;
   }
-
-  store::ScopedFaultFiles files_;
 };
 
 TEST_F(RebuildTest, DropsDeletedSlotsAndRenumbersInTheOldOrder) {
