@@ -135,12 +135,12 @@ Status ForgetPositionOnFault(Fileblock& fb, int key_number, Status s) {
   return s;
 }
 
-}  // namespace
-
-Status StepNext(Fileblock& fb, int key_number, RecordRef& ref, std::string& key) {
+// One step by `step` (Next or Previous): (ref, key) change only when it succeeds.
+Status Step(Status (*step)(Fileblock&, int, RecordRef&, std::string&), Fileblock& fb,
+            int key_number, RecordRef& ref, std::string& key) {
   RecordRef r = ref;
   std::string k = key;
-  Status s = ForgetPositionOnFault(fb, key_number, Next(fb, key_number, r, k));
+  Status s = ForgetPositionOnFault(fb, key_number, step(fb, key_number, r, k));
   if (s.ok()) {
     ref = r;
     key = std::move(k);
@@ -148,15 +148,14 @@ Status StepNext(Fileblock& fb, int key_number, RecordRef& ref, std::string& key)
   return s;
 }
 
+}  // namespace
+
+Status StepNext(Fileblock& fb, int key_number, RecordRef& ref, std::string& key) {
+  return Step(Next, fb, key_number, ref, key);
+}
+
 Status StepPrevious(Fileblock& fb, int key_number, RecordRef& ref, std::string& key) {
-  RecordRef r = ref;
-  std::string k = key;
-  Status s = ForgetPositionOnFault(fb, key_number, Previous(fb, key_number, r, k));
-  if (s.ok()) {
-    ref = r;
-    key = std::move(k);
-  }
-  return s;
+  return Step(Previous, fb, key_number, ref, key);
 }
 
 Status FindKey(Fileblock& fb, int key_number, RecordRef& ref, std::string_view key) {

@@ -58,6 +58,23 @@ class JournalTest : public testing_support::FileblockTest {
     files_->CutPowerAfterWrites(k);
   }
   size_t JournalSize() const { return files_->Contents(kJournal).size(); }
+  // Runs call in Save mode once to count its writes, then again from the same files with
+  // the power cut right after its last write (everything but the emptying of the journal
+  // reaches the disk), and reboots.
+  void CutAfterTheLastWriteOf(const std::function<void()>& call) {
+    const FileImages snapshot = Snapshot();
+    Open(true);
+    files_->ResetCounters();
+    call();
+    ASSERT_TRUE(IsamSuccess) << IsamError;
+    const int writes = static_cast<int>(files_->writes());
+    Close();
+    Restore(snapshot);
+    Open(true);
+    CrashAfter(writes);
+    call();
+    Reboot();
+  }
   int32_t DeletedPages() { return static_cast<int32_t>(fb_->descriptors[1].free_count); }
 };
 
@@ -136,19 +153,7 @@ TEST_F(JournalTest, JournalRecordsAreLaidOutByteForByte) {
 TEST_F(JournalTest, InterruptedIndexInsertIsUndoneAtTheNextOpenEntryCountIncluded) {
   Fill(62);  // a full root: the next insertion splits it
   std::string before = Picture(kName);
-  auto snapshot = Snapshot();
-  Open(true);
-  files_->ResetCounters();
-  IndexInsert(fb_, 1, 63, Key(63));
-  ASSERT_TRUE(IsamSuccess);
-  int writes = static_cast<int>(files_->writes());
-  Close();
-
-  Restore(snapshot);
-  Open(true);
-  CrashAfter(writes);
-  IndexInsert(fb_, 1, 63, Key(63));
-  Reboot();
+  ASSERT_NO_FATAL_FAILURE(CutAfterTheLastWriteOf([&] { IndexInsert(fb_, 1, 63, Key(63)); }));
   EXPECT_GT(JournalSize(), 1u);
   EXPECT_NE(Digest(Picture(kName)), Digest(before)) << "the split reached the index file";
   Open(true);
@@ -164,19 +169,7 @@ TEST_F(JournalTest, InterruptedIndexInsertIsUndoneAtTheNextOpenEntryCountInclude
 TEST_F(JournalTest, PagesAddedAfterAReplayedSplitExtendTheFileAgain) {
   Fill(62);  // a full root: the next insertion splits it, adding two slots
   const size_t size_before = files_->Contents(kIndex).size();
-  auto snapshot = Snapshot();
-  Open(true);
-  files_->ResetCounters();
-  IndexInsert(fb_, 1, 63, Key(63));
-  ASSERT_TRUE(IsamSuccess);
-  int writes = static_cast<int>(files_->writes());
-  Close();
-
-  Restore(snapshot);
-  Open(true);
-  CrashAfter(writes);  // everything but the emptying of the journal reached the disk
-  IndexInsert(fb_, 1, 63, Key(63));
-  Reboot();
+  ASSERT_NO_FATAL_FAILURE(CutAfterTheLastWriteOf([&] { IndexInsert(fb_, 1, 63, Key(63)); }));
   std::vector<uint8_t> index = files_->Contents(kIndex);
   ASSERT_GT(index.size(), size_before);
   index.resize(size_before);  // the header and page 1 survive, the new slots do not
@@ -201,19 +194,7 @@ TEST_F(JournalTest, PagesAddedAfterAReplayedSplitExtendTheFileAgain) {
 TEST_F(JournalTest, InterruptedRecordRemoveGivesTheRecordItsDeletedLinkBack) {
   Fill(3);
   std::string before = Picture(kName);
-  auto snapshot = Snapshot();
-  Open(true);
-  files_->ResetCounters();
-  RecordRemove(fb_, 2);
-  ASSERT_TRUE(IsamSuccess);
-  int writes = static_cast<int>(files_->writes());
-  Close();
-
-  Restore(snapshot);
-  Open(true);
-  CrashAfter(writes);
-  RecordRemove(fb_, 2);
-  Reboot();
+  ASSERT_NO_FATAL_FAILURE(CutAfterTheLastWriteOf([&] { RecordRemove(fb_, 2); }));
   Open(true);
   std::vector<uint8_t> record(kLength);
   RecordRead(fb_, 2, record);

@@ -20,13 +20,7 @@ constexpr size_t kSnapshotEvery = 60;
 Workload CrashWorkload() { return MakeWorkload({{150, 110}, {80, 40}}); }
 
 const Reference& SharedReference() {
-  static FaultFiles* files = new FaultFiles;  // kept for the life of the test program
-  static const Reference reference = [] {
-    SetFileServices(files);
-    Reference r = RunReference(*files, CrashWorkload(), kSnapshotEvery, kSmallPool);
-    SetFileServices(nullptr);
-    return r;
-  }();
+  static const Reference reference = RunReferenceInMemory(CrashWorkload(), kSnapshotEvery, kSmallPool);
   return reference;
 }
 

@@ -81,13 +81,7 @@ class WriteErrorFiles : public FileServices {
 Workload FailureWorkload() { return MakeWorkload({{110, 80}, {40, 20}}); }
 
 const Reference& SharedReference() {
-  static FaultFiles* files = new FaultFiles;  // kept for the life of the test program
-  static const Reference reference = [] {
-    SetFileServices(files);
-    Reference r = RunReference(*files, FailureWorkload(), kSnapshotEvery, kSmallPool);
-    SetFileServices(nullptr);
-    return r;
-  }();
+  static const Reference reference = RunReferenceInMemory(FailureWorkload(), kSnapshotEvery, kSmallPool);
   return reference;
 }
 

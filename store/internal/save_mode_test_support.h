@@ -438,6 +438,13 @@ inline Reference RunReference(FaultFiles& files, Workload calls, size_t snapshot
   return r;
 }
 
+// RunReference over in-memory files of its own, installed for the run only: the shared
+// reference of a test program, which its tests replay from the snapshots.
+inline Reference RunReferenceInMemory(Workload calls, size_t snapshot_every, int32_t pool) {
+  ScopedFaultFiles files;
+  return RunReference(*files, std::move(calls), snapshot_every, pool);
+}
+
 // The state after call `j` in the reference, found again from its snapshot.
 inline Fileblock* ReplayUpTo(FaultFiles& files, const Reference& r, size_t j, WorkloadState& state,
                              int32_t pool) {

@@ -1,6 +1,6 @@
-// The verifier's checks of an index file. Every walk is bounded: page and record numbers are checked against what
-// the file can hold before they are followed, each page and slot is visited at most once,
-// and a tree is not followed below 8 levels.
+// The verifier's checks of an index file. Every walk is bounded: page and record numbers
+// are checked against what the file can hold before they are followed, each page and
+// slot is visited at most once, and a tree is not followed below 8 levels.
 #include "store/internal/verifier_chain.h"
 
 #include <algorithm>
