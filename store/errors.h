@@ -1,8 +1,11 @@
-// Error numbers of the record store and the internal error value.
+// Error numbers of the record store, the text-file errors of a rebuild's message file,
+// and the error value the store's functions return.
 //
 // Inside the store every fallible function returns a Status; only the public API
-// edge (api_edge.h) turns it into the global IsamSuccess/IsamError. The numbers are
-// part of the store's contract with its callers and never change.
+// edge (internal/api_edge.h) turns it into the global IsamSuccess/IsamError. The file
+// services (file_services.h) return a Status too, so that tests of other libraries can
+// implement them. The numbers are part of the store's contract with its callers and
+// never change.
 #pragma once
 
 #include <cerrno>
@@ -10,7 +13,7 @@
 
 namespace store {
 
-// The result of an internal store function: 0 is success, anything else an error number.
+// The result of a store function: 0 is success, anything else an error number.
 class [[nodiscard]] Status {
  public:
   constexpr Status() = default;

@@ -28,7 +28,8 @@
 //   (1) A page or slot that an operation changes reaches its file only after a record
 //       that restores it is on the device: its before-image (JournalPage), or, for a
 //       page or record slot taken from a deleted chain, a header record whose link
-//       restores the slot's DeletedLink.
+//       restores the slot's DeletedLink. The pool checks it for index pages before each
+//       write (JournalAllowsWrite, in builds with checks).
 //   (2) After a replay the last header record of each descriptor is the image of the
 //       header as the operation found it, so the header ends as it was.
 //   (3) The journal file holds whole batches of records (one write per commit), so a
