@@ -1,6 +1,8 @@
 // IndexMeasure: the header counts of an index and the shape of its tree.
 #include "store/index_shape.h"
 
+#include <unordered_set>
+
 #include "store/internal/api_edge.h"
 #include "store/internal/page_pool.h"
 
@@ -22,23 +24,21 @@ Status LeftDepth(Fileblock& fb, int key_number, int& depth) {
 
 // Every page, level by level. The pages of a level are kept by number only: a page
 // pointer would not outlive the reads of the level's other pages.
-Status WalkLevels(Fileblock& fb, int key_number, uint32_t pages_in_use,
-                  std::vector<IndexLevel>& levels) {
+Status WalkLevels(Fileblock& fb, int key_number, std::vector<IndexLevel>& levels) {
   levels.clear();
   const int32_t root = fb.index_descriptor(key_number).root_page;
   std::vector<int32_t> level;
   if (root != 0) level.push_back(root);
-  uint64_t visited = 0;
+  // A page met twice (links shared or in a cycle) or a tree deeper than 8 levels is
+  // damaged; so the walk reads each page of the file at most once.
+  std::unordered_set<int32_t> visited;
   while (!level.empty()) {
-    // A tree deeper than 8 levels, or one that reaches more pages than the index holds
-    // (links shared or in a cycle), is damaged.
     if (levels.size() == kPathDepth) return Status(kErrNotClosed);
-    visited += level.size();
-    if (visited > pages_in_use) return Status(kErrNotClosed);
     IndexLevel shape;
     uint32_t leaves = 0;
     std::vector<int32_t> below;
     for (int32_t page_no : level) {
+      if (!visited.insert(page_no).second) return Status(kErrNotClosed);
       PageRef page;
       STORE_RETURN_IF_ERROR(GetPage(fb, key_number, page_no, page));
       ++shape.pages;
@@ -70,7 +70,7 @@ void IndexMeasure(Fileblock* handle, int keyNumber, IndexShape& shape, bool with
   measured.pages_free = index.free_count;
   store::Status status;
   if (withLevels) {
-    status = store::WalkLevels(*handle, keyNumber, measured.pages_in_use, measured.levels);
+    status = store::WalkLevels(*handle, keyNumber, measured.levels);
     measured.depth = static_cast<int>(measured.levels.size());
   } else {
     status = store::LeftDepth(*handle, keyNumber, measured.depth);

@@ -5,7 +5,7 @@
 // IndexMeasure sets IsamSuccess/IsamError as every public call does: 10455 store not
 // started, 10445 not an open fileblock, 10164 a keyNumber outside 1..index count; the
 // file errors of page reads; 10010 for a damaged tree (a page that cannot be decoded, a
-// tree deeper than 8 levels, more pages in the tree than the index holds). The counts
+// tree deeper than 8 levels, a page linked twice, leaves at different depths). The counts
 // from the index header (entries, pages_in_use, pages_free) are filled whenever the
 // handle and keyNumber are good, even when reading the pages fails; depth and levels
 // only when it succeeds. Pages are read through the page pool, so changes not yet

@@ -89,23 +89,38 @@ TEST_F(IndexShapeTest, PagesFreedByRemovalsAreCountedFree) {
   EXPECT_EQ(shape.pages_free, 3u);
 }
 
-// A damaged right leaf: the walk of every page fails with 10010 and still gives the
-// header's counts; following the left children never meets the damage.
-TEST_F(IndexShapeTest, DamagedPageFailsTheFullWalkButNotTheLeftDescent) {
+// Damage right of the leftmost path: the walk of every page fails with 10010 and still
+// gives the header's counts; following the left children never meets the damage.
+TEST_F(IndexShapeTest, DamagedTreeFailsTheFullWalkButNotTheLeftDescent) {
   Insert(1, 63);  // page 1 the left leaf, 2 the right leaf, 3 the root
   Close();
-  std::vector<uint8_t> index = files_->Contents("S.IX");
-  index[2 * kSlotSize] = 0xFF;  // item count of page 2 far above 62
-  files_->SetContents("S.IX", index);
-  Open();
-  IndexShape shape;
-  IndexMeasure(fb_, 1, shape, true);
-  EXPECT_EQ(IsamError, kErrNotClosed);
-  EXPECT_EQ(shape.entries, 63);
-  EXPECT_EQ(shape.pages_in_use, 3u);
-  EXPECT_EQ(shape.depth, 0);
-  EXPECT_TRUE(shape.levels.empty());
-  EXPECT_EQ(Measure(false).depth, 2);
+  const FileImages intact = Snapshot();
+  struct Case {
+    const char* what;
+    size_t offset;  // in the index file
+    uint8_t byte;
+  };
+  const Case cases[] = {
+      {"an item count far above 62", 2 * kSlotSize, 0xFF},
+      {"a leaf linked twice", 3 * kSlotSize + 10, 1},  // the root's item 1 leads to page 1
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Restore(intact);
+    std::vector<uint8_t> index = files_->Contents("S.IX");
+    index[c.offset] = c.byte;
+    files_->SetContents("S.IX", index);
+    Open();
+    IndexShape shape;
+    IndexMeasure(fb_, 1, shape, true);
+    EXPECT_EQ(IsamError, kErrNotClosed);
+    EXPECT_EQ(shape.entries, 63);
+    EXPECT_EQ(shape.pages_in_use, 3u);
+    EXPECT_EQ(shape.depth, 0);
+    EXPECT_TRUE(shape.levels.empty());
+    EXPECT_EQ(Measure(false).depth, 2);
+    Close();
+  }
 }
 
 TEST_F(IndexShapeTest, BadHandleAndKeyNumberAreRefused) {
