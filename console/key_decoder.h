@@ -49,6 +49,9 @@ class KeyDecoder {
   // Nothing more is waiting: an Esc still open is the Esc key, Esc [ and Esc O are Alt
   // with [ and O, and an unfinished sequence is dropped.
   void EndOfInput(std::vector<DecodedKey>& keys);
+  // An escape sequence has begun (Esc [ or Esc O) and not ended: the caller may wait
+  // the escape delay for its rest before calling EndOfInput.
+  bool SequenceOpen() const { return state_ == State::kCsi || state_ == State::kSs3; }
 
  private:
   enum class State { kGround, kEsc, kCsi, kSs3 };

@@ -53,6 +53,9 @@ constexpr std::array<int, 3> kHandledSignals = {SIGTERM, SIGHUP, SIGINT};
 // terminal's (black, red, green, yellow, blue, magenta, cyan, white).
 constexpr std::array<short, 8> kPcToTerminal = {0, 4, 2, 6, 1, 5, 3, 7};
 
+// How long the rest of an escape sequence may take to come after its start.
+constexpr int kEscapeDelayMs = 25;
+
 // Asking the terminal to report keys with modifiers (Ctrl-Enter apart from Enter),
 // and the default again.
 constexpr const char* kModifiedKeysOn = "\033[>4;2m";
@@ -202,7 +205,7 @@ TerminalDevice::TerminalDevice(const TerminalOptions& options)
   meta(stdscr, TRUE);
   intrflush(stdscr, FALSE);
   nodelay(stdscr, TRUE);
-  set_escdelay(25);
+  set_escdelay(kEscapeDelayMs);
   decoder_.Learn();
   WriteSequence(kModifiedKeysOn);
 
@@ -480,7 +483,19 @@ void TerminalDevice::TakeMouse(std::deque<InputEvent>& events) {
 void TerminalDevice::TakeInput(std::deque<InputEvent>& events) {
   std::vector<DecodedKey> keys;
   wint_t value = 0;
-  for (int status = wget_wch(stdscr, &value); status != ERR; status = wget_wch(stdscr, &value)) {
+  bool waited = false;
+  for (;;) {
+    const int status = wget_wch(stdscr, &value);
+    if (status == ERR) {
+      // The rest of a sequence that ncurses does not know may come in a later read: it
+      // gets the escape delay, as ncurses gives the rest of its own sequences.
+      if (!decoder_.SequenceOpen() || waited) break;
+      waited = true;
+      pollfd fd{input_fd_, POLLIN, 0};
+      if (poll(&fd, 1, kEscapeDelayMs) > 0 && (fd.revents & POLLIN) != 0) continue;
+      break;
+    }
+    waited = false;
     const bool is_code = status == KEY_CODE_YES;
     if (is_code && (value == KEY_RESIZE || value == KEY_MOUSE)) {
       // What was typed before comes first.

@@ -144,6 +144,21 @@ TEST_P(TerminalKeys, ByteSequencesBecomeKeyWords) {
   EXPECT_FALSE(KeyWaiting());
 }
 
+// A reported key whose bytes come in two reads, a few milliseconds apart (a slow
+// link), is still one key, not a dropped sequence and stray characters.
+TEST_P(TerminalKeys, AReportedKeyInTwoReadsIsOneKey) {
+  Pty pty;
+  TerminalConsole terminal(TerminalOptions{pty.slave(), pty.slave(), GetParam(), false});
+  std::thread typist([&] {
+    pty.Type("\033[13;5");
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    pty.Type("ux");
+  });
+  EXPECT_EQ(ReadKeyCode(), kKeyCtrlEnter);
+  EXPECT_EQ(ReadKeyCode(), 0x2D78);
+  typist.join();
+}
+
 TEST_P(TerminalKeys, CursorKeysAfterEscStillDecode) {
   Pty pty;
   TerminalConsole terminal(TerminalOptions{pty.slave(), pty.slave(), GetParam(), false});
