@@ -23,11 +23,20 @@ bool InRange(const StoreDescriptor& d, int64_t slot) {
   return slot >= 1 && slot <= static_cast<int64_t>(d.slots_used);
 }
 
-// Adds one zero-filled IndexSlot at the end of the index file.
+// Adds one zero-filled IndexSlot at the end of the index file. Where the file ends at the
+// slot, it is lengthened (the new bytes read as zeros) instead of written with zeros that
+// the pages then overwrite; a file that already reaches past it (left longer by a failed
+// operation) has the slot's old bytes zeroed, as every unused region must be.
 Status ExtendIndexFile(Fileblock& fb) {
-  std::vector<uint8_t> zeros(fb.slot_size, 0);
-  uint64_t at = (static_cast<uint64_t>(fb.slot_count) + 1) * fb.slot_size;
-  STORE_RETURN_IF_ERROR(fb.index.file->WriteAt(at, zeros));
+  const uint64_t at = (static_cast<uint64_t>(fb.slot_count) + 1) * fb.slot_size;
+  uint64_t size = 0;
+  STORE_RETURN_IF_ERROR(fb.index.file->Size(size));
+  if (size <= at) {
+    STORE_RETURN_IF_ERROR(fb.index.file->Truncate(at + fb.slot_size));
+  } else {
+    std::vector<uint8_t> zeros(fb.slot_size, 0);
+    STORE_RETURN_IF_ERROR(fb.index.file->WriteAt(at, zeros));
+  }
   ++fb.slot_count;
   return Status::Ok();
 }
