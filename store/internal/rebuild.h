@@ -27,6 +27,7 @@
 // (kTextError* in errors.h).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -41,6 +42,11 @@ namespace store {
 // false to stop the rebuild (10460). It may make no store call.
 using RebuildReport = std::function<bool(int key_number, int32_t count, int32_t written,
                                          std::span<const uint8_t> record)>;
+
+// Tests only: the bytes of records read or written at once (1 MiB) and the memory of
+// the key sort (kSortBudgetBytes), so that small fileblocks cross the boundaries of
+// blocks and of sorted runs; 0 restores the default.
+void SetRebuildBuffersForTesting(size_t block_bytes, uint64_t sort_bytes);
 
 Status RebuildFileblock(std::string_view name, int32_t record_length, int16_t index_count,
                         std::span<const KeyDefinition> definitions, const BuildKeyProc& build_key,

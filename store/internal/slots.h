@@ -21,6 +21,10 @@ uint64_t SlotPosition(const Fileblock& fb, int descriptor, int32_t slot);
 // written to a data slot; on failure the descriptor is as before.
 Status AllocateSlot(Fileblock& fb, int descriptor, int32_t& slot);
 
+// Makes the index file hold IndexSlots 0..slots (SlotCount := slots), every new slot
+// zero; nothing when it holds them already. A failure leaves SlotCount as it was.
+Status ExtendIndexFile(Fileblock& fb, uint32_t slots);
+
 // Pushes slot on the deleted chain (writes its DeletedLink). A failed write leaves the
 // descriptor unchanged.
 Status ReleaseSlot(Fileblock& fb, int descriptor, int32_t slot);

@@ -1,0 +1,94 @@
+// Building an index bottom-up from its entries in entry order (the rebuild and the bulk
+// load): the leaves are written left to right and each level above them as its pages
+// fill, every page once, straight to the index file through the file services (no page
+// goes through the pool).
+//
+// Shape: the number of entries is known before the first one, so every level is planned
+// beforehand: the entries and the separators between pages are spread evenly, so that
+// every page below the root holds 31..62 items, the root 1..62, and all leaves lie at one
+// depth. Pages are filled to about kBulkFill items, not to 62: a full page makes the next
+// add there split at once (and its neighbour, full too, cannot take an item), so an index
+// built full pays a split for nearly every one of its first adds; at kBulkFill the adds
+// that follow a rebuild or an import find room in their leaf (see BENCHMARKS.md, "A single
+// add after a bulk build", for the measurements behind the figure).
+//
+// The tree differs in shape from one built by inserting the same entries one at a time,
+// and holds the same entries in the same order; any reader of the format reads it alike.
+//
+// Page numbers come as AllocateSlot gives them (the index's free chain first, then new
+// slots); the index file is lengthened once, at Start, by the slots the plan needs. The
+// header (RootPage, EntryCount, SlotsUsed, the free chain) is set in memory and reaches the
+// file as every header does (flush, close).
+//
+// Preconditions: the fileblock is open read/write and not in Save mode; the index is empty
+// (RootPage 0) and none of its pages is in the pool. The first-change step is taken at
+// Start, before anything is written.
+//
+// Errors: the file errors of the index file; 10010 for a damaged free chain.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "store/errors.h"
+#include "store/internal/fileblock.h"
+#include "store/internal/index_file.h"
+
+namespace store {
+
+inline constexpr int kBulkFill = 46;
+
+// One level of a planned tree: `parts` = the items of its pages plus one per page (a
+// page of c items has c + 1 children, or is followed by a separator), spread evenly over
+// `pages` pages, the first parts % pages of them one larger.
+struct LevelPlan {
+  uint32_t pages = 0;
+  uint64_t parts = 0;
+  uint32_t ItemsOfPage(uint32_t j) const {
+    const uint64_t q = parts / pages;
+    return static_cast<uint32_t>(q + (j < parts % pages ? 1 : 0) - 1);
+  }
+};
+
+// The levels of a tree of `entries` entries with pages of about `fill` items: leaves
+// first, the root last (empty for no entries).
+std::vector<LevelPlan> PlanTree(uint64_t entries, int fill = kBulkFill);
+
+class TreeBuilder {
+ public:
+  TreeBuilder(Fileblock& fb, int key_number, int fill = kBulkFill);
+
+  Status Start(uint64_t entries);
+  // The entries in entry order, each key at most the index's key length.
+  Status Add(std::string_view key, RecordRef ref);
+  // Writes the last pages and sets RootPage and EntryCount.
+  Status Finish();
+
+  uint32_t pages_written() const { return pages_written_; }
+
+ private:
+  struct Level {
+    LevelPlan plan;
+    uint32_t page_index = 0;  // the page being filled, 0..plan.pages - 1
+    uint32_t items_due = 0;   // items it takes
+    bool has_first_child = false;
+    IndexPage page;
+  };
+
+  Status Push(size_t level, const PageItem& item);
+  // Writes the page being filled at `level` and hangs it below the level above.
+  Status Complete(size_t level);
+  void BeginPage(Level& level);
+
+  Fileblock& fb_;
+  const int key_number_;
+  const int fill_;
+  uint64_t entries_ = 0;
+  uint64_t added_ = 0;
+  std::vector<Level> levels_;
+  int32_t root_ = 0;
+  uint32_t pages_written_ = 0;
+};
+
+}  // namespace store
