@@ -111,7 +111,7 @@ class RebuildFaultTest : public ::testing::Test {
 };
 
 TEST_F(RebuildFaultTest, FailedCallAtAnyPointLeavesAFileblockTheOpenRefuses) {
-  const Original original(60);
+  const Original original(200);  // index 1's keys go to disk in two runs
   struct Kind {
     const char* what;
     uint64_t (store::FaultFiles::*calls)() const;
