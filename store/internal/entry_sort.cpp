@@ -8,9 +8,9 @@
 // RecordRef bytes compare in signed order.
 //
 // In memory the entries lie in chunks (no reallocation while adding, so memory grows
-// by the chunk and never doubles); they are sorted by an array of entry numbers with a
-// most-significant-byte-first radix sort, stable, that goes on to the next byte without
-// moving anything where a group shares its byte (the long equal keys of an index with
+// by the chunk and never doubles); they are sorted by reference (SortItems), with a
+// most-significant-byte-first radix sort that goes on to the next byte without moving
+// anything where a group shares its byte (the long equal keys of an index with
 // duplicates) and hands groups of a few dozen to a comparison sort.
 #include "store/internal/entry_sort.h"
 
@@ -26,10 +26,9 @@ namespace {
 
 constexpr uint32_t kChunkShift = 14;
 constexpr uint32_t kChunkEntries = 1u << kChunkShift;
-// Memory an entry may need besides its bytes: its number in the order, the spare order
-// and its digit while it is sorted.
-constexpr uint64_t kSortBytesPerEntry = 9;
-constexpr size_t kSmallGroup = 48;
+// Memory an entry may need besides its bytes: its sort item and its number in the order.
+constexpr uint64_t kSortBytesPerEntry = sizeof(uint64_t) + 2 * sizeof(uint32_t);
+constexpr size_t kSmallGroup = 32;
 constexpr size_t kRunBuffer = 1 << 20;
 constexpr size_t kReadBuffer = 64 << 10;
 
@@ -121,6 +120,7 @@ struct EntrySorter::Cursor {
   std::vector<size_t> heap;  // indexes of sources that have a current entry
   size_t stride = 0;
   bool started = false;
+  uint32_t memory_position = 0;  // with no runs: the next entry in memory
 
   bool Less(size_t a, size_t b) const {
     return std::memcmp(sources[a].current, sources[b].current, stride) < 0;
@@ -164,6 +164,7 @@ void EntrySorter::Clear() {
   held_ = 0;
   count_ = 0;
   sorted_ = false;
+  refs_ascending_ = true;
 }
 
 const uint8_t* EntrySorter::Entry(uint32_t i) const {
@@ -189,6 +190,8 @@ Status EntrySorter::Add(std::string_view key, RecordRef ref) {
   std::memset(e + key.size(), 0, static_cast<size_t>(key_length_) - key.size());
   e[key_length_] = static_cast<uint8_t>(key.size());
   EncodeRef(e + key_length_ + 1, ref);
+  if (held_ > 0 && ref <= last_ref_) refs_ascending_ = false;
+  last_ref_ = ref;
   ++held_;
   ++count_;
   const uint64_t cost = stride_ + kSortBytesPerEntry;
@@ -196,53 +199,100 @@ Status EntrySorter::Add(std::string_view key, RecordRef ref) {
   return scratch_.Charge(cost);
 }
 
-void EntrySorter::RadixSort(uint32_t* a, uint32_t* spare, uint8_t* digits, size_t n, size_t depth) {
+// The sort works on items of the next 8 bytes of an entry (from `depth`, big-endian, so
+// that they compare as the bytes do) and the entry's number: a radix sort in place on
+// the word's bytes, most significant first, moving items only; when a group has the same
+// word, its words are loaded again 8 bytes further on. So an entry's bytes are fetched
+// once per 8 bytes of depth instead of once per byte, and the items sort in cache.
+uint64_t EntrySorter::WordAt(uint32_t i, size_t depth) const {
+  const uint8_t* e = Entry(i);
+  if (depth + 8 <= stride_) {
+    uint64_t word;
+    std::memcpy(&word, e + depth, 8);
+    return __builtin_bswap64(word);
+  }
+  uint64_t word = 0;
+  for (size_t b = 0; b < 8; ++b) word = (word << 8) | (depth + b < stride_ ? e[depth + b] : 0);
+  return word;
+}
+
+void EntrySorter::SortItems(SortItem* a, size_t n, size_t depth, int shift) {
   for (;;) {
-    if (n <= kSmallGroup || depth >= stride_) {
-      const size_t rest = stride_ - std::min(depth, stride_);
-      std::sort(a, a + n, [this, depth, rest](uint32_t x, uint32_t y) {
-        return std::memcmp(Entry(x) + depth, Entry(y) + depth, rest) < 0;
+    if (n <= kSmallGroup) {
+      // Equal words go on to the bytes after them.
+      const size_t rest = depth + 8 < stride_ ? stride_ - depth - 8 : 0;
+      std::sort(a, a + n, [this, depth, rest](const SortItem& x, const SortItem& y) {
+        if (x.word != y.word) return x.word < y.word;
+        return rest > 0 && std::memcmp(Entry(x.index) + depth + 8, Entry(y.index) + depth + 8, rest) < 0;
       });
       return;
     }
-    size_t count[256] = {};
-    for (size_t i = 0; i < n; ++i) {
-      digits[i] = Entry(a[i])[depth];
-      ++count[digits[i]];
-    }
-    if (count[digits[0]] == n) {  // one byte for the whole group: on to the next
-      ++depth;
+    if (shift < 0) {  // the whole group shares these 8 bytes: load the next 8
+      depth += 8;
+      if (depth >= stride_) return;  // equal entries
+      if (refs_ascending_ && depth > static_cast<size_t>(key_length_)) {
+        // The keys agree and only RecordRefs are left, which ascend with the entry numbers.
+        std::sort(a, a + n, [](const SortItem& x, const SortItem& y) { return x.index < y.index; });
+        return;
+      }
+      for (size_t i = 0; i < n; ++i) {
+        if (i + 32 < n) __builtin_prefetch(Entry(a[i + 32].index) + depth);
+        a[i].word = WordAt(a[i].index, depth);
+      }
+      shift = 56;
       continue;
     }
-    size_t start[256];
+    // The first byte, from the top of the word down, where the group's words differ.
+    const uint64_t mask = shift >= 56 ? ~0ull : (1ull << (shift + 8)) - 1;
+    uint64_t differ = 0;
+    for (size_t i = 1; i < n; ++i) differ |= (a[i].word ^ a[0].word) & mask;
+    if (differ == 0) {
+      shift = -1;
+      continue;
+    }
+    shift = (63 - __builtin_clzll(differ)) & ~7;
+    size_t count[256] = {};
+    for (size_t i = 0; i < n; ++i) ++count[(a[i].word >> shift) & 0xFF];
+    size_t head[256];
+    size_t tail[256];
     size_t sum = 0;
     for (int b = 0; b < 256; ++b) {
-      start[b] = sum;
+      head[b] = sum;
       sum += count[b];
+      tail[b] = sum;
     }
-    size_t place[256];
-    std::copy(start, start + 256, place);
-    for (size_t i = 0; i < n; ++i) spare[place[digits[i]]++] = a[i];
-    std::copy(spare, spare + n, a);
+    // Every item to its bucket by cycles of swaps (American flag sort).
     for (int b = 0; b < 256; ++b) {
-      if (count[b] > 1) RadixSort(a + start[b], spare + start[b], digits + start[b], count[b], depth + 1);
+      while (head[b] < tail[b]) {
+        SortItem item = a[head[b]];
+        size_t d = (item.word >> shift) & 0xFF;
+        while (d != static_cast<size_t>(b)) {
+          std::swap(item, a[head[d]++]);
+          d = (item.word >> shift) & 0xFF;
+        }
+        a[head[b]++] = item;
+      }
+    }
+    size_t start = 0;
+    for (int b = 0; b < 256; ++b) {
+      if (count[b] > 1) SortItems(a + start, count[b], depth, shift - 8);
+      start += count[b];
     }
     return;
   }
 }
 
 Status EntrySorter::SortInMemory() {
-  std::vector<uint32_t> spare;
-  std::vector<uint8_t> digits;
+  std::vector<SortItem> items;
   try {
+    items.resize(held_);
     order_.resize(held_);
-    spare.resize(held_);
-    digits.resize(held_);
   } catch (const std::bad_alloc&) {
     return Status(kErrNoRebuildMemory);
   }
-  for (uint32_t i = 0; i < held_; ++i) order_[i] = i;
-  if (held_ > 1) RadixSort(order_.data(), spare.data(), digits.data(), held_, 0);
+  for (uint32_t i = 0; i < held_; ++i) items[i] = SortItem{WordAt(i, 0), i};
+  if (held_ > 1) SortItems(items.data(), held_, 0, 56);
+  for (uint32_t i = 0; i < held_; ++i) order_[i] = items[i].index;
   return Status::Ok();
 }
 
@@ -262,6 +312,7 @@ Status EntrySorter::Spill() {
     return Status::Ok();
   };
   for (uint32_t i = 0; i < held_; ++i) {
+    if (i + 16 < held_) __builtin_prefetch(Entry(order_[i + 16]));
     const uint8_t* e = Entry(order_[i]);
     buffer.insert(buffer.end(), e, e + stride_);
     if (buffer.size() + stride_ > kRunBuffer) STORE_RETURN_IF_ERROR(flush());
@@ -275,13 +326,14 @@ Status EntrySorter::Spill() {
   order_.clear();
   order_.shrink_to_fit();
   held_ = 0;
+  refs_ascending_ = true;
   return Status::Ok();
 }
 
 Status EntrySorter::Sort() {
   STORE_CHECK(!sorted_);
   STORE_RETURN_IF_ERROR(SortInMemory());
-  // The spare order and the digits are gone again; what stays is the order.
+  // The sort items are gone again; what stays is the order.
   const uint64_t kept = static_cast<uint64_t>(held_) * (stride_ + sizeof(uint32_t));
   scratch_.Credit(charged_ - kept);
   charged_ = kept;
@@ -311,9 +363,24 @@ Status EntrySorter::Rewind() {
 Status EntrySorter::Next(bool& more, std::string_view& key, RecordRef& ref) {
   STORE_CHECK(cursor_ != nullptr);
   Cursor& c = *cursor_;
+  auto give = [&](const uint8_t* e) {
+    const size_t length = std::min<size_t>(e[key_length_], static_cast<size_t>(key_length_));
+    key = std::string_view(reinterpret_cast<const char*>(e), length);
+    ref = DecodeRef(e + key_length_ + 1);
+    more = true;
+    return Status::Ok();
+  };
+  if (runs_.empty()) {  // all in memory: nothing to merge
+    more = false;
+    if (c.memory_position >= held_) return Status::Ok();
+    if (c.memory_position + 16 < held_) __builtin_prefetch(Entry(order_[c.memory_position + 16]));
+    return give(Entry(order_[c.memory_position++]));
+  }
   // Moves source s to its next entry (current := null when it has none).
   auto advance = [&](Cursor::Source& s) -> Status {
     if (s.memory) {
+      // The entries in memory are read out of place: fetch ahead of need.
+      if (s.position + 16 < held_) __builtin_prefetch(Entry(order_[s.position + 16]));
       s.current = s.position < held_ ? Entry(order_[s.position++]) : nullptr;
       return Status::Ok();
     }
@@ -355,12 +422,7 @@ Status EntrySorter::Next(bool& more, std::string_view& key, RecordRef& ref) {
     more = false;
     return Status::Ok();
   }
-  const uint8_t* e = c.sources[c.heap[0]].current;
-  const size_t length = std::min<size_t>(e[key_length_], static_cast<size_t>(key_length_));
-  key = std::string_view(reinterpret_cast<const char*>(e), length);
-  ref = DecodeRef(e + key_length_ + 1);
-  more = true;
-  return Status::Ok();
+  return give(c.sources[c.heap[0]].current);
 }
 
 }  // namespace store

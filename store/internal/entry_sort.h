@@ -7,8 +7,8 @@
 // first, so the entry a one-at-a-time build would keep is the first of its group.
 //
 // Memory: every sorter of one job charges its SortScratch, which holds the job to
-// `limit` bytes: an entry costs key length + 5 bytes while it is collected and 8 more
-// while it is sorted. Past the limit the largest sorter in memory sorts what it holds
+// `limit` bytes: an entry costs key length + 21 bytes (its bytes and the room to sort
+// them; key length + 9 once sorted). Past the limit the largest sorter in memory sorts what it holds
 // and writes it as a run to the job's scratch file (through the file services, so faults
 // and power cuts reach it); reading then merges the runs with what is still in memory.
 // The scratch file is erased when the SortScratch goes (and replaced by the next job
@@ -104,9 +104,18 @@ class EntrySorter {
   const uint8_t* Entry(uint32_t i) const;
   uint8_t* Entry(uint32_t i);
   uint64_t memory() const { return charged_; }
+#pragma pack(push, 4)
+  struct SortItem {
+    uint64_t word;   // 8 bytes of the entry, big-endian
+    uint32_t index;  // the entry's number
+  };
+#pragma pack(pop)
+
   // Sorts the entries in memory (order_ then holds them in entry order).
   Status SortInMemory();
-  void RadixSort(uint32_t* a, uint32_t* spare, uint8_t* digits, size_t n, size_t depth);
+  uint64_t WordAt(uint32_t i, size_t depth) const;
+  // Sorts a[0..n) whose words hold the bytes from depth and agree above bit shift + 8.
+  void SortItems(SortItem* a, size_t n, size_t depth, int shift);
   // Writes what is in memory as a run and frees it.
   Status Spill();
 
@@ -120,6 +129,10 @@ class EntrySorter {
   std::vector<uint32_t> order_;  // after sorting: the entries in memory in entry order
   std::vector<Run> runs_;
   bool sorted_ = false;
+  // The entries in memory came in ascending RecordRef order (as a rebuild and an import
+  // add them): among equal keys the entry number then gives the order.
+  bool refs_ascending_ = true;
+  RecordRef last_ref_ = 0;
   std::unique_ptr<Cursor> cursor_;
 };
 
