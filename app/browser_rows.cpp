@@ -4,8 +4,8 @@
 
 #include "app/colours.h"
 #include "app/screen_layout.h"
-#include "app/text_fit.h"
 #include "console/console.h"
+#include "text/text_fit.h"
 
 namespace app {
 namespace {
@@ -15,7 +15,7 @@ constexpr int kScoreWidth = 5;
 // The text from the offset on, made exactly one list width long.
 std::string Visible(std::string_view text, std::uint16_t offset) {
   const std::size_t from = std::min<std::size_t>(offset, text.size());
-  return PadOrTruncate(text.substr(from), kListWidth);
+  return text::PadOrTruncate(text.substr(from), kListWidth);
 }
 
 }  // namespace
@@ -29,17 +29,17 @@ void ResetRowCache() { MainRowCache().fill(RowCacheEntry{}); }
 
 std::string BrowserRowText(const ParticipantRecord& record) {
   std::string text =
-      PadOrTruncate(TrimRight(record.LastName()) + ", " + TrimRight(record.FirstName()), 19);
+      text::PadOrTruncate(text::TrimRight(record.LastName()) + ", " + text::TrimRight(record.FirstName()), 19);
   text += ' ';
-  text += PadOrTruncate(ClassName(record.Class()), 9);
+  text += text::PadOrTruncate(ClassName(record.Class()), 9);
   text += "  ";
-  text += NumberText(record.Score(1), kScoreWidth) + "   ";
-  text += NumberText(record.Score(2), kScoreWidth) + "   ";
-  text += NumberText(record.Score(3), kScoreWidth) + "     ";
-  text += NumberText(record.Score(4), kScoreWidth) + "     ";
-  text += PadOrTruncate(record.TotalText(), 5);
+  text += text::NumberText(record.Score(1), kScoreWidth) + "   ";
+  text += text::NumberText(record.Score(2), kScoreWidth) + "   ";
+  text += text::NumberText(record.Score(3), kScoreWidth) + "     ";
+  text += text::NumberText(record.Score(4), kScoreWidth) + "     ";
+  text += text::PadOrTruncate(record.TotalText(), 5);
   text += "      ";
-  text += PadOrTruncate(record.HomeClub(), 26);
+  text += text::PadOrTruncate(record.HomeClub(), 26);
   return text;
 }
 

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "app/participant.h"
-#include "app/text_fit.h"
 #include "store/isam.h"
 #include "store/keys.h"
+#include "text/text_fit.h"
 
 namespace app::testing {
 
@@ -44,7 +44,7 @@ inline ParticipantRecord MakeRecord(const Entrant& e) {
     total += e.scores[i];
   }
   r.SetTotalScore(static_cast<std::int16_t>(total));
-  r.SetTotalText(NumberText(total, 5));
+  r.SetTotalText(text::NumberText(total, 5));
   return r;
 }
 

@@ -2,8 +2,8 @@
 
 #include "app/colours.h"
 #include "app/screen_layout.h"
-#include "app/text_fit.h"
 #include "console/console.h"
+#include "text/text_fit.h"
 
 namespace app {
 namespace {
@@ -27,7 +27,7 @@ console::KeyWord WaitKey() {
 }
 
 void ShowMessageLine(std::string_view text) {
-  console::PutText(PadOrTruncate(text, kScreenWidth), kMessageRow, 1, HeaderColour());
+  console::PutText(text::PadOrTruncate(text, kScreenWidth), kMessageRow, 1, HeaderColour());
   console::MoveCursor(static_cast<int>(text.size()) + 2, kMessageRow);
 }
 
@@ -79,7 +79,7 @@ void ShowTimedMessage(std::string_view text, int milliseconds) {
   ShowMessageLine("");
 }
 
-void ShowIsamError(int code) { ShowNotice("IsamError: " + NumberText(code), true, true); }
+void ShowIsamError(int code) { ShowNotice("IsamError: " + text::NumberText(code), true, true); }
 
 bool PrintAbortRequested() {
   if (!console::KeyWaiting()) return false;

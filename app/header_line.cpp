@@ -7,9 +7,9 @@
 #include "app/app_state.h"
 #include "app/colours.h"
 #include "app/screen_layout.h"
-#include "app/text_fit.h"
 #include "browser/browser_settings.h"
 #include "console/console.h"
+#include "text/text_fit.h"
 
 namespace app {
 namespace {
@@ -27,7 +27,7 @@ std::string_view KeyNameText(int key_number) {
 void ShowHeaderLine(std::string_view title) {
   console::DrawFrame(1, kFrameTopRow, kScreenWidth, kFrameBottomRow, HeaderColour(), HeaderColour(),
                      "", kMainFrame);
-  std::string line = PadOrTruncate(kClubLine, kScreenWidth);
+  std::string line = text::PadOrTruncate(kClubLine, kScreenWidth);
   const int n = std::min(static_cast<int>(title.size()), kScreenWidth);
   const int start = kTitleCentre - n / 2;  // 0-based index of the title's first character
   for (int i = 0; i < n && start + i < kScreenWidth; ++i) {

@@ -14,9 +14,9 @@
 #include "app/participant_form.h"
 #include "app/participant_match.h"
 #include "app/participant_store.h"
-#include "app/text_fit.h"
 #include "browser/browser_settings.h"
 #include "store/errors.h"
+#include "text/text_fit.h"
 
 namespace app {
 namespace {
@@ -118,10 +118,10 @@ void ShowStatus(Fileblock* fileblock) {
   if (!Count([&] { return RecordCount(fileblock); }, records)) return;
   if (!Count([&] { return DeletedRecordCount(fileblock); }, deleted)) return;
   if (!Count([&] { return KeyCount(fileblock, kKeyLastName); }, entries)) return;
-  const std::string text = "Records:" + NumberText(entries) + ", Sections:" + NumberText(records) +
-                           ", Deleted:" + NumberText(deleted) + ", Mode:" +
+  const std::string text = "Records:" + text::NumberText(entries) + ", Sections:" + text::NumberText(records) +
+                           ", Deleted:" + text::NumberText(deleted) + ", Mode:" +
                            (State().save_mode_flag ? "Save" : "Normal") +
-                           ", Station:" + NumberText(static_cast<std::uint16_t>(Station));
+                           ", Station:" + text::NumberText(static_cast<std::uint16_t>(Station));
   ShowNotice(text, true, false);
 }
 

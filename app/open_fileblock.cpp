@@ -3,9 +3,9 @@
 #include "app/app_state.h"
 #include "app/dialogue.h"
 #include "app/screen_layout.h"
-#include "app/text_fit.h"
 #include "console/console.h"
 #include "store/errors.h"
+#include "text/text_fit.h"
 
 namespace app {
 namespace {
@@ -42,7 +42,7 @@ bool OfferRepair(int error) {
     if (!AskYesNo("Data file does not exist. Create new?", 'Y')) return false;
     return CreateParticipantFileblock(club.name);
   }
-  if (!AskYesNo("Data error " + NumberText(error) + ". Attempt rebuild?", 'Y')) return false;
+  if (!AskYesNo("Data error " + text::NumberText(error) + ". Attempt rebuild?", 'Y')) return false;
   RebuildParticipantFileblock();
   return true;
 }
@@ -126,9 +126,9 @@ bool RebuildParticipantFileblock() {
 
 std::string RebuildProgressText(int key_number, std::int32_t records_read,
                                 std::int32_t records_written) {
-  const std::string text = "Working on key --> " + NumberText(key_number) +
-                           "   records read --> " + NumberText(records_read, kCountWidth) +
-                           "   written --> " + NumberText(records_written, kCountWidth);
+  const std::string text = "Working on key --> " + text::NumberText(key_number) +
+                           "   records read --> " + text::NumberText(records_read, kCountWidth) +
+                           "   written --> " + text::NumberText(records_written, kCountWidth);
   return text.substr(0, kScreenWidth);
 }
 

@@ -10,10 +10,10 @@
 #include "app/app_state.h"
 #include "app/club_test_support.h"
 #include "app/colours.h"
-#include "app/text_fit.h"
 #include "console/scripted_console.h"
 #include "testing/store_session.h"
 #include "testing/temp_dir.h"
+#include "text/text_fit.h"
 
 namespace app {
 namespace {
@@ -56,7 +56,7 @@ class OpenFileblockTest : public ::testing::Test {
   // Checks that the question is on the message line, then answers it (after the
   // question has thrown away the keys typed ahead).
   void Answer(const std::string& question, KeyWord key) {
-    script_.Then([this, question] { EXPECT_EQ(TrimRight(script_.RowText(25)), question); });
+    script_.Then([this, question] { EXPECT_EQ(text::TrimRight(script_.RowText(25)), question); });
     script_.Wait(20).Key(key);
   }
   // The participants in index 1 order, by last name.
@@ -239,7 +239,7 @@ TEST_F(OpenFileblockTest, FilesHeldByAnotherProgramAreRefusedBeforeAnythingIsTou
     ASSERT_EQ(other.Acquire(File("Arch")), ClubLock::Outcome::kHeld);
     StartRecordStore(0, 10000, 0);
     script_.Then([this] {
-      EXPECT_EQ(TrimRight(script_.RowText(25)),
+      EXPECT_EQ(text::TrimRight(script_.RowText(25)),
                 " The club's files are in use by another program. Press any key...");
     });
     script_.Key('x');
@@ -265,7 +265,7 @@ TEST_F(OpenFileblockTest, TheRebuildShowsItsProgressAndReportsItsSuccess) {
   StartRecordStore(0, 10000, 0);
   ASSERT_TRUE(RebuildParticipantFileblock());
   // The last report: index 5, RecordRef 2 of the two records left.
-  EXPECT_EQ(TrimRight(script_.RowText(25)),
+  EXPECT_EQ(text::TrimRight(script_.RowText(25)),
             "Working on key --> 5   records read -->      2   written -->      2");
   std::filesystem::remove(File("Arch.DAT"));
   EXPECT_FALSE(RebuildParticipantFileblock());

@@ -6,15 +6,15 @@
 #include "app/dialogue.h"
 #include "app/participant_form_rules.h"
 #include "app/screen_layout.h"
-#include "app/text_fit.h"
 #include "console/console.h"
 #include "entry/define_field.h"
 #include "entry/entry_command.h"
 #include "entry/entry_defaults.h"
 #include "entry/entry_draw.h"
-#include "entry/entry_errors.h"
 #include "entry/entry_field.h"
 #include "entry/run_entry_screen.h"
+#include "text/entry_errors.h"
+#include "text/text_fit.h"
 
 namespace app {
 namespace {
@@ -50,8 +50,8 @@ struct FormValues {
   // The names' pictures are longer than the record keeps: what the record cannot
   // hold is cut (with checking on, the form refuses such a name before).
   void Store(ParticipantRecord& r) const {
-    r.SetLastName(TrimRight(std::string_view(last_name).substr(0, kNameLength)));
-    r.SetFirstName(TrimRight(std::string_view(first_name).substr(0, kNameLength)));
+    r.SetLastName(text::TrimRight(std::string_view(last_name).substr(0, kNameLength)));
+    r.SetFirstName(text::TrimRight(std::string_view(first_name).substr(0, kNameLength)));
     r.SetAddress(address);
     r.SetCity(city);
     r.SetProvince(province);
@@ -116,7 +116,7 @@ void UpdateTotal(entry::EntryScreen& screen) {
 
 void EntryErrorHandler(entry::EntryScreen&, std::uint8_t code, std::string_view message) {
   ShowNotice(message, true, true);
-  if (code <= entry::kErrorOutOfRange) {  // the form's definition itself is wrong
+  if (code <= text::kErrorOutOfRange) {  // the form's definition itself is wrong
     console::UnderlineCursor();
     console::ClearScreen();
   }
@@ -151,7 +151,7 @@ bool NameFits(const entry::EntryField& field, std::uint8_t& code, std::string& m
   const std::size_t first = text.find_first_not_of(' ');
   const std::size_t length = first == std::string_view::npos ? 0 : text.find_last_not_of(' ') - first + 1;
   if (length <= kNameLength) return true;
-  code = entry::kErrorRange;
+  code = text::kErrorRange;
   message = kNameTooLong;
   return false;
 }
@@ -244,7 +244,7 @@ entry::EntryScreen& ParticipantForm() { return TheForm().screen; }
 void ShowEntryWindow(std::string_view title, RecordRef reference) {
   std::string framed = " ";
   framed += title;
-  if (reference != 0) framed += " Record # " + NumberText(reference);
+  if (reference != 0) framed += " Record # " + text::NumberText(reference);
   framed += ' ';
   console::DrawFrame(4, 5, 79, 21, HeaderColour(), HighlightColour(), framed, kMainFrame);
   entry::EntryScreenClear(TheForm().screen);

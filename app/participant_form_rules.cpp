@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "entry/picture.h"
+#include "text/picture.h"
 
 namespace app {
 
 std::string TrimPictureTail(std::string_view edit_text) {
-  return entry::TrimPictureTail(edit_text.substr(0, 20));
+  return text::TrimPictureTail(edit_text.substr(0, 20));
 }
 
 namespace {
@@ -17,7 +17,7 @@ namespace {
 bool KeepsLiterals(std::string_view picture, std::string_view text) {
   for (std::size_t i = 0; i < text.size() && i < picture.size(); ++i) {
     const auto p = static_cast<unsigned char>(picture[i]);
-    if (!entry::IsEditablePictureChar(p) && text[i] != picture[i]) return false;
+    if (!text::IsEditablePictureChar(p) && text[i] != picture[i]) return false;
   }
   return true;
 }
@@ -31,19 +31,19 @@ std::string PictureTailIntoField(std::string_view picture, int width, std::strin
   if (text.size() == picture.size()) return text;
   // Laying a text that already holds the literals into the editable positions would
   // push each literal into a position of its own ("S4V-1A" would read "S4V--1A").
-  if (!KeepsLiterals(picture, text)) return entry::MergeIntoPicture(picture, text);
-  std::string laid = entry::MergeIntoPicture(picture, "");
+  if (!KeepsLiterals(picture, text)) return text::MergeIntoPicture(picture, text);
+  std::string laid = text::MergeIntoPicture(picture, "");
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto p = static_cast<unsigned char>(picture[i]);
-    if (entry::IsEditablePictureChar(p)) {
-      laid[i] = static_cast<char>(entry::ForcePictureCase(p, static_cast<unsigned char>(text[i])));
+    if (text::IsEditablePictureChar(p)) {
+      laid[i] = static_cast<char>(text::ForcePictureCase(p, static_cast<unsigned char>(text[i])));
     }
   }
   return laid;
 }
 
 bool TelephoneIsWhole(std::string_view edit_text, std::uint8_t& code, std::string& message) {
-  return entry::CheckMask(kTelephoneMask, kTelephonePicture, edit_text, code, message);
+  return text::CheckMask(kTelephoneMask, kTelephonePicture, edit_text, code, message);
 }
 
 std::string TotalText(int total) {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "entry/intl_case.h"
+#include "text/intl_case.h"
 
 namespace app {
 namespace {
@@ -26,7 +26,7 @@ bool SearchFieldsMatch(const ParticipantRecord& example, const ParticipantRecord
 bool StartsWithIgnoringCase(std::string_view pattern, std::string_view text) {
   if (pattern.empty()) return true;
   if (pattern.size() > text.size()) return false;
-  return entry::StUpCaseIntl(text.substr(0, pattern.size())) == entry::StUpCaseIntl(pattern);
+  return text::StUpCaseIntl(text.substr(0, pattern.size())) == text::StUpCaseIntl(pattern);
 }
 
 bool MatchesSearchForm(const ParticipantRecord& example, const ParticipantRecord& record) {

@@ -7,13 +7,13 @@
 #include "app/header_line.h"
 #include "app/lock_retry.h"
 #include "app/next_record_in_order.h"
-#include "app/text_fit.h"
+#include "text/text_fit.h"
 
 namespace app {
 
 std::string BlankRun(int n) { return std::string(static_cast<std::size_t>(std::max(n, 1)), ' '); }
 
-std::string ScoreText(int score) { return NumberText(score, 5); }
+std::string ScoreText(int score) { return text::NumberText(score, 5); }
 
 bool PrinterTest(Printer& printer) {
   if (printer.ErrorSinceLastTest()) {

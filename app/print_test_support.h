@@ -14,12 +14,12 @@
 #include "app/colours.h"
 #include "app/participant.h"
 #include "app/printer.h"
-#include "app/text_fit.h"
 #include "console/scripted_console.h"
 #include "store/fault_files.h"
 #include "store/isam.h"
 #include "testing/store_session.h"
 #include "testing/temp_dir.h"
+#include "text/text_fit.h"
 
 namespace app::print_testing {
 
@@ -53,7 +53,7 @@ inline ParticipantRecord MakeRecord(const Entrant& e) {
     total += e.scores[static_cast<std::size_t>(i)];
   }
   r.SetTotalScore(static_cast<int16_t>(total));
-  r.SetTotalText(NumberText(total, 5));
+  r.SetTotalText(text::NumberText(total, 5));
   r.SetHomeClub(e.club);
   r.SetAddress(e.address);
   r.SetCity(e.city);
@@ -190,7 +190,7 @@ class ListsFixture : public ::testing::Test {
     WhenLineShows("Press any key...", console::kKeyEnter, seen);
   }
 
-  std::string MessageLine() const { return TrimRight(script_.RowText(25)); }
+  std::string MessageLine() const { return text::TrimRight(script_.RowText(25)); }
   store::FaultFiles& faults() { return **faults_; }
 
   testing_support::TempDir dir_;

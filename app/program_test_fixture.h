@@ -20,13 +20,13 @@
 #include "app/app_state.h"
 #include "app/club_test_support.h"
 #include "app/startup.h"
-#include "app/text_fit.h"
 #include "browser/browser_settings.h"
 #include "console/commands.h"
 #include "console/scripted_console.h"
 #include "entry/entry_defaults.h"
 #include "testing/store_session.h"
 #include "testing/temp_dir.h"
+#include "text/text_fit.h"
 
 namespace app::testing {
 
@@ -70,13 +70,13 @@ class ProgramTest : public ::testing::Test {
   }
 
   // The message line without its trailing blanks.
-  std::string Line() const { return TrimRight(script_->RowText(25)); }
+  std::string Line() const { return text::TrimRight(script_->RowText(25)); }
   // Characters of a screen row (columns 1-based).
   std::string Cells(int row, int column, int count) const {
     return script_->RowText(row).substr(static_cast<std::size_t>(column - 1), static_cast<std::size_t>(count));
   }
   // The list row (window row 1..20) as shown: columns 2-79, trailing blanks trimmed.
-  std::string ListRow(int row) const { return TrimRight(Cells(3 + row, 2, 78)); }
+  std::string ListRow(int row) const { return text::TrimRight(Cells(3 + row, 2, 78)); }
 
   void Check(std::function<void()> check) { script_->Then(std::move(check)); }
   void Answer(const std::string& question, console::KeyWord key) {

@@ -1,14 +1,14 @@
 #include "app/score_list.h"
 
 #include "app/print_frame.h"
-#include "app/text_fit.h"
+#include "text/text_fit.h"
 
 namespace app {
 
 std::string ScoreListLine(int rank, std::string_view first_name, std::string_view last_name,
                           const std::array<int, 4>& scores, int total) {
   std::string line = rank <= 9 ? " " : "";
-  line += NumberText(rank);
+  line += text::NumberText(rank);
   line += ". ";
   line += first_name;
   line += BlankRun(16 - static_cast<int>(first_name.size()));
@@ -18,7 +18,7 @@ std::string ScoreListLine(int rank, std::string_view first_name, std::string_vie
     line += ScoreText(scores[i]);
     line += i + 1 < scores.size() ? " " : "      ";
   }
-  line += NumberText(total);
+  line += text::NumberText(total);
   return line;
 }
 

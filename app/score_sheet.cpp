@@ -1,7 +1,7 @@
 #include "app/score_sheet.h"
 
 #include "app/print_frame.h"
-#include "app/text_fit.h"
+#include "text/text_fit.h"
 
 namespace app {
 namespace {
@@ -14,10 +14,10 @@ std::vector<std::string> ScoreSheetBlock(const ParticipantRecord& record) {
   const std::string m(kMargin);
   std::string scores = m;
   for (int round = 1; round <= 4; ++round) {
-    scores += NumberText(record.Score(round));
+    scores += text::NumberText(record.Score(round));
     scores += round < 4 ? "        " : "    ";
   }
-  scores += NumberText(record.TotalScore());
+  scores += text::NumberText(record.TotalScore());
   return {
       m + record.LastName() + "       " + record.FirstName(),
       m + record.HomeClub(),

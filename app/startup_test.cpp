@@ -7,8 +7,8 @@
 
 #include "app/browser_rows.h"
 #include "app/club_lock.h"
-#include "app/standard_commands.h"
 #include "app/program_test_fixture.h"
+#include "app/standard_commands.h"
 #include "console/console.h"
 #include "store/fault_files.h"
 #include "store/file_services.h"
@@ -78,7 +78,7 @@ TEST_F(StartupTest, TheMainScreenListsTheParticipantsUnderItsHeaderAndMenuLine) 
   MakeClub(kTwo);
   StartNormally();
   Check([this] {
-    EXPECT_EQ(TrimRight(script_->RowText(1)),
+    EXPECT_EQ(text::TrimRight(script_->RowText(1)),
               "Your club name goes here                      Main Menu         Key: Last Name");
     EXPECT_EQ(Cells(1, 46, 11), " Main Menu ");
     EXPECT_EQ(script_->AttrRuns(1), "1F*80");
@@ -225,7 +225,7 @@ TEST_F(StartupTest, F5StepsThroughTheFiveOrdersKeepingTheCurrentParticipantAndF9
   for (const char* key_name : key_names) {
     script_->Key(kKeyF5);
     Check([this, key_name] {
-      EXPECT_EQ(TrimRight(Cells(1, 64, 17)), TrimRight(key_name));
+      EXPECT_EQ(text::TrimRight(Cells(1, 64, 17)), text::TrimRight(key_name));
       int current = 0;
       for (int r = 1; r <= 20; ++r) {
         if (script_->RowAttrs(3 + r)[1] == '\x1E') current = r;

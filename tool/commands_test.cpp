@@ -79,7 +79,7 @@ TEST(ToolCommands, ExportOrdersFollowTheirIndexes) {
   const auto by_city = CsvRows(dir.Run({"export", "--order", "city"}).out);
   for (std::size_t i = 2; i < by_city.size(); ++i) {
     std::string error;
-    EXPECT_LE(Utf8ToCp437(by_city[i - 1][3], error), Utf8ToCp437(by_city[i][3], error));
+    EXPECT_LE(text::Utf8ToInterchange(by_city[i - 1][3], error), text::Utf8ToInterchange(by_city[i][3], error));
   }
 }
 

@@ -5,8 +5,8 @@
 
 #include "app/participant_form_rules.h"
 #include "store/errors.h"
+#include "text/cp437.h"
 #include "tool/commands.h"
-#include "tool/cp437_text.h"
 #include "tool/csv.h"
 #include "tool/participant_changes.h"
 #include "tool/participant_fields.h"
@@ -50,7 +50,7 @@ bool AllEmpty(const std::vector<std::string>& fields) {
 }
 
 std::string NameOf(const app::ParticipantRecord& record) {
-  return Cp437ToUtf8(record.LastName()) + ", " + Cp437ToUtf8(record.FirstName());
+  return text::InterchangeToUtf8(record.LastName()) + ", " + text::InterchangeToUtf8(record.FirstName());
 }
 
 // Reads the header row; false (reported) when the file has none that can be used.

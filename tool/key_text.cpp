@@ -3,7 +3,7 @@
 #include <array>
 
 #include "app/participant.h"
-#include "tool/cp437_text.h"
+#include "text/cp437.h"
 
 namespace tool {
 namespace {
@@ -19,7 +19,7 @@ std::string Quoted(std::string_view text) {
       out += kHex[c >> 4];
       out += kHex[c & 15];
     } else {
-      out += Cp437ToUtf8(std::string(1, ch));
+      out += text::InterchangeToUtf8(std::string(1, ch));
     }
   }
   return out + "\"";

@@ -4,7 +4,7 @@
 
 #include "app/participant.h"
 #include "store/errors.h"
-#include "tool/cp437_text.h"
+#include "text/cp437.h"
 #include "tool/key_text.h"
 #include "tool/participant_changes.h"
 #include "tool/tool_session.h"
@@ -15,8 +15,8 @@ namespace {
 std::string IndexLabel(int n) { return "index " + std::to_string(n) + " (" + std::string(IndexName(n)) + ")"; }
 
 std::string Participant(RecordRef ref, const app::ParticipantRecord& record) {
-  return "record " + std::to_string(ref) + " (" + Cp437ToUtf8(record.LastName()) + ", " +
-         Cp437ToUtf8(record.FirstName()) + ")";
+  return "record " + std::to_string(ref) + " (" + text::InterchangeToUtf8(record.LastName()) + ", " +
+         text::InterchangeToUtf8(record.FirstName()) + ")";
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
 #include "tool/participant_fields.h"
 
 #include "app/participant_form_rules.h"
-#include "entry/entry_errors.h"
-#include "entry/intl_case.h"
-#include "entry/picture.h"
-#include "tool/cp437_text.h"
+#include "text/cp437.h"
+#include "text/entry_errors.h"
+#include "text/intl_case.h"
+#include "text/picture.h"
 
 namespace tool {
 namespace {
@@ -26,7 +26,7 @@ std::string Shown(unsigned char c) {
     constexpr char kHex[] = "0123456789ABCDEF";
     return std::string("the control character 0x") + kHex[c >> 4] + kHex[c & 15];
   }
-  return Quoted(Cp437ToUtf8(std::string(1, static_cast<char>(c))));
+  return Quoted(text::InterchangeToUtf8(std::string(1, static_cast<char>(c))));
 }
 
 std::string WhatPositionTakes(unsigned char p) {
@@ -40,11 +40,11 @@ std::string WhatPositionTakes(unsigned char p) {
 
 std::string RefusedCharacter(unsigned char c, std::size_t position, unsigned char p) {
   return Shown(c) + " cannot stand at position " + std::to_string(position + 1) + ", which takes " +
-         WhatPositionTakes(p) + ". " + std::string(entry::kMsgIllegalChar);
+         WhatPositionTakes(p) + ". " + std::string(text::kMsgIllegalChar);
 }
 
 bool ToCp437(std::string_view utf8, std::string& out, std::string& error) {
-  auto converted = Utf8ToCp437(utf8, error);
+  auto converted = text::Utf8ToInterchange(utf8, error);
   if (!converted) return false;
   out = std::move(*converted);
   return true;
@@ -66,7 +66,7 @@ CellResult LayIntoPicture(std::string_view utf8, std::string_view text, std::str
   std::size_t next = 0;
   for (std::size_t i = 0; i < picture.size(); ++i) {
     const auto p = static_cast<unsigned char>(picture[i]);
-    if (!entry::IsEditablePictureChar(p)) {
+    if (!text::IsEditablePictureChar(p)) {
       if (next < text.size() && (text[next] == picture[i] || text[next] == ' ' || text[next] == '-')) {
         ++next;
       }
@@ -77,7 +77,7 @@ CellResult LayIntoPicture(std::string_view utf8, std::string_view text, std::str
       continue;
     }
     const auto c = static_cast<unsigned char>(text[next++]);
-    const auto typed = entry::TypeIntoPosition(p, c);
+    const auto typed = text::TypeIntoPosition(p, c);
     if (!typed) return Refuse(Quoted(utf8) + ": " + RefusedCharacter(c, i, p));
     laid[i] = static_cast<char>(*typed);
   }
@@ -97,7 +97,7 @@ CellResult ConvertTextCell(std::string_view utf8, std::string_view picture, std:
   std::string text;
   std::string error;
   if (!ToCp437(utf8, text, error)) return Refuse(error);
-  entry::TrimIfNoLiterals(picture, text);
+  text::TrimIfNoLiterals(picture, text);
   if (text.size() > max_length) {
     return Refuse(Quoted(utf8) + " has " + std::to_string(text.size()) + " characters; at most " +
                   std::to_string(max_length) + " are kept");
@@ -105,7 +105,7 @@ CellResult ConvertTextCell(std::string_view utf8, std::string_view picture, std:
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto p = static_cast<unsigned char>(picture[i]);
     const auto c = static_cast<unsigned char>(text[i]);
-    const auto typed = entry::TypeIntoPosition(p, c);
+    const auto typed = text::TypeIntoPosition(p, c);
     if (!typed) return Refuse(Quoted(utf8) + ": " + RefusedCharacter(c, i, p));
     text[i] = static_cast<char>(*typed);
   }
@@ -151,7 +151,7 @@ CellResult ConvertChoiceCell(std::string_view utf8, std::span<const std::string_
   TrimBlanks(text);
   CellResult r;
   if (text.empty()) return r;
-  text = entry::StUpCaseIntl(text);
+  text = text::StUpCaseIntl(text);
   std::string listed;
   for (std::size_t i = 0; i < names.size(); ++i) {
     std::string name(names[i]);
@@ -172,7 +172,7 @@ CellResult ConvertYesNoCell(std::string_view utf8) {
   if (text == "Y" || text == "y") {
     r.number = 1;
   } else if (!text.empty() && text != "N" && text != "n") {
-    return Refuse(Quoted(utf8) + ": " + std::string(entry::kMsgYesNo));
+    return Refuse(Quoted(utf8) + ": " + std::string(text::kMsgYesNo));
   }
   return r;
 }
@@ -187,18 +187,18 @@ CellResult ConvertScoreCell(std::string_view utf8) {
   int value = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto c = static_cast<unsigned char>(text[i]);
-    if (!entry::TypeIntoPosition(position, c)) {
+    if (!text::TypeIntoPosition(position, c)) {
       return Refuse(Quoted(utf8) + ": " + RefusedCharacter(c, i, position));
     }
-    if (c == ' ') return Refuse(Quoted(utf8) + ": " + std::string(entry::kMsgNumberFormat));
+    if (c == ' ') return Refuse(Quoted(utf8) + ": " + std::string(text::kMsgNumberFormat));
     if (value <= 9999) value = value * 10 + (c - '0');
   }
   if (text.size() > picture.size()) {
     return Refuse(Quoted(utf8) + " has more than the " + std::to_string(picture.size()) +
-                  " digits of a score. " + std::string(entry::kMsgOutOfRange));
+                  " digits of a score. " + std::string(text::kMsgOutOfRange));
   }
   if (value < app::kScoreLow || value > app::kScoreHigh) {
-    return Refuse(Quoted(utf8) + ": " + std::string(entry::kMsgOutOfRange) + " A score lies between " +
+    return Refuse(Quoted(utf8) + ": " + std::string(text::kMsgOutOfRange) + " A score lies between " +
                   std::to_string(app::kScoreLow) + " and " + std::to_string(app::kScoreHigh) + ".");
   }
   r.number = value;

@@ -4,8 +4,8 @@
 #include <functional>
 
 #include "app/participant_form_rules.h"
-#include "entry/entry_errors.h"
-#include "tool/cp437_text.h"
+#include "text/cp437.h"
+#include "text/entry_errors.h"
 #include "tool/participant_fields.h"
 
 namespace tool {
@@ -117,7 +117,7 @@ bool RowToParticipant(const ColumnMap& columns, const std::vector<std::string>& 
     const CellResult r = ConvertTextCell(columns.Cell(row, t.column), t.picture, t.length);
     if (!accept(t.column, r)) continue;
     if (t.column == Column::kFirstName && r.value.empty()) {
-      errors.push_back("column first_name: the first name is missing. " + std::string(entry::kMsgRequired));
+      errors.push_back("column first_name: the first name is missing. " + std::string(text::kMsgRequired));
     }
     (record.*t.set)(r.value);
   }
@@ -156,18 +156,18 @@ bool RowToParticipant(const ColumnMap& columns, const std::vector<std::string>& 
 
 std::vector<std::string> ParticipantToRow(const app::ParticipantRecord& record) {
   return {
-      Cp437ToUtf8(record.LastName()),
-      Cp437ToUtf8(record.FirstName()),
-      Cp437ToUtf8(record.Address()),
-      Cp437ToUtf8(record.City()),
-      Cp437ToUtf8(record.Province()),
-      Cp437ToUtf8(record.PostalCode()),
-      Cp437ToUtf8(record.Telephone()),
-      Cp437ToUtf8(record.HomeClub()),
+      text::InterchangeToUtf8(record.LastName()),
+      text::InterchangeToUtf8(record.FirstName()),
+      text::InterchangeToUtf8(record.Address()),
+      text::InterchangeToUtf8(record.City()),
+      text::InterchangeToUtf8(record.Province()),
+      text::InterchangeToUtf8(record.PostalCode()),
+      text::InterchangeToUtf8(record.Telephone()),
+      text::InterchangeToUtf8(record.HomeClub()),
       Trimmed(app::CategoryName(record.Category())),
       Trimmed(app::ClassName(record.Class())),
       record.Sponsored() ? "Y" : "N",
-      Cp437ToUtf8(record.Company()),
+      text::InterchangeToUtf8(record.Company()),
       std::to_string(record.Score(1)),
       std::to_string(record.Score(2)),
       std::to_string(record.Score(3)),

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "testing/temp_dir.h"
+#include "text/cp437.h"
 #include "tool/commands.h"
-#include "tool/cp437_text.h"
 #include "tool/csv.h"
 #include "tool/sample_participants.h"
 
@@ -68,8 +68,8 @@ inline std::vector<std::vector<std::string>> CsvRows(const std::string& text) {
 // export's default order runs.
 inline std::string NameOrder(const std::vector<std::string>& exported) {
   std::string error;
-  std::string last = Utf8ToCp437(exported[0], error).value_or("");
-  std::string first = Utf8ToCp437(exported[1], error).value_or("");
+  std::string last = text::Utf8ToInterchange(exported[0], error).value_or("");
+  std::string first = text::Utf8ToInterchange(exported[1], error).value_or("");
   last.resize(20, ' ');
   first.resize(10, ' ');
   return last + first;

@@ -1,8 +1,8 @@
-#include "app/text_fit.h"
+#include "text/text_fit.h"
 
 #include <gtest/gtest.h>
 
-namespace app {
+namespace text {
 namespace {
 
 TEST(TextFit, PadOrTruncateMakesExactlyTheWidth) {
@@ -27,4 +27,4 @@ TEST(TextFit, NumbersRightAlignedInAWidth) {
 }
 
 }  // namespace
-}  // namespace app
+}  // namespace text

@@ -1,8 +1,8 @@
-#include "entry/intl_case.h"
+#include "text/intl_case.h"
 
 #include <gtest/gtest.h>
 
-namespace entry {
+namespace text {
 namespace {
 
 TEST(IntlCase, UpperCaseMapsAccentedLettersByTable) {
@@ -37,4 +37,4 @@ TEST(IntlCase, StringUpperCaseKeepsLength) {
 }
 
 }  // namespace
-}  // namespace entry
+}  // namespace text

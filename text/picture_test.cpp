@@ -1,10 +1,10 @@
-#include "entry/picture.h"
+#include "text/picture.h"
 
 #include <gtest/gtest.h>
 
-#include "entry/entry_errors.h"
+#include "text/entry_errors.h"
 
-namespace entry {
+namespace text {
 namespace {
 
 // Typing one character into one picture position: what enters the text, or refused.
@@ -172,4 +172,4 @@ TEST(Picture, MaskLettersRAndUntestedPositions) {
 }
 
 }  // namespace
-}  // namespace entry
+}  // namespace text

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace entry {
+namespace text {
 
 // a–z become A–Z; accented lower-case letters become their upper-case form, or the
 // plain capital where code page 437 has no accented capital (é → É, but è → E).
@@ -23,4 +23,4 @@ std::uint8_t LoCaseIntl(std::uint8_t c);
 // UpCaseIntl applied to every byte of text.
 std::string StUpCaseIntl(std::string_view text);
 
-}  // namespace entry
+}  // namespace text

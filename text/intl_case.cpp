@@ -1,8 +1,8 @@
-#include "entry/intl_case.h"
+#include "text/intl_case.h"
 
 #include <array>
 
-namespace entry {
+namespace text {
 namespace {
 
 struct CasePair {
@@ -53,4 +53,4 @@ std::string StUpCaseIntl(std::string_view text) {
   return out;
 }
 
-}  // namespace entry
+}  // namespace text

@@ -1,6 +1,6 @@
-#include "app/text_fit.h"
+#include "text/text_fit.h"
 
-namespace app {
+namespace text {
 
 std::string PadOrTruncate(std::string_view text, int width) {
   const std::size_t n = width < 0 ? 0 : static_cast<std::size_t>(width);
@@ -22,4 +22,4 @@ std::string NumberText(std::int64_t value, int width) {
   return digits;
 }
 
-}  // namespace app
+}  // namespace text

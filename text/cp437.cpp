@@ -1,10 +1,14 @@
-#include "console/cp437.h"
+// Code page 437 between its bytes and Unicode, in the screen form and the interchange
+// form (cp437.h). One table serves both: the interchange form is the screen form with
+// the control range 0x00-0x1F and 0x7F taken as ASCII itself.
+#include "text/cp437.h"
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <utility>
 
-namespace console {
+namespace text {
 namespace {
 
 // The 256 characters of code page 437 in their usual screen forms.
@@ -62,65 +66,123 @@ void AppendUtf8(std::string& out, char32_t c) {
   } else if (c < 0x800) {
     out += static_cast<char>(0xC0 | (c >> 6));
     out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
+  } else {  // every character of the code page lies below 0x10000
     out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
     out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
     out += static_cast<char>(0x80 | (c & 0x3F));
   }
 }
 
+// Decodes one character at text[i], advancing i; nothing (i unchanged) for a malformed
+// sequence: a bad lead or continuation byte, one cut short, an overlong form, a
+// surrogate or a value above U+10FFFF.
+std::optional<char32_t> DecodeUtf8(std::string_view text, std::size_t& i) {
+  const auto lead = static_cast<unsigned char>(text[i]);
+  int extra = 0;
+  char32_t c = 0;
+  char32_t least = 0;
+  if (lead < 0x80) {
+    ++i;
+    return lead;
+  } else if ((lead & 0xE0) == 0xC0) {
+    extra = 1, c = lead & 0x1F, least = 0x80;
+  } else if ((lead & 0xF0) == 0xE0) {
+    extra = 2, c = lead & 0x0F, least = 0x800;
+  } else if ((lead & 0xF8) == 0xF0) {
+    extra = 3, c = lead & 0x07, least = 0x10000;
+  } else {
+    return std::nullopt;
+  }
+  if (i + extra >= text.size()) return std::nullopt;  // cut short
+  for (int k = 1; k <= extra; ++k) {
+    const auto b = static_cast<unsigned char>(text[i + k]);
+    if ((b & 0xC0) != 0x80) return std::nullopt;
+    c = (c << 6) | (b & 0x3F);
+  }
+  if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return std::nullopt;
+  i += extra + 1;
+  return c;
+}
+
+bool IsControl(char32_t c) { return c < 0x20 || c == 0x7F; }
+
+// The interchange form: the control range is ASCII itself; the rest is the screen's.
+char32_t InterchangeCharToUnicode(std::uint8_t ch) { return ch < 0x80 ? ch : kCp437[ch]; }
+
+std::optional<std::uint8_t> UnicodeToInterchangeChar(char32_t c) {
+  if (c < 0x80) return static_cast<std::uint8_t>(c);
+  const auto b = UnicodeToScreenChar(c);
+  if (!b || *b < 0x80) return std::nullopt;
+  return *b;
+}
+
 }  // namespace
 
-char32_t Cp437ToUnicode(std::uint8_t ch) { return kCp437[ch]; }
+char32_t ScreenCharToUnicode(std::uint8_t ch) { return kCp437[ch]; }
 
-std::optional<std::uint8_t> UnicodeToCp437(char32_t ch) {
+std::optional<std::uint8_t> UnicodeToScreenChar(char32_t ch) {
   static const ReverseTable reverse = MakeReverse();
   auto it = std::lower_bound(reverse.begin(), reverse.end(), std::make_pair(ch, std::uint8_t{0}));
   if (it == reverse.end() || it->first != ch) return std::nullopt;
   return it->second;
 }
 
-std::string Cp437ToUtf8(std::string_view cp437) {
+std::string ScreenToUtf8(std::string_view cp437) {
   std::string out;
   out.reserve(cp437.size() * 2);
   for (char c : cp437) AppendUtf8(out, kCp437[static_cast<std::uint8_t>(c)]);
   return out;
 }
 
-std::string Utf8ToCp437(std::string_view utf8) {
+std::string Utf8ToScreen(std::string_view utf8) {
   std::string out;
   std::size_t i = 0;
   while (i < utf8.size()) {
-    auto b = static_cast<std::uint8_t>(utf8[i]);
-    int extra = b < 0x80 ? 0 : (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : -1;
-    char32_t c = extra == 0 ? b : extra == 1 ? (b & 0x1F) : extra == 2 ? (b & 0x0F) : (b & 0x07);
-    bool bad = extra < 0 || i + extra >= utf8.size();
-    if (!bad) {
-      for (int k = 1; k <= extra; ++k) {
-        auto cont = static_cast<std::uint8_t>(utf8[i + k]);
-        if ((cont & 0xC0) != 0x80) { bad = true; break; }
-        c = (c << 6) | (cont & 0x3F);
-      }
-    }
-    if (bad) {
+    const auto c = DecodeUtf8(utf8, i);
+    if (!c) {
       out += '?';
       ++i;
       continue;
     }
-    i += extra + 1;
-    if (c < 0x20 || c == 0x7F) {
-      out += static_cast<char>(c);  // control characters stay what they are
+    if (IsControl(*c)) {
+      out += static_cast<char>(*c);  // control characters stay what they are
     } else {
-      auto mapped = UnicodeToCp437(c);
+      const auto mapped = UnicodeToScreenChar(*c);
       out += mapped ? static_cast<char>(*mapped) : '?';
     }
   }
   return out;
 }
 
-}  // namespace console
+std::string InterchangeToUtf8(std::string_view cp437) {
+  std::string out;
+  out.reserve(cp437.size());
+  for (const char ch : cp437) AppendUtf8(out, InterchangeCharToUnicode(static_cast<std::uint8_t>(ch)));
+  return out;
+}
+
+std::optional<std::string> Utf8ToInterchange(std::string_view utf8, std::string& error) {
+  std::string out;
+  out.reserve(utf8.size());
+  std::size_t i = 0;
+  while (i < utf8.size()) {
+    const std::size_t start = i;
+    const auto c = DecodeUtf8(utf8, i);
+    if (!c) {
+      error = "bytes that are not UTF-8 at byte " + std::to_string(start + 1);
+      return std::nullopt;
+    }
+    const auto b = UnicodeToInterchangeChar(*c);
+    if (!b) {
+      char code[16];
+      std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(*c));
+      error.assign(1, '"');
+      error.append(utf8.substr(start, i - start)).append("\" (").append(code).append(") has no code page 437 form");
+      return std::nullopt;
+    }
+    out += static_cast<char>(*b);
+  }
+  return out;
+}
+
+}  // namespace text

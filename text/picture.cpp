@@ -1,9 +1,9 @@
-#include "entry/picture.h"
+#include "text/picture.h"
 
-#include "entry/entry_errors.h"
-#include "entry/intl_case.h"
+#include "text/entry_errors.h"
+#include "text/intl_case.h"
 
-namespace entry {
+namespace text {
 namespace {
 
 enum class CaseForce { kNone, kUpper, kLower };
@@ -215,4 +215,4 @@ bool CheckMask(std::string_view mask, std::string_view picture, std::string_view
   return true;
 }
 
-}  // namespace entry
+}  // namespace text

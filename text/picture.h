@@ -25,7 +25,7 @@
 #include <string>
 #include <string_view>
 
-namespace entry {
+namespace text {
 
 inline constexpr std::size_t kMaxPictureLength = 254;
 
@@ -82,4 +82,4 @@ std::optional<std::size_t> FirstIllegalPosition(std::string_view picture, std::s
 bool CheckMask(std::string_view mask, std::string_view picture, std::string_view text,
                std::uint8_t& code, std::string& message);
 
-}  // namespace entry
+}  // namespace text

@@ -1,4 +1,6 @@
-// Error codes and messages of entry screens, in one place.
+// Error codes and messages of entry screens, in one place. They live beside the
+// pictures (picture.h), whose mask check gives codes 7 and 8, so that whatever turns
+// text into field contents (the entry screens, archery-tool) reports in the same words.
 //
 // Contract: constants only, no dependencies. Codes 0–3 are errors in the definition
 // of a screen and end the program; codes 4–9 are entry errors reported through the
@@ -9,7 +11,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace entry {
+namespace text {
 
 inline constexpr std::uint8_t kErrorNoSignature = 0;
 inline constexpr std::uint8_t kErrorTooManyFields = 1;
@@ -32,4 +34,4 @@ inline constexpr std::string_view kMsgBlank = "Blank spaces not allowed here.";
 inline constexpr std::string_view kMsgPartial = "Partial entries not allowed here.";
 inline constexpr std::string_view kMsgIllegalChar = "Illegal character entered.";
 
-}  // namespace entry
+}  // namespace text
