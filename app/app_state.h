@@ -9,20 +9,20 @@
 #include <cstdint>
 #include <string>
 
-#include "app/participant.h"
+#include "club/participant.h"
 #include "store/isam.h"
 
 namespace app {
 
 struct AppState {
-  ParticipantRecord current_record;  // the record under the Browser's cursor
+  club::ParticipantRecord current_record;  // the record under the Browser's cursor
   RecordRef current_ref = 0;         // its reference; 0 = none
-  std::uint16_t key_number = kKeyLastName;  // the index ordering the Browser, 1..5
+  std::uint16_t key_number = club::kKeyLastName;  // the index ordering the Browser, 1..5
   std::string current_key;           // key of the current record in index key_number
   std::uint8_t browser_command = 0;  // the command the Browser returned; 0 = none
   bool save_mode_flag = false;       // Save mode chosen at start-up
   bool lock_retry = false;           // the last store call stopped on a lock or a drive not ready
-  ParticipantRecord filter_record;   // the filter's patterns while filtering is on
+  club::ParticipantRecord filter_record;   // the filter's patterns while filtering is on
 };
 
 // The one instance.

@@ -4,15 +4,15 @@
 
 #include <string>
 
-#include "app/club_test_support.h"
 #include "app/colours.h"
+#include "club/club_test_support.h"
 #include "console/scripted_console.h"
 
 namespace app {
 namespace {
 
-using testing::Entrant;
-using testing::MakeRecord;
+using club::testing::Entrant;
+using club::testing::MakeRecord;
 
 class BrowserRowsTest : public ::testing::Test {
  protected:
@@ -24,7 +24,7 @@ class BrowserRowsTest : public ::testing::Test {
     record_ = MakeRecord(e);
     browser::BrowserRow row;
     row.ref = ref;
-    BuildBrowserRow(row, 1, record_.Bytes(), kParticipantSize);
+    BuildBrowserRow(row, 1, record_.Bytes(), club::kParticipantSize);
     return row;
   }
   std::string Cells(int row, int from, int count) const {
@@ -32,12 +32,12 @@ class BrowserRowsTest : public ::testing::Test {
   }
 
   console::ScriptedConsole script_;
-  ParticipantRecord record_;
+  club::ParticipantRecord record_;
 };
 
 TEST_F(BrowserRowsTest, RowTextPutsEveryFieldInItsColumns) {
   const std::string text = BrowserRowText(
-      MakeRecord({"SMITH", "JOHN", 2, {100, 7, 500, 0}, "RIDEAU BOWMEN"}));
+      MakeRecord({"SMITH", "JOHN", 0, 2, {100, 7, 500, 0}, "RIDEAU BOWMEN"}));
   ASSERT_EQ(text.size(), kRowTextLength);
   EXPECT_EQ(text,
             "SMITH, JOHN         BOWHUNTER    100       7     500         0       607      "
@@ -55,7 +55,7 @@ TEST_F(BrowserRowsTest, NamesAreTrimmedJoinedAndCutTo19Characters) {
       {"", "", ",                   "},
   };
   for (const Case& c : cases) {
-    ParticipantRecord r;
+    club::ParticipantRecord r;
     r.SetLastName(c.last);
     r.SetFirstName(c.first);
     EXPECT_EQ(BrowserRowText(r).substr(0, 20), c.shown) << c.last;
@@ -71,7 +71,7 @@ TEST_F(BrowserRowsTest, ALockedRowShowsStarsInsteadOfTheRecord) {
 }
 
 TEST_F(BrowserRowsTest, PaintingShowsTheRowAndForRowOneTheHeadingFromTheOffset) {
-  browser::BrowserRow first = Row({"ADAMS", "MARY", 1, {5}, "QUINTE"}, 1);
+  browser::BrowserRow first = Row({"ADAMS", "MARY", 0, 1, {5}, "QUINTE"}, 1);
   browser::BrowserRow second = Row({"SMITH", "JOHN"}, 2);
   std::uint16_t offset = 0;
   PaintBrowserRow(first, 1, 1, 4, false, offset);

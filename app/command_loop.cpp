@@ -8,11 +8,11 @@
 #include "app/header_line.h"
 #include "app/main_menu.h"
 #include "app/open_fileblock.h"
-#include "app/participant.h"
 #include "app/rebuild_command.h"
 #include "app/screen_layout.h"
 #include "browser/browse.h"
 #include "browser/browser_settings.h"
+#include "club/participant.h"
 #include "store/isam.h"
 
 namespace app {
@@ -25,7 +25,7 @@ constexpr std::string_view kWholeIndexHigh = "\xFF";
 struct MainList {
   std::int16_t current_row = 0;
   std::uint16_t offset = 0;
-  std::uint16_t record_length = kParticipantSize;
+  std::uint16_t record_length = club::kParticipantSize;
 };
 
 void Run(const std::function<void()>& command) {

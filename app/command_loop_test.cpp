@@ -16,7 +16,7 @@ namespace app {
 namespace {
 
 using namespace console;  // key words
-using testing::Entrant;
+using club::testing::Entrant;
 
 class CommandLoopTest : public testing::ProgramTest {};
 
@@ -25,7 +25,7 @@ std::vector<Entrant> Numbered(int count) {
   std::vector<Entrant> entrants;
   for (int i = 1; i <= count; ++i) {
     const std::string name = (i < 10 ? "P0" : "P") + std::to_string(i);
-    entrants.push_back({name, "A", i % 4, {i}, "CLUB " + std::to_string(i % 3)});
+    entrants.push_back({name, "A", 0, i % 4, {i}, "CLUB " + std::to_string(i % 3)});
   }
   return entrants;
 }
@@ -163,13 +163,13 @@ TEST_F(CommandLoopTest, HomeAndEndScrollTheRowsSidewaysAndCtrlPgDnGoesToTheLast)
 }
 
 TEST_F(CommandLoopTest, RebuildRenumbersTheParticipantsAndStartsAgainAtTheTopOfTheLastNameOrder) {
-  MakeClub({{"SMITH", "JOHN", 0, {10}}, {"GONE", "X"}, {"ADAMS", "MARY", 0, {300}}, {"BROWN", "ED", 0, {50}}},
+  MakeClub({{"SMITH", "JOHN", 0, 0, {10}}, {"GONE", "X"}, {"ADAMS", "MARY", 0, 0, {300}}, {"BROWN", "ED", 0, 0, {50}}},
            {2});
   std::vector<RecordRef> modified;
   setup_.commands.modify = [&modified] { modified.push_back(State().current_ref); };
   setup_.commands.next_key = [] {
-    State().key_number = kKeyTotalScore;
-    State().current_key = ParticipantKey(State().current_record, kKeyTotalScore);
+    State().key_number = club::kKeyTotalScore;
+    State().current_key = club::ParticipantKey(State().current_record, club::kKeyTotalScore);
   };
   StartNormally();
   script_->Keys({kKeyF5, kKeyDown, kKeyEnter});  // Total Score order: ADAMS, BROWN, SMITH

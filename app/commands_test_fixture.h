@@ -16,12 +16,13 @@
 
 #include "app/app_state.h"
 #include "app/colours.h"
-#include "app/participant.h"
 #include "app/participant_form.h"
-#include "app/participant_form_rules.h"
-#include "app/participant_store.h"
 #include "browser/browse.h"
 #include "browser/browser_settings.h"
+#include "club/club_test_support.h"
+#include "club/participant.h"
+#include "club/participant_fields.h"
+#include "club/participant_store.h"
 #include "console/commands.h"
 #include "console/scripted_console.h"
 #include "entry/entry_defaults.h"
@@ -32,28 +33,14 @@
 
 namespace app {
 
-inline ParticipantRecord Participant(std::string_view last, std::string_view first, std::string_view city = "",
-                                     int bow_class = 0, std::string_view club = "", int total = 0,
-                                     int category = 0) {
-  ParticipantRecord r;
-  r.SetLastName(last);
-  r.SetFirstName(first);
-  r.SetCity(city);
-  r.SetClass(static_cast<std::uint8_t>(bow_class));
-  r.SetCategory(static_cast<std::uint8_t>(category));
-  r.SetHomeClub(club);
-  r.SetScore(1, static_cast<std::int16_t>(total));
-  r.SetTotalScore(static_cast<std::int16_t>(total));
-  r.SetTotalText(TotalText(total));
-  return r;
-}
+using club::testing::Participant;
 
 inline std::string Line(std::string text) {
   text.resize(80, ' ');
   return text;
 }
 
-class CommandsTest : public ::testing::Test {
+class CommandsTest : public club::testing::ParticipantFileblockTest {
  protected:
   CommandsTest() {
     SetColours(kColourTextSet);
@@ -63,45 +50,29 @@ class CommandsTest : public ::testing::Test {
     console::BrowserCommands() = console::BuiltInBrowserCommands();
     browser::InitBrowser();
     DefineParticipantForm();
-    EXPECT_TRUE(CreateParticipantFileblock());
-    Open();
   }
   ~CommandsTest() override {
-    if (fb_ != nullptr) FileblockClose(fb_);
     browser::InitBrowser();
     console::BrowserCommands() = console::BuiltInBrowserCommands();
     entry::ResetEntryDefaults();
     ResetState();
   }
 
+  // Opened as the program opens it, Save mode chosen or not.
   void Open(bool save_mode = false) {
-    FileblockOpen(fb_, kParticipantFileblock, false, false, save_mode, false);
-    ASSERT_TRUE(IsamSuccess) << IsamError;
+    ParticipantFileblockTest::Open(save_mode);
     State().save_mode_flag = save_mode;
   }
-  // Closed and opened again: nothing of the fileblock is left in memory.
   void Reopen(bool save_mode = false) {
-    FileblockClose(fb_);
-    ASSERT_TRUE(IsamSuccess) << IsamError;
-    Open(save_mode);
+    ParticipantFileblockTest::Reopen(save_mode);
+    State().save_mode_flag = save_mode;
   }
 
-  RecordRef Seed(const ParticipantRecord& record) {
-    const ParticipantProgress p = InsertParticipant(fb_, record, KeysOf(record), PlainStep);
-    EXPECT_TRUE(p.complete) << p.error;
-    return p.ref;
-  }
   // The record as the Browser leaves it when it returns a command on its row.
   void MakeCurrent(RecordRef ref) {
     State().current_ref = ref;
     State().current_record = Read(ref);
-    State().current_key = StoredParticipantKey(State().current_record, State().key_number);
-  }
-  ParticipantRecord Read(RecordRef ref) {
-    ParticipantRecord r;
-    RecordRead(fb_, ref, r.Bytes());
-    EXPECT_TRUE(IsamSuccess) << "record " << ref << ": " << IsamError;
-    return r;
+    State().current_key = club::StoredParticipantKey(State().current_record, State().key_number);
   }
 
   console::ScriptedConsole& script() { return *script_; }
@@ -148,7 +119,7 @@ class CommandsTest : public ::testing::Test {
     std::uint16_t offset = 0;
     std::uint16_t length = 0;
     std::uint8_t command = 0;
-    ParticipantRecord buffer;
+    club::ParticipantRecord buffer;
     std::vector<RecordRef> rows(20, 0);
     RecordRef ref = State().current_ref;
     std::string key = State().current_key;
@@ -165,51 +136,7 @@ class CommandsTest : public ::testing::Test {
     return shown;
   }
 
-  // Which of the five indexes hold the participant's entry (key, ref): bit n-1 for index n.
-  int EntriesOf(const ParticipantRecord& record, RecordRef ref) {
-    int found = 0;
-    for (int n = 1; n <= kParticipantKeyCount; ++n) {
-      const std::string key = StoredParticipantKey(record, n);
-      bool present = false;
-      if (n == kKeyLastName) {  // no duplicates: the ref is not compared, so look it up
-        RecordRef at = 0;
-        IndexFind(fb_, n, at, key);
-        present = IsamSuccess && at == ref;
-      } else {
-        present = IndexHasEntry(fb_, n, ref, key);
-      }
-      if (present) found |= 1 << (n - 1);
-    }
-    return found;
-  }
-  static constexpr int kAllEntries = 0x1F;
-
-  // Every index lists exactly the live records, each under its own key.
-  std::vector<std::string> Inconsistencies() {
-    std::vector<std::string> found;
-    std::set<std::pair<RecordRef, std::string>> expected[kParticipantKeyCount + 1];
-    const RecordRef slots = RecordCount(fb_) + DeletedRecordCount(fb_);
-    for (RecordRef ref = 1; ref <= slots + 1; ++ref) {
-      ParticipantRecord r;
-      RecordRead(fb_, ref, r.Bytes());
-      if (!IsamSuccess || r.Status() != 0) continue;
-      for (int n = 1; n <= kParticipantKeyCount; ++n) expected[n].insert({ref, StoredParticipantKey(r, n)});
-    }
-    for (int n = 1; n <= kParticipantKeyCount; ++n) {
-      std::set<std::pair<RecordRef, std::string>> listed;
-      IndexResetPosition(fb_, n);
-      RecordRef ref = 0;
-      std::string key;
-      for (IndexNext(fb_, n, ref, key); IsamSuccess; IndexNext(fb_, n, ref, key)) listed.insert({ref, key});
-      if (listed != expected[n]) found.push_back("index " + std::to_string(n) + " differs from the records");
-    }
-    return found;
-  }
-
-  testing_support::StoreSession session_;
-  store::ScopedFaultFiles files_;
   std::unique_ptr<console::ScriptedConsole> script_ = std::make_unique<console::ScriptedConsole>();
-  Fileblock* fb_ = nullptr;
   std::vector<std::string> lines_;
 };
 

@@ -8,7 +8,7 @@
 
 #include "app/app_state.h"
 #include "app/colours.h"
-#include "app/participant.h"
+#include "club/participant.h"
 #include "console/scripted_console.h"
 #include "store/errors.h"
 #include "store/fault_files.h"
@@ -24,8 +24,8 @@ class LockRetryTest : public ::testing::Test {
   LockRetryTest() {
     SetColours(kColourTextSet);
     ResetState();
-    EXPECT_TRUE(CreateParticipantFileblock());
-    FileblockOpen(fb_, kParticipantFileblock, false, false, false, false);
+    EXPECT_TRUE(club::CreateParticipantFileblock());
+    FileblockOpen(fb_, club::kParticipantFileblock, false, false, false, false);
     EXPECT_TRUE(IsamSuccess) << IsamError;
     record_.SetLastName("SMITH");
     RecordInsert(fb_, ref_, record_.Bytes());
@@ -49,7 +49,7 @@ class LockRetryTest : public ::testing::Test {
   bool ReadRetrying() {
     return Retrying([this] {
       ++tries_;
-      ParticipantRecord read;
+      club::ParticipantRecord read;
       RecordRead(fb_, ref_, read.Bytes());
       if (IsamSuccess) read_ = read;
     });
@@ -59,8 +59,8 @@ class LockRetryTest : public ::testing::Test {
   store::ScopedFaultFiles files_;
   console::ScriptedConsole script_;
   Fileblock* fb_ = nullptr;
-  ParticipantRecord record_;
-  ParticipantRecord read_;
+  club::ParticipantRecord record_;
+  club::ParticipantRecord read_;
   RecordRef ref_ = 0;
   int tries_ = 0;
   std::vector<std::string> questions_;
@@ -108,7 +108,7 @@ TEST_F(LockRetryTest, OtherOutcomesAskNothing) {
   EXPECT_FALSE(State().lock_retry);
 
   RecordRef missing = 0;
-  EXPECT_TRUE(Retrying([&] { IndexFind(fb_, kKeyLastName, missing, "NOBODY"); })) << "not found";
+  EXPECT_TRUE(Retrying([&] { IndexFind(fb_, club::kKeyLastName, missing, "NOBODY"); })) << "not found";
   EXPECT_EQ(IsamErrorKind(), 1);
   EXPECT_TRUE(questions_.empty());
 }

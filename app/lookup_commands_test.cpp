@@ -65,7 +65,7 @@ TEST_F(LookupCommandsTest, ASearchScansTheClassIndexOnceForTheFirstMatch) {
     NewScript();
     lines_.clear();
     ResetState();
-    State().key_number = kKeyTotalScore;
+    State().key_number = club::kKeyTotalScore;
     if (c.filter_rideau) {
       State().filter_record = Participant("", "", "", 0, "RIDEAU");
       SetFiltering(true);
@@ -84,7 +84,7 @@ TEST_F(LookupCommandsTest, ASearchScansTheClassIndexOnceForTheFirstMatch) {
     EXPECT_EQ(lines_, c.notice ? std::vector<std::string>{kNoMatch} : std::vector<std::string>{}) << c.what;
     EXPECT_EQ(script().Tones(), c.notice ? std::vector<int>{700} : std::vector<int>{}) << c.what;
     if (c.current != 0) {
-      EXPECT_EQ(State().current_key, StoredParticipantKey(Read(c.current), kKeyTotalScore)) << c.what;
+      EXPECT_EQ(State().current_key, club::StoredParticipantKey(Read(c.current), club::kKeyTotalScore)) << c.what;
     }
   }
 }
@@ -99,7 +99,7 @@ TEST_F(LookupCommandsTest, ALockGivenUpDuringASearchEndsItWithoutAMessage) {
     ResetState();
     // Browsing in Class order: the search's positioning of the browsed index (whose
     // outcome is not looked at) then reads nothing.
-    State().key_number = kKeyClass;
+    State().key_number = club::kKeyClass;
     Reopen();
     Type({"zz"});
     script().Then(arm);
@@ -128,12 +128,12 @@ TEST_F(LookupCommandsTest, NextKeyOrderFiveTimesComesBackWithTheBrowserOnTheSame
   Seed(Participant("BETA", "B", "OTTAWA", 0, "RIDEAU", 200));
   const RecordRef ref = Seed(Participant("GAMMA", "C", "KINGSTON", 1, "LIMESTONE", 100));
   MakeCurrent(ref);
-  const ParticipantRecord record = State().current_record;
+  const club::ParticipantRecord record = State().current_record;
   std::vector<int> orders;
   for (int i = 0; i < 5; ++i) {
     NextKeyOrder();
     orders.push_back(State().key_number);
-    EXPECT_EQ(State().current_key, StoredParticipantKey(record, State().key_number));
+    EXPECT_EQ(State().current_key, club::StoredParticipantKey(record, State().key_number));
     // The Browser opens on the same participant in every order, Total Score included,
     // and hands it back for the next command.
     const Shown shown = BrowseOnce();
@@ -141,7 +141,7 @@ TEST_F(LookupCommandsTest, NextKeyOrderFiveTimesComesBackWithTheBrowserOnTheSame
     MakeCurrent(shown.ref);
   }
   EXPECT_EQ(orders, (std::vector<int>{2, 3, 4, 5, 1}));
-  EXPECT_TRUE(SameParticipant(State().current_record, record));
+  EXPECT_TRUE(club::SameParticipant(State().current_record, record));
 }
 
 TEST_F(LookupCommandsTest, StatusShowsTheCountsAndTheMode) {
@@ -158,10 +158,10 @@ TEST_F(LookupCommandsTest, StatusShowsTheCountsAndTheMode) {
             std::vector<std::string>{Line(" Records:0, Sections:0, Deleted:0, Mode:Normal, Station:0. Press any key...")});
 
   Seed(Participant("ALPHA", "A"));
-  const ParticipantRecord gone = Participant("BETA", "B");
+  const club::ParticipantRecord gone = Participant("BETA", "B");
   const RecordRef ref = Seed(gone);
   Seed(Participant("GAMMA", "C"));
-  EXPECT_TRUE(RemoveParticipant(fb_, ref, KeysOf(gone), PlainStep).complete);
+  EXPECT_TRUE(club::RemoveParticipant(fb_, ref, club::KeysOf(gone), club::PlainStep).complete);
   Reopen(true);
   EXPECT_EQ(status(fb_),
             std::vector<std::string>{Line(" Records:2, Sections:2, Deleted:1, Mode:Save, Station:0. Press any key...")});
@@ -175,7 +175,7 @@ class FilterCommandTest : public LookupCommandsTest {
  protected:
   FilterCommandTest() {
     auto seed = [this](const char* last, const char* province, int category) {
-      ParticipantRecord r = Participant(last, "X", "", 0, "", 0, category);
+      club::ParticipantRecord r = Participant(last, "X", "", 0, "", 0, category);
       r.SetProvince(province);
       return Seed(r);
     };

@@ -17,8 +17,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/participant.h"
 #include "app/printer.h"
+#include "club/participant.h"
 #include "store/isam.h"
 
 namespace app {
@@ -27,11 +27,11 @@ inline constexpr std::string_view kClubName = "BRAMBLEWOOD FLETCHERS";
 inline constexpr int kLabelsPerPage = 10;
 inline constexpr int kLabelPageGap = 6;
 
-bool IsClubMember(const ParticipantRecord& record);
+bool IsClubMember(const club::ParticipantRecord& record);
 
 // The six lines of a label.
-std::vector<std::string> MemberLabel(const ParticipantRecord& record);
-std::vector<std::string> NonMemberLabel(const ParticipantRecord& record);
+std::vector<std::string> MemberLabel(const club::ParticipantRecord& record);
+std::vector<std::string> NonMemberLabel(const club::ParticipantRecord& record);
 
 void PrintNonMemberLabels(Fileblock* fileblock, Printer& printer);
 void PrintMemberLabels(Fileblock* fileblock, Printer& printer);

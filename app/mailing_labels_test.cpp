@@ -79,7 +79,7 @@ TEST_F(MailingLabelsTest, NonMembersIncludeTheClubNameInOtherCaseAndThoseWithout
 }
 
 TEST(MailingLabelTest, NameLinesOfMembersAndOthers) {
-  ParticipantRecord r;
+  club::ParticipantRecord r;
   r.SetLastName("ABCDEFGHIJKLMN");  // 14 characters
   r.SetFirstName("ANN");
   EXPECT_EQ(NonMemberLabel(r)[0], "   ABCDEFGHIJKLMN ANN");

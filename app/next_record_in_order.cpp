@@ -6,7 +6,7 @@
 namespace app {
 
 bool NextRecordInOrder(Fileblock* fileblock, int key_number, RecordRef& ref, std::string& key,
-                       ParticipantRecord& record) {
+                       club::ParticipantRecord& record) {
   const auto step = [&] { IndexNext(fileblock, key_number, ref, key); };
   if (!Retrying(step)) return false;
   bool result = true;

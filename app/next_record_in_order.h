@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/participant.h"
+#include "club/participant.h"
 #include "store/isam.h"
 
 namespace app {
@@ -18,6 +18,6 @@ namespace app {
 // the caller tests IsamSuccess, and AppState::lock_retry to know whether the operator
 // gave up (also possible during the read, which then returns what the step gave).
 bool NextRecordInOrder(Fileblock* fileblock, int key_number, RecordRef& ref, std::string& key,
-                       ParticipantRecord& record);
+                       club::ParticipantRecord& record);
 
 }  // namespace app

@@ -20,10 +20,10 @@ TEST_F(NextRecordInOrderTest, WalksTheIndexThenWrapsToTheFirstEntryAndSaysSo) {
   Build({{"YOUNG", "PETER", 3, 1, {1, 2, 3, 4}, ""},
          {"ADAMS", "JOHN", 3, 1, {9, 9, 9, 9}, ""},
          {"KING", "ED", 3, 1, {5, 5, 5, 5}, ""}});
-  IndexResetPosition(fileblock_, kKeyLastName);
+  IndexResetPosition(fileblock_, club::kKeyLastName);
   RecordRef ref = 0;
   std::string key;
-  ParticipantRecord record;
+  club::ParticipantRecord record;
   struct Step {
     bool result;
     RecordRef ref;
@@ -34,7 +34,7 @@ TEST_F(NextRecordInOrderTest, WalksTheIndexThenWrapsToTheFirstEntryAndSaysSo) {
       {true, 3, "KING"},    // and the walk goes on from there
   };
   for (const Step& s : steps) {
-    EXPECT_EQ(NextRecordInOrder(fileblock_, kKeyLastName, ref, key, record), s.result) << s.last;
+    EXPECT_EQ(NextRecordInOrder(fileblock_, club::kKeyLastName, ref, key, record), s.result) << s.last;
     EXPECT_TRUE(IsamSuccess) << s.last;
     EXPECT_EQ(ref, s.ref);
     EXPECT_EQ(record.LastName(), s.last);
@@ -42,9 +42,9 @@ TEST_F(NextRecordInOrderTest, WalksTheIndexThenWrapsToTheFirstEntryAndSaysSo) {
   EXPECT_FALSE(State().lock_retry);
 
   // The Total Score index hands back its stored keys, which the next step takes again.
-  IndexResetPosition(fileblock_, kKeyTotalScore);
+  IndexResetPosition(fileblock_, club::kKeyTotalScore);
   std::vector<int> totals;
-  while (NextRecordInOrder(fileblock_, kKeyTotalScore, ref, key, record))
+  while (NextRecordInOrder(fileblock_, club::kKeyTotalScore, ref, key, record))
     totals.push_back(record.TotalScore());
   EXPECT_EQ(totals, (std::vector<int>{36, 20, 10}));
 }
@@ -53,9 +53,9 @@ TEST_F(NextRecordInOrderTest, AnEmptyIndexGivesFalseAndAFailure) {
   Build({});
   RecordRef ref = 0;
   std::string key;
-  ParticipantRecord record;
+  club::ParticipantRecord record;
   record.SetLastName("UNTOUCHED");
-  EXPECT_FALSE(NextRecordInOrder(fileblock_, kKeyLastName, ref, key, record));
+  EXPECT_FALSE(NextRecordInOrder(fileblock_, club::kKeyLastName, ref, key, record));
   EXPECT_FALSE(IsamSuccess);
   EXPECT_EQ(IsamError, store::kErrNoNext);
   EXPECT_EQ(record.LastName(), "UNTOUCHED");

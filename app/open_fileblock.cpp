@@ -10,16 +10,14 @@
 namespace app {
 namespace {
 
-constexpr int kCountWidth = 6;
-
 // Locks the club's files as they now exist (a data file just created or rebuilt is a
 // new file, locked here too). A refusal is told in a notice.
 bool HoldClubLock() {
   ClubFiles& club = Club();
-  const ClubLock::Outcome outcome =
+  const club::ClubLock::Outcome outcome =
       club.lock.held() ? club.lock.Refresh() : club.lock.Acquire(club.name);
-  if (outcome == ClubLock::Outcome::kHeld) return true;
-  ShowNotice(outcome == ClubLock::Outcome::kInUse ? std::string(kFilesInUse) : club.lock.message(),
+  if (outcome == club::ClubLock::Outcome::kHeld) return true;
+  ShowNotice(outcome == club::ClubLock::Outcome::kInUse ? std::string(kFilesInUse) : club.lock.message(),
              true, true);
   return false;
 }
@@ -40,7 +38,7 @@ bool OfferRepair(int error) {
       return true;
     }
     if (!AskYesNo("Data file does not exist. Create new?", 'Y')) return false;
-    return CreateParticipantFileblock(club.name);
+    return club::CreateParticipantFileblock(club.name);
   }
   if (!AskYesNo("Data error " + text::NumberText(error) + ". Attempt rebuild?", 'Y')) return false;
   RebuildParticipantFileblock();
@@ -50,9 +48,9 @@ bool OfferRepair(int error) {
 // Whether the open fileblock has exactly the five participant indexes: the fifth
 // answers, a sixth is refused as a key number beyond the index count.
 bool HasParticipantIndexes(Fileblock* fileblock) {
-  KeyCount(fileblock, kParticipantKeyCount);
+  KeyCount(fileblock, club::kParticipantKeyCount);
   if (!IsamSuccess) return false;
-  KeyCount(fileblock, kParticipantKeyCount + 1);
+  KeyCount(fileblock, club::kParticipantKeyCount + 1);
   return IsamError == store::kErrBadKeyNumber;
 }
 
@@ -63,7 +61,7 @@ bool HasParticipantIndexes(Fileblock* fileblock) {
 // from the records read in their true length.
 bool HasParticipantLayout(Fileblock*& fileblock) {
   int error = 0;
-  if (RecordLength(fileblock) != kParticipantSize) {
+  if (RecordLength(fileblock) != club::kParticipantSize) {
     error = store::kErrRecordTooShort;
   } else if (!HasParticipantIndexes(fileblock)) {
     error = store::kErrHeaderIndexCount;
@@ -94,7 +92,7 @@ bool OpenParticipantFileblock() {
 }
 
 void SetAutoRepositionForAllKeys(Fileblock* fileblock) {
-  for (int key = 1; key <= kParticipantKeyCount; ++key) SetAutoReposition(fileblock, key, true);
+  for (int key = 1; key <= club::kParticipantKeyCount; ++key) SetAutoReposition(fileblock, key, true);
 }
 
 bool RebuildParticipantFileblock() {
@@ -105,18 +103,14 @@ bool RebuildParticipantFileblock() {
                                      std::span<const std::uint8_t>) {
     if (!relocked) {
       relocked = true;
-      if (Club().lock.Refresh() != ClubLock::Outcome::kHeld) {
+      if (Club().lock.Refresh() != club::ClubLock::Outcome::kHeld) {
         IsamSuccess = false;  // stops the rebuild; the save file keeps every record
         return;
       }
     }
     ShowRebuildProgress(key_number, count, written);
   });
-  FileblockRebuild(Club().name, kParticipantSize, kParticipantKeyCount, kParticipantKeys,
-                   [](std::span<const std::uint8_t> record, int key_number) {
-                     return ParticipantKey(record, key_number);
-                   });
-  const bool success = IsamSuccess;
+  const bool success = club::RebuildParticipantFiles(Club().name);
   const std::int16_t error = IsamError;
   SetRebuildProgressProc({});  // the procedure above refers to this call's state
   IsamSuccess = success;
@@ -124,16 +118,8 @@ bool RebuildParticipantFileblock() {
   return success;
 }
 
-std::string RebuildProgressText(int key_number, std::int32_t records_read,
-                                std::int32_t records_written) {
-  const std::string text = "Working on key --> " + text::NumberText(key_number) +
-                           "   records read --> " + text::NumberText(records_read, kCountWidth) +
-                           "   written --> " + text::NumberText(records_written, kCountWidth);
-  return text.substr(0, kScreenWidth);
-}
-
 void ShowRebuildProgress(int key_number, std::int32_t records_read, std::int32_t records_written) {
-  ShowMessageLine(RebuildProgressText(key_number, records_read, records_written));
+  ShowMessageLine(club::RebuildProgressText(key_number, records_read, records_written));
   // Nothing waits for input during a rebuild, so the line is sent to the terminal here,
   // as often as the clock ticks rather than for every record.
   static std::uint32_t shown_tick = ~std::uint32_t{0};

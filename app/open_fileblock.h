@@ -22,16 +22,16 @@
 #include <string>
 #include <string_view>
 
-#include "app/club_lock.h"
-#include "app/participant.h"
+#include "club/club_lock.h"
+#include "club/participant.h"
 #include "store/isam.h"
 
 namespace app {
 
 struct ClubFiles {
-  std::string name = kParticipantFileblock;
+  std::string name = club::kParticipantFileblock;
   Fileblock* fileblock = nullptr;
-  ClubLock lock;
+  club::ClubLock lock;
 };
 
 // The one instance.
@@ -50,11 +50,7 @@ void SetAutoRepositionForAllKeys(Fileblock* fileblock);
 // participant keys, showing the progress on the message line. IsamSuccess afterwards.
 bool RebuildParticipantFileblock();
 
-// "Working on key --> k   records read --> nnnnnn   written --> nnnnnn", cut to 80.
-std::string RebuildProgressText(int key_number, std::int32_t records_read,
-                                std::int32_t records_written);
-
-// The rebuild's progress procedure: the text above on the message line, brought to
+// The rebuild's progress procedure: its line (club::RebuildProgressText) on the message line, brought to
 // the terminal at most once a clock tick. Leaves IsamSuccess alone.
 void ShowRebuildProgress(int key_number, std::int32_t records_read, std::int32_t records_written);
 

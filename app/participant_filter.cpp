@@ -7,7 +7,7 @@
 namespace app {
 
 bool FilterAccepts(Fileblock* fileblock, int /*key_number*/, RecordRef ref, const std::string& /*key*/) {
-  ParticipantRecord record;
+  club::ParticipantRecord record;
   RecordRead(fileblock, ref, record.Bytes());
   return IsamSuccess && PassesFilter(State().filter_record, record);
 }

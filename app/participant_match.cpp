@@ -8,7 +8,7 @@ namespace app {
 namespace {
 
 // The fields both the search and the filter compare.
-bool SearchFieldsMatch(const ParticipantRecord& example, const ParticipantRecord& record) {
+bool SearchFieldsMatch(const club::ParticipantRecord& example, const club::ParticipantRecord& record) {
   return StartsWithIgnoringCase(example.LastName(), record.LastName()) &&
          StartsWithIgnoringCase(example.FirstName(), record.FirstName()) &&
          StartsWithIgnoringCase(example.Address(), record.Address()) &&
@@ -16,8 +16,8 @@ bool SearchFieldsMatch(const ParticipantRecord& example, const ParticipantRecord
          StartsWithIgnoringCase(example.Province(), record.Province()) &&
          StartsWithIgnoringCase(example.PostalCode(), record.PostalCode()) &&
          StartsWithIgnoringCase(example.Telephone(), record.Telephone()) &&
-         StartsWithIgnoringCase(CategoryName(example.Category()), CategoryName(record.Category())) &&
-         StartsWithIgnoringCase(ClassName(example.Class()), ClassName(record.Class())) &&
+         StartsWithIgnoringCase(club::CategoryName(example.Category()), club::CategoryName(record.Category())) &&
+         StartsWithIgnoringCase(club::ClassName(example.Class()), club::ClassName(record.Class())) &&
          StartsWithIgnoringCase(example.Company(), record.Company());
 }
 
@@ -29,11 +29,11 @@ bool StartsWithIgnoringCase(std::string_view pattern, std::string_view text) {
   return text::StUpCaseIntl(text.substr(0, pattern.size())) == text::StUpCaseIntl(pattern);
 }
 
-bool MatchesSearchForm(const ParticipantRecord& example, const ParticipantRecord& record) {
+bool MatchesSearchForm(const club::ParticipantRecord& example, const club::ParticipantRecord& record) {
   return record.Status() == 0 && SearchFieldsMatch(example, record);
 }
 
-bool PassesFilter(const ParticipantRecord& filter, const ParticipantRecord& record) {
+bool PassesFilter(const club::ParticipantRecord& filter, const club::ParticipantRecord& record) {
   return SearchFieldsMatch(filter, record) && StartsWithIgnoringCase(filter.HomeClub(), record.HomeClub());
 }
 

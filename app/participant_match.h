@@ -10,7 +10,7 @@
 
 #include <string_view>
 
-#include "app/participant.h"
+#include "club/participant.h"
 
 namespace app {
 
@@ -22,10 +22,10 @@ bool StartsWithIgnoringCase(std::string_view pattern, std::string_view text);
 // name, first name, address, city, province, postal code, telephone, category name,
 // class name and company must match. Home club, sponsored and the scores are not
 // compared.
-bool MatchesSearchForm(const ParticipantRecord& example, const ParticipantRecord& record);
+bool MatchesSearchForm(const club::ParticipantRecord& example, const club::ParticipantRecord& record);
 
 // The filter: the fields of the search and the home club. Sponsored and the scores are
 // not compared; neither is the status (the index lists live records).
-bool PassesFilter(const ParticipantRecord& filter, const ParticipantRecord& record);
+bool PassesFilter(const club::ParticipantRecord& filter, const club::ParticipantRecord& record);
 
 }  // namespace app

@@ -25,8 +25,8 @@ TEST(StartsWithIgnoringCase, ComparesTheBeginningInEitherCase) {
   }
 }
 
-ParticipantRecord Sample() {
-  ParticipantRecord r;
+club::ParticipantRecord Sample() {
+  club::ParticipantRecord r;
   r.SetLastName("SMITH");
   r.SetFirstName("JOHN");
   r.SetAddress("12 MAIN ST.");
@@ -45,8 +45,8 @@ ParticipantRecord Sample() {
 }
 
 // An example of MEN / BOWHUNTER (an example always names a category and a class).
-ParticipantRecord Example(const std::function<void(ParticipantRecord&)>& fill) {
-  ParticipantRecord e;
+club::ParticipantRecord Example(const std::function<void(club::ParticipantRecord&)>& fill) {
+  club::ParticipantRecord e;
   e.SetCategory(3);
   e.SetClass(2);
   if (fill) fill(e);
@@ -56,42 +56,42 @@ ParticipantRecord Example(const std::function<void(ParticipantRecord&)>& fill) {
 TEST(ParticipantMatch, EachComparedFieldMustBeginWithItsPattern) {
   struct Case {
     const char* what;
-    std::function<void(ParticipantRecord&)> fill;
+    std::function<void(club::ParticipantRecord&)> fill;
     bool search;
     bool filter;
   } cases[] = {
       {"only the choices", nullptr, true, true},
-      {"last name in lower case", [](ParticipantRecord& e) { e.SetLastName("sm"); }, true, true},
-      {"last name elsewhere", [](ParticipantRecord& e) { e.SetLastName("MITH"); }, false, false},
-      {"first name", [](ParticipantRecord& e) { e.SetFirstName("jo"); }, true, true},
-      {"address", [](ParticipantRecord& e) { e.SetAddress("13"); }, false, false},
-      {"city", [](ParticipantRecord& e) { e.SetCity("Kin"); }, true, true},
-      {"province", [](ParticipantRecord& e) { e.SetProvince("Ab"); }, false, false},
-      {"postal code", [](ParticipantRecord& e) { e.SetPostalCode("K7L"); }, true, true},
-      {"telephone", [](ParticipantRecord& e) { e.SetTelephone("416"); }, false, false},
-      {"company", [](ParticipantRecord& e) { e.SetCompany("acme"); }, true, true},
-      {"another category", [](ParticipantRecord& e) { e.SetCategory(0); }, false, false},
-      {"another class", [](ParticipantRecord& e) { e.SetClass(3); }, false, false},
-      {"home club: the filter only", [](ParticipantRecord& e) { e.SetHomeClub("QUINTE"); }, true, false},
-      {"home club that matches", [](ParticipantRecord& e) { e.SetHomeClub("rideau"); }, true, true},
+      {"last name in lower case", [](club::ParticipantRecord& e) { e.SetLastName("sm"); }, true, true},
+      {"last name elsewhere", [](club::ParticipantRecord& e) { e.SetLastName("MITH"); }, false, false},
+      {"first name", [](club::ParticipantRecord& e) { e.SetFirstName("jo"); }, true, true},
+      {"address", [](club::ParticipantRecord& e) { e.SetAddress("13"); }, false, false},
+      {"city", [](club::ParticipantRecord& e) { e.SetCity("Kin"); }, true, true},
+      {"province", [](club::ParticipantRecord& e) { e.SetProvince("Ab"); }, false, false},
+      {"postal code", [](club::ParticipantRecord& e) { e.SetPostalCode("K7L"); }, true, true},
+      {"telephone", [](club::ParticipantRecord& e) { e.SetTelephone("416"); }, false, false},
+      {"company", [](club::ParticipantRecord& e) { e.SetCompany("acme"); }, true, true},
+      {"another category", [](club::ParticipantRecord& e) { e.SetCategory(0); }, false, false},
+      {"another class", [](club::ParticipantRecord& e) { e.SetClass(3); }, false, false},
+      {"home club: the filter only", [](club::ParticipantRecord& e) { e.SetHomeClub("QUINTE"); }, true, false},
+      {"home club that matches", [](club::ParticipantRecord& e) { e.SetHomeClub("rideau"); }, true, true},
       {"sponsored and scores are never compared",
-       [](ParticipantRecord& e) {
+       [](club::ParticipantRecord& e) {
          e.SetSponsored(false);
          e.SetScore(1, 7);
          e.SetTotalScore(7);
        },
        true, true},
   };
-  const ParticipantRecord record = Sample();
+  const club::ParticipantRecord record = Sample();
   for (const Case& c : cases) {
-    const ParticipantRecord e = Example(c.fill);
+    const club::ParticipantRecord e = Example(c.fill);
     EXPECT_EQ(MatchesSearchForm(e, record), c.search) << c.what;
     EXPECT_EQ(PassesFilter(e, record), c.filter) << c.what;
   }
 }
 
 TEST(ParticipantMatch, TheSearchPassesOverARecordThatIsNotLive) {
-  ParticipantRecord record = Sample();
+  club::ParticipantRecord record = Sample();
   record.SetStatus(-1);
   EXPECT_FALSE(MatchesSearchForm(Example(nullptr), record));
 }

@@ -17,8 +17,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/participant.h"
 #include "app/printer.h"
+#include "club/participant.h"
 #include "store/isam.h"
 
 namespace app {
@@ -40,12 +40,12 @@ std::string ScoreText(int score);
 bool PrinterTest(Printer& printer);
 
 struct PrintedList {
-  int key_number = kKeyLastName;     // the index walked
+  int key_number = club::kKeyLastName;     // the index walked
   std::vector<std::string> heading;  // lines printed before the first record
   // Fires once per record in index order (the record is AppState::current_record);
   // prints its lines and makes the printer test where the list wants one. Returns false
   // to stop the list. It may use the printer and the dialogue layer, no store call.
-  std::function<bool(const ParticipantRecord& record)> print_record;
+  std::function<bool(const club::ParticipantRecord& record)> print_record;
 };
 
 void PrintList(Fileblock* fileblock, Printer& printer, const PrintedList& list);

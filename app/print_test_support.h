@@ -12,8 +12,9 @@
 
 #include "app/app_state.h"
 #include "app/colours.h"
-#include "app/participant.h"
 #include "app/printer.h"
+#include "club/club_test_support.h"
+#include "club/participant.h"
 #include "console/scripted_console.h"
 #include "store/fault_files.h"
 #include "store/isam.h"
@@ -23,44 +24,12 @@
 
 namespace app::print_testing {
 
-enum Category : int { kCadet = 0, kJunior, kLadies, kMen };
-enum Bow : int { kBarebow = 0, kLimited, kBowhunter, kUnlimited };
+using club::testing::Entrant;
+using club::testing::MakeRecord;
+using enum club::testing::Category;
+using enum club::testing::Bow;
 
 inline constexpr const char* kMember = "BRAMBLEWOOD FLETCHERS";
-
-struct Entrant {
-  const char* last;
-  const char* first;
-  int category;
-  int bow_class;
-  std::array<int, 4> scores;
-  const char* club;
-  const char* address = "";
-  const char* city = "";
-  const char* province = "";
-  const char* postal = "";
-};
-
-inline ParticipantRecord MakeRecord(const Entrant& e) {
-  ParticipantRecord r;
-  r.SetLastName(e.last);
-  r.SetFirstName(e.first);
-  r.SetCategory(static_cast<uint8_t>(e.category));
-  r.SetClass(static_cast<uint8_t>(e.bow_class));
-  int total = 0;
-  for (int i = 0; i < 4; ++i) {
-    r.SetScore(i + 1, static_cast<int16_t>(e.scores[static_cast<std::size_t>(i)]));
-    total += e.scores[static_cast<std::size_t>(i)];
-  }
-  r.SetTotalScore(static_cast<int16_t>(total));
-  r.SetTotalText(text::NumberText(total, 5));
-  r.SetHomeClub(e.club);
-  r.SetAddress(e.address);
-  r.SetCity(e.city);
-  r.SetProvince(e.province);
-  r.SetPostalCode(e.postal);
-  return r;
-}
 
 // The club, in the order of entry (RecordRef 1..28). Equal totals: YOUNG and ADAMS
 // (1500, both men limited), LEWIS and JONES (1300), WALKER and EVANS (1250), GREEN and
@@ -136,7 +105,7 @@ class ListsFixture : public ::testing::Test {
     SetColours(kColourTextSet);
     ResetState();
     if (in_memory) faults_ = std::make_unique<store::ScopedFaultFiles>();
-    name_ = in_memory ? std::string(kParticipantFileblock) : dir_.File(kParticipantFileblock);
+    name_ = in_memory ? std::string(club::kParticipantFileblock) : dir_.File(club::kParticipantFileblock);
   }
   ~ListsFixture() override {
     if (fileblock_ != nullptr) FileblockClose(fileblock_);
@@ -145,23 +114,12 @@ class ListsFixture : public ::testing::Test {
 
   // Creates and opens the fileblock with these participants.
   void Build(const std::vector<Entrant>& entrants) {
-    ASSERT_TRUE(CreateParticipantFileblock(name_)) << IsamError;
+    ASSERT_TRUE(club::CreateParticipantFileblock(name_)) << IsamError;
     FileblockOpen(fileblock_, name_, false, false, false, false);
     ASSERT_TRUE(IsamSuccess) << IsamError;
     for (const Entrant& e : entrants) Add(MakeRecord(e));
   }
-  RecordRef Add(const ParticipantRecord& record) {
-    RecordRef ref = 0;
-    RecordInsert(fileblock_, ref, record.Bytes());
-    EXPECT_TRUE(IsamSuccess) << IsamError;
-    for (int k = 1; k <= kParticipantKeyCount; ++k) {
-      std::string key = ParticipantKey(record, k);
-      if (k == kKeyTotalScore) key = ReverseSortKey(key, 5);
-      IndexInsert(fileblock_, k, ref, key);
-      EXPECT_TRUE(IsamSuccess) << record.LastName() << " key " << k << ": " << IsamError;
-    }
-    return ref;
-  }
+  RecordRef Add(const club::ParticipantRecord& record) { return club::testing::StoreParticipant(fileblock_, record); }
 
   // The operator's answer: it arrives once a question has thrown away what was typed
   // ahead. When `seen` is given it receives the message line while the question waits.

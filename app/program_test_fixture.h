@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "app/app_state.h"
-#include "app/club_test_support.h"
 #include "app/startup.h"
 #include "browser/browser_settings.h"
+#include "club/club_test_support.h"
 #include "console/commands.h"
 #include "console/scripted_console.h"
 #include "entry/entry_defaults.h"
@@ -65,8 +65,8 @@ class ProgramTest : public ::testing::Test {
     std::sort(names.begin(), names.end());
     return names;
   }
-  void MakeClub(const std::vector<Entrant>& entrants, const std::vector<RecordRef>& deleted = {}) {
-    testing::MakeClub(File("Arch"), entrants, deleted);
+  void MakeClub(const std::vector<club::testing::Entrant>& entrants, const std::vector<RecordRef>& deleted = {}) {
+    club::testing::MakeClub(File("Arch"), entrants, deleted);
   }
 
   // The message line without its trailing blanks.

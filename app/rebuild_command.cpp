@@ -4,7 +4,7 @@
 #include "app/dialogue.h"
 #include "app/header_line.h"
 #include "app/open_fileblock.h"
-#include "app/participant.h"
+#include "club/participant.h"
 #include "store/isam.h"
 
 namespace app {
@@ -28,7 +28,7 @@ bool RebuildCommand() {
   SetAutoRepositionForAllKeys(Club().fileblock);
   AppState& state = State();
   state.current_ref = 0;
-  state.key_number = kKeyLastName;
+  state.key_number = club::kKeyLastName;
   state.current_key.clear();
   return true;
 }

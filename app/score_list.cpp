@@ -25,12 +25,12 @@ std::string ScoreListLine(int rank, std::string_view first_name, std::string_vie
 void PrintScoreList(Fileblock* fileblock, Printer& printer, std::string_view category,
                     std::string_view heading, int indent, std::string_view bow_class) {
   PrintedList list;
-  list.key_number = kKeyTotalScore;
+  list.key_number = club::kKeyTotalScore;
   list.heading = {
       BlankRun(indent) + std::string(heading), "", "", std::string(kScoreColumns), "", ""};
   int rank = 1;
-  list.print_record = [&](const ParticipantRecord& record) {
-    if (CategoryName(record.Category()) != category || ClassName(record.Class()) != bow_class ||
+  list.print_record = [&](const club::ParticipantRecord& record) {
+    if (club::CategoryName(record.Category()) != category || club::ClassName(record.Class()) != bow_class ||
         record.TotalScore() == 0) {
       return true;  // not in this list, and no printer test
     }

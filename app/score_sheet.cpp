@@ -10,7 +10,7 @@ constexpr std::string_view kMargin = "   ";
 
 }  // namespace
 
-std::vector<std::string> ScoreSheetBlock(const ParticipantRecord& record) {
+std::vector<std::string> ScoreSheetBlock(const club::ParticipantRecord& record) {
   const std::string m(kMargin);
   std::string scores = m;
   for (int round = 1; round <= 4; ++round) {
@@ -21,8 +21,8 @@ std::vector<std::string> ScoreSheetBlock(const ParticipantRecord& record) {
   return {
       m + record.LastName() + "       " + record.FirstName(),
       m + record.HomeClub(),
-      m + std::string(CategoryName(record.Category())) + "   " +
-          std::string(ClassName(record.Class())),
+      m + std::string(club::CategoryName(record.Category())) + "   " +
+          std::string(club::ClassName(record.Class())),
       m + std::string(kScoreSheetColumns),
       scores,
       "",
@@ -32,10 +32,10 @@ std::vector<std::string> ScoreSheetBlock(const ParticipantRecord& record) {
 
 void PrintScoreSheet(Fileblock* fileblock, Printer& printer) {
   PrintedList list;
-  list.key_number = kKeyTotalScore;
+  list.key_number = club::kKeyTotalScore;
   list.heading = {"", ""};
   int blocks = 0;
-  list.print_record = [&](const ParticipantRecord& record) {
+  list.print_record = [&](const club::ParticipantRecord& record) {
     if (record.TotalScore() != 0) {
       for (const std::string& line : ScoreSheetBlock(record)) printer.WriteLine(line);
       if (++blocks % kBlocksPerPage == 0) {

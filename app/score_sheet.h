@@ -17,8 +17,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/participant.h"
 #include "app/printer.h"
+#include "club/participant.h"
 #include "store/isam.h"
 
 namespace app {
@@ -28,7 +28,7 @@ inline constexpr int kBlocksPerPage = 9;
 inline constexpr int kBlockPageGap = 3;
 
 // The seven lines of one participant's block.
-std::vector<std::string> ScoreSheetBlock(const ParticipantRecord& record);
+std::vector<std::string> ScoreSheetBlock(const club::ParticipantRecord& record);
 
 void PrintScoreSheet(Fileblock* fileblock, Printer& printer);
 

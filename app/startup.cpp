@@ -92,7 +92,7 @@ int RunProgram(const ProgramSetup& setup) {
   console::ClearScreen();
   AppState& state = State();
   state.current_ref = 0;
-  state.key_number = kKeyLastName;
+  state.key_number = club::kKeyLastName;
   state.current_key.clear();
   ShowHeaderLine(" Initializing ");
 

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "app/command_loop.h"
-#include "app/participant.h"
+#include "club/participant.h"
 
 namespace app {
 
@@ -20,7 +20,7 @@ inline constexpr int kBannerMs = 5000;
 inline constexpr int kHeapToLeave = 10000;
 
 struct ProgramSetup {
-  std::string fileblock_name = kParticipantFileblock;  // "Arch" in the working directory
+  std::string fileblock_name = club::kParticipantFileblock;  // "Arch" in the working directory
   MainMenuCommands commands;
 };
 

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "app/browser_rows.h"
-#include "app/club_lock.h"
 #include "app/program_test_fixture.h"
 #include "app/standard_commands.h"
+#include "club/club_lock.h"
 #include "console/console.h"
 #include "store/fault_files.h"
 #include "store/file_services.h"
@@ -17,15 +17,15 @@ namespace app {
 namespace {
 
 using namespace console;  // key words
-using testing::Entrant;
+using club::testing::Entrant;
 using testing::kSaveModeQuestion;
 using testing_support::FileBytes;
 
 class StartupTest : public testing::ProgramTest {};
 
 const std::vector<Entrant> kTwo = {
-    {"SMITH", "JOHN", 1, {100, 200, 300, 400}, "RIDEAU BOWMEN"},
-    {"ADAMS", "MARY ANNE", 0, {5, 50, 500}, "QUINTE"},
+    {"SMITH", "JOHN", 0, 1, {100, 200, 300, 400}, "RIDEAU BOWMEN"},
+    {"ADAMS", "MARY ANNE", 0, 0, {5, 50, 500}, "QUINTE"},
 };
 
 TEST_F(StartupTest, TheBannerShowsFiveSecondsThenTheSaveModeQuestionOnTheInitializingScreen) {
@@ -163,8 +163,8 @@ TEST_F(StartupTest, ARepairOfferedAtStartLeadsToTheMainList) {
 TEST_F(StartupTest, ASecondProgramIsRefusedWhileTheFilesAreInUse) {
   MakeClub(kTwo);
   const std::vector<std::uint8_t> before = FileBytes(File("Arch.DAT"));
-  ClubLock other;  // another program working on the club's files
-  ASSERT_EQ(other.Acquire(File("Arch")), ClubLock::Outcome::kHeld);
+  club::ClubLock other;  // another program working on the club's files
+  ASSERT_EQ(other.Acquire(File("Arch")), club::ClubLock::Outcome::kHeld);
   StartNormally();
   Acknowledge(" The club's files are in use by another program. Press any key...");
   SeeTimed("Files could not be opened. Program aborting.");
@@ -176,12 +176,12 @@ TEST_F(StartupTest, ASecondProgramIsRefusedWhileTheFilesAreInUse) {
   NewScript();
   StartNormally();
   Check([this] {
-    ClubLock second;
-    EXPECT_EQ(second.Acquire(File("Arch")), ClubLock::Outcome::kInUse);
+    club::ClubLock second;
+    EXPECT_EQ(second.Acquire(File("Arch")), club::ClubLock::Outcome::kInUse);
   });
   Quit();
   EXPECT_EQ(Run(), 0);
-  EXPECT_EQ(other.Acquire(File("Arch")), ClubLock::Outcome::kHeld) << "given free at the end";
+  EXPECT_EQ(other.Acquire(File("Arch")), club::ClubLock::Outcome::kHeld) << "given free at the end";
 }
 
 TEST_F(StartupTest, AParticipantAddedThroughTheFormIsListedAndStillThereAtTheNextStart) {
@@ -215,9 +215,9 @@ TEST_F(StartupTest, AParticipantAddedThroughTheFormIsListedAndStillThereAtTheNex
 
 TEST_F(StartupTest, F5StepsThroughTheFiveOrdersKeepingTheCurrentParticipantAndF9TellsTheCounts) {
   setup_.commands = StandardCommands();
-  MakeClub({{"SMITH", "JOHN", 3, {100}, "RIDEAU BOWMEN", "KINGSTON"},
-            {"ADAMS", "MARY", 0, {300}, "QUINTE", "OTTAWA"},
-            {"BROWN", "ED", 1, {50}, "ARROWS", "PERTH"}});
+  MakeClub({{"SMITH", "JOHN", 0, 3, {100}, "RIDEAU BOWMEN", "", "KINGSTON"},
+            {"ADAMS", "MARY", 0, 0, {300}, "QUINTE", "", "OTTAWA"},
+            {"BROWN", "ED", 0, 1, {50}, "ARROWS", "", "PERTH"}});
   const char* key_names[] = {" Key: Total Score", " Key: City ", " Key: Class ", " Key : Home Club",
                              " Key: Last Name "};
   StartNormally();

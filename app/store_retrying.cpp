@@ -4,7 +4,7 @@
 
 #include "app/dialogue.h"
 #include "app/lock_retry.h"
-#include "app/participant_store.h"
+#include "club/participant_store.h"
 
 namespace app {
 
@@ -15,11 +15,11 @@ bool ReportingStep(const std::function<void()>& call) {
   return false;
 }
 
-bool StoreRecordRetrying(Fileblock* fileblock, const ParticipantRecord& record, RecordRef& ref) {
+bool StoreRecordRetrying(Fileblock* fileblock, const club::ParticipantRecord& record, RecordRef& ref) {
   return ReportingStep([&] { RecordInsert(fileblock, ref, record.Bytes()); });
 }
 
-bool RewriteRecordRetrying(Fileblock* fileblock, const ParticipantRecord& record, RecordRef ref) {
+bool RewriteRecordRetrying(Fileblock* fileblock, const club::ParticipantRecord& record, RecordRef ref) {
   return ReportingStep([&] { RecordRewrite(fileblock, ref, record.Bytes()); });
 }
 
@@ -28,13 +28,13 @@ bool EraseRecordRetrying(Fileblock* fileblock, RecordRef ref) {
 }
 
 bool InsertKeyRetrying(Fileblock* fileblock, std::string_view key, RecordRef ref, int key_number) {
-  const std::string stored = StoredKey(key, key_number);
+  const std::string stored = club::StoredKey(key, key_number);
   return ReportingStep([&] { IndexInsert(fileblock, key_number, ref, stored); });
 }
 
 bool RemoveKeyRetrying(Fileblock* fileblock, std::string_view key, RecordRef ref, int key_number) {
   // Reversed once: a retry after a lock removes the same entry.
-  const std::string stored = StoredKey(key, key_number);
+  const std::string stored = club::StoredKey(key, key_number);
   return ReportingStep([&] { IndexRemove(fileblock, key_number, ref, stored); });
 }
 

@@ -13,7 +13,7 @@
 #include <functional>
 #include <string_view>
 
-#include "app/participant.h"
+#include "club/participant.h"
 #include "store/isam.h"
 
 namespace app {
@@ -22,8 +22,8 @@ namespace app {
 // participant_store.h).
 bool ReportingStep(const std::function<void()>& call);
 
-bool StoreRecordRetrying(Fileblock* fileblock, const ParticipantRecord& record, RecordRef& ref);
-bool RewriteRecordRetrying(Fileblock* fileblock, const ParticipantRecord& record, RecordRef ref);
+bool StoreRecordRetrying(Fileblock* fileblock, const club::ParticipantRecord& record, RecordRef& ref);
+bool RewriteRecordRetrying(Fileblock* fileblock, const club::ParticipantRecord& record, RecordRef ref);
 bool EraseRecordRetrying(Fileblock* fileblock, RecordRef ref);
 bool InsertKeyRetrying(Fileblock* fileblock, std::string_view key, RecordRef ref, int key_number);
 bool RemoveKeyRetrying(Fileblock* fileblock, std::string_view key, RecordRef ref, int key_number);

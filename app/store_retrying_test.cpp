@@ -14,22 +14,22 @@ using StoreRetryingTest = CommandsTest;
 
 TEST_F(StoreRetryingTest, KeysAreStoredAsTheirIndexHoldsThem) {
   const RecordRef ref = Seed(Participant("SMITH", "JOHN"));
-  EXPECT_TRUE(InsertKeyRetrying(fb_, "  250", ref, kKeyTotalScore));
-  EXPECT_TRUE(IndexHasEntry(fb_, kKeyTotalScore, ref, store::ReverseSortKey("  250", 5)));
-  EXPECT_FALSE(IndexHasEntry(fb_, kKeyTotalScore, ref, "  250"));
-  EXPECT_TRUE(ReplaceKeyRetrying(fb_, "  250", "  300", ref, kKeyTotalScore));
-  EXPECT_FALSE(IndexHasEntry(fb_, kKeyTotalScore, ref, store::ReverseSortKey("  250", 5)));
-  EXPECT_TRUE(IndexHasEntry(fb_, kKeyTotalScore, ref, store::ReverseSortKey("  300", 5)));
+  EXPECT_TRUE(InsertKeyRetrying(fb_, "  250", ref, club::kKeyTotalScore));
+  EXPECT_TRUE(IndexHasEntry(fb_, club::kKeyTotalScore, ref, store::ReverseSortKey("  250", 5)));
+  EXPECT_FALSE(IndexHasEntry(fb_, club::kKeyTotalScore, ref, "  250"));
+  EXPECT_TRUE(ReplaceKeyRetrying(fb_, "  250", "  300", ref, club::kKeyTotalScore));
+  EXPECT_FALSE(IndexHasEntry(fb_, club::kKeyTotalScore, ref, store::ReverseSortKey("  250", 5)));
+  EXPECT_TRUE(IndexHasEntry(fb_, club::kKeyTotalScore, ref, store::ReverseSortKey("  300", 5)));
   EXPECT_TRUE(lines_.empty());
 }
 
 TEST_F(StoreRetryingTest, AFailureIsShownAndAReplaceStopsAtAFailedRemove) {
   const RecordRef ref = Seed(Participant("SMITH", "JOHN", "PERTH"));
   Acknowledge();
-  EXPECT_FALSE(ReplaceKeyRetrying(fb_, "KINGSTON", "OTTAWA", ref, kKeyCity));
+  EXPECT_FALSE(ReplaceKeyRetrying(fb_, "KINGSTON", "OTTAWA", ref, club::kKeyCity));
   EXPECT_EQ(lines_, std::vector<std::string>{Line(" IsamError: 10220. Press any key...")});
   EXPECT_EQ(IsamError, store::kErrNoEntryToRemove) << "left as the failing call set it";
-  EXPECT_FALSE(IndexHasEntry(fb_, kKeyCity, ref, "OTTAWA")) << "nothing inserted";
+  EXPECT_FALSE(IndexHasEntry(fb_, club::kKeyCity, ref, "OTTAWA")) << "nothing inserted";
   EXPECT_EQ(script().Tones(), std::vector<int>{700});
 }
 
@@ -40,11 +40,11 @@ TEST_F(StoreRetryingTest, ALockIsAskedAboutAndGivingUpEndsTheCallWithoutAReport)
     lines_.clear();
     files_->FailRead(1, store::Fault::kNotReady);
     Answer(answer);
-    const bool stored = InsertKeyRetrying(fb_, "OTTAWA", ref, kKeyCity);
+    const bool stored = InsertKeyRetrying(fb_, "OTTAWA", ref, club::kKeyCity);
     EXPECT_EQ(lines_, std::vector<std::string>{Line("A lock prevents access. Try again? [Y]")}) << answer;
     EXPECT_EQ(stored, answer == kKeyEnter) << answer;
     EXPECT_EQ(State().lock_retry, !stored) << answer;
-    EXPECT_EQ(IndexHasEntry(fb_, kKeyCity, ref, "OTTAWA"), stored) << answer;
+    EXPECT_EQ(IndexHasEntry(fb_, club::kKeyCity, ref, "OTTAWA"), stored) << answer;
   }
   EXPECT_TRUE(script().Tones().empty()) << "no IsamError notice";
 }

@@ -3,13 +3,12 @@
 #include <memory>
 #include <optional>
 
-#include "app/participant_form_rules.h"
+#include "club/participant_fields.h"
 #include "store/errors.h"
 #include "text/cp437.h"
 #include "tool/commands.h"
 #include "tool/csv.h"
 #include "tool/participant_changes.h"
-#include "tool/participant_fields.h"
 #include "tool/participant_row.h"
 #include "tool/tool_session.h"
 
@@ -49,7 +48,7 @@ bool AllEmpty(const std::vector<std::string>& fields) {
   return true;
 }
 
-std::string NameOf(const app::ParticipantRecord& record) {
+std::string NameOf(const club::ParticipantRecord& record) {
   return text::InterchangeToUtf8(record.LastName()) + ", " + text::InterchangeToUtf8(record.FirstName());
 }
 
@@ -108,7 +107,7 @@ int ImportCommand(const ToolArguments& args, Streams io) {
   CsvRecord row;
   std::string error;
   std::vector<std::string> errors;
-  app::ParticipantRecord record;
+  club::ParticipantRecord record;
   while (!failed && reader.Next(row, error)) {
     if (!error.empty()) {
       io.err << "line " << row.line << ": " << error << "; the row was not added\n";
@@ -170,10 +169,10 @@ int RemoveCommand(const ToolArguments& args, Streams io) {
       continue;
     }
     // The name key of the row, built as import builds it.
-    app::ParticipantRecord wanted;
+    club::ParticipantRecord wanted;
     bool usable = true;
     for (const Column column : {Column::kLastName, Column::kFirstName}) {
-      const CellResult cell = ConvertTextCell(columns->Cell(row.fields, column), app::kNamePicture, app::kNameLength);
+      const club::CellResult cell = club::ConvertTextCell(columns->Cell(row.fields, column), club::kNamePicture, club::kNameLength);
       if (!cell.ok()) {
         io.err << "line " << row.line << ", column " << ColumnName(column) << ": " << cell.error << "\n";
         usable = false;
@@ -188,7 +187,7 @@ int RemoveCommand(const ToolArguments& args, Streams io) {
       continue;
     }
     RecordRef ref = 0;
-    IndexFind(session.fileblock(), app::kKeyLastName, ref, app::ParticipantKey(wanted, app::kKeyLastName));
+    IndexFind(session.fileblock(), club::kKeyLastName, ref, club::ParticipantKey(wanted, club::kKeyLastName));
     if (!IsamSuccess) {
       if (IsamError == store::kErrNoSuchKey) {
         io.err << "line " << row.line << ": no participant " << NameOf(wanted) << " in the fileblock\n";
@@ -202,10 +201,10 @@ int RemoveCommand(const ToolArguments& args, Streams io) {
       failed = true;
       break;
     }
-    app::ParticipantRecord stored;
+    club::ParticipantRecord stored;
     RecordRead(session.fileblock(), ref, stored.Bytes());
     if (!IsamSuccess || stored.Status() != 0 ||
-        app::ParticipantKey(stored, app::kKeyLastName) != app::ParticipantKey(wanted, app::kKeyLastName)) {
+        club::ParticipantKey(stored, club::kKeyLastName) != club::ParticipantKey(wanted, club::kKeyLastName)) {
       io.err << "line " << row.line << ": index 1 names record " << ref << " for " << NameOf(wanted)
              << ", but that record is "
              << (!IsamSuccess ? "unreadable (" + IsamErrorText(IsamError) + ")"

@@ -2,7 +2,7 @@
 #include <filesystem>
 #include <iomanip>
 
-#include "app/participant.h"
+#include "club/participant.h"
 #include "store/api_edge.h"
 #include "store/errors.h"
 #include "store/index_file.h"
@@ -63,7 +63,7 @@ int StatsCommand(const ToolArguments& args, Streams io) {
   const int32_t deleted = DeletedRecordCount(fb);
   io.out << "participants " << live << ", deleted slots " << deleted << ", slots " << live + deleted << "\n\n";
   io.out << "index  name          entries  depth  pages in use  pages free\n";
-  for (int n = 1; n <= app::kParticipantKeyCount; ++n) {
+  for (int n = 1; n <= club::kParticipantKeyCount; ++n) {
     const store::StoreDescriptor& d = fb->descriptors[n];
     const auto depth = Depth(fb, n);
     io.out << std::left << std::setw(7) << n << std::setw(12) << IndexName(n) << std::right << std::setw(9)

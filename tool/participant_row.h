@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/participant.h"
+#include "club/participant.h"
 
 namespace tool {
 
@@ -50,9 +50,9 @@ class ColumnMap {
 // anything is refused; a row whose number of fields differs from the header's is
 // refused as a whole.
 bool RowToParticipant(const ColumnMap& columns, const std::vector<std::string>& row,
-                      app::ParticipantRecord& record, std::vector<std::string>& errors);
+                      club::ParticipantRecord& record, std::vector<std::string>& errors);
 
 // The row export writes for a record: every column in ColumnNames() order, UTF-8.
-std::vector<std::string> ParticipantToRow(const app::ParticipantRecord& record);
+std::vector<std::string> ParticipantToRow(const club::ParticipantRecord& record);
 
 }  // namespace tool

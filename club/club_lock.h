@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-namespace app {
+namespace club {
 
 class ClubLock {
  public:
@@ -47,4 +47,4 @@ class ClubLock {
   std::string message_;
 };
 
-}  // namespace app
+}  // namespace club

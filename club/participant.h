@@ -1,5 +1,7 @@
 // The participant record: one 180-byte record per participant in the data file of the
-// fileblock Arch, its two code tables, and the five keys built from it.
+// fileblock Arch, its two code tables, the five keys built from it, and the making and
+// rebuilding of the fileblock with those keys. Both programs store participants
+// through this layout.
 //
 // ParticipantRecord owns its 180 bytes exactly as they lie in the file (layout table in
 // participant.cpp); the accessors encode and decode them little-endian, so the record
@@ -18,7 +20,7 @@
 #include "store/isam.h"
 #include "store/keys.h"
 
-namespace app {
+namespace club {
 
 inline constexpr int kParticipantSize = 180;
 inline constexpr int kParticipantKeyCount = 5;
@@ -104,4 +106,14 @@ using store::ReverseSortKey;
 // Returns IsamSuccess.
 bool CreateParticipantFileblock(std::string_view name = kParticipantFileblock);
 
-}  // namespace app
+// Rebuilds the closed fileblock (default Arch) from its data records, or from the save
+// file a rebuild left, with the five participant keys (FileblockRebuild). The progress
+// procedure the caller set (SetRebuildProgressProc) fires as the rebuild goes. Returns
+// IsamSuccess.
+bool RebuildParticipantFiles(std::string_view name = kParticipantFileblock);
+
+// The rebuild's progress line in both programs' words:
+// "Working on key --> k   records read --> nnnnnn   written --> nnnnnn", cut to 80.
+std::string RebuildProgressText(int key_number, std::int32_t records_read, std::int32_t records_written);
+
+}  // namespace club

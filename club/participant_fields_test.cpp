@@ -1,8 +1,8 @@
-#include "app/participant_form_rules.h"
+#include "club/participant_fields.h"
 
 #include <gtest/gtest.h>
 
-namespace app {
+namespace club {
 namespace {
 
 TEST(TrimPictureTail, StoresTheEditTextWithoutItsTrailingBlanksAndDashes) {
@@ -81,4 +81,4 @@ TEST(TotalText, IsTheTotalRightAlignedInFive) {
 }
 
 }  // namespace
-}  // namespace app
+}  // namespace club

@@ -1,4 +1,4 @@
-#include "app/club_lock.h"
+#include "club/club_lock.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -9,7 +9,7 @@
 
 #include "testing/temp_dir.h"
 
-namespace app {
+namespace club {
 namespace {
 
 void Touch(const std::string& path) { std::ofstream(path) << "x"; }
@@ -85,4 +85,4 @@ TEST_F(ClubLockTest, NoFilesYetMeansNothingToLock) {
 }
 
 }  // namespace
-}  // namespace app
+}  // namespace club

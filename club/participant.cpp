@@ -18,14 +18,33 @@
 //      164    2 score 1      16-bit signed (and scores 2..4 at 166, 168, 170)
 //      172    2 total score  16-bit signed
 //      174    6 total text   string[5]
-#include "app/participant.h"
+#include "club/participant.h"
 
 #include <algorithm>
 
-#include "store/byte_order.h"
+#include "text/text_fit.h"
 
-namespace app {
+namespace club {
 namespace {
+
+// Little-endian fields of the record.
+std::uint16_t GetU16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+
+void PutU16(std::uint8_t* p, std::uint16_t v) {
+  p[0] = static_cast<std::uint8_t>(v);
+  p[1] = static_cast<std::uint8_t>(v >> 8);
+}
+
+std::int32_t GetI32(const std::uint8_t* p) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+                                   (static_cast<std::uint32_t>(p[2]) << 16) |
+                                   (static_cast<std::uint32_t>(p[3]) << 24));
+}
+
+void PutI32(std::uint8_t* p, std::int32_t value) {
+  const auto v = static_cast<std::uint32_t>(value);
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
 
 struct StringField {
   int offset;
@@ -67,16 +86,6 @@ void SetString(std::span<uint8_t> bytes, StringField field, std::string_view tex
   std::fill(&bytes[field.offset + 1 + length], &bytes[field.offset + 1 + field.max_length], 0);
 }
 
-std::string TrimRight(std::string text) {
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
-}
-
-std::string PadOrTruncate(std::string text, size_t width) {
-  text.resize(width, ' ');
-  return text;
-}
-
 }  // namespace
 
 const std::array<KeyDefinition, kParticipantKeyCount> kParticipantKeys = {{
@@ -91,8 +100,8 @@ std::string_view ClassName(int bow_class) {
   return bow_class >= 0 && bow_class < kClassCount ? kClassNames[bow_class] : std::string_view();
 }
 
-int32_t ParticipantRecord::Status() const { return store::GetI32(&bytes_[kStatusOffset]); }
-void ParticipantRecord::SetStatus(int32_t value) { store::PutI32(&bytes_[kStatusOffset], value); }
+int32_t ParticipantRecord::Status() const { return GetI32(&bytes_[kStatusOffset]); }
+void ParticipantRecord::SetStatus(int32_t value) { PutI32(&bytes_[kStatusOffset], value); }
 
 std::string ParticipantRecord::LastName() const { return GetString(bytes_, kLastName); }
 std::string ParticipantRecord::FirstName() const { return GetString(bytes_, kFirstName); }
@@ -125,20 +134,20 @@ void ParticipantRecord::SetSponsored(bool sponsored) { bytes_[kSponsoredOffset] 
 
 int16_t ParticipantRecord::Score(int round) const {
   if (round < 1 || round > 4) return 0;
-  return static_cast<int16_t>(store::GetU16(&bytes_[kScoreOffset + 2 * (round - 1)]));
+  return static_cast<int16_t>(GetU16(&bytes_[kScoreOffset + 2 * (round - 1)]));
 }
 
 void ParticipantRecord::SetScore(int round, int16_t score) {
   if (round < 1 || round > 4) return;
-  store::PutU16(&bytes_[kScoreOffset + 2 * (round - 1)], static_cast<uint16_t>(score));
+  PutU16(&bytes_[kScoreOffset + 2 * (round - 1)], static_cast<uint16_t>(score));
 }
 
 int16_t ParticipantRecord::TotalScore() const {
-  return static_cast<int16_t>(store::GetU16(&bytes_[kTotalOffset]));
+  return static_cast<int16_t>(GetU16(&bytes_[kTotalOffset]));
 }
 
 void ParticipantRecord::SetTotalScore(int16_t total) {
-  store::PutU16(&bytes_[kTotalOffset], static_cast<uint16_t>(total));
+  PutU16(&bytes_[kTotalOffset], static_cast<uint16_t>(total));
 }
 
 void ClearParticipant(ParticipantRecord& record) { record = ParticipantRecord(); }
@@ -159,8 +168,8 @@ bool SameParticipant(const ParticipantRecord& a, const ParticipantRecord& b) {
 std::string ParticipantKey(const ParticipantRecord& record, int key_number) {
   switch (key_number) {
     case kKeyLastName:
-      return PadOrTruncate(TrimRight(record.LastName()), 20) +
-             PadOrTruncate(TrimRight(record.FirstName()), 10);
+      return text::PadOrTruncate(text::TrimRight(record.LastName()), 20) +
+             text::PadOrTruncate(text::TrimRight(record.FirstName()), 10);
     case kKeyTotalScore:
       return record.TotalText().substr(0, 5);
     case kKeyCity:
@@ -185,4 +194,21 @@ bool CreateParticipantFileblock(std::string_view name) {
   return IsamSuccess;
 }
 
-}  // namespace app
+bool RebuildParticipantFiles(std::string_view name) {
+  FileblockRebuild(name, kParticipantSize, kParticipantKeyCount, kParticipantKeys,
+                   [](std::span<const std::uint8_t> record, int key_number) {
+                     return ParticipantKey(record, key_number);
+                   });
+  return IsamSuccess;
+}
+
+std::string RebuildProgressText(int key_number, std::int32_t records_read, std::int32_t records_written) {
+  constexpr int kCountWidth = 6;
+  constexpr std::size_t kLineWidth = 80;
+  const std::string line = "Working on key --> " + text::NumberText(key_number) + "   records read --> " +
+                           text::NumberText(records_read, kCountWidth) + "   written --> " +
+                           text::NumberText(records_written, kCountWidth);
+  return line.substr(0, kLineWidth);
+}
+
+}  // namespace club

@@ -1,12 +1,59 @@
-#include "tool/participant_fields.h"
+#include "club/participant_fields.h"
 
-#include "app/participant_form_rules.h"
+#include <algorithm>
+
 #include "text/cp437.h"
 #include "text/entry_errors.h"
 #include "text/intl_case.h"
 #include "text/picture.h"
+#include "text/text_fit.h"
 
-namespace tool {
+namespace club {
+
+std::string TrimPictureTail(std::string_view edit_text) {
+  return text::TrimPictureTail(edit_text.substr(0, 20));
+}
+
+namespace {
+
+// True when every literal position of the picture that the text reaches holds the
+// picture's own character there.
+bool KeepsLiterals(std::string_view picture, std::string_view text) {
+  for (std::size_t i = 0; i < text.size() && i < picture.size(); ++i) {
+    const auto p = static_cast<unsigned char>(picture[i]);
+    if (!text::IsEditablePictureChar(p) && text[i] != picture[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string PictureTailIntoField(std::string_view picture, int width, std::string_view stored) {
+  std::size_t keep = width < 0 ? 0 : static_cast<std::size_t>(width);
+  keep = std::min({keep, picture.size(), stored.size()});
+  std::string text(stored.substr(0, keep));
+  if (text.size() == picture.size()) return text;
+  // Laying a text that already holds the literals into the editable positions would
+  // push each literal into a position of its own ("S4V-1A" would read "S4V--1A").
+  if (!KeepsLiterals(picture, text)) return text::MergeIntoPicture(picture, text);
+  std::string laid = text::MergeIntoPicture(picture, "");
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto p = static_cast<unsigned char>(picture[i]);
+    if (text::IsEditablePictureChar(p)) {
+      laid[i] = static_cast<char>(text::ForcePictureCase(p, static_cast<unsigned char>(text[i])));
+    }
+  }
+  return laid;
+}
+
+bool TelephoneIsWhole(std::string_view edit_text, std::uint8_t& code, std::string& message) {
+  return text::CheckMask(kTelephoneMask, kTelephonePicture, edit_text, code, message);
+}
+
+std::string TotalText(int total) { return text::NumberText(total, 5); }
+
+// ---- Cells ----
+
 namespace {
 
 CellResult Refuse(std::string error) {
@@ -118,8 +165,8 @@ CellResult ConvertPostalCodeCell(std::string_view utf8) {
   std::string text;
   std::string error;
   if (!ToCp437(utf8, text, error)) return Refuse(error);
-  CellResult r = LayIntoPicture(utf8, text, app::kPostalCodePicture);
-  if (r.ok()) r.value = app::TrimPictureTail(r.value);
+  CellResult r = LayIntoPicture(utf8, text, kPostalCodePicture);
+  if (r.ok()) r.value = TrimPictureTail(r.value);
   return r;
 }
 
@@ -133,14 +180,14 @@ CellResult ConvertTelephoneCell(std::string_view utf8) {
   }
   // Seven digits are the number without its area code, as the form takes them.
   if (digits.size() == 7) text = "   -" + digits.substr(0, 3) + "-" + digits.substr(3);
-  CellResult r = LayIntoPicture(utf8, text, app::kTelephonePicture);
+  CellResult r = LayIntoPicture(utf8, text, kTelephonePicture);
   if (!r.ok()) return r;
   std::uint8_t code = 0;
   std::string message;
-  if (!app::TelephoneIsWhole(r.value, code, message)) {
+  if (!TelephoneIsWhole(r.value, code, message)) {
     return Refuse(Quoted(utf8) + ": give all ten digits, or the seven of the number alone. " + message);
   }
-  r.value = app::TrimPictureTail(r.value);
+  r.value = TrimPictureTail(r.value);
   return r;
 }
 
@@ -182,7 +229,7 @@ CellResult ConvertScoreCell(std::string_view utf8) {
   TrimBlanks(text);
   CellResult r;
   if (text.empty()) return r;
-  const std::string_view picture = app::kScorePicture;
+  const std::string_view picture = kScorePicture;
   const auto position = static_cast<unsigned char>(picture[0]);  // every position is the same
   int value = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -197,12 +244,12 @@ CellResult ConvertScoreCell(std::string_view utf8) {
     return Refuse(Quoted(utf8) + " has more than the " + std::to_string(picture.size()) +
                   " digits of a score. " + std::string(text::kMsgOutOfRange));
   }
-  if (value < app::kScoreLow || value > app::kScoreHigh) {
+  if (value < kScoreLow || value > kScoreHigh) {
     return Refuse(Quoted(utf8) + ": " + std::string(text::kMsgOutOfRange) + " A score lies between " +
-                  std::to_string(app::kScoreLow) + " and " + std::to_string(app::kScoreHigh) + ".");
+                  std::to_string(kScoreLow) + " and " + std::to_string(kScoreHigh) + ".");
   }
   r.number = value;
   return r;
 }
 
-}  // namespace tool
+}  // namespace club

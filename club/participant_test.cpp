@@ -1,4 +1,4 @@
-#include "app/participant.h"
+#include "club/participant.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include "testing/store_session.h"
 #include "testing/temp_dir.h"
 
-namespace app {
+namespace club {
 namespace {
 
 // Every field written through its accessor lands at its offset, little-endian, and
@@ -182,5 +182,21 @@ TEST(ParticipantFileblock, IsCreatedWithItsFiveIndexes) {
   EXPECT_TRUE(IsamSuccess);
 }
 
+TEST(RebuildProgress, TextHoldsTheKeyAndTheCountsRightAligned) {
+  struct Case {
+    int key;
+    std::int32_t read;
+    std::int32_t written;
+    const char* text;
+  } cases[] = {
+      {3, 120, 118, "Working on key --> 3   records read -->    120   written -->    118"},
+      {0, 0, 0, "Working on key --> 0   records read -->      0   written -->      0"},
+      {1, 999999, 1000000, "Working on key --> 1   records read --> 999999   written --> 1000000"},
+      {65535, -2147483647 - 1, -2147483647 - 1,  // cut to 80 characters
+       "Working on key --> 65535   records read --> -2147483648   written --> -214748364"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(RebuildProgressText(c.key, c.read, c.written), c.text);
+}
+
 }  // namespace
-}  // namespace app
+}  // namespace club

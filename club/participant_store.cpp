@@ -1,6 +1,6 @@
-#include "app/participant_store.h"
+#include "club/participant_store.h"
 
-namespace app {
+namespace club {
 namespace {
 
 // The Total Score key is always reversed within 5 characters, the index's key length.
@@ -99,4 +99,4 @@ bool UndoRemove(Fileblock* fileblock, const ParticipantKeys& keys, const Partici
   return undone;
 }
 
-}  // namespace app
+}  // namespace club

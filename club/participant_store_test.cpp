@@ -1,12 +1,14 @@
-#include "app/participant_store.h"
+#include "club/participant_store.h"
 
 #include <gtest/gtest.h>
 
-#include "app/commands_test_fixture.h"
+#include "club/club_test_support.h"
 #include "store/errors.h"
 
-namespace app {
+namespace club {
 namespace {
+
+using testing::Participant;
 
 TEST(StoredKey, OnlyTheTotalScoreKeyIsReversed) {
   EXPECT_EQ(StoredKey("  123", kKeyTotalScore), "\xDF\xDF\xCE\xCD\xC7");
@@ -16,7 +18,7 @@ TEST(StoredKey, OnlyTheTotalScoreKeyIsReversed) {
   EXPECT_EQ(StoredParticipantKey(r, kKeyTotalScore), "\xDF\xDF\xDF\xC6\xC1");
 }
 
-using ParticipantStoreTest = CommandsTest;
+using ParticipantStoreTest = testing::ParticipantFileblockTest;
 
 // A step that fails on its k-th call (counting from 1) without making it.
 StoreStep FailingOnCall(int k) {
@@ -80,4 +82,4 @@ TEST_F(ParticipantStoreTest, TheFailingStepsErrorIsKept) {
 }
 
 }  // namespace
-}  // namespace app
+}  // namespace club
