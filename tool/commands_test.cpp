@@ -6,6 +6,7 @@
 
 #include "club/club_lock.h"
 #include "club/participant.h"
+#include "store/fault_files.h"
 #include "tool/tool_test_support.h"
 
 namespace tool {
@@ -153,6 +154,37 @@ TEST(ToolCommands, RemoveDeletesTheNamedHalfAndLeavesACleanFileblock) {
   EXPECT_EQ(testing::FirstDifference(CsvRows(dir.Run({"export"}).out), expected), "");
   const auto stats = dir.Run({"stats"});
   EXPECT_NE(stats.out.find("participants 1000, deleted slots 1000, slots 2000"), std::string::npos) << stats.out;
+}
+
+// Import and remove share their row loop: a store failure stops either at its row,
+// which counts as refused in the summary, and the exit code says the command failed.
+TEST(ToolCommands, AStoreFailureStopsTheCommandAtItsRowWhichCountsAsRefused) {
+  ToolDirectory dir;
+  store::ScopedFaultFiles files;  // the fileblock in memory, so that a read can fail
+  dir.Write("in.csv", SampleParticipantFile(0, 3));
+  ASSERT_EQ(dir.Run({"create"}).code, kExitOk);
+  ASSERT_EQ(dir.Run({"import", "in.csv"}).code, kExitOk);
+  std::string names = "last_name,first_name\n";
+  for (std::uint32_t i = 0; i < 3; ++i) {
+    const auto p = MakeSampleParticipant(i).typed;
+    names += CsvField(p[0]) + "," + CsvField(p[1]) + "\n";
+  }
+  dir.Write("gone.csv", names);
+  // Reads are failed one later each time, until one fails where the first row is looked
+  // up (the earlier ones fail the open, before any row).
+  bool stopped_at_row = false;
+  for (int n = 1; n <= 20 && !stopped_at_row; ++n) {
+    files->FailRead(n, store::Fault::kIoError);
+    const auto run = dir.Run({"remove", "gone.csv"});
+    files->ClearFaults();
+    if (run.err.find("line 2: IndexFind on index 1 failed") == std::string::npos) continue;
+    stopped_at_row = true;
+    EXPECT_EQ(run.code, kExitFailed) << run.err;
+    EXPECT_EQ(run.out, "remove gone.csv: 0 removed, 1 refused\n");
+    EXPECT_NE(run.err.find("Stopped here; the rows after it were not read."), std::string::npos) << run.err;
+  }
+  EXPECT_TRUE(stopped_at_row) << "no failed read reached the lookup of the first row";
+  EXPECT_EQ(dir.Run({"remove", "gone.csv"}).out, "remove gone.csv: 3 removed, 0 refused\n");
 }
 
 TEST(ToolCommands, CheckNamesTheParticipantWithMissingEntriesAndRebuildMendsIt) {

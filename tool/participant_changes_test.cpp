@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "club/club_test_support.h"
 #include "store/fault_files.h"
 #include "store/verifier.h"
 #include "tool/participant_check.h"
@@ -10,17 +11,9 @@ namespace tool {
 namespace {
 
 club::ParticipantRecord Participant(int i) {
-  club::ParticipantRecord record;
   std::string last = "LAST";
   for (int k = i; k > 0; k /= 26) last += static_cast<char>('A' + k % 26);
-  record.SetLastName(last);
-  record.SetFirstName("FIRST");
-  record.SetCity(i % 2 ? "REGINA" : "QUEBEC");
-  record.SetHomeClub("CLUB");
-  record.SetScore(1, static_cast<int16_t>(i % 500));
-  record.SetTotalScore(static_cast<int16_t>(i % 500));
-  record.SetTotalText(std::to_string(i % 500).insert(0, 5 - std::to_string(i % 500).size(), ' '));
-  return record;
+  return club::testing::MakeRecord({last, "FIRST", 0, 0, {i % 500}, "CLUB", "", i % 2 ? "REGINA" : "QUEBEC"});
 }
 
 // A Save-mode fileblock of `count` participants on the fault layer.
