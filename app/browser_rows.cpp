@@ -2,8 +2,7 @@
 
 #include <algorithm>
 
-#include "app/colours.h"
-#include "app/screen_layout.h"
+#include "app/dialogue.h"
 #include "console/console.h"
 #include "text/text_fit.h"
 

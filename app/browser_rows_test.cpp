@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/colours.h"
+#include "app/dialogue.h"
 #include "club/club_test_support.h"
 #include "console/scripted_console.h"
 

@@ -1,4 +1,4 @@
-#include "app/colours.h"
+#include "app/dialogue.h"
 
 #include <gtest/gtest.h>
 

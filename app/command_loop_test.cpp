@@ -1,12 +1,11 @@
-#include "app/command_loop.h"
+#include "app/startup.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
-#include "app/header_line.h"
+#include "app/dialogue.h"
 #include "app/open_fileblock.h"
 #include "app/program_test_fixture.h"
 #include "browser/browser_settings.h"

@@ -14,8 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/app_state.h"
-#include "app/colours.h"
+#include "app/dialogue.h"
 #include "app/participant_form.h"
 #include "browser/browse.h"
 #include "browser/browser_settings.h"

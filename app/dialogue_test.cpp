@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "app/colours.h"
 #include "console/console.h"
 #include "console/scripted_console.h"
 

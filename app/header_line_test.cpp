@@ -1,11 +1,9 @@
-#include "app/header_line.h"
+#include "app/dialogue.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "app/app_state.h"
-#include "app/colours.h"
 #include "browser/browser_settings.h"
 #include "console/scripted_console.h"
 

@@ -1,4 +1,4 @@
-#include "app/lock_retry.h"
+#include "app/dialogue.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
-#include "app/colours.h"
 #include "club/participant.h"
 #include "console/scripted_console.h"
 #include "store/errors.h"

@@ -1,21 +1,18 @@
+// F4 Search, F5 next key order, F9 Status and F6 Filter, with the matching of
+// participants against an example and the Browser filter.
 #include "app/lookup_commands.h"
 
 #include <cstdint>
 #include <functional>
 #include <string>
 
-#include "app/app_state.h"
 #include "app/dialogue.h"
-#include "app/header_line.h"
-#include "app/lock_retry.h"
-#include "app/next_record_in_order.h"
-#include "app/participant_filter.h"
 #include "app/participant_form.h"
-#include "app/participant_match.h"
 #include "browser/browser_settings.h"
 #include "club/participant.h"
 #include "club/participant_store.h"
 #include "store/errors.h"
+#include "text/intl_case.h"
 #include "text/text_fit.h"
 
 namespace app {
@@ -140,6 +137,61 @@ void FilterCommand() {
   if (!AskYesNo("Enable filtering with this information?", 'Y')) return;
   State().filter_record = pattern;
   SetFiltering(true);
+}
+
+// ---- Matching ----
+
+namespace {
+
+// The fields both the search and the filter compare.
+bool SearchFieldsMatch(const club::ParticipantRecord& example, const club::ParticipantRecord& record) {
+  return StartsWithIgnoringCase(example.LastName(), record.LastName()) &&
+         StartsWithIgnoringCase(example.FirstName(), record.FirstName()) &&
+         StartsWithIgnoringCase(example.Address(), record.Address()) &&
+         StartsWithIgnoringCase(example.City(), record.City()) &&
+         StartsWithIgnoringCase(example.Province(), record.Province()) &&
+         StartsWithIgnoringCase(example.PostalCode(), record.PostalCode()) &&
+         StartsWithIgnoringCase(example.Telephone(), record.Telephone()) &&
+         StartsWithIgnoringCase(club::CategoryName(example.Category()), club::CategoryName(record.Category())) &&
+         StartsWithIgnoringCase(club::ClassName(example.Class()), club::ClassName(record.Class())) &&
+         StartsWithIgnoringCase(example.Company(), record.Company());
+}
+
+}  // namespace
+
+bool StartsWithIgnoringCase(std::string_view pattern, std::string_view text) {
+  if (pattern.empty()) return true;
+  if (pattern.size() > text.size()) return false;
+  return text::StUpCaseIntl(text.substr(0, pattern.size())) == text::StUpCaseIntl(pattern);
+}
+
+bool MatchesSearchForm(const club::ParticipantRecord& example, const club::ParticipantRecord& record) {
+  return record.Status() == 0 && SearchFieldsMatch(example, record);
+}
+
+bool PassesFilter(const club::ParticipantRecord& filter, const club::ParticipantRecord& record) {
+  return SearchFieldsMatch(filter, record) && StartsWithIgnoringCase(filter.HomeClub(), record.HomeClub());
+}
+
+// ---- The Browser filter ----
+
+bool FilterAccepts(Fileblock* fileblock, int /*key_number*/, RecordRef ref, const std::string& /*key*/) {
+  club::ParticipantRecord record;
+  RecordRead(fileblock, ref, record.Bytes());
+  return IsamSuccess && PassesFilter(State().filter_record, record);
+}
+
+void SetFiltering(bool on) {
+  browser::BrowserSettings& settings = browser::Settings();
+  if (on) {
+    browser::SetBrowserFilter(FilterAccepts);
+    settings.scroll_bar_on = false;
+    settings.keep_range_ends = false;
+  } else {
+    browser::ClearBrowserFilter();
+    settings.scroll_bar_on = true;
+    settings.keep_range_ends = !NetworkInUse();
+  }
 }
 
 }  // namespace app

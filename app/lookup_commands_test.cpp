@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "app/commands_test_fixture.h"
-#include "app/participant_filter.h"
 #include "browser/browser_settings.h"
 
 namespace app {

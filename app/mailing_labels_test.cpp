@@ -1,4 +1,4 @@
-#include "app/mailing_labels.h"
+#include "app/printing.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/main_menu.h"
+#include "app/startup.h"
 
 #include <gtest/gtest.h>
 

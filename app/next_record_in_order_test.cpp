@@ -1,4 +1,4 @@
-#include "app/next_record_in_order.h"
+#include "app/dialogue.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,7 @@
+// Opening the participant fileblock, its repairs and rebuild, and the F10 command.
 #include "app/open_fileblock.h"
 
-#include "app/app_state.h"
 #include "app/dialogue.h"
-#include "app/screen_layout.h"
 #include "console/console.h"
 #include "store/errors.h"
 #include "text/text_fit.h"
@@ -128,6 +127,32 @@ void ShowRebuildProgress(int key_number, std::int32_t records_read, std::int32_t
     shown_tick = tick;
     console::UpdateScreen();
   }
+}
+
+// ---- F10 Rebuild ----
+
+bool RebuildCommand() {
+  ShowHeaderLine(" Rebuild ");
+  ShowMessageLine("Please wait... ");
+  FileblockClose(Club().fileblock);
+  if (!IsamSuccess) {
+    ShowIsamError(IsamError);
+    return false;
+  }
+  if (!RebuildParticipantFileblock()) {
+    ShowNotice("Unable to rebuild data files", true, true);
+    return false;
+  }
+  if (!OpenParticipantFileblock()) {
+    ShowIsamError(IsamError);
+    return false;
+  }
+  SetAutoRepositionForAllKeys(Club().fileblock);
+  AppState& state = State();
+  state.current_ref = 0;
+  state.key_number = club::kKeyLastName;
+  state.current_key.clear();
+  return true;
 }
 
 }  // namespace app

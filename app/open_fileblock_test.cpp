@@ -7,8 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
-#include "app/colours.h"
+#include "app/dialogue.h"
 #include "club/club_test_support.h"
 #include "console/scripted_console.h"
 #include "testing/store_session.h"

@@ -2,9 +2,7 @@
 
 #include <array>
 
-#include "app/colours.h"
 #include "app/dialogue.h"
-#include "app/screen_layout.h"
 #include "club/participant_fields.h"
 #include "console/console.h"
 #include "entry/define_field.h"

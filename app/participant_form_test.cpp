@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/colours.h"
+#include "app/dialogue.h"
 #include "console/commands.h"
 #include "console/scripted_console.h"
 #include "entry/define_field.h"

@@ -1,4 +1,4 @@
-#include "app/participant_match.h"
+#include "app/lookup_commands.h"
 
 #include <gtest/gtest.h>
 

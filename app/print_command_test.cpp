@@ -1,4 +1,4 @@
-#include "app/print_command.h"
+#include "app/printing.h"
 
 #include <gtest/gtest.h>
 

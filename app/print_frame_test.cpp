@@ -1,4 +1,4 @@
-#include "app/print_frame.h"
+#include "app/printing.h"
 
 #include <gtest/gtest.h>
 
@@ -7,10 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/mailing_labels.h"
 #include "app/print_test_support.h"
-#include "app/score_list.h"
-#include "app/score_sheet.h"
 #include "store/errors.h"
 
 namespace app {

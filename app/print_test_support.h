@@ -10,9 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
-#include "app/colours.h"
-#include "app/printer.h"
+#include "app/dialogue.h"
+#include "app/printing.h"
 #include "club/club_test_support.h"
 #include "club/participant.h"
 #include "console/scripted_console.h"

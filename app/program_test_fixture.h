@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
+#include "app/dialogue.h"
 #include "app/startup.h"
 #include "browser/browser_settings.h"
 #include "club/club_test_support.h"

@@ -1,4 +1,4 @@
-#include "app/score_list.h"
+#include "app/printing.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/score_sheet.h"
+#include "app/printing.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,6 @@
 
 #include "app/browser_rows.h"
 #include "app/program_test_fixture.h"
-#include "app/standard_commands.h"
 #include "club/club_lock.h"
 #include "console/console.h"
 #include "store/fault_files.h"

@@ -1,4 +1,4 @@
-#include "app/store_retrying.h"
+#include "app/change_commands.h"
 
 #include <gtest/gtest.h>
 
