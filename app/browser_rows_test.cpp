@@ -4,15 +4,15 @@
 
 #include <string>
 
+#include "app/app_test_support.h"
 #include "app/dialogue.h"
-#include "club/club_test_support.h"
 #include "console/scripted_console.h"
 
 namespace app {
 namespace {
 
-using club::testing::Entrant;
-using club::testing::MakeRecord;
+using testing::Entrant;
+using testing::MakeRecord;
 
 class BrowserRowsTest : public ::testing::Test {
  protected:
@@ -27,9 +27,7 @@ class BrowserRowsTest : public ::testing::Test {
     BuildBrowserRow(row, 1, record_.Bytes(), club::kParticipantSize);
     return row;
   }
-  std::string Cells(int row, int from, int count) const {
-    return script_.RowText(row).substr(static_cast<std::size_t>(from - 1), static_cast<std::size_t>(count));
-  }
+  std::string Cells(int row, int from, int count) const { return testing::Cells(script_, row, from, count); }
 
   console::ScriptedConsole script_;
   club::ParticipantRecord record_;

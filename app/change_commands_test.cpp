@@ -6,30 +6,34 @@
 #include <string>
 #include <vector>
 
-#include "app/commands_test_fixture.h"
+#include "app/app_test_support.h"
+#include "store/errors.h"
 #include "store/keys.h"
 
 namespace app {
 namespace {
 
 using namespace console;  // key words
+using testing::CommandsTest;
+using testing::Padded;
+using testing::Participant;
 using entry::Keys;
 
-const std::string kNameTaken = Line("The name already exists. Try again? [Y]");
-const std::string kLockQuestion = Line("A lock prevents access. Try again? [Y]");
-const std::string kDeleteQuestion = Line("Should the record really be deleted? [N]");
-const std::string kNotChanged = Line("Files not changed.");
-const std::string kIgnoreQuestion = Line("Ignore changes to record? [N]");
+// ---- Add, Modify and Delete ----
+
+const std::string kNameTaken = Padded("The name already exists. Try again? [Y]");
+const std::string kLockQuestion = Padded("A lock prevents access. Try again? [Y]");
+const std::string kDeleteQuestion = Padded("Should the record really be deleted? [N]");
+const std::string kNotChanged = Padded("Files not changed.");
+const std::string kIgnoreQuestion = Padded("Ignore changes to record? [N]");
 
 std::string IsamErrorLine(int code) {
-  return Line(" IsamError: " + std::to_string(code) + ". Press any key...");
+  return Padded(" IsamError: " + std::to_string(code) + ". Press any key...");
 }
 
 class ChangeCommandsTest : public CommandsTest {
  protected:
-  std::string FormCells(int row, int column, int count) {
-    return script().RowText(row).substr(static_cast<std::size_t>(column - 1), static_cast<std::size_t>(count));
-  }
+  std::string FormCells(int row, int column, int count) { return testing::Cells(script(), row, column, count); }
   bool RowShows(int row, std::string_view text) {
     return script().RowText(row).find(text) != std::string::npos;
   }
@@ -260,7 +264,7 @@ TEST_F(ChangeCommandsTest, AChangeMadeMeanwhileStopsTheModification) {
     NoteTimed();
     ModifyParticipant(fb_);
     files_->ClearFaults();
-    EXPECT_EQ(lines_, std::vector<std::string>{Line(c.message)}) << c.name;
+    EXPECT_EQ(lines_, std::vector<std::string>{Padded(c.message)}) << c.name;
     club::ParticipantRecord on_disk;
     RecordRead(fb_, ref, on_disk.Bytes());
     EXPECT_NE(on_disk.City(), "PERTH") << c.name << ": nothing written";
@@ -440,6 +444,60 @@ TEST_F(ChangeCommandsTest, WithoutACurrentRecordModifyAndDeleteDoNothing) {
   }
   EXPECT_EQ(RecordCount(fb_), 1);
   EXPECT_TRUE(script().Exhausted());
+}
+
+// ---- Their store calls through the retry protocol ----
+
+using StoreRetryingTest = CommandsTest;
+
+TEST_F(StoreRetryingTest, KeysAreStoredAsTheirIndexHoldsThem) {
+  const RecordRef ref = Seed(Participant("SMITH", "JOHN"));
+  EXPECT_TRUE(InsertKeyRetrying(fb_, "  250", ref, club::kKeyTotalScore));
+  EXPECT_TRUE(IndexHasEntry(fb_, club::kKeyTotalScore, ref, store::ReverseSortKey("  250", 5)));
+  EXPECT_FALSE(IndexHasEntry(fb_, club::kKeyTotalScore, ref, "  250"));
+  EXPECT_TRUE(ReplaceKeyRetrying(fb_, "  250", "  300", ref, club::kKeyTotalScore));
+  EXPECT_FALSE(IndexHasEntry(fb_, club::kKeyTotalScore, ref, store::ReverseSortKey("  250", 5)));
+  EXPECT_TRUE(IndexHasEntry(fb_, club::kKeyTotalScore, ref, store::ReverseSortKey("  300", 5)));
+  EXPECT_TRUE(lines_.empty());
+}
+
+TEST_F(StoreRetryingTest, AFailureIsShownAndAReplaceStopsAtAFailedRemove) {
+  const RecordRef ref = Seed(Participant("SMITH", "JOHN", "PERTH"));
+  Acknowledge();
+  EXPECT_FALSE(ReplaceKeyRetrying(fb_, "KINGSTON", "OTTAWA", ref, club::kKeyCity));
+  EXPECT_EQ(lines_, std::vector<std::string>{Padded(" IsamError: 10220. Press any key...")});
+  EXPECT_EQ(IsamError, store::kErrNoEntryToRemove) << "left as the failing call set it";
+  EXPECT_FALSE(IndexHasEntry(fb_, club::kKeyCity, ref, "OTTAWA")) << "nothing inserted";
+  EXPECT_EQ(script().Tones(), std::vector<int>{700});
+}
+
+TEST_F(StoreRetryingTest, ALockIsAskedAboutAndGivingUpEndsTheCallWithoutAReport) {
+  const RecordRef ref = Seed(Participant("SMITH", "JOHN", "PERTH"));
+  for (KeyWord answer : {KeyWord{'n'}, KeyWord{kKeyEnter}}) {
+    Reopen();  // the index pages must be read again
+    lines_.clear();
+    files_->FailRead(1, store::Fault::kNotReady);
+    Answer(answer);
+    const bool stored = InsertKeyRetrying(fb_, "OTTAWA", ref, club::kKeyCity);
+    EXPECT_EQ(lines_, std::vector<std::string>{Padded("A lock prevents access. Try again? [Y]")}) << answer;
+    EXPECT_EQ(stored, answer == kKeyEnter) << answer;
+    EXPECT_EQ(State().lock_retry, !stored) << answer;
+    EXPECT_EQ(IndexHasEntry(fb_, club::kKeyCity, ref, "OTTAWA"), stored) << answer;
+  }
+  EXPECT_TRUE(script().Tones().empty()) << "no IsamError notice";
+}
+
+// StoreLockAll is refused only by a store that is not running.
+TEST(LockFileblockRetrying, AsksWhileTheLockIsRefusedUntilNo) {
+  SetColours(kColourTextSet);
+  ScriptedConsole script;
+  std::vector<std::string> lines;
+  for (KeyWord answer : {KeyWord{kKeyEnter}, KeyWord{'y'}, KeyWord{'n'}}) {
+    script.Then([&] { lines.push_back(script.RowText(25)); }).Wait(20).Key(answer);
+  }
+  EXPECT_FALSE(LockFileblockRetrying());
+  EXPECT_EQ(lines, std::vector<std::string>(3, Padded("The file is presently in use. Try again? [Y]")));
+  EXPECT_TRUE(script.Exhausted());
 }
 
 }  // namespace

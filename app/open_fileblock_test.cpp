@@ -7,18 +7,17 @@
 #include <string>
 #include <vector>
 
+#include "app/app_test_support.h"
 #include "app/dialogue.h"
 #include "club/club_test_support.h"
 #include "console/scripted_console.h"
 #include "testing/store_session.h"
-#include "testing/temp_dir.h"
-#include "text/text_fit.h"
 
 namespace app {
 namespace {
 
 using namespace console;  // key words
-using club::testing::Entrant;
+using testing::Entrant;
 using testing_support::FileBytes;
 using testing_support::WriteFileBytes;
 
@@ -28,7 +27,7 @@ const std::vector<Entrant> kThree = {
     {"BROWN", "ED", 0, 3, {50}, "QUINTE"},
 };
 
-class OpenFileblockTest : public ::testing::Test {
+class OpenFileblockTest : public testing::ClubFolderTest {
  public:
   OpenFileblockTest() {
     SetColours(kColourTextSet);
@@ -42,21 +41,10 @@ class OpenFileblockTest : public ::testing::Test {
     StopRecordStore();
   }
 
-  std::string File(const std::string& name) const { return dir_.File(name); }
-  bool Exists(const std::string& name) const { return std::filesystem::exists(File(name)); }
-  std::vector<std::string> Names() const {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
-      names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-  // Checks that the question is on the message line, then answers it (after the
-  // question has thrown away the keys typed ahead).
+  // Checks that the question is on the message line, then answers it.
   void Answer(const std::string& question, KeyWord key) {
-    script_.Then([this, question] { EXPECT_EQ(text::TrimRight(script_.RowText(25)), question); });
-    script_.Wait(20).Key(key);
+    script_.Then([this, question] { EXPECT_EQ(testing::MessageText(script_), question); });
+    testing::AnswerLater(script_, {key});
   }
   // The participants in index 1 order, by last name.
   std::vector<std::string> LastNames() {
@@ -90,7 +78,6 @@ class OpenFileblockTest : public ::testing::Test {
     WriteFileBytes(File("Arch.DAT"), data);
   }
 
-  testing_support::TempDir dir_;
   ScriptedConsole script_;
 };
 
@@ -238,7 +225,7 @@ TEST_F(OpenFileblockTest, FilesHeldByAnotherProgramAreRefusedBeforeAnythingIsTou
     ASSERT_EQ(other.Acquire(File("Arch")), club::ClubLock::Outcome::kHeld);
     StartRecordStore(0, 10000, 0);
     script_.Then([this] {
-      EXPECT_EQ(text::TrimRight(script_.RowText(25)),
+      EXPECT_EQ(testing::MessageText(script_),
                 " The club's files are in use by another program. Press any key...");
     });
     script_.Key('x');
@@ -264,7 +251,7 @@ TEST_F(OpenFileblockTest, TheRebuildShowsItsProgressAndReportsItsSuccess) {
   StartRecordStore(0, 10000, 0);
   ASSERT_TRUE(RebuildParticipantFileblock());
   // The last report: index 5, RecordRef 2 of the two records left.
-  EXPECT_EQ(text::TrimRight(script_.RowText(25)),
+  EXPECT_EQ(testing::MessageText(script_),
             "Working on key --> 5   records read -->      2   written -->      2");
   std::filesystem::remove(File("Arch.DAT"));
   EXPECT_FALSE(RebuildParticipantFileblock());

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/app_test_support.h"
 #include "app/dialogue.h"
 #include "console/commands.h"
 #include "console/scripted_console.h"
@@ -19,11 +20,8 @@ namespace {
 
 using namespace console;  // key words
 using entry::Keys;
-
-std::string Padded(std::string text, std::size_t width = 80) {
-  text.resize(width, ' ');
-  return text;
-}
+using testing::MessageRow;
+using testing::Padded;
 
 // The form on a scripted console, defined afresh for every test.
 class ParticipantFormTest : public ::testing::Test {
@@ -41,7 +39,7 @@ class ParticipantFormTest : public ::testing::Test {
   }
   // Keeps the message line as it is when the engine next waits for a key.
   void NoteMessageLine() {
-    script_.Then([this] { lines_.push_back(script_.RowText(25)); });
+    script_.Then([this] { lines_.push_back(MessageRow(script_)); });
   }
   // An entry error: its notice is noted, then acknowledged with a key.
   void Acknowledge() {
@@ -54,9 +52,7 @@ class ParticipantFormTest : public ::testing::Test {
     EXPECT_TRUE(script_.Exhausted()) << script_.Remaining() << " keys left";
     return done;
   }
-  std::string Cells(int row, int column, int count) const {
-    return script_.RowText(row).substr(static_cast<std::size_t>(column - 1), static_cast<std::size_t>(count));
-  }
+  std::string Cells(int row, int column, int count) const { return testing::Cells(script_, row, column, count); }
   std::string Attrs(int row, int column, int count) const {
     return script_.RowAttrs(row).substr(static_cast<std::size_t>(column - 1), static_cast<std::size_t>(count));
   }
@@ -213,7 +209,7 @@ TEST_F(ParticipantFormTest, TelephoneRefusesPartialNumbersOnlyWhileChecking) {
     club::ParticipantRecord record = Named();
     for (KeyWord k : Then(Enters(6), c.keys).words) script.Key(k);
     if (c.refused) {
-      script.Then([&] { notices.push_back(script.RowText(25)); }).Key('x');
+      script.Then([&] { notices.push_back(MessageRow(script)); }).Key('x');
       script.Key(kKeyCtrlY);  // give up the number: a blank one is taken
     }
     script.Key(kKeyCtrlEnter);
