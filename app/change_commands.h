@@ -48,7 +48,7 @@ void DeleteParticipant(Fileblock* fileblock);
 // them; the wrappers store key 2 through ReverseSortKey.
 
 // One store call through the retry protocol, its failure shown (a StoreStep,
-// participant_store.h).
+// club/participant_store.h).
 bool ReportingStep(const std::function<void()>& call);
 
 bool RewriteRecordRetrying(Fileblock* fileblock, const club::ParticipantRecord& record, RecordRef ref);

@@ -1,5 +1,5 @@
 // Adding and deleting one participant in the fileblock, in the application's sequences
-// (app/participant_store.h, shared with the interactive commands):
+// (club/participant_store.h, shared with the interactive commands):
 //
 //   add     the five keys built; the fileblock locked; index 1 asked for the name
 //           (IndexHasEntry); RecordInsert; IndexInsert of keys 1..5 in order, key 2
