@@ -167,7 +167,8 @@ class CommandsTest : public club::testing::ParticipantFileblockTest {
     std::string key = State().current_key;
     shown.result = browser::Browse(
         fb_, false, State().key_number, "", "\xFF", 4, 20, current_row, offset, buffer.Bytes(), length, ref,
-        key, command, nullptr, [](browser::BrowserRow& row, int, std::span<std::uint8_t>, std::uint16_t) { row.text = "x"; },
+        key, command, nullptr,
+        [](browser::BrowserRow& row, int, std::span<std::uint8_t>, std::uint16_t) { row.text = "x"; },
         [&rows](browser::BrowserRow& row, int, int row_number, int, bool, std::uint16_t&) {
           rows.at(static_cast<std::size_t>(row_number - 1)) = row.ref;
         });
@@ -231,12 +232,15 @@ class ProgramTest : public ClubFolderTest {
   std::function<void()> Note(const std::string& name) {
     return [this, name] { calls_.push_back(name); };
   }
-  void MakeClub(const std::vector<club::testing::Entrant>& entrants, const std::vector<RecordRef>& deleted = {}) {
+  void MakeClub(const std::vector<club::testing::Entrant>& entrants,
+                const std::vector<RecordRef>& deleted = {}) {
     club::testing::MakeClub(File("Arch"), entrants, deleted);
   }
 
   std::string MessageLine() const { return MessageText(*script_); }
-  std::string Cells(int row, int column, int count) const { return testing::Cells(*script_, row, column, count); }
+  std::string Cells(int row, int column, int count) const {
+    return testing::Cells(*script_, row, column, count);
+  }
   // The list row (window row 1..20) as shown: columns 2-79, trailing blanks trimmed.
   std::string ListRow(int row) const { return text::TrimRight(Cells(3 + row, 2, 78)); }
 
@@ -370,7 +374,9 @@ class ListsFixture : public ::testing::Test {
     ASSERT_TRUE(IsamSuccess) << IsamError;
     for (const Entrant& e : entrants) Add(MakeRecord(e));
   }
-  RecordRef Add(const club::ParticipantRecord& record) { return club::testing::StoreParticipant(fileblock_, record); }
+  RecordRef Add(const club::ParticipantRecord& record) {
+    return club::testing::StoreParticipant(fileblock_, record);
+  }
 
   // The operator's answer: it arrives once a question has thrown away what was typed
   // ahead. When `seen` is given it receives the message line while the question waits.

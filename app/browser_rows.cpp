@@ -27,8 +27,8 @@ RowCache& MainRowCache() {
 void ResetRowCache() { MainRowCache().fill(RowCacheEntry{}); }
 
 std::string BrowserRowText(const club::ParticipantRecord& record) {
-  std::string text =
-      text::PadOrTruncate(text::TrimRight(record.LastName()) + ", " + text::TrimRight(record.FirstName()), 19);
+  std::string text = text::PadOrTruncate(
+      text::TrimRight(record.LastName()) + ", " + text::TrimRight(record.FirstName()), 19);
   text += ' ';
   text += text::PadOrTruncate(club::ClassName(record.Class()), 9);
   text += "  ";

@@ -44,7 +44,8 @@ void AddParticipant(Fileblock* fileblock) {
     }
 
     // A failure part-way leaves what was already stored; the wrapper has said why.
-    const club::ParticipantProgress progress = club::InsertParticipant(fileblock, entered, keys, ReportingStep);
+    const club::ParticipantProgress progress =
+        club::InsertParticipant(fileblock, entered, keys, ReportingStep);
     if (progress.complete) {
       state.current_ref = progress.ref;
       state.current_key = club::StoredKey(keys[state.key_number], state.key_number);
@@ -72,7 +73,8 @@ void ModifyParticipant(Fileblock* fileblock) {
     const club::ParticipantKeys old_keys = club::KeysOf(state.current_record);
     const club::ParticipantKeys new_keys = club::KeysOf(edited);
     if (new_keys[club::kKeyLastName] != old_keys[club::kKeyLastName]) {
-      const bool taken = IndexHasEntry(fileblock, club::kKeyLastName, state.current_ref, new_keys[club::kKeyLastName]);
+      const bool taken =
+          IndexHasEntry(fileblock, club::kKeyLastName, state.current_ref, new_keys[club::kKeyLastName]);
       if (!IsamSuccess) {
         ShowIsamError(IsamError);
         return;
@@ -129,7 +131,8 @@ void DeleteParticipant(Fileblock* fileblock) {
   const club::ParticipantKeys keys = club::KeysOf(state.current_record);
   FileblockLock lock;
   if (!lock.held()) return;
-  const club::ParticipantProgress progress = club::RemoveParticipant(fileblock, state.current_ref, keys, ReportingStep);
+  const club::ParticipantProgress progress =
+      club::RemoveParticipant(fileblock, state.current_ref, keys, ReportingStep);
   // Said again after the failing step's own report (a lock given up made none).
   if (!progress.complete) ShowIsamError(IsamError);
 }

@@ -23,6 +23,13 @@ AppState& State() {
 
 void ResetState() { State() = AppState(); }
 
+void ShowListFromTheStart() {
+  AppState& state = State();
+  state.current_ref = 0;
+  state.key_number = club::kKeyLastName;
+  state.current_key.clear();
+}
+
 // ---- Colour roles ----
 
 namespace {

@@ -33,7 +33,7 @@ struct AppState {
   std::string current_key;                        // key of the current record in index key_number
   std::uint8_t browser_command = 0;               // the command the Browser returned; 0 = none
   bool save_mode_flag = false;                    // Save mode chosen at start-up
-  bool lock_retry = false;                        // the last store call stopped on a lock or a drive not ready
+  bool lock_retry = false;                        // the last store call stopped on a lock (or drive)
   club::ParticipantRecord filter_record;          // the filter's patterns while filtering is on
 };
 
@@ -42,6 +42,10 @@ AppState& State();
 
 // Puts every item back to its start value (for start-up and tests).
 void ResetState();
+
+// No current entry and the Last Name order: the list shows from its first participant
+// (at start-up and after a rebuild).
+void ShowListFromTheStart();
 
 // ---- Colour roles ----
 //

@@ -115,10 +115,10 @@ void ShowStatus(Fileblock* fileblock) {
   if (!Count([&] { return RecordCount(fileblock); }, records)) return;
   if (!Count([&] { return DeletedRecordCount(fileblock); }, deleted)) return;
   if (!Count([&] { return KeyCount(fileblock, club::kKeyLastName); }, entries)) return;
-  const std::string text = "Records:" + text::NumberText(entries) + ", Sections:" + text::NumberText(records) +
-                           ", Deleted:" + text::NumberText(deleted) + ", Mode:" +
-                           (State().save_mode_flag ? "Save" : "Normal") +
-                           ", Station:" + text::NumberText(static_cast<std::uint16_t>(Station));
+  const std::string text =
+      "Records:" + text::NumberText(entries) + ", Sections:" + text::NumberText(records) +
+      ", Deleted:" + text::NumberText(deleted) + ", Mode:" + (State().save_mode_flag ? "Save" : "Normal") +
+      ", Station:" + text::NumberText(static_cast<std::uint16_t>(Station));
   ShowNotice(text, true, false);
 }
 
@@ -152,7 +152,8 @@ bool SearchFieldsMatch(const club::ParticipantRecord& example, const club::Parti
          StartsWithIgnoringCase(example.Province(), record.Province()) &&
          StartsWithIgnoringCase(example.PostalCode(), record.PostalCode()) &&
          StartsWithIgnoringCase(example.Telephone(), record.Telephone()) &&
-         StartsWithIgnoringCase(club::CategoryName(example.Category()), club::CategoryName(record.Category())) &&
+         StartsWithIgnoringCase(club::CategoryName(example.Category()),
+                                club::CategoryName(record.Category())) &&
          StartsWithIgnoringCase(club::ClassName(example.Class()), club::ClassName(record.Class())) &&
          StartsWithIgnoringCase(example.Company(), record.Company());
 }

@@ -148,10 +148,7 @@ bool RebuildCommand() {
     return false;
   }
   SetAutoRepositionForAllKeys(Club().fileblock);
-  AppState& state = State();
-  state.current_ref = 0;
-  state.key_number = club::kKeyLastName;
-  state.current_key.clear();
+  ShowListFromTheStart();
   return true;
 }
 

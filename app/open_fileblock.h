@@ -2,8 +2,8 @@
 // fails, its rebuild with the progress line, and the F10 Rebuild command.
 //
 // ClubFiles holds the one fileblock handle of the program (null while it is closed)
-// and the club lock (club/club_lock.h), which the program holds from its first open to its
-// end so that archery-tool or a second program cannot work on the same files at once.
+// and the club lock (club/club_lock.h), which the program holds from its first open to
+// its end so that archery-tool or a second program cannot work on the same files at once.
 // The fileblock is named "Arch" in the working directory; tests name one elsewhere.
 //
 // OpenParticipantFileblock asks the operator on the message line (dialogue.h):

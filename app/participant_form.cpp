@@ -200,10 +200,10 @@ void DefineParticipantForm() {
   entry::EntryClearOnFirstKey(true);
 
   FormValues& v = f.values;
-  entry::DefinePictureField(s, "Last Name", 1, 2, club::kNamePicture, 1, 16, club::kNameLength, kFieldLastName,
-                            NameFits, &v.last_name);
-  entry::DefinePictureField(s, "First Name", 1, 40, club::kNamePicture, 1, 51, club::kNameLength, kFieldFirstName,
-                            NameFits, &v.first_name);
+  entry::DefinePictureField(s, "Last Name", 1, 2, club::kNamePicture, 1, 16, club::kNameLength,
+                            kFieldLastName, NameFits, &v.last_name);
+  entry::DefinePictureField(s, "First Name", 1, 40, club::kNamePicture, 1, 51, club::kNameLength,
+                            kFieldFirstName, NameFits, &v.first_name);
   entry::DefinePictureField(s, "Address", 3, 2, club::kAddressPicture, 3, 18, 25, kFieldAddress,
                             MaskCheck(club::kAddressPicture), &v.address);
   entry::DefinePictureField(s, "City", 3, 45, club::kCityPicture, 3, 50, 15, kFieldCity,
@@ -232,8 +232,8 @@ void DefineParticipantForm() {
                              &v.scores[i]);
   }
   entry::EntryProtectFields(true);
-  entry::DefineNumberField(s, "Total Score ", 15, 28, club::kTotalPicture, 15, 40, kFieldTotal, club::kTotalLow,
-                           club::kTotalHigh, &v.total);
+  entry::DefineNumberField(s, "Total Score ", 15, 28, club::kTotalPicture, 15, 40, kFieldTotal,
+                           club::kTotalLow, club::kTotalHigh, &v.total);
   entry::EntryProtectFields(false);
 }
 

@@ -267,10 +267,7 @@ int RunProgram(const ProgramSetup& setup) {
   console::SetTextAttr(NormalColour());
   console::SetCtrlBreakCheck(false);
   console::ClearScreen();
-  AppState& state = State();
-  state.current_ref = 0;
-  state.key_number = club::kKeyLastName;
-  state.current_key.clear();
+  ShowListFromTheStart();
   ShowHeaderLine(" Initializing ");
 
   StartRecordStore(0, kHeapToLeave, 0);
@@ -278,7 +275,7 @@ int RunProgram(const ProgramSetup& setup) {
     ShowIsamError(IsamError);
     return 0;
   }
-  state.save_mode_flag = AskYesNo("Should the files be handled using Save mode?", 'N');
+  State().save_mode_flag = AskYesNo("Should the files be handled using Save mode?", 'N');
   browser::Settings().idle_proc = browser::WaitKeyOrChange;
   if (!OpenParticipantFileblock()) {
     ShowTimedMessage("Files could not be opened. Program aborting.", kAbortMs);

@@ -63,10 +63,16 @@ inline ParticipantRecord MakeRecord(const Entrant& e) {
 }
 
 // The short form the command tests use: the total is score 1's.
-inline ParticipantRecord Participant(std::string_view last, std::string_view first, std::string_view city = "",
-                                     int bow_class = 0, std::string_view club = "", int total = 0,
-                                     int category = 0) {
-  return MakeRecord({std::string(last), std::string(first), category, bow_class, {total}, std::string(club), "",
+inline ParticipantRecord Participant(std::string_view last, std::string_view first,
+                                     std::string_view city = "", int bow_class = 0,
+                                     std::string_view club = "", int total = 0, int category = 0) {
+  return MakeRecord({std::string(last),
+                     std::string(first),
+                     category,
+                     bow_class,
+                     {total},
+                     std::string(club),
+                     "",
                      std::string(city)});
 }
 

@@ -15,7 +15,8 @@ ParticipantProgress Stopped(ParticipantProgress progress) {
 
 ParticipantKeys KeysOf(const ParticipantRecord& record) {
   ParticipantKeys keys;
-  for (int n = 1; n <= kParticipantKeyCount; ++n) keys.key[static_cast<std::size_t>(n)] = ParticipantKey(record, n);
+  for (int n = 1; n <= kParticipantKeyCount; ++n)
+    keys.key[static_cast<std::size_t>(n)] = ParticipantKey(record, n);
   return keys;
 }
 

@@ -177,7 +177,10 @@ std::optional<std::string> Utf8ToInterchange(std::string_view utf8, std::string&
       char code[16];
       std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(*c));
       error.assign(1, '"');
-      error.append(utf8.substr(start, i - start)).append("\" (").append(code).append(") has no code page 437 form");
+      error.append(utf8.substr(start, i - start))
+          .append("\" (")
+          .append(code)
+          .append(") has no code page 437 form");
       return std::nullopt;
     }
     out += static_cast<char>(*b);

@@ -95,14 +95,16 @@ struct CsvCommandWords {
   std::string_view not_done;   // after a row the CSV reader refused: "the row was not added"
 };
 
-using RowAction = std::function<RowOutcome(const CsvRecord& row, const ColumnMap& columns, Fileblock* fileblock)>;
+using RowAction =
+    std::function<RowOutcome(const CsvRecord& row, const ColumnMap& columns, Fileblock* fileblock)>;
 
 // The frame of import and remove: the fileblock opened, the CSV file open and its header
 // row read into columns; then every row, refused when the CSV reader refuses it, passed
 // over when all its fields are empty, otherwise handed to `action`, until the rows end or
 // a row stops the command. Closes the fileblock, writes the summary and returns the exit
 // code. A row that stopped the command counts as refused.
-int RunCsvCommand(const ToolArguments& args, Streams io, const CsvCommandWords& words, const RowAction& action) {
+int RunCsvCommand(const ToolArguments& args, Streams io, const CsvCommandWords& words,
+                  const RowAction& action) {
   ToolSession session(io.err);
   CsvInput input;
   if (!session.Begin(args.directory) || !input.Open(args.file, io.in, io.err) ||
@@ -192,8 +194,8 @@ int ImportCommand(const ToolArguments& args, Streams io) {
 int RemoveCommand(const ToolArguments& args, Streams io) {
   const auto remove = [&](const CsvRecord& row, const ColumnMap& columns, Fileblock* fileblock) {
     if (row.fields.size() != columns.width()) {
-      io.err << "line " << row.line << ": the row has " << row.fields.size() << " fields where the header names "
-             << columns.width() << " columns\n";
+      io.err << "line " << row.line << ": the row has " << row.fields.size()
+             << " fields where the header names " << columns.width() << " columns\n";
       return RowOutcome::kRefused;
     }
     const std::optional<club::ParticipantRecord> wanted = NamedParticipant(row, columns, io.err);
@@ -214,7 +216,8 @@ int RemoveCommand(const ToolArguments& args, Streams io) {
     }
     club::ParticipantRecord stored;
     RecordRead(fileblock, ref, stored.Bytes());
-    if (!IsamSuccess || stored.Status() != 0 || club::ParticipantKey(stored, club::kKeyLastName) != name_key) {
+    if (!IsamSuccess || stored.Status() != 0 ||
+        club::ParticipantKey(stored, club::kKeyLastName) != name_key) {
       io.err << "line " << row.line << ": index 1 names record " << ref << " for " << NameOf(*wanted)
              << ", but that record is "
              << (!IsamSuccess ? "unreadable (" + IsamErrorText(IsamError) + ")"

@@ -32,15 +32,17 @@ ChangeResult AddParticipant(Fileblock* fileblock, const club::ParticipantRecord&
     return r;
   }
 
-  const club::ParticipantProgress progress = club::InsertParticipant(fileblock, record, keys, club::PlainStep);
+  const club::ParticipantProgress progress =
+      club::InsertParticipant(fileblock, record, keys, club::PlainStep);
   if (progress.complete) {
     ChangeResult r;
     r.ref = progress.ref;
     return r;
   }
-  ChangeResult r = Failed(progress.record_done ? "IndexInsert into index " + std::to_string(progress.keys_done + 1)
-                                               : std::string("RecordInsert"),
-                          progress.error, progress.ref);
+  ChangeResult r =
+      Failed(progress.record_done ? "IndexInsert into index " + std::to_string(progress.keys_done + 1)
+                                  : std::string("RecordInsert"),
+             progress.error, progress.ref);
   if (!club::UndoInsert(fileblock, keys, progress)) r.outcome = ChangeOutcome::kLeftPartial;
   return r;
 }

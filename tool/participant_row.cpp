@@ -106,11 +106,15 @@ bool RowToParticipant(const ColumnMap& columns, const std::vector<std::string>& 
   const TextColumn kTexts[] = {
       {Column::kLastName, club::kNamePicture, club::kNameLength, &club::ParticipantRecord::SetLastName},
       {Column::kFirstName, club::kNamePicture, club::kNameLength, &club::ParticipantRecord::SetFirstName},
-      {Column::kAddress, club::kAddressPicture, club::kAddressPicture.size(), &club::ParticipantRecord::SetAddress},
+      {Column::kAddress, club::kAddressPicture, club::kAddressPicture.size(),
+       &club::ParticipantRecord::SetAddress},
       {Column::kCity, club::kCityPicture, club::kCityPicture.size(), &club::ParticipantRecord::SetCity},
-      {Column::kProvince, club::kProvincePicture, club::kProvincePicture.size(), &club::ParticipantRecord::SetProvince},
-      {Column::kHomeClub, club::kClubPicture, club::kClubPicture.size(), &club::ParticipantRecord::SetHomeClub},
-      {Column::kCompany, club::kCompanyPicture, club::kCompanyPicture.size(), &club::ParticipantRecord::SetCompany},
+      {Column::kProvince, club::kProvincePicture, club::kProvincePicture.size(),
+       &club::ParticipantRecord::SetProvince},
+      {Column::kHomeClub, club::kClubPicture, club::kClubPicture.size(),
+       &club::ParticipantRecord::SetHomeClub},
+      {Column::kCompany, club::kCompanyPicture, club::kCompanyPicture.size(),
+       &club::ParticipantRecord::SetCompany},
   };
   for (const auto& t : kTexts) {
     const club::CellResult r = club::ConvertTextCell(columns.Cell(row, t.column), t.picture, t.length);
@@ -120,10 +124,12 @@ bool RowToParticipant(const ColumnMap& columns, const std::vector<std::string>& 
     }
     (record.*t.set)(r.value);
   }
-  if (const auto r = club::ConvertPostalCodeCell(columns.Cell(row, Column::kPostalCode)); accept(Column::kPostalCode, r)) {
+  if (const auto r = club::ConvertPostalCodeCell(columns.Cell(row, Column::kPostalCode));
+      accept(Column::kPostalCode, r)) {
     record.SetPostalCode(r.value);
   }
-  if (const auto r = club::ConvertTelephoneCell(columns.Cell(row, Column::kTelephone)); accept(Column::kTelephone, r)) {
+  if (const auto r = club::ConvertTelephoneCell(columns.Cell(row, Column::kTelephone));
+      accept(Column::kTelephone, r)) {
     record.SetTelephone(r.value);
   }
   const auto categories = Names(club::CategoryName, club::kCategoryCount);
@@ -132,10 +138,12 @@ bool RowToParticipant(const ColumnMap& columns, const std::vector<std::string>& 
     record.SetCategory(static_cast<uint8_t>(r.number));
   }
   const auto classes = Names(club::ClassName, club::kClassCount);
-  if (const auto r = club::ConvertChoiceCell(columns.Cell(row, Column::kClass), classes); accept(Column::kClass, r)) {
+  if (const auto r = club::ConvertChoiceCell(columns.Cell(row, Column::kClass), classes);
+      accept(Column::kClass, r)) {
     record.SetClass(static_cast<uint8_t>(r.number));
   }
-  if (const auto r = club::ConvertYesNoCell(columns.Cell(row, Column::kSponsored)); accept(Column::kSponsored, r)) {
+  if (const auto r = club::ConvertYesNoCell(columns.Cell(row, Column::kSponsored));
+      accept(Column::kSponsored, r)) {
     record.SetSponsored(r.number == 1);
   }
   int total = 0;
