@@ -1,3 +1,4 @@
+// The main list's rows: their text, the row builder, and the painter with its cache.
 #include "app/browser_rows.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Tests of the main list's rows: their columns, the locked row, painting and its cache.
 #include "app/browser_rows.h"
 
 #include <gtest/gtest.h>

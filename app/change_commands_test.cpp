@@ -1,3 +1,4 @@
+// Tests of F2 Add, Enter Modify and F3 Delete, and of their retrying store calls.
 #include "app/change_commands.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// Tests of the dialogue layer: colour roles, header line, message-line dialogue, the
+// retry protocol and the index walk through it.
 #include "app/dialogue.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of F4 Search, F5 next key, F9 Status and F6 Filter, and of matching by example.
 #include "app/lookup_commands.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// Tests of opening the club's fileblock: the repairs offered, Save mode, the lock against
+// other programs and the rebuild.
 #include "app/open_fileblock.h"
 
 #include <gtest/gtest.h>

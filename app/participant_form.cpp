@@ -1,3 +1,5 @@
+// The participant form: its definition, the procedures the entry engine calls back, and
+// the edit, show and window operations.
 #include "app/participant_form.h"
 
 #include <array>

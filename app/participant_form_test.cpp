@@ -1,3 +1,5 @@
+// Tests of the participant form: its layout, help lines, running total, checks and
+// choice fields.
 #include "app/participant_form.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// Tests of printing: the printer, the list frame for every list, the score lists, the
+// score sheet, the mailing labels and the print menu.
 #include "app/printing.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// Tests of the whole program: start-up, failing files, the main menu and the command
+// loop.
 #include "app/startup.h"
 
 #include <gtest/gtest.h>
