@@ -9,7 +9,9 @@
 //
 // The caller's variables are read on entry and written back:
 //   current_row    the row on which the current entry is to appear, 0 = at the top (out
-//                  of 0..rows counts as 0); the cursor's row at every command
+//                  of 0..rows counts as 0), as far as the range allows: the window always
+//                  shows as many entries as the range holds; the cursor's row at every
+//                  command
 //   offset         the horizontal offset, kept for the RowPaintProc; commands 6, 7, 16, 17
 //   record         the caller's record buffer (at least the fileblock's RecordLength);
 //                  rows' records are read into it, an exit command leaves its record there

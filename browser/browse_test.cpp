@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include "browser/browser_test_fixture.h"
 #include "console/keys.h"
 #include "store/errors.h"
@@ -62,6 +65,34 @@ TEST_F(BrowserTest, WhereTheFirstPageComesFrom) {
     EXPECT_EQ(Run(), kBrowseCommand);
     EXPECT_EQ(ShownNames(), c.names);
     EXPECT_EQ(Highlighted(), c.cursor);
+  }
+}
+
+// Re-entering on a row (after a modify, a search or a change of key order) keeps the
+// current entry on that row as far as the index allows, and never shows fewer entries
+// than the index holds: when it ends inside the window, the entries before come in
+// above and the current entry moves down, still the cursor's.
+TEST_F(BrowserTest, ReEnteringOnARowShowsTheWindowAsFullAsTheIndexAllows) {
+  int size = kRecords;
+  for (const int n : {60, 21, 3, 1}) {
+    while (size > n) Delete(size--);
+    for (const int position : {1, (n + 1) / 2, n}) {
+      for (const int row : {1, 10, 20}) {
+        SCOPED_TRACE("index of " + std::to_string(n) + ", entry " + std::to_string(position) +
+                     " on row " + std::to_string(row));
+        const int top = std::clamp(position - row + 1, 1, std::max(1, n - kMaxRows + 1));
+        key_ = NameKey(position);
+        ref_ = position;
+        current_row_ = static_cast<std::int16_t>(row);
+        command_ = 0;
+        console::ClearScreen();
+        script_.Key(kKeyEsc);
+        ASSERT_EQ(Run(), kBrowseCommand);
+        EXPECT_EQ(ShownNames(), Names(top, std::min(n, kMaxRows)));
+        EXPECT_EQ(Highlighted(), position - top + 1);
+        EXPECT_EQ(current_row_, position - top + 1);
+      }
+    }
   }
 }
 

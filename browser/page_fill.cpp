@@ -67,29 +67,39 @@ int FillDownFrom(BrowseSession& s, BrowserRow& work, int from, bool quiet_failur
 
 int RefillAtUnlocked(BrowseSession& s, int a);
 
-int ScrollUpUnlocked(BrowseSession& s, int n) {
-  s.scrolled = 0;
-  if (s.Row(1).empty()) return 1;
+// Brings up to n entries before row 1 in at the top and counts them in brought: 0 done
+// (brought may be 0 when the range begins at row 1), 1 nothing in the index before row
+// 1, 2 a failed step (the entries brought in so far stay).
+int BringInAbove(BrowseSession& s, int n, int& brought) {
+  brought = 0;
   BrowserRow work = Entry(s.Row(1));
   int kind = Find(s, work, 0);
   if (kind > 1) return 2;
   // An entry that is gone: the one before where it stood.
   kind = kind == 1 ? Find(s, work, -1) : Previous(s, work);
-  if (kind == 1) {
-    s.ref = s.Row(1).ref;
-    s.key = s.Row(1).key;
-    return RefillAtUnlocked(s, 1);
-  }
-  if (kind > 1) return 2;
-  int i = 1;
-  while (i <= n && kind == 0 && s.InRange(work.key)) {
+  if (kind != 0) return kind > 1 ? 2 : 1;
+  while (brought < n && kind == 0 && s.InRange(work.key)) {
     InsertAtTop(s, Entry(work));
-    if (++i <= n) {
+    if (++brought < n) {
       kind = Previous(s, work);
       if (kind > 1) return 2;
     }
   }
-  s.scrolled = i - 1;
+  return 0;
+}
+
+int ScrollUpUnlocked(BrowseSession& s, int n) {
+  s.scrolled = 0;
+  if (s.Row(1).empty()) return 1;
+  int brought = 0;
+  const int r = BringInAbove(s, n, brought);
+  if (r == 1) {
+    s.ref = s.Row(1).ref;
+    s.key = s.Row(1).key;
+    return RefillAtUnlocked(s, 1);
+  }
+  if (r > 1) return 2;
+  s.scrolled = brought;
   return 0;
 }
 
@@ -209,6 +219,15 @@ int RefillAtUnlocked(BrowseSession& s, int a) {
       if (kind == 0) FillDownFrom(s, work, a + 1, /*quiet_failures=*/true);
     }
     s.cursor_row = a;
+    // The range ended inside the window: the entries before row 1 fill it up, so that
+    // the window never shows fewer entries than the range holds. The current entry
+    // moves down with them. As with the rows below, a failing step only ends this.
+    const int d = s.rows - s.Count();
+    if (d > 0 && !s.Row(1).empty()) {
+      int brought = 0;
+      (void)BringInAbove(s, d, brought);
+      s.cursor_row += brought;
+    }
   }
   // A window left empty has nothing of the range to show.
   return s.Count() == 0 ? 1 : 0;

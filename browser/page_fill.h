@@ -28,7 +28,9 @@ int FillFromHigh(BrowseSession& s);
 int FillFromKey(BrowseSession& s);
 // The caller's entry (or the next greater one; at the end of the range the greatest
 // one before it) goes to row a, the entries before it above, the ones after it below;
-// the cursor row becomes a when a is below the window's last row.
+// the cursor row becomes a when a is below the window's last row. When the range ends
+// inside the window, entries before row 1 come in at the top until the window is full
+// or the range is used up, and the cursor row moves down with the caller's entry.
 int RefillAt(BrowseSession& s, int a);
 // Up to n entries before row 1 come in at the top (s.scrolled says how many). With
 // nothing before the window the page is re-read around row 1 (RefillAt(1)).

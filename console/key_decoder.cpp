@@ -49,12 +49,6 @@ const SequenceKey kSequenceKeys[] = {
     {"kNXT5", "\033[6;5~", kKeyCtrlPgDn},
     {"kUP5", "\033[1;5A", kKeyCtrlUp},
     {"kDN5", "\033[1;5B", kKeyCtrlDown},
-    // Terminals that report Ctrl-Enter and Ctrl-Backspace apart from Ctrl-J and
-    // Backspace (extended key reporting in either of its two forms).
-    {nullptr, "\033[13;5u", kKeyCtrlEnter},
-    {nullptr, "\033[27;5;13~", kKeyCtrlEnter},
-    {nullptr, "\033[127;5u", kKeyCtrlBackspace},
-    {nullptr, "\033[27;5;127~", kKeyCtrlBackspace},
     // Home and End as vt220-style, rxvt and normal-mode keypads send them.
     {nullptr, "\033[1~", kKeyHome},
     {nullptr, "\033[4~", kKeyEnd},
@@ -94,6 +88,10 @@ const SequenceKey kSequenceKeys[] = {
 // Codes for the sequences this console defines itself, far above ncurses' own.
 constexpr int kFirstOwnCode = 0x3000;
 
+constexpr std::uint32_t kEsc = 0x1B;
+// Above every Unicode character: stands for a number too large to be one.
+constexpr std::uint32_t kNoCharacter = 0x110000;
+
 bool ValidString(const char* s) { return s != nullptr && s != reinterpret_cast<const char*>(-1); }
 
 }  // namespace
@@ -122,7 +120,7 @@ void KeyDecoder::Learn() {
   }
 }
 
-DecodedKey KeyDecoder::Decode(bool is_code, std::uint32_t value) const {
+DecodedKey KeyDecoder::DecodeOne(bool is_code, std::uint32_t value) const {
   if (is_code) {
     const auto it = codes_.find(static_cast<int>(value));
     if (it == codes_.end()) return {};
@@ -137,6 +135,144 @@ DecodedKey KeyDecoder::Decode(bool is_code, std::uint32_t value) const {
   const std::optional<std::uint8_t> ch = UnicodeToCp437(static_cast<char32_t>(value));
   if (!ch) return {std::nullopt, true};
   return {KeyWordForChar(*ch), false};
+}
+
+void KeyDecoder::Feed(bool is_code, std::uint32_t value, std::vector<DecodedKey>& keys) {
+  const auto emit = [&keys](const DecodedKey& k) {
+    if (k.key || k.beep) keys.push_back(k);
+  };
+  switch (state_) {
+    case State::kGround:
+      if (!is_code && value == kEsc) {
+        state_ = State::kEsc;
+        return;
+      }
+      emit(DecodeOne(is_code, value));
+      return;
+    case State::kEsc:
+      state_ = State::kGround;
+      if (is_code) return;  // Alt with a function or cursor key: no key word of its own
+      if (value == kEsc) {
+        // The first Esc stands alone; the second may begin something.
+        emit({kKeyEsc, false});
+        state_ = State::kEsc;
+      } else if (value == '[' || value == 'O') {
+        state_ = value == '[' ? State::kCsi : State::kSs3;
+        parameters_.clear();
+        intermediates_ = false;
+      } else {
+        emit(AltOf(value));
+      }
+      return;
+    case State::kCsi:
+    case State::kSs3:
+      if (!is_code && value >= 0x20 && value <= 0x3F) {
+        if (value <= 0x2F) {
+          intermediates_ = true;
+        } else if (parameters_.size() <= kMaxParameters) {
+          parameters_ += static_cast<char>(value);
+        }
+        return;
+      }
+      if (!is_code && value >= 0x40 && value <= 0x7E) {
+        const bool csi = state_ == State::kCsi;
+        state_ = State::kGround;
+        if (csi) emit(DecodeCsi(static_cast<char>(value)));
+        return;  // an SS3 key that the entry does not know
+      }
+      // Not part of a sequence: the open one is dropped and this input read afresh.
+      state_ = State::kGround;
+      Feed(is_code, value, keys);
+      return;
+  }
+}
+
+void KeyDecoder::EndOfInput(std::vector<DecodedKey>& keys) {
+  const State state = state_;
+  state_ = State::kGround;
+  std::optional<KeyWord> key;
+  if (state == State::kEsc) {
+    key = kKeyEsc;
+  } else if (state != State::kGround && parameters_.empty() && !intermediates_) {
+    key = AltKeyWordForChar(state == State::kCsi ? '[' : 'O');
+  }
+  if (key) keys.push_back({key, false});
+}
+
+DecodedKey KeyDecoder::AltOf(std::uint32_t value) const {
+  std::optional<std::uint8_t> ch;
+  if (value < 0x80) {
+    ch = static_cast<std::uint8_t>(value);
+  } else {
+    ch = UnicodeToCp437(static_cast<char32_t>(value));
+  }
+  if (!ch) return {};
+  return {AltKeyWordForChar(*ch), false};
+}
+
+DecodedKey KeyDecoder::DecodeCsi(char final_byte) const {
+  if (parameters_.size() > kMaxParameters || intermediates_) return {};
+  if (!parameters_.empty() && parameters_[0] >= '<') return {};  // a private form
+  // The numbers between the semicolons; of a number with sub-parameters (a:b) the first.
+  std::vector<std::uint32_t> numbers(1, 0);
+  std::vector<bool> given(1, false);
+  bool in_sub = false;
+  for (const char c : parameters_) {
+    if (c == ';') {
+      numbers.push_back(0);
+      given.push_back(false);
+      in_sub = false;
+    } else if (c == ':') {
+      in_sub = true;
+    } else if (c >= '0' && c <= '9' && !in_sub) {
+      const std::uint32_t digit = static_cast<std::uint32_t>(c - '0');
+      numbers.back() = std::min(numbers.back() * 10 + digit, kNoCharacter);
+      given.back() = true;
+    } else if (c < '0' || c > '9') {
+      return {};
+    }
+  }
+  const auto number = [&](std::size_t i, std::uint32_t fallback) {
+    return i < numbers.size() && given[i] ? numbers[i] : fallback;
+  };
+  if (final_byte == '~' && numbers.size() == 3 && number(0, 0) == 27) {
+    return DecodeModified(number(2, kNoCharacter), number(1, 1));
+  }
+  if (final_byte == 'u' && numbers.size() <= 3 && given[0]) {
+    return DecodeModified(number(0, kNoCharacter), number(1, 1));
+  }
+  return {};
+}
+
+DecodedKey KeyDecoder::DecodeModified(std::uint32_t code, std::uint32_t modifiers) const {
+  if (code >= kNoCharacter || modifiers < 1) return {};
+  // Caps Lock and Num Lock (64, 128) change nothing here; Super and Hyper make keys
+  // that have no key word.
+  const std::uint32_t bits = (modifiers - 1) & ~std::uint32_t{64 | 128};
+  if (bits > 15) return {};
+  const bool shift = (bits & 1) != 0;
+  const bool alt = (bits & (2 | 8)) != 0;  // Alt or Meta
+  const bool ctrl = (bits & 4) != 0;
+  if (ctrl && alt) return {};
+  if (alt) return AltOf(code);
+  switch (code) {
+    case 0x09: return {shift ? kKeyShiftTab : kKeyTab, false};
+    case 0x0D: return {ctrl ? kKeyCtrlEnter : kKeyEnter, false};
+    case 0x08:
+    case 0x7F: return {ctrl ? kKeyCtrlBackspace : kKeyBackspace, false};
+    case 0x1B: return {kKeyEsc, false};
+    default: break;
+  }
+  if (ctrl) {
+    // The control character the key gives without the report.
+    if (code == ' ') return DecodeOne(false, 0);
+    if ((code >= '@' && code <= '_') || (code >= 'a' && code <= 'z')) {
+      return DecodeOne(false, code & 0x1F);
+    }
+    return DecodeOne(false, code);
+  }
+  if (shift && code >= 'a' && code <= 'z') code -= 'a' - 'A';
+  return DecodeOne(false, code);
 }
 
 }  // namespace console

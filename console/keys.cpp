@@ -40,4 +40,20 @@ KeyWord KeyWordForChar(std::uint8_t ch) {
   return MakeKeyWord(0, ch);
 }
 
+std::optional<KeyWord> AltKeyWordForChar(std::uint8_t ch) {
+  switch (ch) {
+    case 0x08:
+    case 0x7F: return MakeKeyWord(0x0E, 0);  // Alt-Backspace
+    case 0x09: return MakeKeyWord(0xA5, 0);  // Alt-Tab; 0x0F00 is Shift-Tab
+    case 0x0D: return MakeKeyWord(0x1C, 0);
+    case 0x1B: return MakeKeyWord(0x01, 0);
+    default: break;
+  }
+  if (ch < 0x20 || ch > 0x7E) return std::nullopt;
+  const std::uint8_t scan = KeyScan(KeyWordForChar(ch));
+  // The digit row, "-" and "=" (scan codes 2..13) have Alt codes of their own.
+  if (scan >= 0x02 && scan <= 0x0D) return MakeKeyWord(static_cast<std::uint8_t>(scan + 0x76), 0);
+  return MakeKeyWord(scan, 0);
+}
+
 }  // namespace console

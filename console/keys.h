@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 namespace console {
 
@@ -22,6 +23,14 @@ constexpr KeyWord MakeKeyWord(std::uint8_t scan, std::uint8_t ch) {
 // code of its key on a US layout (0 for characters that have no key of their own,
 // such as accented letters). Control characters 1..26 get their letter's scan code.
 KeyWord KeyWordForChar(std::uint8_t ch);
+
+// The key word of Alt with the key of a character, as a PC keyboard gives it: the
+// character 0 and the key's scan code (the digit row, "-" and "=" have codes of their
+// own, 0x78..0x83; Alt-Tab is 0xA500). Nothing for characters without a key of their
+// own on a US layout and for the control characters other than Tab, Enter,
+// Backspace (8 and 127) and Esc. No program binds these keys; they are decoded so that
+// they arrive as one key instead of an Esc and a character.
+std::optional<KeyWord> AltKeyWordForChar(std::uint8_t ch);
 
 inline constexpr KeyWord kKeyCtrlBreak = 0x0000;
 

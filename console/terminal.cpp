@@ -9,6 +9,11 @@
 //     on it once, whichever of the destructor, exit(), std::terminate or a
 //     termination signal comes first.
 // (3) The signal handlers only store the signal number; Pump acts on it.
+// (4) While the device lives, the terminal reports modified keys (xterm's
+//     modifyOtherKeys, which tmux passes on as CSI-u); Restore turns that off again
+//     and leaves the terminal blank, the cursor at the top on terminals without an
+//     alternate screen, so that nothing of the program is left for the shell to
+//     write over.
 #include "console/terminal.h"
 
 #include <ncursesw/curses.h>
@@ -48,9 +53,63 @@ constexpr std::array<int, 3> kHandledSignals = {SIGTERM, SIGHUP, SIGINT};
 // terminal's (black, red, green, yellow, blue, magenta, cyan, white).
 constexpr std::array<short, 8> kPcToTerminal = {0, 4, 2, 6, 1, 5, 3, 7};
 
+// How long the rest of an escape sequence may take to come after its start.
+constexpr int kEscapeDelayMs = 25;
+
+// Asking the terminal to report keys with modifiers (Ctrl-Enter apart from Enter),
+// and the default again.
+constexpr const char* kModifiedKeysOn = "\033[>4;2m";
+constexpr const char* kModifiedKeysOff = "\033[>4m";
+
 std::function<void(int)>& ShutdownProc() {
   static std::function<void(int)> proc;
   return proc;
+}
+
+// A terminfo string without its padding marks ($<50>, $<5*/>): the terminals of
+// today need no delays, and the marks must not reach the screen as text.
+std::string WithoutPadding(const char* text) {
+  std::string out;
+  for (const char* p = text; *p != 0; ++p) {
+    if (p[0] == '$' && p[1] == '<') {
+      const char* end = std::strchr(p, '>');
+      if (end != nullptr) {
+        p = end;
+        continue;
+      }
+    }
+    out += *p;
+  }
+  return out;
+}
+
+// Stands for a blank that a line is not broken at ("80 x 25" stays whole).
+constexpr char kFixedBlank = '\x1F';
+
+std::string Size(int columns, int rows) {
+  return std::to_string(columns) + kFixedBlank + 'x' + kFixedBlank + std::to_string(rows);
+}
+
+// The words of text in lines of at most width characters (a longer word is cut).
+std::vector<std::string> WrapWords(const std::string& text, int width) {
+  const std::size_t w = static_cast<std::size_t>(std::max(width, 1));
+  std::vector<std::string> lines;
+  std::string line;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t end = std::min(text.find(' ', at), text.size());
+    const std::string word = text.substr(at, end - at).substr(0, w);
+    at = end + 1;
+    if (word.empty()) continue;
+    if (!line.empty() && line.size() + 1 + word.size() > w) {
+      lines.push_back(line);
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + word;
+  }
+  if (!line.empty()) lines.push_back(line);
+  for (std::string& l : lines) std::replace(l.begin(), l.end(), kFixedBlank, ' ');
+  return lines;
 }
 
 class TerminalDevice;
@@ -58,6 +117,9 @@ TerminalDevice* live_device = nullptr;
 std::terminate_handler previous_terminate = nullptr;
 
 void RestoreTerminal();
+// Calls the shutdown procedure (with the signal, 0 when the operator quit from the
+// size notice), gives the terminal back and ends the program with status.
+[[noreturn]] void EndProgram(int signal, int status);
 
 class TerminalDevice : public ConsoleDevice {
  public:
@@ -84,9 +146,11 @@ class TerminalDevice : public ConsoleDevice {
   void ShowSizeNotice();
   void CheckSize();
   void TakeInput(std::deque<InputEvent>& events);
+  void Deliver(std::vector<DecodedKey>& keys, std::deque<InputEvent>& events);
   void TakeMouse(std::deque<InputEvent>& events);
   void SetCursor(const Screen& screen);
   void WriteCapability(const char* cap, int param);
+  void WriteSequence(const char* text);
   cchar_t CellGlyph(Cell cell) const;
   short Pair(int fg, int bg) const;
 
@@ -109,6 +173,7 @@ class TerminalDevice : public ConsoleDevice {
   std::array<Cell, kScreenColumns * kScreenRows> sent_{};
   bool full_redraw_ = true;
   bool too_small_ = false;
+  bool quit_asked_ = false;  // Esc or q on the size notice: end at the next wait for a key
   std::uint64_t shown_generation_ = ~std::uint64_t{0};
   int cursor_visibility_ = -1;
   int cursor_style_ = -1;
@@ -140,8 +205,9 @@ TerminalDevice::TerminalDevice(const TerminalOptions& options)
   meta(stdscr, TRUE);
   intrflush(stdscr, FALSE);
   nodelay(stdscr, TRUE);
-  set_escdelay(25);
+  set_escdelay(kEscapeDelayMs);
   decoder_.Learn();
+  WriteSequence(kModifiedKeysOn);
 
   if (has_colors() && start_color() == OK && COLORS >= 8) {
     colour_ = true;
@@ -205,9 +271,19 @@ void TerminalDevice::Restore() {
   restored_ = true;
   set_term(term_);
   if (mouse_present_) mousemask(0, nullptr);
+  WriteSequence(kModifiedKeysOff);
+  // Blank, whether or not the terminal has an alternate screen to leave.
+  erase();
+  refresh();
   WriteCapability("Se", -1);  // the terminal's own cursor style again
   curs_set(1);
   endwin();
+  // endwin leaves the cursor on the last row; where the screen stays the shell's own,
+  // the shell starts again at the top of the blank screen.
+  const char* alternate = tigetstr("smcup");
+  if (alternate == nullptr || alternate == reinterpret_cast<const char*>(-1) || alternate[0] == 0) {
+    WriteCapability("clear", -1);
+  }
   std::fflush(out_);
 }
 
@@ -216,6 +292,10 @@ void TerminalDevice::WriteCapability(const char* cap, int param) {
   if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return;
   const char* text = param < 0 ? s : tiparm(s, param);
   if (text == nullptr) return;
+  WriteSequence(WithoutPadding(text).c_str());
+}
+
+void TerminalDevice::WriteSequence(const char* text) {
   std::fflush(out_);
   std::fputs(text, out_);
   std::fflush(out_);
@@ -265,6 +345,7 @@ void TerminalDevice::CheckSize() {
   }
   full_redraw_ = true;
   too_small_ = false;
+  quit_asked_ = false;  // the window was made larger instead
   clearok(curscr, TRUE);
   if (model_ != nullptr) Render(true);
 }
@@ -273,11 +354,13 @@ void TerminalDevice::ShowSizeNotice() {
   int rows = 0;
   int columns = 0;
   getmaxyx(stdscr, rows, columns);
-  const std::vector<std::string> lines = {
-      "The terminal is too small.",
-      "Please make it at least 80 x 25",
-      "(now " + std::to_string(columns) + " x " + std::to_string(rows) + ").",
-  };
+  std::vector<std::string> lines =
+      WrapWords("The terminal is " + Size(columns, rows) + "; this program needs at least " +
+                    Size(kScreenColumns, kScreenRows) + ".",
+                columns);
+  lines.emplace_back();
+  const std::string way_out = "Make the window larger, or press Esc or q to quit.";
+  for (std::string& line : WrapWords(way_out, columns)) lines.push_back(std::move(line));
   erase();
   attrset(A_NORMAL);
   const int top = std::max(0, (rows - static_cast<int>(lines.size())) / 2);
@@ -398,24 +481,56 @@ void TerminalDevice::TakeMouse(std::deque<InputEvent>& events) {
 }
 
 void TerminalDevice::TakeInput(std::deque<InputEvent>& events) {
+  std::vector<DecodedKey> keys;
   wint_t value = 0;
-  for (int status = wget_wch(stdscr, &value); status != ERR; status = wget_wch(stdscr, &value)) {
+  bool waited = false;
+  for (;;) {
+    const int status = wget_wch(stdscr, &value);
+    if (status == ERR) {
+      // The rest of a sequence that ncurses does not know may come in a later read: it
+      // gets the escape delay, as ncurses gives the rest of its own sequences.
+      if (!decoder_.SequenceOpen() || waited) break;
+      waited = true;
+      pollfd fd{input_fd_, POLLIN, 0};
+      if (poll(&fd, 1, kEscapeDelayMs) > 0 && (fd.revents & POLLIN) != 0) continue;
+      break;
+    }
+    waited = false;
     const bool is_code = status == KEY_CODE_YES;
-    if (is_code && value == KEY_RESIZE) {
-      CheckSize();
+    if (is_code && (value == KEY_RESIZE || value == KEY_MOUSE)) {
+      // What was typed before comes first.
+      decoder_.EndOfInput(keys);
+      Deliver(keys, events);
+      if (value == KEY_RESIZE) {
+        CheckSize();
+      } else if (!too_small_) {
+        TakeMouse(events);
+      }
       continue;
     }
-    if (is_code && value == KEY_MOUSE) {
-      if (!too_small_) TakeMouse(events);
+    decoder_.Feed(is_code, value, keys);
+    Deliver(keys, events);
+  }
+  // Nothing more has come within the escape delay: an Esc still open stands alone.
+  decoder_.EndOfInput(keys);
+  Deliver(keys, events);
+}
+
+void TerminalDevice::Deliver(std::vector<DecodedKey>& keys, std::deque<InputEvent>& events) {
+  for (const DecodedKey& k : keys) {
+    if (k.beep) beep();
+    if (!k.key) continue;
+    if (too_small_) {
+      // Nothing can be seen to type into; the notice offers Esc and q to quit.
+      const std::uint8_t ch = KeyChar(*k.key);
+      if (*k.key == kKeyEsc || ch == 'q' || ch == 'Q') quit_asked_ = true;
       continue;
     }
-    const DecodedKey decoded = decoder_.Decode(is_code, value);
-    if (decoded.beep) beep();
-    if (!decoded.key || too_small_) continue;  // nothing can be seen to type into
     InputEvent e;
-    e.key = *decoded.key;
+    e.key = *k.key;
     events.push_back(e);
   }
+  keys.clear();
 }
 
 void TerminalDevice::Pump(int timeout_ms, PumpFor, std::deque<InputEvent>& events) {
@@ -423,13 +538,11 @@ void TerminalDevice::Pump(int timeout_ms, PumpFor, std::deque<InputEvent>& event
   const std::size_t before = events.size();
   const std::int64_t deadline = NowMs() + std::max(timeout_ms, 0);
   for (;;) {
-    if (pending_signal != 0) {
-      const int signal = pending_signal;
-      if (ShutdownProc()) ShutdownProc()(signal);
-      RestoreTerminal();
-      std::exit(128 + signal);
-    }
+    if (const int signal = pending_signal; signal != 0) EndProgram(signal, 128 + signal);
     TakeInput(events);
+    // Quitting from the size notice waits for a wait for a key, where the program is
+    // between two operations, never inside one (a pause or a poll for a key).
+    if (quit_asked_ && timeout_ms < 0) EndProgram(0, 0);
     if (events.size() > before) return;
     timespec wait{};
     if (timeout_ms >= 0) {
@@ -459,6 +572,12 @@ void TerminalDevice::Pump(int timeout_ms, PumpFor, std::deque<InputEvent>& event
 
 void RestoreTerminal() {
   if (live_device != nullptr) live_device->Restore();
+}
+
+void EndProgram(int signal, int status) {
+  if (ShutdownProc()) ShutdownProc()(signal);
+  RestoreTerminal();
+  std::exit(status);
 }
 
 }  // namespace

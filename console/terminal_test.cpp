@@ -10,6 +10,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -24,9 +28,9 @@ namespace {
 // so that the console never blocks writing to it.
 class Pty {
  public:
-  Pty() {
+  explicit Pty(int rows = 25) {
     winsize size{};
-    size.ws_row = 25;
+    size.ws_row = static_cast<unsigned short>(rows);
     size.ws_col = 80;
     if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) std::abort();
     drain_ = std::thread([this] {
@@ -100,6 +104,15 @@ const std::vector<KeyCase> kCommonKeys = {
     {"Ctrl-Enter, extended keys", "\033[13;5u", kKeyCtrlEnter},
     {"Ctrl-Enter, modifyOtherKeys", "\033[27;5;13~", kKeyCtrlEnter},
     {"Ctrl-Backspace, extended keys", "\033[127;5u", kKeyCtrlBackspace},
+    {"Ctrl-Backspace, modifyOtherKeys", "\033[27;5;127~", kKeyCtrlBackspace},
+    {"Ctrl-A, modifyOtherKeys", "\033[27;5;97~", kKeyCtrlA},
+    {"Ctrl-A, extended keys", "\033[97;5u", kKeyCtrlA},
+    {"Shift-blank, extended keys", "\033[32;2u", kKeySpace},
+    {"Shift-blank, modifyOtherKeys", "\033[27;2;32~", kKeySpace},
+    {"Alt-x", "\033x", 0x2D00},
+    {"Alt-Enter", "\033\r", 0x1C00},
+    {"Alt-x, modifyOtherKeys", "\033[27;3;120~", 0x2D00},
+    {"an unknown key is dropped, the x after it arrives", "\033[99~x", 0x2D78},
     {"Esc alone", "\033", kKeyEsc},
     {"Backspace", "\177", kKeyBackspace},
     {"Ctrl-H", "\010", kKeyCtrlH},
@@ -131,6 +144,21 @@ TEST_P(TerminalKeys, ByteSequencesBecomeKeyWords) {
   EXPECT_FALSE(KeyWaiting());
 }
 
+// A reported key whose bytes come in two reads, a few milliseconds apart (a slow
+// link), is still one key, not a dropped sequence and stray characters.
+TEST_P(TerminalKeys, AReportedKeyInTwoReadsIsOneKey) {
+  Pty pty;
+  TerminalConsole terminal(TerminalOptions{pty.slave(), pty.slave(), GetParam(), false});
+  std::thread typist([&] {
+    pty.Type("\033[13;5");
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    pty.Type("ux");
+  });
+  EXPECT_EQ(ReadKeyCode(), kKeyCtrlEnter);
+  EXPECT_EQ(ReadKeyCode(), 0x2D78);
+  typist.join();
+}
+
 TEST_P(TerminalKeys, CursorKeysAfterEscStillDecode) {
   Pty pty;
   TerminalConsole terminal(TerminalOptions{pty.slave(), pty.slave(), GetParam(), false});
@@ -150,6 +178,76 @@ INSTANTIATE_TEST_SUITE_P(Terminals, TerminalKeys,
                            for (char& c : name) if (c == '-') c = '_';
                            return name;
                          });
+
+// Waits until the terminal's output holds text after position from; the position of
+// its end, or npos.
+std::size_t WaitForOutput(Pty& pty, const std::string& text, std::size_t from = 0) {
+  for (int i = 0; i < 200; ++i) {
+    const std::size_t at = pty.Output().find(text, from);
+    if (at != std::string::npos) return at + text.size();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return std::string::npos;
+}
+
+// Modified keys are asked for at start and turned off at the end. A terminal without
+// an alternate screen is cleared after the end, the cursor at the top, so that the shell
+// does not write over the program's last screen; one with it is left to show the shell's
+// own screen again, not cleared. (That the screen is blank is seen in tmux.)
+TEST(TerminalModes, ModifiedKeysWhileRunningAndTheScreenLeftBehind) {
+  struct Case {
+    const char* term;
+    bool cleared;
+  };
+  for (const Case& c : {Case{"xterm-256color", false}, Case{"vt100", true}}) {
+    SCOPED_TRACE(c.term);
+    Pty pty;
+    std::size_t on = std::string::npos;
+    {
+      TerminalConsole terminal(TerminalOptions{pty.slave(), pty.slave(), c.term, false});
+      PutText("Some text", 5, 5, 0x07);
+      UpdateScreen();
+      on = WaitForOutput(pty, "\033[>4;2m");
+      ASSERT_NE(on, std::string::npos);
+      ASSERT_NE(WaitForOutput(pty, "Some", on), std::string::npos);
+    }
+    const std::size_t off = WaitForOutput(pty, "\033[>4m", on);
+    ASSERT_NE(off, std::string::npos);
+    const std::string keypad_off = "\033[?1l\033>";
+    const std::size_t end = WaitForOutput(pty, keypad_off, off);  // ncurses' last word
+    ASSERT_NE(end, std::string::npos);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const std::string after = pty.Output().substr(end);
+    EXPECT_EQ(after, c.cleared ? "\033[H\033[J" : "") << pty.Output().substr(off);
+  }
+}
+
+// Esc or q on the notice of a terminal too small ends the program with exit code 0,
+// through the shutdown procedure (with 0 for the signal), at the next wait for a key:
+// a poll for a key only notes it. Other keys are dropped.
+TEST(TerminalSizeNoticeDeathTest, EscOrQQuitsAtTheNextWaitForAKey) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (const char* key : {"q", "\033"}) {
+    SCOPED_TRACE(key[0] == 'q' ? "q" : "Esc");
+    EXPECT_EXIT(
+        {
+          alarm(5);  // a wait that never ends fails instead of hanging
+          Pty pty(24);
+          TerminalConsole terminal(
+              TerminalOptions{pty.slave(), pty.slave(), "xterm-256color", false});
+          TerminalConsole::SetShutdownProc(
+              [](int signal) { std::fprintf(stderr, "shutdown %d\n", signal); });
+          pty.Type("x");
+          pty.Type(key);
+          std::this_thread::sleep_for(std::chrono::milliseconds(50));
+          std::fprintf(stderr, "polled %d; ", KeyWaiting() ? 1 : 0);
+          ReadKeyCode();
+          std::fprintf(stderr, "a key was read\n");
+          std::exit(3);
+        },
+        ::testing::ExitedWithCode(0), "polled 0; shutdown 0");
+  }
+}
 
 TEST(TerminalMouse, ClicksInTheTerminalsReportFormats) {
   struct Case {

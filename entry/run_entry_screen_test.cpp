@@ -106,6 +106,64 @@ TEST_F(RunEntryScreenTest, ARequiredFieldCannotBeLeftBlankButEscAndClicksMayLeav
   EXPECT_EQ(vars_[0], "a");
 }
 
+// A refused entry is reported with the refused text on the screen: the character
+// that was typed past the end and made the field leave is shown before the message, and
+// the cursor stands where editing goes on.
+TEST_F(RunEntryScreenTest, ARefusedEntryIsReportedWithTheRefusedTextShown) {
+  const auto at_most_15 = [](const EntryField& f, std::uint8_t& code, std::string& message) {
+    const std::size_t end = f.edit_text.find_last_not_of(' ');
+    if (end == std::string::npos || end < 15) return true;
+    code = 5;
+    message = "Too long.";
+    return false;
+  };
+  struct Case {
+    const char* what;
+    bool score;  // an integer field "999" ranged 0..500, else a name of 20 letters shown in 15
+    Keys typed;
+    std::pair<int, std::string> error;
+    std::string shown;  // the field's columns while the error is reported
+    int cursor_column;
+  } cases[] = {
+      {"a score above the range", true, {"600"}, {5, "Number is out of range."}, "600", 12},
+      {"a score emptied", true, {kKeyCtrlY, kKeyEnter}, {4, "Invalid number format."}, "   ", 10},
+      {"the 20th letter of a name", false, {"abcdefghijklmnopqrst"}, {5, "Too long."},
+       "FGHIJKLMNOPQRST", 24},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    console::ScriptedConsole script;
+    errors_.clear();
+    EntryScreenInit(screen_);
+    EntryEdgeMode(screen_, kWrapAround);
+    EntryClearOnFirstKey(true);
+    std::int16_t score = 0;
+    if (c.score) {
+      DefineNumberField(screen_, "Score", 1, 1, "999", 1, 10, 0, 0, 500, &score);
+    } else {
+      DefinePictureField(screen_, "Name", 1, 1, std::string(20, 'A'), 1, 10, 15, 0, at_most_15,
+                         &vars_[0]);
+    }
+    DefinePictureField(screen_, "Next", 2, 1, "XXXX", 2, 10, 0, 1, nullptr, &vars_[1]);
+    const int width = static_cast<int>(c.shown.size());
+    std::string shown;
+    int column = 0;
+    screen_.error_proc = [&](EntryScreen&, std::uint8_t code, std::string_view message) {
+      errors_.emplace_back(code, std::string(message));
+      shown = script.RowText(1).substr(9, static_cast<std::size_t>(width));
+      column = CursorColumn();
+    };
+    for (KeyWord k : c.typed.words) script.Key(k);
+    script.Key(kKeyEsc);
+    EXPECT_EQ(RunEntryScreen(screen_, 0, false), kAbort);
+    EXPECT_EQ(errors_, (decltype(errors_){c.error}));
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(column, c.cursor_column);
+    EXPECT_EQ(screen_.current_index, 0);  // the refused field was not left
+  }
+  EntryClearOnFirstKey(false);
+}
+
 TEST_F(RunEntryScreenTest, EscDiscardsOnlyTheCurrentField) {
   ThreeFields();
   vars_[1] = "old";

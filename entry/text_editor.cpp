@@ -404,11 +404,13 @@ bool TextEdit::Accept(int previous) {
   std::string message;
   if (!bad && field_.validate_proc(field_, code, message)) return true;
   field_.edit_text = before;
+  cursor_ = bad ? static_cast<int>(*bad) + 1 : previous;
+  // The command that left may have changed the text since the last draw (a character
+  // typed past the end): the message must stand beside the text it refuses.
+  Draw();
   if (bad) {
-    cursor_ = static_cast<int>(*bad) + 1;
     ReportEntryError(screen_, kErrorIllegalChar, kMsgIllegalChar);
   } else {
-    cursor_ = previous;
     ReportEntryError(screen_, code, message);
   }
   if (screen_.pre_edit_proc) screen_.pre_edit_proc(screen_);

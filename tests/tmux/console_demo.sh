@@ -36,6 +36,8 @@ expect_keys "4800 5000 4B00 4D00 4700 4F00 4900 5100 5200 5300" Up Down Left Rig
 expect_keys "7300 7400 7700 7500 8400 7600 0F00 0F09 1C0D 240A 0E08 011B" \
   C-Left C-Right C-Home C-End C-PPage C-NPage BTab Tab Enter C-j BSpace Escape
 expect_keys "1E01 2E03 1011 1F13 2C1A 2308 2004 0B30 3920" C-a C-c C-q C-s C-z C-h C-d 0 Space
+# Alt with a key arrives as one key of its own, not as Esc and a character.
+expect_keys "2D00 1000 1C00 011B" M-x M-q M-Enter Escape
 tmux_text 'é«»ü'
 tmux_wait_for 'Typed: 0 é«»ü'  # after the 0 and blank typed above
 tmux_wait_for '0082 00AE 00AF 0081'
@@ -62,17 +64,45 @@ tmux_wait_exit
 tmux_stop
 
 # Ctrl-Enter as a terminal with extended keys reports it.
-TMUX_EXTENDED_KEYS=1 tmux_start 80 25 "$DEMO"
+TMUX_EXTENDED_KEYS=always tmux_start 80 25 "$DEMO"
 tmux_wait_ready
 tmux_keys C-Enter C-j
 tmux_wait_for 'Keys:  1C0A 240A '
 tmux_stop
 
+# A terminal that reports modified keys only when asked: the demo asks at start and
+# turns it off at the end, so that the shell after it no longer gets them (Ctrl-Enter
+# sends nothing then, the three letters after it arrive alone).
+TMUX_EXTENDED_KEYS=on tmux_start 80 25 \
+  "sh -c '$DEMO; stty raw -echo; dd bs=1 count=3 2>/dev/null | od -An -c; sleep 30'"
+tmux_wait_ready
+tmux_keys C-Enter C-j S-Space
+tmux_wait_for 'Keys:  1C0A 240A 3920 '
+tmux_keys Escape Escape
+for _ in $(seq 100); do [ "$(tmux_flags)" = 000 ] && break; sleep 0.05; done
+[ "$(tmux_flags)" = 000 ] || fail "terminal not restored after the end: $(tmux_flags)"
+sleep 0.5  # the shell's stty
+tmux_keys C-Enter
+tmux_text xyz
+tmux_wait_for '   x   y   z'
+tmux_stop
+
+# Without an alternate screen (vt100) the end leaves a blank screen, the cursor at the
+# top: the shell does not write over the program's last screen.
+tmux_start 80 25 "env TERM=vt100 sh -c '$DEMO; echo The shell again; sleep 30'"
+TMUX_READY_FLAGS=10 tmux_wait_ready  # no mouse
+tmux_wait_for 'Console demo'
+tmux_keys Escape Escape
+tmux_wait_for 'The shell again'
+tmux_expect_row 1 'The shell again'
+[ -z "$(tmux_screen | sed 1d | tr -d ' \n')" ] || fail "the program's screen stayed behind"
+tmux_stop
+
 # Too small: a notice, then the whole screen as soon as the terminal is 80 x 25.
 tmux_start 80 24 "$DEMO"
 tmux_wait_ready
-tmux_wait_for 'Please make it at least 80 x 25'
-tmux_wait_for '(now 80 x 24).'
+tmux_wait_for 'The terminal is 80 x 24; this program needs at least 80 x 25.'
+tmux_wait_for 'Make the window larger, or press Esc or q to quit.'
 tmux_keys a  # dropped while nothing can be seen
 tmux_resize 80 25
 tmux_wait_for 'Console demo'
@@ -81,12 +111,26 @@ tmux_expect_row 12 '│ Typed:  '
 tmux_keys b
 tmux_wait_for 'Typed: b'
 tmux_resize 60 25
-tmux_wait_for '(now 60 x 25).'
+tmux_wait_for 'The terminal is 60 x 25; this program needs at least'
+tmux_wait_for '80 x 25.'
 tmux_resize 100 30
 tmux_wait_for 'Console demo'
 tmux_expect_row 12 '│ Typed: b '
 
+# q on the notice ends the program with exit code 0, the terminal blank and restored.
+tmux_resize 80 24
+tmux_wait_for 'press Esc or q to quit'
+tmux_text q
+tmux_wait_exit
+[ "$(tmux_status)" = 0 ] || fail "exit status after q on the notice: $(tmux_status)"
+[ "$(tmux_flags)" = 000 ] || fail "terminal not restored after q on the notice: $(tmux_flags)"
+[ -z "$(tmux_screen | grep -v '^Pane is dead' | tr -d ' \n')" ] || fail "the notice stayed on the screen"
+
 # SIGTERM: the terminal is restored and the program ends at once.
+tmux_start 80 25 "$DEMO"
+tmux_wait_ready
+tmux_wait_for 'Console demo'
+
 kill -TERM "$(tmux_pid)"
 tmux_wait_exit
 [ "$(tmux_status)" = 143 ] || fail "exit status after SIGTERM: $(tmux_status)"

@@ -16,8 +16,9 @@
 #   tmux_resize 80 25
 #   tmux_stop                                # ends the server; tmux_status gives the exit code
 #
-# Options, set before tmux_start: TMUX_EXTENDED_KEYS=1 makes tmux pass Ctrl-Enter
-# and other modified keys as extended key sequences; TMUX_READY_FLAGS is what
+# Options, set before tmux_start: TMUX_EXTENDED_KEYS=always makes tmux pass Ctrl-Enter
+# and other modified keys as extended key sequences, TMUX_EXTENDED_KEYS=on only while
+# the program asks for them (xterm's modifyOtherKeys); TMUX_READY_FLAGS is what
 # tmux_wait_ready waits for (default 11: keypad and mouse on; 10 for keypad only).
 
 set -u
@@ -56,7 +57,7 @@ tmux_start() {
   TMUX_SERVERS=$((TMUX_SERVERS + 1))
   TMUX_CMD=(tmux -L "archery-test-$$-$TMUX_SERVERS" -f /dev/null)
   "${TMUX_CMD[@]}" start-server \; set -g status off \; set -sg escape-time 10 \
-    \; set -g remain-on-exit on ${TMUX_EXTENDED_KEYS:+\; set -s extended-keys always} \
+    \; set -g remain-on-exit on ${TMUX_EXTENDED_KEYS:+\; set -s extended-keys "$TMUX_EXTENDED_KEYS"} \
     \; new-session -d -s "$TMUX_TARGET" -x "$width" -y "$height" "exec $*" \
     || fail "tmux could not start $*"
   TMUX_PANE_PID=$(tmux_pid)
