@@ -16,7 +16,6 @@
 #include "store/errors.h"
 #include "store/fault_files.h"
 #include "store/isam.h"
-#include "testing/store_session.h"
 
 namespace app {
 namespace {

@@ -45,8 +45,8 @@ class ColumnMap {
 };
 
 // The record that typing the row's cells into the participant form would store (see
-// participant_fields.h for each kind of cell), with the total of the four scores and its
-// total text. False with one message per refused cell, each naming its column, when
+// club/participant_fields.h for each kind of cell), with the total of the four scores and
+// its total text. False with one message per refused cell, each naming its column, when
 // anything is refused; a row whose number of fields differs from the header's is
 // refused as a whole.
 bool RowToParticipant(const ColumnMap& columns, const std::vector<std::string>& row,
