@@ -68,6 +68,10 @@ constexpr int kSponsoredOffset = 109;
 constexpr int kScoreOffset = 164;  // score r at 164 + 2 (r - 1)
 constexpr int kTotalOffset = 172;
 
+// Key 1: the trimmed last name in 20 characters, then the trimmed first name in 10.
+constexpr std::size_t kLastNameKeyPart = 20;
+constexpr std::size_t kFirstNameKeyPart = 10;
+
 constexpr std::string_view kCategoryNames[kCategoryCount] = {"CADET ", "JUNIOR", "LADIES", "MEN   "};
 constexpr std::string_view kClassNames[kClassCount] = {"BAREBOW  ", "LIMITED  ", "BOWHUNTER",
                                                        "UNLIMITED"};
@@ -76,6 +80,14 @@ std::string GetString(std::span<const uint8_t> bytes, StringField field) {
   int length = std::min<int>(bytes[field.offset], field.max_length);
   return std::string(reinterpret_cast<const char*>(&bytes[field.offset + 1]),
                      static_cast<size_t>(length));
+}
+
+// Appends the text without its trailing blanks, cut or padded with blanks to width, in
+// place: key 1 is built for every index change and every record a rebuild reads.
+void AppendTrimmedPadded(std::string& out, std::string_view text, std::size_t width) {
+  const std::size_t end = text.find_last_not_of(' ');
+  const std::size_t n = end == std::string_view::npos ? 0 : std::min(end + 1, width);
+  out.append(text.substr(0, n)).append(width - n, ' ');
 }
 
 void SetString(std::span<uint8_t> bytes, StringField field, std::string_view text) {
@@ -167,9 +179,13 @@ bool SameParticipant(const ParticipantRecord& a, const ParticipantRecord& b) {
 
 std::string ParticipantKey(const ParticipantRecord& record, int key_number) {
   switch (key_number) {
-    case kKeyLastName:
-      return text::PadOrTruncate(text::TrimRight(record.LastName()), 20) +
-             text::PadOrTruncate(text::TrimRight(record.FirstName()), 10);
+    case kKeyLastName: {
+      std::string key;
+      key.reserve(kLastNameKeyPart + kFirstNameKeyPart);
+      AppendTrimmedPadded(key, record.LastName(), kLastNameKeyPart);
+      AppendTrimmedPadded(key, record.FirstName(), kFirstNameKeyPart);
+      return key;
+    }
     case kKeyTotalScore:
       return record.TotalText().substr(0, 5);
     case kKeyCity:
