@@ -288,7 +288,8 @@ TEST_F(DialogueTest, PrintAbortAsksOnlyWhenAKeyIsWaiting) {
 // to fail.
 class LockRetryTest : public club::testing::ParticipantFileblockTest {
  protected:
-  LockRetryTest() {
+  void SetUp() override {
+    ParticipantFileblockTest::SetUp();
     SetColours(kColourTextSet);
     ResetState();
     record_.SetLastName("SMITH");

@@ -179,7 +179,8 @@ TEST_F(LookupCommandsTest, StatusShowsTheCountsAndTheMode) {
 
 class FilterCommandTest : public LookupCommandsTest {
  protected:
-  FilterCommandTest() {
+  void SetUp() override {
+    LookupCommandsTest::SetUp();
     auto seed = [this](const char* last, const char* province, int category) {
       club::ParticipantRecord r = Participant(last, "X", "", 0, "", 0, category);
       r.SetProvince(province);

@@ -23,9 +23,9 @@
 #include <string>
 #include <vector>
 
-#include "store/index_file.h"
+#include "store/internal/index_file.h"
 #include "store/isam.h"
-#include "store/page_pool.h"
+#include "store/internal/page_pool.h"
 #include "testing/participant_records.h"
 #include "testing/temp_dir.h"
 

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "store/isam.h"
-#include "store/save_mode_test_support.h"
+#include "store/internal/save_mode_test_support.h"
 
 namespace {
 

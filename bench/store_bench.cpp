@@ -27,9 +27,9 @@
 #include <vector>
 
 #include "store/fault_files.h"
-#include "store/fileblock.h"
+#include "store/index_shape.h"
 #include "store/isam.h"
-#include "store/page_pool.h"
+#include "store/internal/page_pool.h"
 #include "testing/temp_dir.h"
 
 namespace {
@@ -195,8 +195,9 @@ void BM_Insert(benchmark::State& state) {
     if (!ok) state.SkipWithError("insert failed");
     w.filled = ok;
     Report(state, n, ours, theirs);
-    const store::StoreDescriptor& d = w.fb->descriptors[1];
-    state.counters["pages"] = static_cast<double>(d.slots_used - d.free_count);
+    IndexShape shape;
+    IndexMeasure(w.fb, 1, shape);
+    state.counters["pages"] = static_cast<double>(shape.pages_in_use);
   }
 }
 
@@ -284,8 +285,9 @@ void BM_ParticipantWorkingSet(benchmark::State& state) {
     if (!IsamSuccess) state.SkipWithError("building the fileblock failed");
     uint64_t pages = 0;
     for (int k = 1; k <= 5; ++k) {
-      const store::StoreDescriptor& d = fb->descriptors[k];
-      pages += d.slots_used - d.free_count;
+      IndexShape shape;
+      IndexMeasure(fb, k, shape);
+      pages += shape.pages_in_use;
     }
     files->ResetCounters();
     auto t0 = Clock::now();

@@ -7,8 +7,7 @@
 #include "browser/browser_test_fixture.h"
 #include "console/keys.h"
 #include "store/errors.h"
-#include "store/fileblock.h"
-#include "store/index_file.h"
+#include "store/index_shape.h"
 
 namespace browser::testing {
 namespace {
@@ -59,11 +58,17 @@ using PageFillFaultTest = InMemoryBrowserTest;
 // yet; each read in turn fails once.
 TEST_F(PageFillFaultTest, AFailedReadWhileTheFirstPageIsSoughtIsAFailureNotAnEmptyRange) {
   Reopen();  // the pages on disk, as the pool had them
-  store::IndexPage root;
-  ASSERT_EQ(store::ReadPage(*fb_, 1, fb_->descriptors[1].root_page, root), store::Status::Ok());
-  ASSERT_FALSE(root.IsLeaf());
-  const std::string separator(root.Item(1).Key());
-  const RecordRef separator_ref = root.Item(1).ref;
+  IndexShape shape;
+  IndexMeasure(fb_, 1, shape, true);
+  ASSERT_TRUE(IsamSuccess) << IsamError;
+  ASSERT_GE(shape.depth, 2);
+  // The root's first item: on a scale of one place less than the root's subtrees have
+  // sub-places (48 each), place 47 is the boundary after the first subtree.
+  const auto places = static_cast<uint16_t>((shape.levels[0].items + 1) * 48);
+  std::string separator;
+  RecordRef separator_ref = 0;
+  KeyAtPosition(fb_, 1, 47, static_cast<uint16_t>(places - 1), separator, separator_ref);
+  ASSERT_TRUE(IsamSuccess) << IsamError;
   SetBrowserFilter(
       [&](Fileblock*, int, RecordRef ref, const std::string&) { return ref != separator_ref; });
   low_ = separator;  // the entries before it lie outside the range

@@ -4,7 +4,8 @@
 // them, and a participant fileblock in memory whose files can be made to fail.
 //
 // Contract: for *_test.cpp files only. Helpers that store or read expect the record
-// store started (ParticipantFileblockTest starts it; MakeClub starts and stops it).
+// store started (ParticipantFileblockTest starts it in SetUp; MakeClub starts and stops
+// it).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -109,25 +110,20 @@ inline void MakeClub(const std::string& name, const std::vector<Entrant>& entran
 }
 
 // A started record store and an empty participant fileblock Arch, open, in memory
-// (store/fault_files.h, so that reads and writes can be made to fail).
-class ParticipantFileblockTest : public ::testing::Test {
+// (testing/store_session.h: the files can be made to fail, cut and rebooted). Fixtures
+// built on it do their own setting up in SetUp, after this one's.
+class ParticipantFileblockTest : public testing_support::FileblockTest {
  protected:
-  ParticipantFileblockTest() {
-    EXPECT_TRUE(CreateParticipantFileblock());
+  void SetUp() override {
+    FileblockTest::SetUp();
+    name_ = kParticipantFileblock;
+    ASSERT_TRUE(CreateParticipantFileblock(name_)) << IsamError;
     Open();
   }
-  ~ParticipantFileblockTest() override {
-    if (fb_ != nullptr) FileblockClose(fb_);
-  }
 
-  void Open(bool save_mode = false) {
-    FileblockOpen(fb_, kParticipantFileblock, false, false, save_mode, false);
-    ASSERT_TRUE(IsamSuccess) << IsamError;
-  }
   // Closed and opened again: nothing of the fileblock is left in memory.
   void Reopen(bool save_mode = false) {
-    FileblockClose(fb_);
-    ASSERT_TRUE(IsamSuccess) << IsamError;
+    Close();
     Open(save_mode);
   }
 
@@ -180,9 +176,6 @@ class ParticipantFileblockTest : public ::testing::Test {
     return found;
   }
 
-  testing_support::StoreSession session_;
-  store::ScopedFaultFiles files_;
-  Fileblock* fb_ = nullptr;
 };
 
 }  // namespace club::testing

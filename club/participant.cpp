@@ -22,29 +22,11 @@
 
 #include <algorithm>
 
+#include "store/byte_order.h"
 #include "text/text_fit.h"
 
 namespace club {
 namespace {
-
-// Little-endian fields of the record.
-std::uint16_t GetU16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-
-void PutU16(std::uint8_t* p, std::uint16_t v) {
-  p[0] = static_cast<std::uint8_t>(v);
-  p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-
-std::int32_t GetI32(const std::uint8_t* p) {
-  return static_cast<std::int32_t>(
-      static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-      (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24));
-}
-
-void PutI32(std::uint8_t* p, std::int32_t value) {
-  const auto v = static_cast<std::uint32_t>(value);
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
 
 struct StringField {
   int offset;
@@ -112,8 +94,8 @@ std::string_view ClassName(int bow_class) {
   return bow_class >= 0 && bow_class < kClassCount ? kClassNames[bow_class] : std::string_view();
 }
 
-int32_t ParticipantRecord::Status() const { return GetI32(&bytes_[kStatusOffset]); }
-void ParticipantRecord::SetStatus(int32_t value) { PutI32(&bytes_[kStatusOffset], value); }
+int32_t ParticipantRecord::Status() const { return store::GetI32(&bytes_[kStatusOffset]); }
+void ParticipantRecord::SetStatus(int32_t value) { store::PutI32(&bytes_[kStatusOffset], value); }
 
 std::string ParticipantRecord::LastName() const { return GetString(bytes_, kLastName); }
 std::string ParticipantRecord::FirstName() const { return GetString(bytes_, kFirstName); }
@@ -146,20 +128,20 @@ void ParticipantRecord::SetSponsored(bool sponsored) { bytes_[kSponsoredOffset] 
 
 int16_t ParticipantRecord::Score(int round) const {
   if (round < 1 || round > 4) return 0;
-  return static_cast<int16_t>(GetU16(&bytes_[kScoreOffset + 2 * (round - 1)]));
+  return static_cast<int16_t>(store::GetU16(&bytes_[kScoreOffset + 2 * (round - 1)]));
 }
 
 void ParticipantRecord::SetScore(int round, int16_t score) {
   if (round < 1 || round > 4) return;
-  PutU16(&bytes_[kScoreOffset + 2 * (round - 1)], static_cast<uint16_t>(score));
+  store::PutU16(&bytes_[kScoreOffset + 2 * (round - 1)], static_cast<uint16_t>(score));
 }
 
 int16_t ParticipantRecord::TotalScore() const {
-  return static_cast<int16_t>(GetU16(&bytes_[kTotalOffset]));
+  return static_cast<int16_t>(store::GetU16(&bytes_[kTotalOffset]));
 }
 
 void ParticipantRecord::SetTotalScore(int16_t total) {
-  PutU16(&bytes_[kTotalOffset], static_cast<uint16_t>(total));
+  store::PutU16(&bytes_[kTotalOffset], static_cast<uint16_t>(total));
 }
 
 void ClearParticipant(ParticipantRecord& record) { record = ParticipantRecord(); }

@@ -1,13 +1,25 @@
 // The public key operations: argument checks and the error state at the edge, the work
 // in btree.h.
-#include "isam.h"
-#include "store/api_edge.h"
-#include "store/btree.h"
+#include "store/isam.h"
+#include "store/internal/api_edge.h"
+#include "store/internal/btree.h"
 
 namespace {
 
 // Key arguments longer than the longest key are cut before any test.
 std::string_view Cut(std::string_view key) { return key.substr(0, store::kMaxKeyLength); }
+
+// A call that takes a key and gives one back: the key is cut on the way in and changes
+// only when work succeeds; work runs only on a good handle and keyNumber.
+template <typename Work>
+void WithKeyInOut(Fileblock* handle, int keyNumber, std::string& key, Work work) {
+  store::CallScope call;
+  if (!call.CheckKey(handle, keyNumber)) return;
+  std::string k(Cut(key));
+  store::Status status = work(k);
+  if (status.ok()) key = std::move(k);
+  call.Finish(status, handle);
+}
 
 }  // namespace
 
@@ -37,21 +49,13 @@ void IndexFind(Fileblock* handle, int keyNumber, RecordRef& ref, std::string_vie
 }
 
 void IndexSearch(Fileblock* handle, int keyNumber, RecordRef& ref, std::string& key) {
-  store::CallScope call;
-  if (!call.CheckKey(handle, keyNumber)) return;
-  std::string k(Cut(key));
-  store::Status status = store::SearchKey(*handle, keyNumber, ref, k);
-  if (status.ok()) key = std::move(k);
-  call.Finish(status, handle);
+  WithKeyInOut(handle, keyNumber, key,
+               [&](std::string& k) { return store::SearchKey(*handle, keyNumber, ref, k); });
 }
 
 void IndexFindEntry(Fileblock* handle, int keyNumber, RecordRef& ref, std::string& key, int scan) {
-  store::CallScope call;
-  if (!call.CheckKey(handle, keyNumber)) return;
-  std::string k(Cut(key));
-  store::Status status = store::FindEntry(*handle, keyNumber, ref, k, scan);
-  if (status.ok()) key = std::move(k);
-  call.Finish(status, handle);
+  WithKeyInOut(handle, keyNumber, key,
+               [&](std::string& k) { return store::FindEntry(*handle, keyNumber, ref, k, scan); });
 }
 
 bool IndexHasEntry(Fileblock* handle, int keyNumber, RecordRef ref, std::string_view key) {
@@ -63,21 +67,13 @@ bool IndexHasEntry(Fileblock* handle, int keyNumber, RecordRef ref, std::string_
 }
 
 void IndexNext(Fileblock* handle, int keyNumber, RecordRef& ref, std::string& key) {
-  store::CallScope call;
-  if (!call.CheckKey(handle, keyNumber)) return;
-  std::string k(Cut(key));
-  store::Status status = store::StepNext(*handle, keyNumber, ref, k);
-  if (status.ok()) key = std::move(k);
-  call.Finish(status, handle);
+  WithKeyInOut(handle, keyNumber, key,
+               [&](std::string& k) { return store::StepNext(*handle, keyNumber, ref, k); });
 }
 
 void IndexPrevious(Fileblock* handle, int keyNumber, RecordRef& ref, std::string& key) {
-  store::CallScope call;
-  if (!call.CheckKey(handle, keyNumber)) return;
-  std::string k(Cut(key));
-  store::Status status = store::StepPrevious(*handle, keyNumber, ref, k);
-  if (status.ok()) key = std::move(k);
-  call.Finish(status, handle);
+  WithKeyInOut(handle, keyNumber, key,
+               [&](std::string& k) { return store::StepPrevious(*handle, keyNumber, ref, k); });
 }
 
 void IndexResetPosition(Fileblock* handle, int keyNumber) {

@@ -1,7 +1,7 @@
 // The public record calls: argument checks and result at the edge, work in data_file.cpp.
 #include "store/isam.h"
-#include "store/api_edge.h"
-#include "store/data_file.h"
+#include "store/internal/api_edge.h"
+#include "store/internal/data_file.h"
 
 void RecordInsert(Fileblock* handle, RecordRef& ref, std::span<const uint8_t> source) {
   store::CallScope call;

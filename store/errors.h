@@ -1,15 +1,19 @@
-// Error numbers of the record store and the internal error value.
+// Error numbers of the record store, the text-file errors of a rebuild's message file,
+// and the error value the store's functions return.
 //
 // Inside the store every fallible function returns a Status; only the public API
-// edge (api_edge.h) turns it into the global IsamSuccess/IsamError. The numbers are
-// part of the store's contract with its callers and never change.
+// edge (internal/api_edge.h) turns it into the global IsamSuccess/IsamError. The file
+// services (file_services.h) return a Status too, so that tests of other libraries can
+// implement them. The numbers are part of the store's contract with its callers and
+// never change.
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 
 namespace store {
 
-// The result of an internal store function: 0 is success, anything else an error number.
+// The result of a store function: 0 is success, anything else an error number.
 class [[nodiscard]] Status {
  public:
   constexpr Status() = default;
@@ -31,7 +35,7 @@ class [[nodiscard]] Status {
     if (!status_.ok()) return status_;   \
   } while (0)
 
-inline constexpr int16_t kErrMessageFileBase = 9500;   // + text-file error n
+inline constexpr int16_t kErrMessageFileBase = 9500;   // + text-file error n, below
 inline constexpr int16_t kErrPathNotFound = 9900;      // create: path not found; rename across devices
 inline constexpr int16_t kErrTooManyOpenFiles = 9901;
 inline constexpr int16_t kErrFileNotFound = 9903;      // open, erase, rename
@@ -85,6 +89,15 @@ inline constexpr int16_t kErrBadHandle = 10445;
 inline constexpr int16_t kErrStarted = 10450;
 inline constexpr int16_t kErrNotStarted = 10455;
 inline constexpr int16_t kErrRebuildStopped = 10460;
+
+// The text-file errors n of a rebuild's message file, reported as 9500 + n.
+inline constexpr int kTextErrorNotFound = ENOENT;        // 2: the folder does not exist
+inline constexpr int kTextErrorNotReady = ENXIO;         // 6: the device is not ready
+inline constexpr int kTextErrorBadHandle = EBADF;        // 9
+inline constexpr int kTextErrorAccess = EINVAL;          // 22: the file cannot be opened so
+inline constexpr int kTextErrorTooManyFiles = EMFILE;    // 24
+inline constexpr int kTextErrorDiskFull = ENOSPC;        // 28
+inline constexpr int kTextErrorIo = EIO;                 // 5: any other failure
 
 // What a caller should do with an error number: 0 success, 1 expected (not found, end of
 // index, missing file), 2 may pass (ask and try again), 3 failed and undone by the

@@ -14,6 +14,7 @@
 
 #include "store/isam.h"
 #include "store/fault_files.h"
+#include "testing/store_session.h"
 
 namespace store {
 namespace {
@@ -147,27 +148,13 @@ Bytes RecordBytes(int serial) {
 size_t PageAt(int32_t page) { return static_cast<size_t>(page) * kSlot; }
 size_t Index2PageAt(int32_t page) { return static_cast<size_t>(page) * kSlot + kPage1; }
 
-class InterchangeGoldenTest : public ::testing::Test {
+class InterchangeGoldenTest : public testing_support::FileblockTest {
  protected:
   void SetUp() override {
-    StartRecordStore(0, 10000, 0);
-    ASSERT_TRUE(IsamSuccess) << IsamError;
-    FileblockCreate(kName, kLength, 2, kKeys);
-    ASSERT_TRUE(IsamSuccess) << IsamError;
-  }
-  void TearDown() override {
-    if (fb_ != nullptr) FileblockClose(fb_);
-    StopRecordStore();
+    FileblockTest::SetUp();
+    Create(kName, kLength, kKeys);
   }
 
-  void Open(bool save) {
-    FileblockOpen(fb_, kName, false, false, save, false);
-    ASSERT_TRUE(IsamSuccess) << IsamError;
-  }
-  void Close() {
-    FileblockClose(fb_);
-    ASSERT_TRUE(IsamSuccess) << IsamError;
-  }
   void Insert(int key) {
     IndexInsert(fb_, 1, key, Key(key));
     ASSERT_TRUE(IsamSuccess) << "insert " << key << ": " << IsamError;
@@ -229,35 +216,6 @@ class InterchangeGoldenTest : public ::testing::Test {
     ASSERT_TRUE(IsamSuccess) << IsamError;
     checkpoint(phase);
   }
-
-  std::map<std::string, std::vector<uint8_t>> Snapshot() const {
-    std::map<std::string, std::vector<uint8_t>> out;
-    for (const std::string& name : files_->Names()) out[name] = files_->Contents(name);
-    return out;
-  }
-  // Brings the files back to a snapshot (the fileblock must be closed).
-  void Restore(const std::map<std::string, std::vector<uint8_t>>& snapshot) {
-    StopRecordStore();
-    files_->Reboot();
-    for (const std::string& name : files_->Names()) {
-      if (snapshot.count(name) == 0) {
-        ASSERT_EQ(files_->Erase(name), Status::Ok());
-      }
-    }
-    for (const auto& [name, bytes] : snapshot) files_->SetContents(name, bytes);
-    StartRecordStore(0, 10000, 0);
-  }
-  // The machine stops; what was not committed is lost. It starts again.
-  void Reboot() {
-    FileblockClose(fb_);
-    fb_ = nullptr;
-    StopRecordStore();
-    files_->Reboot(RebootMode::kDropUnsynced);
-    StartRecordStore(0, 10000, 0);
-  }
-
-  ScopedFaultFiles files_;
-  Fileblock* fb_ = nullptr;
 };
 
 TEST_F(InterchangeGoldenTest, FixedWorkloadLeavesTheFilesTheTreeAlgorithmsGive) {

@@ -1,7 +1,7 @@
 // Shared operation in a single-user store: every request passes the common checks and is
 // then accepted without effect. No file is opened shared and no byte range is locked.
 #include "store/isam.h"
-#include "store/api_edge.h"
+#include "store/internal/api_edge.h"
 
 bool NetworkInUse() {
   store::CallScope call;

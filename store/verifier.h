@@ -11,8 +11,6 @@
 #include <string_view>
 #include <vector>
 
-#include "store/file_services.h"
-
 namespace store {
 
 inline constexpr size_t kMaxFindings = 200;
@@ -25,9 +23,5 @@ struct VerifyReport {
 
 // name as FileblockOpen takes it ("data[;index]").
 VerifyReport VerifyFileblock(std::string_view name);
-
-// The checks of an index file alone: its index_count headers and every tree and free
-// chain in it. Findings are appended.
-void VerifyIndexFile(File& index, int index_count, std::vector<std::string>& findings);
 
 }  // namespace store

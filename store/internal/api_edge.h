@@ -1,0 +1,37 @@
+// The edge between the public API (isam.h) and the store's internals.
+//
+// Every public operation (except FileExists and WithExtension) starts with a
+// CallScope, which clears IsamSuccess/IsamError, and ends by handing its Status to
+// Finish, which sets them once. Internal code never reads or writes the globals.
+//
+//   void RecordRead(Fileblock* h, RecordRef ref, std::span<uint8_t> dest) {
+//     store::CallScope call;
+//     if (!call.CheckHandle(h)) return;            // 10455, 10445 set for you
+//     call.Finish(store::ReadRecord(*h, ref, dest), h);
+//   }
+#pragma once
+
+#include "store/errors.h"
+#include "store/internal/fileblock.h"
+
+namespace store {
+
+class CallScope {
+ public:
+  CallScope();  // IsamSuccess := true, IsamError := 0
+
+  // The common argument checks, in order. Each sets the error and returns false when it fails.
+  bool CheckStarted();                                       // 10455
+  bool CheckHandle(const Fileblock* handle);                 // 10455, 10445
+  bool CheckKey(const Fileblock* handle, int key_number);    // 10455, 10445, 10164
+
+  // Sets the globals from status; a 10140 on a read-only fileblock becomes 10397.
+  void Finish(Status status, const Fileblock* handle = nullptr);
+};
+
+// True when handle is one of the open fileblocks and carries the validity mark. Safe on
+// any pointer value: it is looked up in the open list before it is dereferenced.
+bool IsOpenHandle(const Fileblock* handle);
+bool StoreStarted();
+
+}  // namespace store

@@ -1,0 +1,238 @@
+// The POSIX file services (Files() and SetFileServices live in file_services_registry.cpp).
+//
+// PosixErrorFor (file_services_posix.h) is the one place where errno becomes a store
+// error number. Every call retries on EINTR: the store's SIGTERM/SIGHUP handler is
+// installed without SA_RESTART, so that a blocked key wait wakes up, and file calls must
+// not fail because of it.
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "store/file_services.h"
+#include "store/internal/file_services_posix.h"
+
+namespace store {
+
+Status PosixErrorFor(int err, PosixCall call) {
+  switch (err) {
+    case ENOENT:
+    case ENOTDIR:
+      // A missing directory on create is "path not found"; on open, erase and rename
+      // "file not found". The other calls work on an open file: there it is unexpected.
+      if (call == PosixCall::kCreate) return Status(kErrPathNotFound);
+      return Status(call == PosixCall::kOther ? kErrOs : kErrFileNotFound);
+    case EXDEV:
+      return Status(kErrPathNotFound);
+    case EMFILE:
+    case ENFILE:
+      return Status(kErrTooManyOpenFiles);
+    case EBADF:
+      return Status(kErrInvalidHandle);
+    case EINVAL:
+      return Status(call == PosixCall::kOpen || call == PosixCall::kCreate ? kErrInvalidAccess
+                                                                           : kErrOs);
+    case ENOMEDIUM:
+    case ENXIO:
+    case ENODEV:
+    case EBUSY:
+    case ETIMEDOUT:
+      return Status(kErrNotReady);
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return Status(kErrShortWrite);
+    default:
+      return Status(kErrOs);
+  }
+}
+
+namespace {
+
+// Makes the directory entry of a newly created file durable.
+Status CommitDirectoryOf(const std::string& name) {
+  size_t slash = name.find_last_of('/');
+  std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : name.substr(0, slash));
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return PosixErrorFor(errno, PosixCall::kOther);
+  int rc;
+  do rc = ::fsync(fd); while (rc != 0 && errno == EINTR);
+  int err = errno;
+  ::close(fd);
+  // Some file systems cannot sync a directory; the file's own data is still committed.
+  if (rc != 0 && err != EINVAL && err != EROFS) return PosixErrorFor(err, PosixCall::kOther);
+  return Status::Ok();
+}
+
+class PosixFile : public File {
+ public:
+  PosixFile(int fd, std::string name, bool read_only, bool created)
+      : fd_(fd), name_(std::move(name)), read_only_(read_only), directory_pending_(created) {}
+  ~PosixFile() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  Status ReadAt(uint64_t offset, std::span<uint8_t> out, size_t* got) override {
+    if (got != nullptr) *got = 0;
+    if (fd_ < 0) return Status(kErrInvalidHandle);
+    size_t done = 0;
+    while (done < out.size()) {
+      ssize_t n = ::pread(fd_, out.data() + done, out.size() - done,
+                          static_cast<off_t>(offset + done));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        if (got != nullptr) *got = done;
+        return PosixErrorFor(errno, PosixCall::kOther);
+      }
+      if (n == 0) break;
+      done += static_cast<size_t>(n);
+    }
+    if (got != nullptr) *got = done;
+    return done == out.size() ? Status::Ok() : Status(kErrShortRead);
+  }
+
+  Status WriteAt(uint64_t offset, std::span<const uint8_t> data) override {
+    if (fd_ < 0) return Status(kErrInvalidHandle);
+    // A read-only file refuses writes as access denied, which callers turn into 10397.
+    if (read_only_) return Status(kErrOs);
+    size_t done = 0;
+    while (done < data.size()) {
+      ssize_t n = ::pwrite(fd_, data.data() + done, data.size() - done,
+                           static_cast<off_t>(offset + done));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return PosixErrorFor(errno, PosixCall::kOther);
+      }
+      if (n == 0) return Status(kErrShortWrite);
+      done += static_cast<size_t>(n);
+    }
+    return Status::Ok();
+  }
+
+  Status Size(uint64_t& size) override {
+    if (fd_ < 0) return Status(kErrInvalidHandle);
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) return PosixErrorFor(errno, PosixCall::kOther);
+    size = static_cast<uint64_t>(st.st_size);
+    return Status::Ok();
+  }
+
+  Status Truncate(uint64_t size) override {
+    if (fd_ < 0) return Status(kErrInvalidHandle);
+    if (read_only_) return Status(kErrOs);
+    int rc;
+    do rc = ::ftruncate(fd_, static_cast<off_t>(size)); while (rc != 0 && errno == EINTR);
+    return rc == 0 ? Status::Ok() : PosixErrorFor(errno, PosixCall::kOther);
+  }
+
+  Status Commit() override {
+    if (fd_ < 0) return Status(kErrInvalidHandle);
+    int rc;
+    do rc = ::fsync(fd_); while (rc != 0 && errno == EINTR);
+    if (rc != 0) {
+      // A read-only descriptor on some file systems cannot be synced; nothing was written.
+      if (read_only_ && errno == EBADF) return Status::Ok();
+      return PosixErrorFor(errno, PosixCall::kOther);
+    }
+    if (directory_pending_) {
+      STORE_RETURN_IF_ERROR(CommitDirectoryOf(name_));
+      directory_pending_ = false;
+    }
+    return Status::Ok();
+  }
+
+  Status Close() override {
+    if (fd_ < 0) return Status(kErrInvalidHandle);
+    int fd = fd_;
+    fd_ = -1;
+    // After close() the descriptor is gone whatever it returns, EINTR included.
+    if (::close(fd) != 0 && errno != EINTR) return PosixErrorFor(errno, PosixCall::kOther);
+    return Status::Ok();
+  }
+
+ private:
+  int fd_;
+  std::string name_;
+  bool read_only_;
+  bool directory_pending_;
+};
+
+int OpenRetrying(const std::string& name, int flags) {
+  int fd;
+  do fd = ::open(name.c_str(), flags | O_CLOEXEC, 0666); while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+class PosixFileServices : public FileServices {
+ public:
+  Status Create(const std::string& name, std::unique_ptr<File>& out) override {
+    int fd = OpenRetrying(name, O_RDWR | O_CREAT | O_TRUNC);
+    if (fd < 0) return PosixErrorFor(errno, PosixCall::kCreate);
+    out = std::make_unique<PosixFile>(fd, name, false, true);
+    return Status::Ok();
+  }
+
+  Status Open(const std::string& name, bool read_only, std::unique_ptr<File>& out) override {
+    int fd = OpenRetrying(name, read_only ? O_RDONLY : O_RDWR);
+    if (fd < 0) return PosixErrorFor(errno, PosixCall::kOpen);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+      // A directory opens read-only on Linux but is no file to the store: access denied.
+      ::close(fd);
+      return Status(kErrOs);
+    }
+    out = std::make_unique<PosixFile>(fd, name, read_only, false);
+    return Status::Ok();
+  }
+
+  Status Erase(const std::string& name) override {
+    if (::unlink(name.c_str()) != 0) return PosixErrorFor(errno, PosixCall::kErase);
+    return Status::Ok();
+  }
+
+  Status Rename(const std::string& from, const std::string& to) override {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+      return Status::Ok();
+    }
+    if (errno != EINVAL && errno != ENOSYS) return RenameError(errno);
+    // The file system cannot rename without replacing: a hard link fails when the target
+    // exists, so link and unlink give the same guarantee.
+    if (::link(from.c_str(), to.c_str()) != 0) return RenameError(errno);
+    if (::unlink(from.c_str()) != 0) {
+      int err = errno;
+      ::unlink(to.c_str());
+      return RenameError(err);
+    }
+    return Status::Ok();
+  }
+
+  Status Exists(const std::string& name, bool& exists) override {
+    struct stat st {};
+    exists = false;
+    if (::stat(name.c_str(), &st) == 0) {
+      exists = true;
+      return Status::Ok();
+    }
+    if (errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG) return Status::Ok();
+    return PosixErrorFor(errno, PosixCall::kOther);
+  }
+
+ private:
+  static Status RenameError(int err) {
+    // An existing target is "access denied", never a replacement.
+    if (err == EEXIST || err == ENOTEMPTY) return Status(kErrOs);
+    return PosixErrorFor(err, PosixCall::kRename);
+  }
+};
+
+}  // namespace
+
+FileServices& PosixFiles() {
+  static PosixFileServices services;
+  return services;
+}
+
+}  // namespace store

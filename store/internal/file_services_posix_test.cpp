@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "store/file_services.h"
+#include "store/internal/file_services_posix.h"
+#include "testing/store_session.h"
+#include "testing/temp_dir.h"
+
+namespace store {
+namespace {
+
+using testing_support::FileBytes;
+using testing_support::WriteFileBytes;
+
+class PosixFilesTest : public ::testing::Test {
+ protected:
+  FileServices& files_ = PosixFiles();
+  testing_support::TempDir dir_;
+};
+
+TEST_F(PosixFilesTest, ErrorsOfTheOperatingSystemMapToTheirNumbers) {
+  WriteFileBytes(dir_.File("there"), {1});
+  std::filesystem::create_directory(dir_.File("folder"));
+  std::unique_ptr<File> f;
+  bool exists = true;
+  struct Case {
+    const char* what;
+    std::function<Status()> call;
+    int16_t error;
+  };
+  const Case cases[] = {
+      {"create in a missing directory", [&] { return files_.Create(dir_.File("no/x"), f); }, kErrPathNotFound},
+      {"open a missing file", [&] { return files_.Open(dir_.File("missing"), true, f); }, kErrFileNotFound},
+      {"open below a missing directory", [&] { return files_.Open(dir_.File("no/x"), false, f); }, kErrFileNotFound},
+      {"open a directory", [&] { return files_.Open(dir_.File("folder"), true, f); }, kErrOs},
+      {"erase a missing file", [&] { return files_.Erase(dir_.File("missing")); }, kErrFileNotFound},
+      {"rename a missing file", [&] { return files_.Rename(dir_.File("missing"), dir_.File("y")); }, kErrFileNotFound},
+      {"missing file exists", [&] { return files_.Exists(dir_.File("missing"), exists); }, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.call().code(), c.error) << c.what;
+  EXPECT_FALSE(exists);
+}
+
+TEST(PosixErrorMapping, EachErrnoGivesItsNumberForTheCallItCameFrom) {
+  using C = PosixCall;
+  struct Case {
+    int err;
+    PosixCall call;
+    int16_t error;
+  };
+  const Case cases[] = {
+      // A missing file or path: only opening, erasing and renaming find a file missing.
+      {ENOENT, C::kCreate, kErrPathNotFound},
+      {ENOTDIR, C::kCreate, kErrPathNotFound},
+      {ENOENT, C::kOpen, kErrFileNotFound},
+      {ENOTDIR, C::kOpen, kErrFileNotFound},
+      {ENOENT, C::kErase, kErrFileNotFound},
+      {ENOENT, C::kRename, kErrFileNotFound},
+      {ENOTDIR, C::kRename, kErrFileNotFound},
+      {ENOENT, C::kOther, kErrOs},
+      {ENOTDIR, C::kOther, kErrOs},
+      {EXDEV, C::kRename, kErrPathNotFound},
+      {EMFILE, C::kOpen, kErrTooManyOpenFiles},
+      {ENFILE, C::kCreate, kErrTooManyOpenFiles},
+      {EBADF, C::kOther, kErrInvalidHandle},
+      {EINVAL, C::kOpen, kErrInvalidAccess},
+      {EINVAL, C::kCreate, kErrInvalidAccess},
+      {EINVAL, C::kOther, kErrOs},
+      {ENOMEDIUM, C::kOther, kErrNotReady},
+      {ETIMEDOUT, C::kOpen, kErrNotReady},
+      {ENOSPC, C::kOther, kErrShortWrite},
+      {EDQUOT, C::kOther, kErrShortWrite},
+      {EACCES, C::kOpen, kErrOs},
+      {EIO, C::kOther, kErrOs},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PosixErrorFor(c.err, c.call).code(), c.error)
+        << "errno " << c.err << " from call kind " << static_cast<int>(c.call);
+  }
+}
+
+TEST_F(PosixFilesTest, RenameNeverReplacesAnExistingFile) {
+  WriteFileBytes(dir_.File("from"), {1, 2});
+  WriteFileBytes(dir_.File("to"), {3});
+  EXPECT_EQ(files_.Rename(dir_.File("from"), dir_.File("to")).code(), kErrOs);
+  EXPECT_EQ(FileBytes(dir_.File("from")), (std::vector<uint8_t>{1, 2}));
+  EXPECT_EQ(FileBytes(dir_.File("to")), (std::vector<uint8_t>{3}));
+  EXPECT_TRUE(files_.Rename(dir_.File("from"), dir_.File("new")).ok());
+  EXPECT_FALSE(std::filesystem::exists(dir_.File("from")));
+  EXPECT_EQ(FileBytes(dir_.File("new")), (std::vector<uint8_t>{1, 2}));
+}
+
+TEST_F(PosixFilesTest, ReadsWritesAndClosedFiles) {
+  std::unique_ptr<File> f;
+  ASSERT_TRUE(files_.Create(dir_.File("f"), f).ok());
+  const std::vector<uint8_t> data = {1, 2, 3};
+  ASSERT_TRUE(f->WriteAt(5, data).ok());  // the gap reads as zeros
+  uint64_t size = 0;
+  ASSERT_TRUE(f->Size(size).ok());
+  EXPECT_EQ(size, 8u);
+  std::vector<uint8_t> out(6, 0xEE);
+  size_t got = 99;
+  EXPECT_EQ(f->ReadAt(4, out, &got).code(), kErrShortRead);
+  EXPECT_EQ(got, 4u);
+  EXPECT_EQ(out, (std::vector<uint8_t>{0, 1, 2, 3, 0xEE, 0xEE}));
+  EXPECT_TRUE(f->Truncate(6).ok());
+  EXPECT_TRUE(f->Commit().ok());
+  EXPECT_TRUE(f->Close().ok());
+  EXPECT_EQ(FileBytes(dir_.File("f")), (std::vector<uint8_t>{0, 0, 0, 0, 0, 1}));
+  EXPECT_EQ(f->ReadAt(0, out).code(), kErrInvalidHandle);
+  EXPECT_EQ(f->WriteAt(0, data).code(), kErrInvalidHandle);
+  EXPECT_EQ(f->Close().code(), kErrInvalidHandle);
+
+  ASSERT_TRUE(files_.Open(dir_.File("f"), true, f).ok());
+  EXPECT_EQ(f->WriteAt(0, data).code(), kErrOs);  // read-only: access denied
+  EXPECT_EQ(f->Truncate(0).code(), kErrOs);
+  EXPECT_TRUE(f->Commit().ok());
+  EXPECT_EQ(FileBytes(dir_.File("f")).size(), 6u);
+
+  ASSERT_TRUE(files_.Create(dir_.File("f"), f).ok());  // create replaces
+  EXPECT_EQ(FileBytes(dir_.File("f")).size(), 0u);
+}
+
+TEST_F(PosixFilesTest, DiskFullAndTooManyOpenFiles) {
+  std::unique_ptr<File> full;
+  if (files_.Open("/dev/full", false, full).ok()) {
+    const std::vector<uint8_t> data(10, 1);
+    EXPECT_EQ(full->WriteAt(0, data).code(), kErrShortWrite);
+  }
+  WriteFileBytes(dir_.File("f"), {1});
+  const std::string name = dir_.File("f");
+  EXPECT_EXIT(
+      {
+        struct rlimit limit {};
+        getrlimit(RLIMIT_NOFILE, &limit);
+        std::vector<std::unique_ptr<File>> open;
+        Status status;
+        limit.rlim_cur = 64;
+        setrlimit(RLIMIT_NOFILE, &limit);
+        for (int i = 0; i < 100 && status.ok(); ++i) {
+          open.emplace_back();
+          status = PosixFiles().Open(name, true, open.back());
+        }
+        _exit(status.code() == kErrTooManyOpenFiles ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+TEST(FileServicesSwitch, TestsInstallTheirOwnAndGetPosixBack) {
+  EXPECT_EQ(&Files(), &PosixFiles());
+  struct Refusing : FileServices {
+    Status Create(const std::string&, std::unique_ptr<File>&) override { return Status(kErrNotReady); }
+    Status Open(const std::string&, bool, std::unique_ptr<File>&) override { return Status(kErrNotReady); }
+    Status Erase(const std::string&) override { return Status(kErrNotReady); }
+    Status Rename(const std::string&, const std::string&) override { return Status(kErrNotReady); }
+    Status Exists(const std::string&, bool&) override { return Status(kErrNotReady); }
+  } refusing;
+  SetFileServices(&refusing);
+  EXPECT_FALSE(FileExists("anything"));
+  EXPECT_EQ(IsamError, kErrNotReady);  // the one error FileExists reports
+  EXPECT_EQ(IsamErrorKind(), 2);
+  SetFileServices(nullptr);
+  EXPECT_EQ(&Files(), &PosixFiles());
+}
+
+}  // namespace
+}  // namespace store

@@ -1,0 +1,112 @@
+// The in-memory fileblock handle and its store descriptors, shared by every part of
+// the record store. The store owns every Fileblock from FileblockOpen to
+// FileblockClose; callers hold a non-owning pointer (the public `Fileblock*` handle).
+//
+// Descriptor 0 describes the data file (header fields, flags, LastAllocationReused);
+// descriptors 1..index_count describe the indexes.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "store/file_services.h"
+
+namespace store {
+
+inline constexpr uint32_t kValidityMark = 0x48435241;  // "ARCH" in the file's byte order
+inline constexpr int kMaxIndexes = 100;
+inline constexpr int kMaxKeyLength = 30;
+inline constexpr int kPageCapacity = 62;
+inline constexpr int kHalfPage = 31;
+inline constexpr int kPathDepth = 8;
+inline constexpr int kMaxNameLength = 64;       // a file name formed by WithExtension
+inline constexpr int kMaxArgumentLength = 192;  // longer name arguments are cut
+
+// One step of an index position: a page and an item index 0..62 in it.
+struct PathEntry {
+  int32_t page = 0;
+  uint8_t index = 0;
+};
+
+struct StoreDescriptor {
+  uint32_t entry_count = 0;        // indexes only
+  int32_t first_free = -1;         // head of the deleted chain, -1 when empty
+  uint32_t free_count = 0;
+  uint32_t slots_used = 0;         // highest slot (record or page) ever allocated
+  uint32_t size = 0;               // RecordLength (data) or PageSize (index)
+  int32_t root_page = 0;           // 0 when the index is empty
+  bool allow_duplicates = false;
+  bool header_changed = false;
+  bool last_allocation_reused = false;
+  bool auto_reposition = true;
+  bool position_valid = false;
+  uint8_t key_length = 0;          // 1..30
+  uint32_t key_offset = 0;         // start of this index's region in every IndexSlot
+  std::array<PathEntry, kPathDepth> path{};
+  uint8_t depth = 0;               // path entries in use; 0 = no position
+};
+
+// A page of one index, by number.
+struct PageId {
+  int key_number = 0;
+  int32_t page_no = 0;
+  friend bool operator==(const PageId&, const PageId&) = default;
+};
+
+// A page the journal can restore: from its before-image, or (a page taken from a free
+// chain) from the header record that gives it its DeletedLink back. It may reach the
+// index file once the journal's first restorable_at bytes of records are committed.
+struct JournaledPage {
+  PageId page;
+  size_t restorable_at = 0;        // 0: a new page beyond the file, which needs nothing
+};
+
+// The Save-mode work of one journaled call: the descriptor it changes and that
+// descriptor's header as the call found it.
+struct SaveOperation {
+  int key_number = 0;              // 0 for a record call
+  StoreDescriptor header_before;
+  bool header_journaled = false;   // a record restoring header_before is in the journal
+};
+
+// The Save-mode journal of a fileblock between the start of a journaled call and its end
+// (journal.h). The records and the before-images belong to the journal as a whole; the
+// operation is the call being journaled, the one descriptor it changes.
+struct SaveModeState {
+  bool active = false;                 // a journaled call is in progress
+  std::vector<uint8_t> records;        // every record so far, from file offset 1
+  size_t committed = 0;                // bytes of records written and committed
+  bool file_written = false;           // the journal file was written since the start
+  std::vector<JournaledPage> journaled_pages;  // pages changed or allocated, each once
+  SaveOperation operation;
+};
+
+// An open OS file of the fileblock and its name.
+struct OpenFile {
+  std::unique_ptr<File> file;  // null when closed
+  std::string name;
+  bool is_open() const { return file != nullptr; }
+};
+
+struct Fileblock {
+  uint32_t mark = 0;               // kValidityMark while open
+  OpenFile data;
+  OpenFile index;
+  OpenFile journal;
+  int index_count = 0;             // 0..100
+  uint32_t slot_size = 0;          // bytes of one IndexSlot
+  uint32_t slot_count = 0;         // IndexSlots after slot 0 in the index file
+  std::vector<StoreDescriptor> descriptors;  // 0 = data file, 1..index_count = indexes
+  bool modified = false;
+  bool read_only = false;
+  bool save_mode = false;
+  SaveModeState save_state;        // Save mode only
+
+  StoreDescriptor& data_descriptor() { return descriptors[0]; }
+  StoreDescriptor& index_descriptor(int key_number) { return descriptors[key_number]; }
+};
+
+}  // namespace store

@@ -1,0 +1,113 @@
+// Creating a fileblock: a data file of one header slot and, with indexes, an index file
+// of slot 0 holding the IndexHeaders (layouts in data_file.cpp and index_file.cpp).
+//
+// Every argument is checked before any file is touched, so a bad definition never
+// destroys the fileblock it would have replaced.
+#include <new>
+#include <vector>
+
+#include "store/internal/api_edge.h"
+#include "store/internal/data_file.h"
+#include "store/internal/fileblock_name.h"
+#include "store/internal/fileblock_ops.h"
+#include "store/internal/index_file.h"
+
+namespace store {
+namespace {
+
+Status CheckArguments(int32_t record_length, int16_t index_count,
+                      std::span<const KeyDefinition> definitions) {
+  // When several checks fail, the last one listed gives the error.
+  Status status;
+  if (record_length < kMinRecordLength) status = Status(kErrRecordTooShort);
+  if (record_length > kMaxRecordLength) status = Status(kErrRebuildRecordLength);
+  uint16_t count = static_cast<uint16_t>(index_count);
+  if (count > kMaxIndexes) return Status(kErrTooManyIndexes);
+  if (!status.ok()) return status;
+  if (definitions.size() < count) return Status(kErrBadKeyLength);
+  for (uint16_t i = 0; i < count; ++i) {
+    if (definitions[i].length < 1 || definitions[i].length > kMaxKeyLength) {
+      return Status(kErrBadKeyLength);
+    }
+  }
+  return Status::Ok();
+}
+
+Status WriteDataFile(File& file, uint32_t record_length, int index_count) {
+  StoreDescriptor data;
+  data.size = record_length;
+  std::vector<uint8_t> slot0(record_length, 0);
+  auto header = EncodeDataHeader(data, index_count, 0);
+  std::copy(header.begin(), header.end(), slot0.begin());
+  STORE_RETURN_IF_ERROR(file.WriteAt(0, slot0));
+  return file.Commit();
+}
+
+Status WriteIndexFile(File& file, std::span<const KeyDefinition> definitions) {
+  std::vector<uint8_t> slot0;
+  for (const KeyDefinition& definition : definitions) {
+    StoreDescriptor index;
+    index.size = PageSizeFor(definition.length);
+    index.allow_duplicates = definition.allow_duplicates;
+    std::vector<uint8_t> region(index.size, 0);
+    auto header = EncodeIndexHeader(index);
+    std::copy(header.begin(), header.end(), region.begin());
+    slot0.insert(slot0.end(), region.begin(), region.end());
+  }
+  STORE_RETURN_IF_ERROR(file.WriteAt(0, slot0));
+  return file.Commit();
+}
+
+// Creates, fills and closes one file; on failure the caller erases it.
+template <typename Fill>
+Status MakeFile(const std::string& name, bool& created, Fill fill) {
+  std::unique_ptr<File> file;
+  STORE_RETURN_IF_ERROR(Files().Create(name, file));
+  created = true;
+  Status status = fill(*file);
+  Status closed = file->Close();
+  return status.ok() ? closed : status;
+}
+
+}  // namespace
+
+Status CreateFileblock(std::string_view name, int32_t record_length, int16_t index_count,
+                       std::span<const KeyDefinition> definitions) {
+  STORE_RETURN_IF_ERROR(CheckArguments(record_length, index_count, definitions));
+  const FileblockName names = ParseFileblockName(name);
+  const std::string data_name = names.DataFile();
+  const std::string index_name = names.IndexFile();
+  (void)Files().Erase(index_name);
+  (void)Files().Erase(names.JournalFile());
+  (void)Files().Erase(data_name);
+
+  bool data_created = false;
+  bool index_created = false;
+  Status status;
+  try {
+    status = MakeFile(data_name, data_created, [&](File& file) {
+      return WriteDataFile(file, static_cast<uint32_t>(record_length), index_count);
+    });
+    if (status.ok() && index_count > 0) {
+      status = MakeFile(index_name, index_created, [&](File& file) {
+        return WriteIndexFile(file, definitions.first(static_cast<size_t>(index_count)));
+      });
+    }
+  } catch (const std::bad_alloc&) {
+    status = Status(kErrNoDescriptorMemory);
+  }
+  if (!status.ok()) {
+    if (index_created) (void)Files().Erase(index_name);
+    if (data_created) (void)Files().Erase(data_name);
+  }
+  return status;
+}
+
+}  // namespace store
+
+void FileblockCreate(std::string_view name, int32_t recordLength, int16_t indexCount,
+                     std::span<const KeyDefinition> definitions) {
+  store::CallScope call;
+  if (!call.CheckStarted()) return;
+  call.Finish(store::CreateFileblock(name, recordLength, indexCount, definitions));
+}

@@ -1,0 +1,46 @@
+// Creating, opening, closing and flushing fileblocks: the internal forms of the public
+// FileblockCreate/Open/Close/Flush (the rebuild calls these directly).
+//
+// CreateFileblock checks every argument before it touches a file: 10020 record length
+// below 21, 10412 above 65,535, 10050 more than 100 indexes, 10055 a key length outside
+// 1..30 (or a definition missing). A failure after the files were begun erases them.
+//
+// OpenFileblock gives, besides the file errors: 10070 a data file shorter than its
+// header, 10060 a header naming more than 100 indexes, 10020/10412 a header record
+// length below 21 or above 65,535, 10010 an index file that cannot be opened or read, an
+// UpdateFlag of 1 or a SlotsUsed beyond the slots its file holds, 10121/10120 an index
+// header whose page size is not exact or gives a key length outside 1..30, 10440 a
+// journal found on a read-only open, 10180 a failed replay. A failed open leaves `out`
+// unchanged and every file as it found it (except a journal that replayed).
+//
+// CloseFileblock: a failed write of pages or headers leaves the fileblock open (the
+// error is reported and fb kept); a failure while closing the files is 10160, and then
+// the fileblock is released all the same (fb becomes null).
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "store/isam.h"
+#include "store/errors.h"
+#include "store/internal/fileblock.h"
+
+namespace store {
+
+inline constexpr int32_t kMaxRecordLength = 65535;
+
+struct OpenOptions {
+  bool read_only = false;
+  bool all_read_only = false;
+  bool save_mode = false;
+  bool shared = false;  // single-user store: ignored
+};
+
+Status CreateFileblock(std::string_view name, int32_t record_length, int16_t index_count,
+                       std::span<const KeyDefinition> definitions);
+Status OpenFileblock(std::string_view name, const OpenOptions& options, Fileblock*& out);
+Status CloseFileblock(Fileblock*& fb);
+Status FlushFileblock(Fileblock& fb);
+
+}  // namespace store

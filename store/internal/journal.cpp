@@ -1,0 +1,491 @@
+// The Save-mode journal (NAME.DIA). Little-endian throughout.
+//
+//   OFFSET  SIZE  JOURNAL FILE
+//   0       1     written when the file is created; not interpreted
+//   1       ...   records, one after the other, in the order written
+//
+//   OFFSET      SIZE     PAGE RECORD: before-image of an index page
+//                        (L = key length of its index, w = its item count)
+//   0           2        w, 1..62 (also the record type)
+//   2           2        KeyNumber
+//   4           2        high 16 bits of the left child (not interpreted on replay)
+//   6           w(L+9)   the items in disk form
+//   6+w(L+9)    4        page number
+//   10+w(L+9)   4        left child
+//
+//   OFFSET  SIZE  HEADER RECORD (34 bytes)
+//   0       2     1000
+//   2       2     KeyNumber, 0 for the data file
+//   4       26    header image: the DataHeader (UpdateFlag 0, then five zero bytes) or
+//                 the IndexHeader
+//   30      4     link: -2 none; otherwise the DeletedLink to write into the slot the
+//                 image's FirstFree names, before the header is loaded from the image
+//
+//   A word 2000 where a record type is expected ends the journal, as does its end; a
+//   record cut short by the end of the file is ignored.
+//
+// Invariants kept here, numbered where the code relies on them:
+//   (1) A page or slot that an operation changes reaches its file only after a record
+//       that restores it is on the device: its before-image (JournalPage), or, for a
+//       page or record slot taken from a deleted chain, a header record whose link
+//       restores the slot's DeletedLink. The pool checks it for index pages before each
+//       write (JournalAllowsWrite, in builds with checks).
+//   (2) After a replay the last header record of each descriptor is the image of the
+//       header as the operation found it, so the header ends as it was.
+//   (3) The journal file holds whole batches of records (one write per commit), so a
+//       power cut cannot leave a hole before a record that reached the device.
+//   (4) Emptying the journal comes after every file the journal protects is committed;
+//       likewise a replay commits what it restored before it empties the journal.
+//   (5) A data file's header in a journal is that of a Save-mode fileblock, whose header
+//       reaches the file after every operation (an unclean fileblock is refused before
+//       any replay): once a replay restored it, no slot past its SlotsUsed is allocated.
+//
+// Several pages from one free chain. The header image of an operation carries the link
+// of one slot only, but an IndexInsert that splits at several levels may take pages
+// P1, P2, ... Pk from its chain, and each loses the DeletedLink in its first four bytes
+// when it is written. For each Pj after the first, the journal gets a header record
+// whose image is the operation's starting header with FirstFree = Pj and whose link is
+// the page Pj pointed to, followed by the starting header again (link -2). Replay
+// applies header records in file order: each Pj gets its link back, and the last record
+// leaves the header as it was (2). The same trick gives a removed data record its
+// DeletedLink of 0 back (JournalRecordRelease). The pages taken from the chain are
+// flagged journaled, so the pool commits the journal before writing them (1).
+#include "store/internal/journal.h"
+
+#include <algorithm>
+#include <span>
+#include <utility>
+
+#include "store/byte_order.h"
+#include "store/internal/data_file.h"
+#include "store/internal/page_pool.h"
+#include "store/internal/slots.h"
+
+namespace store {
+namespace {
+
+constexpr uint64_t kRecordsOffset = 1;
+constexpr uint16_t kHeaderRecordType = 1000;
+constexpr uint16_t kEndRecordType = 2000;
+constexpr size_t kHeaderRecordSize = 34;
+constexpr size_t kPageRecordFixed = 14;  // 6 before the items, 8 after them
+constexpr int32_t kNoLink = -2;
+// A journal holds the before-images of one operation: a few dozen pages at most. A
+// longer file is damaged, and is not read into memory.
+constexpr uint64_t kLargestJournal = 16u << 20;
+
+Status DamagedJournal() { return Status(kErrReplayFailed); }
+
+void AppendHeaderRecord(const Fileblock& fb, int key_number, const StoreDescriptor& image,
+                        int32_t link, std::vector<uint8_t>& out) {
+  uint8_t record[kHeaderRecordSize] = {};
+  PutU16(record, kHeaderRecordType);
+  PutU16(record + 2, static_cast<uint16_t>(key_number));
+  if (key_number == 0) {
+    auto header = EncodeDataHeader(image, fb.index_count, 0);
+    std::copy(header.begin(), header.end(), record + 4);
+  } else {
+    auto header = EncodeIndexHeader(image);
+    std::copy(header.begin(), header.end(), record + 4);
+  }
+  PutI32(record + 30, link);
+  out.insert(out.end(), record, record + kHeaderRecordSize);
+}
+
+// Journals a header image; the operation's own header counts as journaled from now on.
+void JournalImage(Fileblock& fb, const StoreDescriptor& image, int32_t link) {
+  SaveModeState& journal = fb.save_state;
+  AppendHeaderRecord(fb, journal.operation.key_number, image, link, journal.records);
+  journal.operation.header_journaled = true;
+}
+
+// Journals what gives `slot` the DeletedLink `link` back on replay, and then the
+// operation's starting header again, which must stay the last word on it (2).
+void JournalSlotLink(Fileblock& fb, int32_t slot, int32_t link) {
+  const StoreDescriptor before = fb.save_state.operation.header_before;
+  StoreDescriptor image = before;
+  image.first_free = slot;
+  JournalImage(fb, image, link);
+  JournalImage(fb, before, kNoLink);
+}
+
+// True while a journaled call is in progress on fb.
+bool Journaling(const Fileblock& fb) { return fb.save_mode && fb.save_state.active; }
+
+const JournaledPage* FindJournaled(const SaveModeState& journal, PageId page) {
+  for (const JournaledPage& j : journal.journaled_pages) {
+    if (j.page == page) return &j;
+  }
+  return nullptr;
+}
+
+// Each page is journaled at most once in a call: a second before-image would be of a
+// page already changed.
+bool EachPageOnce(const SaveModeState& journal) {
+  const auto& pages = journal.journaled_pages;
+  for (size_t i = 0; i < pages.size(); ++i) {
+    for (size_t j = i + 1; j < pages.size(); ++j) {
+      if (pages[i].page == pages[j].page) return false;
+    }
+  }
+  return true;
+}
+
+// --- Reading a journal ----------------------------------------------------------------
+
+struct ParsedRecord {
+  bool is_page = false;
+  int key_number = 0;
+  int32_t slot = 0;                 // page number, or the slot the link goes to
+  int32_t link = kNoLink;           // header records
+  StoreDescriptor image;            // header records: the decoded header
+  std::vector<uint8_t> page_bytes;  // page records: the page in disk form
+};
+
+bool InRange(int64_t value, int64_t low, int64_t high) { return value >= low && value <= high; }
+
+// Slot `slot` of descriptor key_number lies inside its file.
+bool SlotInFile(const Fileblock& fb, int key_number, int32_t slot, uint64_t file_size,
+                uint64_t bytes) {
+  return slot >= 1 && SlotPosition(fb, key_number, slot) + bytes <= file_size;
+}
+
+// Each parser sets `used` to the size of a complete record, and leaves it alone when the
+// record is cut short by the end of the journal.
+Status ParsePageRecord(const Fileblock& fb, std::span<const uint8_t> rest, uint64_t index_size,
+                       size_t& used, std::vector<ParsedRecord>& out) {
+  if (rest.size() < 6) return Status::Ok();
+  int count = GetU16(rest.data());
+  int key_number = GetU16(rest.data() + 2);
+  if (!InRange(key_number, 1, fb.index_count)) return DamagedJournal();
+  const StoreDescriptor& index = fb.descriptors[key_number];
+  size_t items = static_cast<size_t>(count) * (index.key_length + 9u);
+  if (rest.size() < kPageRecordFixed + items) return Status::Ok();
+  used = kPageRecordFixed + items;
+  ParsedRecord record;
+  record.is_page = true;
+  record.key_number = key_number;
+  record.slot = GetI32(rest.data() + 6 + items);
+  int32_t left_child = GetI32(rest.data() + 10 + items);
+  if (!SlotInFile(fb, key_number, record.slot, index_size, index.size)) return DamagedJournal();
+  record.page_bytes.resize(6 + items);
+  PutU16(record.page_bytes.data(), static_cast<uint16_t>(count));
+  PutI32(record.page_bytes.data() + 2, left_child);
+  std::copy_n(rest.begin() + 6, items, record.page_bytes.begin() + 6);
+  IndexPage check;
+  if (!DecodePage(record.page_bytes, index.key_length, check).ok()) return DamagedJournal();
+  out.push_back(std::move(record));
+  return Status::Ok();
+}
+
+Status ParseHeaderRecord(const Fileblock& fb, std::span<const uint8_t> rest,
+                         const uint64_t file_sizes[2], size_t& used,
+                         std::vector<ParsedRecord>& out) {
+  if (rest.size() < kHeaderRecordSize) return Status::Ok();
+  used = kHeaderRecordSize;
+  ParsedRecord record;
+  record.key_number = GetU16(rest.data() + 2);
+  record.link = GetI32(rest.data() + 30);
+  if (!InRange(record.key_number, 0, fb.index_count)) return DamagedJournal();
+  const StoreDescriptor& now = fb.descriptors[record.key_number];
+  record.image = now;
+  if (record.key_number == 0) {
+    int32_t index_count = 0;
+    DecodeDataHeader(std::span<const uint8_t, kDataHeaderSize>(rest.data() + 4, kDataHeaderSize),
+                     record.image, index_count);
+    if (index_count != fb.index_count) return DamagedJournal();
+  } else {
+    DecodeIndexHeader(
+        std::span<const uint8_t, kIndexHeaderSize>(rest.data() + 4, kIndexHeaderSize),
+        record.image);
+    // A header as an operation found it uses no page beyond those the file has.
+    if (record.image.slots_used > fb.slot_count ||
+        !InRange(record.image.root_page, 0, record.image.slots_used)) {
+      return DamagedJournal();
+    }
+  }
+  const StoreDescriptor& image = record.image;
+  if (image.size != now.size) return DamagedJournal();
+  if (image.first_free != -1 && !InRange(image.first_free, 1, image.slots_used)) {
+    return DamagedJournal();
+  }
+  if (record.link != kNoLink) {
+    record.slot = image.first_free;
+    uint64_t size = file_sizes[record.key_number == 0 ? 0 : 1];
+    if (!SlotInFile(fb, record.key_number, record.slot, size, 4) ||
+        !InRange(record.link, -1, image.slots_used)) {
+      return DamagedJournal();
+    }
+  }
+  out.push_back(std::move(record));
+  return Status::Ok();
+}
+
+// Checks the whole journal before anything is applied, so that a damaged journal
+// changes nothing.
+Status ParseJournal(const Fileblock& fb, std::span<const uint8_t> bytes,
+                    std::vector<ParsedRecord>& out) {
+  uint64_t sizes[2] = {0, 0};
+  if (fb.data.is_open() && !fb.data.file->Size(sizes[0]).ok()) return DamagedJournal();
+  if (fb.index.is_open() && !fb.index.file->Size(sizes[1]).ok()) return DamagedJournal();
+  size_t at = 0;
+  while (bytes.size() - at >= 2) {
+    std::span<const uint8_t> rest = bytes.subspan(at);
+    uint16_t type = GetU16(rest.data());
+    size_t used = rest.size() + 1;  // a record cut short ends the loop
+    if (type >= 1 && type <= kPageCapacity) {
+      STORE_RETURN_IF_ERROR(ParsePageRecord(fb, rest, sizes[1], used, out));
+    } else if (type == kHeaderRecordType) {
+      STORE_RETURN_IF_ERROR(ParseHeaderRecord(fb, rest, sizes, used, out));
+    } else if (type == kEndRecordType) {
+      break;
+    } else {
+      return DamagedJournal();
+    }
+    if (used > rest.size()) break;
+    at += used;
+  }
+  return Status::Ok();
+}
+
+// --- Applying a journal ---------------------------------------------------------------
+
+void LoadHeader(StoreDescriptor& into, const StoreDescriptor& image) {
+  into.entry_count = image.entry_count;
+  into.first_free = image.first_free;
+  into.free_count = image.free_count;
+  into.slots_used = image.slots_used;
+  into.size = image.size;
+  into.root_page = image.root_page;
+  into.allow_duplicates = image.allow_duplicates;
+}
+
+// A record appended by an undone insertion lies past the restored SlotsUsed, where a
+// rebuild (which copies every slot of the file) would bring it back, possibly torn.
+// Those slots are not allocated (5), so the file loses them.
+Status CutDataFileToSlots(Fileblock& fb) {
+  const StoreDescriptor& data = fb.data_descriptor();
+  const uint64_t length = (static_cast<uint64_t>(data.slots_used) + 1) * data.size;
+  uint64_t size = 0;
+  STORE_RETURN_IF_ERROR(fb.data.file->Size(size));
+  return size > length ? fb.data.file->Truncate(length) : Status::Ok();
+}
+
+Status ApplyRecords(Fileblock& fb, const std::vector<ParsedRecord>& records) {
+  bool wrote_data = false;
+  bool wrote_index = false;
+  for (const ParsedRecord& record : records) {
+    if (record.is_page) {
+      STORE_RETURN_IF_ERROR(fb.index.file->WriteAt(
+          SlotPosition(fb, record.key_number, record.slot), record.page_bytes));
+      wrote_index = true;
+      continue;
+    }
+    bool data = record.key_number == 0;
+    (data ? wrote_data : wrote_index) = true;
+    if (record.link != kNoLink) {
+      uint8_t link[4];
+      PutI32(link, record.link);
+      File& file = *(data ? fb.data.file : fb.index.file);
+      STORE_RETURN_IF_ERROR(file.WriteAt(SlotPosition(fb, record.key_number, record.slot), link));
+    }
+    LoadHeader(fb.descriptors[record.key_number], record.image);
+    STORE_RETURN_IF_ERROR(data ? WriteDataHeader(fb) : WriteIndexHeader(fb, record.key_number));
+  }
+  if (wrote_data) STORE_RETURN_IF_ERROR(CutDataFileToSlots(fb));
+  // What was restored must be on the device before the journal may be emptied (4).
+  if (wrote_data) STORE_RETURN_IF_ERROR(fb.data.file->Commit());
+  if (wrote_index) STORE_RETURN_IF_ERROR(fb.index.file->Commit());
+  return Status::Ok();
+}
+
+Status EmptyJournalFile(Fileblock& fb) {
+  STORE_RETURN_IF_ERROR(fb.journal.file->Truncate(kRecordsOffset));
+  return fb.journal.file->Commit();
+}
+
+// After a replay at open the slot grid must follow the headers as restored, not as they
+// were read: a power cut may have kept an operation's header and lost the slots it added
+// to the file, and a page given a slot that is not in the file could not be read back.
+void RecountSlots(Fileblock& fb) {
+  fb.slot_count = 0;
+  for (int k = 1; k <= fb.index_count; ++k) {
+    fb.slot_count = std::max(fb.slot_count, fb.descriptors[k].slots_used);
+  }
+}
+
+// Pages and positions may no longer match the files once a journal was applied.
+void ForgetPositions(Fileblock& fb) {
+  for (size_t k = 1; k < fb.descriptors.size(); ++k) fb.descriptors[k].position_valid = false;
+}
+
+// Undoes the operation in progress from its records in memory (they are the journal,
+// whether or not all of them reached the file) and empties the journal file.
+Status UndoOperation(Fileblock& fb, const SaveModeState& journal, bool journal_file_usable) {
+  DiscardPages(fb);
+  std::vector<ParsedRecord> records;
+  Status status = ParseJournal(fb, journal.records, records);
+  if (status.ok()) status = ApplyRecords(fb, records);
+  if (status.ok() && journal.file_written && journal_file_usable) status = EmptyJournalFile(fb);
+  // The in-memory header goes back to its start even where nothing was journaled yet.
+  const SaveOperation& op = journal.operation;
+  StoreDescriptor& descriptor = fb.descriptors[op.key_number];
+  LoadHeader(descriptor, op.header_before);
+  descriptor.header_changed = op.header_journaled ? false : op.header_before.header_changed;
+  descriptor.last_allocation_reused = op.header_before.last_allocation_reused;
+  ForgetPositions(fb);
+  return status.ok() && journal_file_usable ? Status::Ok() : DamagedJournal();
+}
+
+}  // namespace
+
+void BeginSaveOperation(Fileblock& fb, int key_number) {
+  if (!fb.save_mode) return;
+  SaveModeState& journal = fb.save_state;
+  journal = SaveModeState{};
+  journal.active = true;
+  journal.operation.key_number = key_number;
+  if (key_number >= 0 && static_cast<size_t>(key_number) < fb.descriptors.size()) {
+    journal.operation.header_before = fb.descriptors[key_number];
+  }
+}
+
+Status JournalPage(Fileblock& fb, const PageRef& page) {
+  if (!Journaling(fb) || !page) return Status::Ok();
+  SaveModeState& journal = fb.save_state;
+  const PageId id{PageKeyNumberOf(page), PageNumberOf(page)};
+  if (!InRange(id.key_number, 1, fb.index_count)) return Status(kErrBadKeyNumber);
+  if (FindJournaled(journal, id) != nullptr) return Status::Ok();
+  // A page in a tree holds at least one item; an empty one cannot be journaled (its
+  // record type would be 0) and means the index is damaged.
+  if (page->count < 1 || page->count > kPageCapacity) return Status(kErrNotClosed);
+  std::vector<uint8_t> disk;
+  EncodePage(*page, fb.descriptors[id.key_number].key_length, disk);
+  std::vector<uint8_t>& out = journal.records;
+  uint8_t head[6];
+  PutU16(head, page->count);
+  PutU16(head + 2, static_cast<uint16_t>(id.key_number));
+  PutU16(head + 4, static_cast<uint16_t>(static_cast<uint32_t>(page->left_child) >> 16));
+  out.insert(out.end(), head, head + 6);
+  out.insert(out.end(), disk.begin() + 6, disk.end());
+  uint8_t tail[8];
+  PutI32(tail, id.page_no);
+  PutI32(tail + 4, page->left_child);
+  out.insert(out.end(), tail, tail + 8);
+  journal.journaled_pages.push_back(JournaledPage{id, out.size()});
+  SetPageJournaled(page, true);
+  return Status::Ok();
+}
+
+Status JournalHeader(Fileblock& fb, int32_t link) {
+  if (!Journaling(fb) || fb.save_state.operation.header_journaled) return Status::Ok();
+  JournalImage(fb, fb.save_state.operation.header_before, link);
+  return Status::Ok();
+}
+
+Status JournalPageAllocated(Fileblock& fb, const PageRef& page) {
+  if (!Journaling(fb) || !page) return Status::Ok();
+  SaveModeState& journal = fb.save_state;
+  const SaveOperation& op = journal.operation;
+  const int32_t page_no = PageNumberOf(page);
+  const StoreDescriptor& index = fb.descriptors[op.key_number];
+  // A new page has no before-image worth keeping: replay restores the header instead.
+  journal.journaled_pages.push_back(JournaledPage{PageId{op.key_number, page_no}, 0});
+  if (!index.last_allocation_reused) return JournalHeader(fb, kNoLink);
+  // From the free chain: the page's DeletedLink (now the index's FirstFree) must be
+  // restorable before the page is written (1).
+  const int32_t link = index.first_free;
+  if (!op.header_journaled && page_no == op.header_before.first_free) {
+    STORE_RETURN_IF_ERROR(JournalHeader(fb, link));
+  } else {
+    JournalSlotLink(fb, page_no, link);
+  }
+  journal.journaled_pages.back().restorable_at = journal.records.size();
+  SetPageJournaled(page, true);
+  return Status::Ok();
+}
+
+Status JournalRecordRelease(Fileblock& fb, int32_t ref) {
+  if (!Journaling(fb)) return Status::Ok();
+  // The header image first, as RecordRemove always journals it; then the record's
+  // DeletedLink of 0, with the header image once more as the last word.
+  STORE_RETURN_IF_ERROR(JournalHeader(fb, kNoLink));
+  if (ref >= 1) JournalSlotLink(fb, ref, 0);
+  return Status::Ok();
+}
+
+Status JournalCommit(Fileblock& fb) {
+  SaveModeState& journal = fb.save_state;
+  if (!Journaling(fb) || journal.committed == journal.records.size()) {
+    ClearJournaledFlags();
+    return Status::Ok();
+  }
+  STORE_CHECK(EachPageOnce(journal));
+  if (!fb.journal.is_open()) return Status(kErrInvalidHandle);
+  File& file = *fb.journal.file;
+  if (!journal.file_written) {
+    // Between operations the journal is empty; records left in it belong to an earlier
+    // operation whose undo failed, and must wait for the replay of the next open.
+    uint64_t size = 0;
+    STORE_RETURN_IF_ERROR(file.Size(size));
+    if (size > kRecordsOffset) return DamagedJournal();
+    journal.file_written = true;
+  }
+  // One write for the whole batch (3).
+  std::span<const uint8_t> batch(journal.records);
+  STORE_RETURN_IF_ERROR(
+      file.WriteAt(kRecordsOffset + journal.committed, batch.subspan(journal.committed)));
+  STORE_RETURN_IF_ERROR(file.Commit());
+  journal.committed = journal.records.size();
+  ClearJournaledFlags();
+  return Status::Ok();
+}
+
+bool JournalAllowsWrite(const Fileblock& fb, PageId page) {
+  if (!Journaling(fb)) return true;
+  const JournaledPage* journaled = FindJournaled(fb.save_state, page);
+  return journaled != nullptr && journaled->restorable_at <= fb.save_state.committed;
+}
+
+Status JournalFinish(Fileblock& fb, Status result, int16_t undone_error) {
+  if (!Journaling(fb)) return result;
+  const SaveModeState journal = std::exchange(fb.save_state, SaveModeState{});
+  // Only an ok result is a success: the callers give "entry present" and "entry not
+  // found" after this step, so any error that reaches it, of whatever kind, left the
+  // operation half done.
+  if (result.ok()) {
+    if (!journal.file_written) return result;
+    if (EmptyJournalFile(fb).ok()) return result;
+    // The changes are on the device, but so are their before-images: a later open
+    // would undo them. Undo them now, so that what the caller is told stays true.
+  }
+  // Records of an earlier operation still in the file (its undo failed) stay there for
+  // the next open; this operation is then undone in memory only and reports 10180.
+  bool usable = true;
+  if (!journal.file_written) {
+    uint64_t size = 0;
+    usable = fb.journal.is_open() && fb.journal.file->Size(size).ok() && size <= kRecordsOffset;
+  }
+  Status undo = UndoOperation(fb, journal, usable);
+  return undo.ok() ? Status(undone_error) : undo;
+}
+
+Status JournalReplay(Fileblock& fb) {
+  fb.save_state = SaveModeState{};
+  if (!fb.journal.is_open()) return DamagedJournal();
+  DiscardPages(fb);
+  File& file = *fb.journal.file;
+  uint64_t size = 0;
+  if (!file.Size(size).ok() || size > kLargestJournal) return DamagedJournal();
+  if (size <= kRecordsOffset) return Status::Ok();
+  std::vector<uint8_t> bytes(size - kRecordsOffset);
+  if (!file.ReadAt(kRecordsOffset, bytes).ok()) return DamagedJournal();
+  std::vector<ParsedRecord> records;
+  STORE_RETURN_IF_ERROR(ParseJournal(fb, bytes, records));
+  if (!ApplyRecords(fb, records).ok() || !EmptyJournalFile(fb).ok()) return DamagedJournal();
+  RecountSlots(fb);
+  ForgetPositions(fb);
+  return Status::Ok();
+}
+
+}  // namespace store

@@ -1,0 +1,412 @@
+// The page buffer pool.
+//
+// The buffers form a circle in recency order. H (head_) is the least recently used
+// buffer, H's next the most recently used; following next from there leads to ever less
+// recently used buffers and back to H. Victims are always H.
+//
+// Invariants:
+//  (1) A buffer with an owner is in lookup_ under (owner, KeyNumber, page number), and
+//      nothing else is: lookups never walk the circle.
+//  (2) Free buffers are least recently used after every reorder, so they are reused
+//      before any cached page is evicted.
+//  (3) In Save mode a journaled buffer never reaches the index file before the journal
+//      is committed (WriteBuffer, FreePage).
+#include "store/internal/page_pool.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <new>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "store/internal/journal.h"
+#include "store/internal/slots.h"
+
+namespace store {
+namespace {
+
+struct BufferState {
+  int next = 0;
+  int previous = 0;
+  Fileblock* owner = nullptr;  // null: the buffer is free
+  int32_t page_no = 0;
+  int key_number = 0;
+  bool changed = false;
+  bool journaled = false;
+  uint32_t generation = 0;     // a new one at every Assign and Drop: PageRefs of before die
+};
+
+// Generations count on across pools, so a PageRef of a released pool never matches.
+uint32_t g_generation = 0;
+
+struct PageKey {
+  const Fileblock* owner;
+  int key_number;
+  int32_t page_no;
+  bool operator==(const PageKey&) const = default;
+};
+
+struct PageKeyHash {
+  size_t operator()(const PageKey& k) const {
+    uint64_t h = reinterpret_cast<uintptr_t>(k.owner);
+    h ^= (static_cast<uint64_t>(static_cast<uint32_t>(k.page_no)) << 7) ^
+         (static_cast<uint64_t>(k.key_number) << 40);
+    h *= 0x9E3779B97F4A7C15ull;
+    return static_cast<size_t>(h ^ (h >> 29));
+  }
+};
+
+// Bytes per entry of the lookup table, counted against the budget (node, bucket, slack).
+constexpr uint32_t kLookupBytes = 64;
+
+// The page images come zero-filled from calloc: an untouched buffer costs no memory until
+// it is first used, so a large pool starts at once. IndexPage is an aggregate of plain
+// integers, whose all-zero bytes are its empty state.
+struct FreeMemoryDeleter {
+  void operator()(IndexPage* p) const { std::free(p); }
+};
+using PageArray = std::unique_ptr<IndexPage[], FreeMemoryDeleter>;
+
+class Pool {
+ public:
+  Pool(PageArray pages, uint32_t count) : pages_(std::move(pages)), count_(count), state_(count) {
+    lookup_.reserve(count);
+    // Each new buffer goes in just before H, as the least recently used but one.
+    state_[0].next = state_[0].previous = 0;
+    head_ = 0;
+    for (uint32_t b = 1; b < count; ++b) InsertBefore(static_cast<int>(b), head_);
+    free_count_ = count;
+    first_free_ = state_[head_].next;
+  }
+
+  uint32_t size() const { return count_; }
+
+  int BufferOf(const IndexPage* page) const { return static_cast<int>(page - pages_.get()); }
+  IndexPage* PageOf(int b) { return &pages_[b]; }
+  BufferState& State(int b) { return state_[b]; }
+
+  int Find(const Fileblock& fb, int key_number, int32_t page_no) const {
+    auto it = lookup_.find(PageKey{&fb, key_number, page_no});
+    return it == lookup_.end() ? -1 : it->second;
+  }
+
+  // Makes b most recently used.
+  void Touch(int b) {
+    if (b == state_[head_].next) return;
+    ++epoch_;
+    if (b == head_) {
+      head_ = state_[head_].previous;  // the old H becomes H's next
+      return;
+    }
+    Unlink(b);
+    InsertBefore(b, state_[head_].next);
+  }
+
+  // Every owned buffer, least recently used first, touched once: owned buffers keep their
+  // order and free buffers end up least recently used.
+  void Reorder() {
+    std::vector<int> order;
+    order.reserve(count_);
+    int b = head_;
+    for (uint32_t i = 0; i < count_; ++i, b = state_[b].previous) order.push_back(b);
+    for (int x : order) {
+      if (state_[x].owner != nullptr) Touch(x);
+    }
+    ++epoch_;
+    // The free buffers now run from H towards the most recent: count them.
+    free_count_ = 0;
+    first_free_ = -1;
+    for (int f = head_; free_count_ < count_ && state_[f].owner == nullptr; f = state_[f].previous) {
+      first_free_ = f;
+      ++free_count_;
+    }
+  }
+
+  void Assign(int b, Fileblock& fb, int key_number, int32_t page_no) {
+    BufferState& s = state_[b];
+    if (s.owner != nullptr) {
+      lookup_.erase(PageKey{s.owner, s.key_number, s.page_no});
+    } else if (--free_count_ == 0) {
+      first_free_ = -1;
+    }
+    s.owner = &fb;
+    s.key_number = key_number;
+    s.page_no = page_no;
+    s.changed = false;
+    s.journaled = false;
+    s.generation = ++g_generation;
+    ++epoch_;
+    lookup_.emplace(PageKey{&fb, key_number, page_no}, b);
+  }
+
+  // Frees H where it stands (a victim whose read failed): it is the least recently used.
+  void FreeHead() {
+    if (state_[head_].owner == nullptr) return;
+    Drop(head_);
+    if (free_count_++ == 0) first_free_ = head_;
+  }
+
+  // Frees b and moves it where a full Reorder would: behind every owned buffer, ahead of
+  // the buffers that were free already. With none free, b becomes H, the next victim.
+  void FreeOne(int b) {
+    Drop(b);
+    if (free_count_ > 0) {
+      if (state_[first_free_].previous != b) {
+        Unlink(b);
+        InsertBefore(b, first_free_);
+      }
+    } else if (b != head_) {
+      Unlink(b);
+      InsertBefore(b, state_[head_].next);
+      head_ = b;
+    }
+    first_free_ = b;
+    ++free_count_;
+  }
+
+  // Frees b without moving it; Reorder must follow.
+  void Release(int b) {
+    if (state_[b].owner != nullptr) Drop(b);
+  }
+
+  int head() const { return head_; }
+
+  // Changes with every change of any buffer's place or page.
+  uint64_t epoch() const { return epoch_; }
+
+  // Buffer b holds what it held at generation, and no more than `others` other buffers
+  // were used more recently.
+  bool RecentAndUnchanged(int b, uint32_t generation, int others) const {
+    if (b < 0 || static_cast<uint32_t>(b) >= count_) return false;
+    if (state_[b].owner == nullptr || state_[b].generation != generation) return false;
+    int x = state_[head_].next;
+    for (int i = 0; i <= others && static_cast<uint32_t>(i) < count_; ++i, x = state_[x].next) {
+      if (x == b) return true;
+    }
+    return false;
+  }
+
+  // Visits every buffer from the most recently used to H.
+  template <typename F>
+  void ForEachRecentFirst(F f) {
+    int b = state_[head_].next;
+    for (uint32_t i = 0; i < count_; ++i, b = state_[b].next) f(b);
+  }
+
+ private:
+  void Drop(int b) {
+    BufferState& s = state_[b];
+    lookup_.erase(PageKey{s.owner, s.key_number, s.page_no});
+    s.owner = nullptr;
+    s.changed = false;
+    s.journaled = false;
+    s.generation = ++g_generation;
+    ++epoch_;
+  }
+  void Unlink(int b) {
+    state_[state_[b].previous].next = state_[b].next;
+    state_[state_[b].next].previous = state_[b].previous;
+  }
+  void InsertBefore(int b, int at) {
+    int before = state_[at].previous;
+    state_[b].previous = before;
+    state_[b].next = at;
+    state_[before].next = b;
+    state_[at].previous = b;
+  }
+
+  PageArray pages_;
+  uint32_t count_;
+  std::vector<BufferState> state_;
+  std::unordered_map<PageKey, int, PageKeyHash> lookup_;
+  int head_ = 0;
+  uint64_t epoch_ = 1;  // PageRefs start from 0, before any epoch
+  // Invariant (2) kept in O(1): the free buffers are the free_count_ least recently used,
+  // first_free_ the most recent of them (-1 when none is free).
+  uint32_t free_count_ = 0;
+  int first_free_ = -1;
+};
+
+std::unique_ptr<Pool> g_pool;
+int64_t g_free_memory_for_testing = -1;
+
+// Memory the system could still give this process, in bytes.
+uint64_t FreeMemory() {
+  if (g_free_memory_for_testing >= 0) return static_cast<uint64_t>(g_free_memory_for_testing);
+  std::ifstream meminfo("/proc/meminfo");
+  std::string name;
+  uint64_t kilobytes = 0;
+  std::string unit;
+  while (meminfo >> name >> kilobytes >> unit) {
+    if (name == "MemAvailable:") return kilobytes * 1024;
+  }
+  return kPoolBudgetBytes;  // unknown: assume the budget is there
+}
+
+// Writes a buffer's page. Invariant (3): commit the journal first when it protects the page.
+Status WriteBuffer(int b) {
+  BufferState& s = g_pool->State(b);
+  Fileblock& fb = *s.owner;
+  if (fb.save_mode && s.journaled) {
+    STORE_RETURN_IF_ERROR(JournalCommit(fb));
+    ClearJournaledFlags();
+  }
+  STORE_CHECK(JournalAllowsWrite(fb, PageId{s.key_number, s.page_no}));
+  s.changed = false;
+  Status status = WritePage(fb, s.key_number, s.page_no, *g_pool->PageOf(b));
+  if (!status.ok()) s.changed = true;
+  return status;
+}
+
+// The least recently used buffer, written first when it holds a changed page.
+Status TakeVictim(int& b) {
+  b = g_pool->head();
+  if (g_pool->State(b).owner != nullptr && g_pool->State(b).changed) {
+    STORE_RETURN_IF_ERROR(WriteBuffer(b));
+  }
+  return Status::Ok();
+}
+
+// The buffer of a page, checking the pointer rule on the way.
+int BufferOf(const PageRef& page) { return g_pool->BufferOf(&*page); }
+
+}  // namespace
+
+PageRef MakePageRef(IndexPage* page, [[maybe_unused]] uint32_t generation) {
+  PageRef ref;
+  ref.page_ = page;
+#if STORE_CHECKS
+  ref.generation_ = generation;
+  ref.checked_at_ = g_pool->epoch();
+#endif
+  return ref;
+}
+
+#if STORE_CHECKS
+void PageRef::Check() const {
+  STORE_CHECK(page_ != nullptr);
+  STORE_CHECK(g_pool != nullptr);
+  if (checked_at_ == g_pool->epoch()) return;  // nothing moved since the last check
+  STORE_CHECK(g_pool->RecentAndUnchanged(g_pool->BufferOf(page_), generation_,
+                                         kPagesAPageRefOutlives));
+  checked_at_ = g_pool->epoch();
+}
+#endif
+
+const uint32_t kBufferBytes = sizeof(IndexPage) + sizeof(BufferState) + kLookupBytes;
+
+Status StartPool(int32_t heap_to_leave, uint32_t& buffers) {
+  buffers = 0;
+  if (g_pool) return Status(kErrStarted);
+  uint64_t limit = kPoolBudgetBytes / kBufferBytes;
+  if (heap_to_leave & (1 << 30)) {
+    heap_to_leave &= ~(1 << 30);
+    limit = 8;
+  }
+  uint64_t keep = heap_to_leave > 0 ? static_cast<uint64_t>(heap_to_leave) : 0;
+  uint64_t free_memory = FreeMemory();
+  uint64_t count = free_memory > keep ? (free_memory - keep) / kBufferBytes : 0;
+  if (count > limit) count = limit;
+  if (count > 0xFFFF) count = 0xFFFF;  // the count is returned in 16 bits
+  if (count < 8) return Status(kErrTooFewBuffers);
+  PageArray pages(static_cast<IndexPage*>(std::calloc(count, sizeof(IndexPage))));
+  if (!pages) return Status(kErrTooFewBuffers);
+  try {
+    g_pool = std::make_unique<Pool>(std::move(pages), static_cast<uint32_t>(count));
+  } catch (const std::bad_alloc&) {
+    g_pool.reset();
+    return Status(kErrTooFewBuffers);
+  }
+  buffers = static_cast<uint32_t>(count);
+  return Status::Ok();
+}
+
+void ReleasePool() { g_pool.reset(); }
+
+uint32_t PoolBufferCount() { return g_pool ? g_pool->size() : 0; }
+
+void SetFreeMemoryForTesting(int64_t bytes) { g_free_memory_for_testing = bytes; }
+
+Status GetPage(Fileblock& fb, int key_number, int32_t page_no, PageRef& page) {
+  if (!g_pool) return Status(kErrNotStarted);
+  int b = g_pool->Find(fb, key_number, page_no);
+  if (b < 0) {
+    STORE_RETURN_IF_ERROR(TakeVictim(b));
+    Status read = ReadPage(fb, key_number, page_no, *g_pool->PageOf(b));
+    if (!read.ok()) {
+      g_pool->FreeHead();  // its old page is gone from the image
+      return read;
+    }
+    g_pool->Assign(b, fb, key_number, page_no);
+  }
+  g_pool->Touch(b);
+  page = MakePageRef(g_pool->PageOf(b), g_pool->State(b).generation);
+  return Status::Ok();
+}
+
+Status NewPage(Fileblock& fb, int key_number, int32_t& page_no, PageRef& page) {
+  if (!g_pool) return Status(kErrNotStarted);
+  int b = 0;
+  STORE_RETURN_IF_ERROR(TakeVictim(b));
+  int32_t number = 0;
+  STORE_RETURN_IF_ERROR(AllocateSlot(fb, key_number, number));
+  g_pool->Assign(b, fb, key_number, number);
+  // A page taken from the free chain must not overwrite its DeletedLink on disk before
+  // the journal that can restore the chain is committed.
+  if (fb.save_mode && fb.descriptors[key_number].last_allocation_reused) {
+    g_pool->State(b).journaled = true;
+  }
+  g_pool->Touch(b);
+  page_no = number;
+  page = MakePageRef(g_pool->PageOf(b), g_pool->State(b).generation);
+  return Status::Ok();
+}
+
+void MarkPageChanged(const PageRef& page) { g_pool->State(BufferOf(page)).changed = true; }
+
+Status FreePage(Fileblock& fb, const PageRef& page) {
+  int b = BufferOf(page);
+  BufferState& s = g_pool->State(b);
+  if (fb.save_mode && s.journaled) {
+    STORE_RETURN_IF_ERROR(JournalCommit(fb));
+    ClearJournaledFlags();
+  }
+  STORE_CHECK(JournalAllowsWrite(fb, PageId{s.key_number, s.page_no}));
+  STORE_RETURN_IF_ERROR(ReleaseSlot(fb, s.key_number, s.page_no));
+  g_pool->FreeOne(b);
+  return Status::Ok();
+}
+
+Status FlushPages(Fileblock& fb, bool release) {
+  if (!g_pool) return Status::Ok();
+  Status result;
+  g_pool->ForEachRecentFirst([&](int b) {
+    if (!result.ok() || g_pool->State(b).owner != &fb) return;
+    if (g_pool->State(b).changed) result = WriteBuffer(b);
+    if (result.ok() && release) g_pool->Release(b);
+  });
+  if (release) g_pool->Reorder();
+  return result;
+}
+
+void DiscardPages(Fileblock& fb) {
+  if (!g_pool) return;
+  g_pool->ForEachRecentFirst([&](int b) {
+    if (g_pool->State(b).owner == &fb) g_pool->Release(b);
+  });
+  g_pool->Reorder();
+}
+
+int32_t PageNumberOf(const PageRef& page) { return g_pool->State(BufferOf(page)).page_no; }
+int PageKeyNumberOf(const PageRef& page) { return g_pool->State(BufferOf(page)).key_number; }
+void SetPageJournaled(const PageRef& page, bool journaled) {
+  g_pool->State(BufferOf(page)).journaled = journaled;
+}
+void ClearJournaledFlags() {
+  if (!g_pool) return;
+  for (uint32_t b = 0; b < g_pool->size(); ++b) g_pool->State(static_cast<int>(b)).journaled = false;
+}
+
+}  // namespace store

@@ -1,0 +1,34 @@
+// Relative key positions: cheap, approximate conversions between an entry of an index
+// and a place 0..scale on a caller's bar (a scroll bar). Each looks at the root page
+// and at most one page below it (two page reads through the pool whatever the size of
+// the index), and neither uses nor changes the index's position.
+//
+// Every subtree below the root counts as 48 sub-places. The results are estimates: the
+// mapping need not be monotonic across the boundaries of root subtrees, and different
+// places may give the same entry.
+//
+// Errors: EstimatePosition 10425 scale 0, 10285 empty index; EntryAtPosition 10420
+// scale 0 or pos > scale (before any page is read), 10280 empty index; both the file
+// errors of page reads and 10010 for a damaged page (an empty page below the root, a
+// missing child).
+// Preconditions: fb is open and 1 ≤ key_number ≤ index count (the public edge checks).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "store/isam.h"
+#include "store/errors.h"
+#include "store/internal/fileblock.h"
+
+namespace store {
+
+Status EstimatePosition(Fileblock& fb, int key_number, std::string_view key, RecordRef ref,
+                        uint16_t scale, uint16_t& pos);
+
+// The entry near place pos; at the very start the empty key with RecordRef 0.
+Status EntryAtPosition(Fileblock& fb, int key_number, uint16_t pos, uint16_t scale,
+                       std::string& key, RecordRef& ref);
+
+}  // namespace store

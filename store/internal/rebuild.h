@@ -1,0 +1,49 @@
+// Rebuilding a fileblock from the records of its data file alone (FileblockRebuild).
+//
+// The rebuild of "data;index;save" moves the data file aside as the save file, creates
+// a fresh fileblock, copies every live record of the save file into it in the old order
+// (deleted slots dropped, records renumbered 1, 2, ...), erases the save file and builds
+// every index again through the caller's key builder. A record whose key would duplicate
+// an entry of an index without duplicates is written to the message file and removed.
+//
+// Invariants kept at every instant, whatever fails or wherever the power goes:
+//  (1) The save file or the data file holds every old record; the save file is erased
+//      only after the copied records (and UpdateFlag 1) have reached the device.
+//  (2) Until the rebuild has finished, FileblockOpen refuses the fileblock: the data file
+//      is missing (9903), or it is marked unclean (UpdateFlag 1, 10010), or its index file
+//      is missing (10010) because the new one is built under a working name (index~.IX)
+//      and takes its real name only when it is complete and durable. A failed rebuild
+//      leaves the fileblock in that state, so that the next open asks for a rebuild, which
+//      starts again from the save file while there is one.
+//  (3) A record dropped as a duplicate reaches the message file on the device before it
+//      is removed from the data file.
+//
+// Errors, besides those of the store operations used: 10412 record length above 65,535;
+// 10020, 10050, 10055 as FileblockCreate gives them (checked before any file is touched;
+// 10055 also when indexes are asked for without a key builder); 10410 neither data file
+// nor save file; 10411 no memory for the record buffers; 10420 no memory for the copy
+// buffer (save file in another place); 10460 stopped by the progress procedure;
+// 9500 + n a failure writing the message file, n being the Linux error number behind it
+// (kTextError* in errors.h).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string_view>
+
+#include "store/isam.h"
+#include "store/errors.h"
+
+namespace store {
+
+// Called once per record read (key_number 0) and once per record per index; returns
+// false to stop the rebuild (10460). It may make no store call.
+using RebuildReport = std::function<bool(int key_number, int32_t count, int32_t written,
+                                         std::span<const uint8_t> record)>;
+
+Status RebuildFileblock(std::string_view name, int32_t record_length, int16_t index_count,
+                        std::span<const KeyDefinition> definitions, const BuildKeyProc& build_key,
+                        const RebuildReport& report);
+
+}  // namespace store

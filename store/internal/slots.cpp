@@ -1,0 +1,83 @@
+// Slot allocation for the data file (descriptor 0) and the index pages (descriptors 1..n).
+//
+// The deleted chain is trusted only as far as it can be checked: a head or a link outside
+// 1..SlotsUsed, or a chain head while FreeCount is 0, is a damaged file (10010) and
+// nothing is changed. A live record's DeletedLink is 0, so a chain that loops
+// back into a reused slot stops there instead of handing out a live slot twice.
+#include "store/internal/slots.h"
+
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "store/byte_order.h"
+
+namespace store {
+namespace {
+
+File& FileOf(Fileblock& fb, int descriptor) {
+  return descriptor == 0 ? *fb.data.file : *fb.index.file;
+}
+
+bool InRange(const StoreDescriptor& d, int64_t slot) {
+  return slot >= 1 && slot <= static_cast<int64_t>(d.slots_used);
+}
+
+// Adds one zero-filled IndexSlot at the end of the index file.
+Status ExtendIndexFile(Fileblock& fb) {
+  std::vector<uint8_t> zeros(fb.slot_size, 0);
+  uint64_t at = (static_cast<uint64_t>(fb.slot_count) + 1) * fb.slot_size;
+  STORE_RETURN_IF_ERROR(fb.index.file->WriteAt(at, zeros));
+  ++fb.slot_count;
+  return Status::Ok();
+}
+
+}  // namespace
+
+uint64_t SlotPosition(const Fileblock& fb, int descriptor, int32_t slot) {
+  uint64_t n = static_cast<uint64_t>(static_cast<uint32_t>(slot));
+  if (descriptor == 0) return n * fb.descriptors[0].size;
+  return n * fb.slot_size + fb.descriptors[descriptor].key_offset;
+}
+
+Status AllocateSlot(Fileblock& fb, int descriptor, int32_t& slot) {
+  StoreDescriptor& d = fb.descriptors[descriptor];
+  if (d.first_free != -1) {
+    if (!InRange(d, d.first_free) || d.free_count == 0) return Status(kErrNotClosed);
+    uint8_t link_bytes[4];
+    STORE_RETURN_IF_ERROR(
+        FileOf(fb, descriptor).ReadAt(SlotPosition(fb, descriptor, d.first_free), link_bytes));
+    int32_t link = GetI32(link_bytes);
+    if (link != -1 && !InRange(d, link)) return Status(kErrNotClosed);
+    slot = d.first_free;
+    d.first_free = link;
+    --d.free_count;
+    d.last_allocation_reused = true;
+    d.header_changed = true;
+    return Status::Ok();
+  }
+  if (d.slots_used >= static_cast<uint32_t>(std::numeric_limits<int32_t>::max())) {
+    return Status(kErrNotClosed);
+  }
+  uint32_t next = d.slots_used + 1;
+  if (descriptor != 0 && next > fb.slot_count) STORE_RETURN_IF_ERROR(ExtendIndexFile(fb));
+  d.slots_used = next;
+  d.last_allocation_reused = false;
+  d.header_changed = true;
+  slot = static_cast<int32_t>(next);
+  return Status::Ok();
+}
+
+Status ReleaseSlot(Fileblock& fb, int descriptor, int32_t slot) {
+  StoreDescriptor& d = fb.descriptors[descriptor];
+  if (!InRange(d, slot)) return Status(kErrNotClosed);
+  uint8_t link_bytes[4];
+  PutI32(link_bytes, d.first_free);
+  STORE_RETURN_IF_ERROR(FileOf(fb, descriptor).WriteAt(SlotPosition(fb, descriptor, slot), link_bytes));
+  d.first_free = slot;
+  ++d.free_count;
+  d.header_changed = true;
+  return Status::Ok();
+}
+
+}  // namespace store

@@ -1,0 +1,28 @@
+// Slots of the data file (records) and of the index file (pages), with their deleted
+// chains. Both chains are stacks: the most recently freed slot is reused first. A freed
+// slot's first 4 bytes (DeletedLink) hold the next freed slot, or -1 at the end.
+//
+// Descriptor 0 is the data file: slot n at n × RecordLength. Descriptor i ≥ 1 is index i:
+// page p at p × SlotSize + KeyOffset(i); a new page beyond SlotCount first extends the
+// index file by one zero-filled IndexSlot.
+#pragma once
+
+#include <cstdint>
+
+#include "store/errors.h"
+#include "store/internal/fileblock.h"
+
+namespace store {
+
+uint64_t SlotPosition(const Fileblock& fb, int descriptor, int32_t slot);
+
+// Takes a slot: the head of the deleted chain, else SlotsUsed + 1 (extending the index
+// file when needed). Marks the header changed; sets LastAllocationReused. Nothing is
+// written to a data slot; on failure the descriptor is as before.
+Status AllocateSlot(Fileblock& fb, int descriptor, int32_t& slot);
+
+// Pushes slot on the deleted chain (writes its DeletedLink). A failed write leaves the
+// descriptor unchanged.
+Status ReleaseSlot(Fileblock& fb, int descriptor, int32_t slot);
+
+}  // namespace store
