@@ -67,8 +67,9 @@ Status TreeBuilder::Start(uint64_t entries) {
     pages += plan[i].pages;
   }
   STORE_RETURN_IF_ERROR(FirstChange(fb_));
-  // The slots the plan needs beyond the free chain, made in one go.
-  const uint64_t new_pages = pages > index.free_count ? pages - index.free_count : 0;
+  // The slots the plan needs beyond the pages to reuse and the free chain, made in one go.
+  const uint64_t at_hand = reuse_.size() + index.free_count;
+  const uint64_t new_pages = pages > at_hand ? pages - at_hand : 0;
   const uint64_t slots = static_cast<uint64_t>(index.slots_used) + new_pages;
   if (slots > static_cast<uint64_t>(INT32_MAX)) return Status(kErrNotClosed);
   return ExtendIndexFile(fb_, static_cast<uint32_t>(slots));
@@ -81,7 +82,11 @@ Status TreeBuilder::Complete(size_t level) {
   STORE_CHECK(CountFits(l.page, root));
   STORE_CHECK((level == 0) == (l.page.left_child == 0));
   int32_t page_no = 0;
-  STORE_RETURN_IF_ERROR(AllocateSlot(fb_, key_number_, page_no));
+  if (reused_ < reuse_.size()) {
+    page_no = reuse_[reused_++];
+  } else {
+    STORE_RETURN_IF_ERROR(AllocateSlot(fb_, key_number_, page_no));
+  }
   STORE_RETURN_IF_ERROR(WritePage(fb_, key_number_, page_no, l.page));
   ++pages_written_;
   ++l.page_index;

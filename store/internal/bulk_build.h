@@ -15,8 +15,9 @@
 // The tree differs in shape from one built by inserting the same entries one at a time,
 // and holds the same entries in the same order; any reader of the format reads it alike.
 //
-// Page numbers come as AllocateSlot gives them (the index's free chain first, then new
-// slots); the index file is lengthened once, at Start, by the slots the plan needs. The
+// Page numbers come from the pages given to reuse, then as AllocateSlot gives them (the
+// index's free chain first, then new slots); the index file is lengthened once, at
+// Start, by the slots the plan needs. The
 // header (RootPage, EntryCount, SlotsUsed, the free chain) is set in memory and reaches the
 // file as every header does (flush, close).
 //
@@ -27,6 +28,7 @@
 // Errors: the file errors of the index file; 10010 for a damaged free chain.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -59,6 +61,13 @@ class TreeBuilder {
  public:
   TreeBuilder(Fileblock& fb, int key_number, int fill = kBulkFill);
 
+  // Page numbers to take before any other (the pages of a tree this one replaces), in
+  // the order given; call before Start. Those left over stay with the caller.
+  void ReusePages(std::vector<int32_t> pages) { reuse_ = std::move(pages); }
+  std::vector<int32_t> UnusedPages() const {
+    return std::vector<int32_t>(reuse_.begin() + static_cast<std::ptrdiff_t>(reused_), reuse_.end());
+  }
+
   Status Start(uint64_t entries);
   // The entries in entry order, each key at most the index's key length.
   Status Add(std::string_view key, RecordRef ref);
@@ -89,6 +98,8 @@ class TreeBuilder {
   std::vector<Level> levels_;
   int32_t root_ = 0;
   uint32_t pages_written_ = 0;
+  std::vector<int32_t> reuse_;
+  size_t reused_ = 0;
 };
 
 }  // namespace store

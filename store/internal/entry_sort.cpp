@@ -46,7 +46,12 @@ RecordRef DecodeRef(const uint8_t* p) {
   return static_cast<RecordRef>(v ^ 0x80000000u);
 }
 
+uint64_t g_sort_budget = kSortBudgetBytes;
+
 }  // namespace
+
+uint64_t SortBudget() { return g_sort_budget; }
+void SetSortBudgetForTesting(uint64_t bytes) { g_sort_budget = bytes == 0 ? kSortBudgetBytes : bytes; }
 
 std::string ScratchFileName(const std::string& data_file) {
   const size_t dot = data_file.find_last_of('.');

@@ -35,6 +35,10 @@ class EntrySorter;
 
 // Memory the sorters of a bulk path may hold in all before they write runs to disk.
 inline constexpr uint64_t kSortBudgetBytes = 64ull << 20;
+// The limit a job takes unless it is given one: kSortBudgetBytes, or what a test set
+// (0 restores it), so that small jobs write runs too.
+uint64_t SortBudget();
+void SetSortBudgetForTesting(uint64_t bytes);
 
 // The name of the scratch file of a job on the fileblock whose data file is data_file:
 // "dir/Arch.DAT" gives "dir/Arch~.SRT".
@@ -42,7 +46,7 @@ std::string ScratchFileName(const std::string& data_file);
 
 class SortScratch {
  public:
-  SortScratch(std::string file_name, uint64_t limit = kSortBudgetBytes);
+  explicit SortScratch(std::string file_name, uint64_t limit = SortBudget());
   ~SortScratch();
   SortScratch(const SortScratch&) = delete;
   SortScratch& operator=(const SortScratch&) = delete;

@@ -76,7 +76,6 @@ Status CheckDefinitions(int32_t record_length, int16_t index_count,
 // records to build the indexes, and the memory of the key sort (tests make both small).
 constexpr size_t kRecordBlockBytes = 1 << 20;
 size_t g_block_bytes = kRecordBlockBytes;
-uint64_t g_sort_bytes = kSortBudgetBytes;
 
 // What the pass over the records knows of each record while index i is built.
 enum RecordState : uint8_t {
@@ -97,7 +96,7 @@ class Rebuild {
         build_key_(build_key),
         report_(report),
         duplicates_(files_.message),
-        scratch_(ScratchFileName(files_.data), g_sort_bytes) {}
+        scratch_(ScratchFileName(files_.data)) {}
 
   Status Run() {
     STORE_RETURN_IF_ERROR(MoveDataToSave(files_));
@@ -393,7 +392,7 @@ class Rebuild {
 
 void SetRebuildBuffersForTesting(size_t block_bytes, uint64_t sort_bytes) {
   g_block_bytes = block_bytes == 0 ? kRecordBlockBytes : block_bytes;
-  g_sort_bytes = sort_bytes == 0 ? kSortBudgetBytes : sort_bytes;
+  SetSortBudgetForTesting(sort_bytes);
 }
 
 Status RebuildFileblock(std::string_view name, int32_t record_length, int16_t index_count,
