@@ -31,6 +31,9 @@ const std::array<CommandInfo, 8> kCommands = {{
      "empty cell leaves the field as a new participant has it; first_name is required.\n"
      "A row with a bad entry, or with a name already in the fileblock, is reported with\n"
      "its line and column and not added; the other rows go on.\n"
+     "Without --save-mode the rows go in as one load (the records as they come, the\n"
+     "indexes at the end), much faster; a stop part-way leaves the fileblock for\n"
+     "'archery-tool rebuild', which keeps every row stored.\n"
      "--save-mode journals every change (Arch.DIA), so that a stop part-way leaves every\n"
      "store operation whole.\n"
      "Exit status: 0 every row added, 1 some rows refused, 2 the import could not run.\n"},

@@ -8,6 +8,7 @@
 #include "participant/participant_fields.h"
 #include "store/errors.h"
 #include "text/cp437.h"
+#include "tool/bulk_import.h"
 #include "tool/commands.h"
 #include "tool/csv.h"
 #include "tool/participant_changes.h"
@@ -97,6 +98,9 @@ struct CsvCommandWords {
 
 using RowAction =
     std::function<RowOutcome(const CsvRecord& row, const ColumnMap& columns, Fileblock* fileblock)>;
+// Called once after the rows, before the fileblock closes; false: the command failed
+// (reported).
+using FinishAction = std::function<bool(Fileblock* fileblock)>;
 
 // The frame of import and remove: the fileblock opened, the CSV file open and its header
 // row read into columns; then every row, refused when the CSV reader refuses it, passed
@@ -104,7 +108,7 @@ using RowAction =
 // a row stops the command. Closes the fileblock, writes the summary and returns the exit
 // code. A row that stopped the command counts as refused.
 int RunCsvCommand(const ToolArguments& args, Streams io, const CsvCommandWords& words,
-                  const RowAction& action) {
+                  const RowAction& action, const FinishAction& finish = nullptr) {
   ToolSession session(io.err);
   CsvInput input;
   if (!session.Begin(args.directory) || !input.Open(args.file, io.in, io.err) ||
@@ -137,6 +141,7 @@ int RunCsvCommand(const ToolArguments& args, Streams io, const CsvCommandWords& 
         break;
     }
   }
+  if (finish && !finish(session.fileblock())) stopped = true;
   const bool closed = session.Close();
   io.out << words.command << " " << args.file << ": " << done << " " << words.done << ", " << refused
          << " refused\n";
@@ -165,30 +170,63 @@ std::optional<participant::ParticipantRecord> NamedParticipant(const CsvRecord& 
   return wanted;
 }
 
+// A failure of the bulk load outside Save mode: what was stored stays, for the rebuild.
+void ReportLoadFailure(const BulkImport::Result& r, int line, std::ostream& err) {
+  if (line > 0) err << "line " << line << ": ";
+  err << r.step << " failed: " << IsamErrorText(r.error)
+      << "; the fileblock is left marked unclean: 'archery-tool rebuild' recovers every row added";
+  if (line > 0) err << ". Stopped here; the rows after it were not read";
+  err << ".\n";
+}
+
 }  // namespace
 
 int ImportCommand(const ToolArguments& args, Streams io) {
   std::vector<std::string> errors;
   participant::ParticipantRecord record;
+  // Outside Save mode the rows go in as one bulk load; in Save mode one at a time, each
+  // change journaled.
+  std::optional<BulkImport> bulk;
+  const auto name_exists = [&](int line) {
+    io.err << "line " << line << ", columns last_name and first_name: " << NameOf(record)
+           << " is in the fileblock already. The name already exists.\n";
+    return RowOutcome::kRefused;
+  };
   const auto add = [&](const CsvRecord& row, const ColumnMap& columns, Fileblock* fileblock) {
     if (!RowToParticipant(columns, row.fields, record, errors)) {
       for (const auto& e : errors) io.err << "line " << row.line << ", " << e << "\n";
       return RowOutcome::kRefused;
+    }
+    if (!args.save_mode) {
+      if (!bulk) bulk.emplace(fileblock);
+      const BulkImport::Result r = bulk->Add(record);
+      switch (r.outcome) {
+        case BulkImport::Outcome::kAdded: return RowOutcome::kDone;
+        case BulkImport::Outcome::kNameExists: return name_exists(row.line);
+        case BulkImport::Outcome::kFailed: break;
+      }
+      ReportLoadFailure(r, row.line, io.err);
+      return RowOutcome::kStopped;
     }
     const ChangeResult r = AddParticipant(fileblock, record);
     switch (r.outcome) {
       case ChangeOutcome::kDone:
         return RowOutcome::kDone;
       case ChangeOutcome::kNameExists:
-        io.err << "line " << row.line << ", columns last_name and first_name: " << NameOf(record)
-               << " is in the fileblock already. The name already exists.\n";
-        return RowOutcome::kRefused;
+        return name_exists(row.line);
       default:
         ReportFailure(r, row.line, io.err);
         return RowOutcome::kStopped;
     }
   };
-  return RunCsvCommand(args, io, {"import", "added", "the row was not added"}, add);
+  const auto finish = [&](Fileblock*) {
+    if (!bulk) return true;
+    if (bulk->failed()) return false;  // reported at its row
+    const BulkImport::Result r = bulk->Finish();
+    if (r.outcome == BulkImport::Outcome::kFailed) ReportLoadFailure(r, 0, io.err);
+    return r.outcome != BulkImport::Outcome::kFailed;
+  };
+  return RunCsvCommand(args, io, {"import", "added", "the row was not added"}, add, finish);
 }
 
 int RemoveCommand(const ToolArguments& args, Streams io) {

@@ -1,4 +1,4 @@
-// The built program killed part-way through a Save-mode import.
+// The built program killed part-way through an import, in Save mode and outside it.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -22,16 +22,22 @@ off_t FileSize(const std::string& path) {
   return stat(path.c_str(), &st) == 0 ? st.st_size : 0;
 }
 
-// Starts `archery-tool -C dir import in.csv --save-mode` and kills it with SIGKILL
+// Starts `archery-tool -C dir import in.csv [--save-mode]` and kills it with SIGKILL
 // `delay` after the data file holds `records` records (the delay moves the kill from
 // the record's own insert into its key inserts). False when the import ended first.
-bool ImportAndKill(const ToolDirectory& dir, int records, std::chrono::microseconds delay) {
+bool ImportAndKill(const ToolDirectory& dir, int records, std::chrono::microseconds delay,
+                   bool save_mode = true) {
   const std::string binary = testing::ToolBinary();
   const pid_t child = fork();
   if (child == 0) {
     if (freopen("/dev/null", "w", stdout) == nullptr || freopen("/dev/null", "w", stderr) == nullptr) _exit(126);
-    execl(binary.c_str(), "archery-tool", "-C", dir.path().c_str(), "import", "in.csv", "--save-mode",
-          static_cast<char*>(nullptr));
+    if (save_mode) {
+      execl(binary.c_str(), "archery-tool", "-C", dir.path().c_str(), "import", "in.csv", "--save-mode",
+            static_cast<char*>(nullptr));
+    } else {
+      execl(binary.c_str(), "archery-tool", "-C", dir.path().c_str(), "import", "in.csv",
+            static_cast<char*>(nullptr));
+    }
     _exit(127);
   }
   const off_t wanted = static_cast<off_t>(records + 1) * participant::kParticipantSize;
@@ -94,6 +100,55 @@ void KillAtEachCut(const std::vector<int>& cuts, std::uint32_t rows) {
     const auto exported = testing::CsvRows(dir.Run({"export"}).out);
     EXPECT_EQ(testing::FirstDifference(exported, testing::ExpectedExport(0, static_cast<std::uint32_t>(kept))), "");
   }
+}
+
+// Outside Save mode the rows go in as one bulk load: the records in large writes, the
+// indexes at the end. Killed anywhere, the fileblock is refused by the next open (it is
+// marked unclean), and the rebuild gives a clean fileblock with every row whose record
+// was written, in file order; importing the file again then adds exactly the rest.
+void KillNormalImportAtEachCut(const std::vector<std::pair<int, int>>& cuts, std::uint32_t rows) {
+  for (const auto& [cut, delay_us] : cuts) {
+    SCOPED_TRACE("killed " + std::to_string(delay_us) + " us after " + std::to_string(cut) + " records");
+    ToolDirectory dir;
+    dir.Write("in.csv", SampleParticipantFile(0, rows));
+    ASSERT_EQ(dir.Run({"create"}).code, kExitOk);
+    if (!ImportAndKill(dir, cut, std::chrono::microseconds(delay_us), false)) {
+      // Only the last cut, in the index building at the end, may come too late.
+      ASSERT_EQ(cut, static_cast<int>(rows)) << "the import ended before it could be killed";
+      continue;
+    }
+    const auto checked = dir.Run({"check"});
+    EXPECT_EQ(checked.code, kExitFailed) << "a killed bulk import is refused: " << checked.out;
+    const auto rebuilt = dir.Run({"rebuild"});
+    ASSERT_EQ(rebuilt.code, kExitOk) << rebuilt.err;
+    EXPECT_EQ(dir.Run({"check"}).out, "check: clean\n");
+    const int kept = Participants(dir);
+    EXPECT_GE(kept, cut - 1);
+    const auto exported = testing::CsvRows(dir.Run({"export"}).out);
+    EXPECT_EQ(testing::FirstDifference(exported, testing::ExpectedExport(0, static_cast<std::uint32_t>(kept))), "");
+
+    const auto again = dir.Run({"import", "in.csv"});
+    EXPECT_EQ(again.code, kept > 0 ? kExitFindings : kExitOk) << again.err;
+    EXPECT_NE(again.out.find(std::to_string(rows - static_cast<std::uint32_t>(kept)) + " added, " +
+                             std::to_string(kept) + " refused"),
+              std::string::npos)
+        << again.out;
+    EXPECT_EQ(dir.Run({"check"}).out, "check: clean\n");
+    EXPECT_EQ(testing::FirstDifference(testing::CsvRows(dir.Run({"export"}).out), testing::ExpectedExport(0, rows)), "");
+  }
+}
+
+TEST(ImportKilled, NormalModeLosesNoRowWhoseRecordWasWritten) {
+  // 1 MiB of records is written at a time (5,826 participants): the cuts fall after
+  // the first and the second write and into the indexes built at the end.
+  KillNormalImportAtEachCut({{1, 0}, {5826, 300}, {12000, 0}, {12000, 20000}}, 12000);
+}
+
+TEST(CampaignImportKilled, NormalModeManyCutPoints) {
+  std::vector<std::pair<int, int>> cuts;
+  for (int delay = 0; delay < 60000; delay += 2500) cuts.emplace_back(24000, delay);
+  for (int cut = 1; cut < 24000; cut += 2913) cuts.emplace_back(cut, cut % 700);
+  KillNormalImportAtEachCut(cuts, 24000);
 }
 
 TEST(ImportKilled, OnlyTheParticipantInFlightLacksKeysAndRebuildKeepsEveryCompletedRow) {
