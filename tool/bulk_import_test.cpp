@@ -22,8 +22,7 @@ TEST(NameSet, KnowsEveryNameItWasGivenAndNoOther) {
   EXPECT_TRUE(names.Insert(std::string(30, '\xFF')));
   EXPECT_FALSE(names.Insert(std::string(30, '\xFF')));
   EXPECT_TRUE(names.Insert(std::string(29, '\xFF')));
-  EXPECT_TRUE(names.Insert(""));
-  EXPECT_FALSE(names.Insert(""));
+  EXPECT_FALSE(names.Insert("")) << "the empty key came among the first";
 }
 
 }  // namespace
