@@ -87,6 +87,14 @@ struct CellResult {
 };
 
 CellResult ConvertTextCell(std::string_view utf8, std::string_view picture, std::size_t max_length);
+// The common case of a text cell without the cost of a CellResult: plain ASCII that the
+// picture (one editable character repeated, as the text fields' are) takes as it stands,
+// blanks around it dropped. True with out := what ConvertTextCell would store; false
+// where ConvertTextCell must run (another picture, other characters, a refusal, which it
+// words), out then unspecified. The same holds for the choice and score cells.
+bool QuickTextCell(std::string_view utf8, std::string_view picture, std::size_t max_length, std::string& out);
+bool QuickChoiceCell(std::string_view utf8, std::span<const std::string_view> names, int& number);
+bool QuickScoreCell(std::string_view utf8, int& value);
 CellResult ConvertPostalCodeCell(std::string_view utf8);
 CellResult ConvertTelephoneCell(std::string_view utf8);
 // names: the code table's names (their trailing blanks are not needed in the cell).

@@ -4,32 +4,81 @@ namespace tool {
 namespace {
 
 constexpr int kEnd = -1;
+constexpr std::size_t kBlock = 64 << 10;
 
 bool IsLineEnd(int c) { return c == '\r' || c == '\n'; }
 
+// The bytes that end a run of an unquoted field, and of a quoted one (whose line ends
+// are taken one by one, to count them).
+struct Stops {
+  bool unquoted[256] = {};
+  bool quoted[256] = {};
+  Stops() {
+    for (const char c : {',', '\r', '\n', '"'}) unquoted[static_cast<unsigned char>(c)] = true;
+    for (const char c : {'\r', '\n', '"'}) quoted[static_cast<unsigned char>(c)] = true;
+  }
+};
+const Stops kStops;
+
+// The field at `n` of the record, made empty (the vector keeps the fields of the record
+// before, with their memory).
+std::string& FieldAt(std::vector<std::string>& fields, std::size_t n) {
+  if (n < fields.size()) {
+    fields[n].clear();
+  } else {
+    fields.emplace_back();
+  }
+  return fields[n];
+}
+
 }  // namespace
 
-CsvReader::CsvReader(std::istream& in) : buf_(in.rdbuf()) {}
+CsvReader::CsvReader(std::istream& in) : buf_(in.rdbuf()), block_(kBlock) {}
+
+bool CsvReader::Fill() {
+  if (at_ < end_) return true;
+  if (buf_ == nullptr) return false;
+  const std::streamsize got = buf_->sgetn(block_.data(), static_cast<std::streamsize>(block_.size()));
+  at_ = 0;
+  end_ = got > 0 ? static_cast<std::size_t>(got) : 0;
+  return end_ > 0;
+}
 
 int CsvReader::Peek() {
-  if (buf_ == nullptr) return kEnd;
-  const auto c = buf_->sgetc();
-  return c == std::streambuf::traits_type::eof() ? kEnd : static_cast<unsigned char>(c);
+  if (at_ == end_ && !Fill()) return kEnd;
+  return static_cast<unsigned char>(block_[at_]);
 }
 
 int CsvReader::Get() {
-  if (buf_ == nullptr) return kEnd;
-  const auto raw = buf_->sbumpc();
-  if (raw == std::streambuf::traits_type::eof()) return kEnd;
-  const int c = static_cast<unsigned char>(raw);
+  if (at_ == end_ && !Fill()) return kEnd;
+  const int c = static_cast<unsigned char>(block_[at_++]);
   // A line ends at LF, and at a CR that no LF follows; CRLF counts once.
   if (c == '\n' || (c == '\r' && Peek() != '\n')) ++line_;
   return c;
 }
 
+void CsvReader::TakeRun(std::string& field, const bool* stops) {
+  while (at_ < end_ || Fill()) {
+    const char* from = block_.data() + at_;
+    const char* to = from;
+    const char* last = block_.data() + end_;
+    while (to < last && !stops[static_cast<unsigned char>(*to)]) ++to;
+    field.append(from, static_cast<std::size_t>(to - from));
+    at_ += static_cast<std::size_t>(to - from);
+    if (to < last) return;
+  }
+}
+
 bool CsvReader::Next(CsvRecord& record, std::string& error) {
-  record.fields.clear();
+  std::vector<std::string>& fields = record.fields;
+  std::size_t count = 0;  // fields of this record so far
   error.clear();
+  // Every way out of the record leaves exactly its fields.
+  struct Trim {
+    std::vector<std::string>& fields;
+    std::size_t& count;
+    ~Trim() { fields.resize(count); }
+  } trim{fields, count};
   if (!started_) {
     started_ = true;
     if (Peek() == 0xEF) {
@@ -41,19 +90,19 @@ bool CsvReader::Next(CsvRecord& record, std::string& error) {
           Get();
         } else {
           record.line = line_;
-          record.fields.push_back("\xEF\xBB");
+          FieldAt(fields, count++).append({'\xEF', '\xBB'});
         }
       } else {
         record.line = line_;
-        record.fields.push_back("\xEF");
+        FieldAt(fields, count++).push_back('\xEF');
       }
     }
   }
-  if (record.fields.empty()) {
+  if (count == 0) {
     while (IsLineEnd(Peek())) Get();  // empty lines
     if (Peek() == kEnd) return false;
     record.line = line_;
-    record.fields.emplace_back();
+    FieldAt(fields, count++);
   }
 
   auto skip_line = [this] {
@@ -62,10 +111,11 @@ bool CsvReader::Next(CsvRecord& record, std::string& error) {
   };
 
   while (true) {
-    std::string& field = record.fields.back();
+    std::string& field = fields[count - 1];
     if (Peek() == '"' && field.empty()) {
       Get();
       while (true) {
+        TakeRun(field, kStops.quoted);
         const int c = Get();
         if (c == kEnd) {
           error = "a quoted field is still open at the end of the file";
@@ -79,25 +129,21 @@ bool CsvReader::Next(CsvRecord& record, std::string& error) {
       }
       const int after = Peek();
       if (after != ',' && after != kEnd && !IsLineEnd(after)) {
-        error = "text follows the closing quote of field " + std::to_string(record.fields.size());
+        error = "text follows the closing quote of field " + std::to_string(count);
         skip_line();
         return true;
       }
     }
-    while (true) {
-      const int c = Peek();
-      if (c == kEnd || IsLineEnd(c) || c == ',') break;
-      if (c == '"') {
-        error = "a quote inside unquoted field " + std::to_string(record.fields.size()) +
-                " (quote the whole field and double the quote)";
-        skip_line();
-        return true;
-      }
-      field += static_cast<char>(Get());
+    TakeRun(field, kStops.unquoted);
+    if (Peek() == '"') {
+      error = "a quote inside unquoted field " + std::to_string(count) +
+              " (quote the whole field and double the quote)";
+      skip_line();
+      return true;
     }
     const int c = Get();
     if (c == ',') {
-      record.fields.emplace_back();
+      FieldAt(fields, count++);
       continue;
     }
     if (c == '\r' && Peek() == '\n') Get();

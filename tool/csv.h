@@ -12,6 +12,9 @@
 // never costs the others. The reader never reads past the end of its stream and never
 // fails on any byte sequence.
 //
+// The reader takes the stream's bytes in blocks of its own (64 KiB) and copies a field's
+// bytes by runs, and a record's fields keep their memory from one record to the next.
+//
 // The stream must outlive the reader. The writer quotes a field only when it must (or
 // when its edges are blank, which some spreadsheets would otherwise trim) and ends every
 // record with CRLF.
@@ -40,10 +43,16 @@ class CsvReader {
   bool Next(CsvRecord& record, std::string& error);
 
  private:
-  int Get();   // next byte or -1; counts lines
+  bool Fill();  // more bytes in block_; false at the end of the input
+  int Get();    // next byte or -1; counts lines
   int Peek();
+  // Appends to field the bytes from here up to the first of `stops` (a table of 256).
+  void TakeRun(std::string& field, const bool* stops);
 
   std::streambuf* buf_;
+  std::vector<char> block_;
+  std::size_t at_ = 0;
+  std::size_t end_ = 0;
   int line_ = 1;
   bool started_ = false;
 };
