@@ -42,7 +42,12 @@
 
 #include "store/isam.h"
 
-void BulkLoadBegin(Fileblock* handle);
+// firstKeyAtOnce: index 1 takes each record's key at once (as IndexInsert), before the
+// record is stored; a key it refuses (10230, the key is there already, in an index
+// without duplicates) refuses the record, which then takes nothing and leaves the load
+// going. The insertion is the test for the key, so a caller that must refuse taken keys
+// needs no lookup of its own.
+void BulkLoadBegin(Fileblock* handle, bool firstKeyAtOnce = false);
 void BulkLoadRecord(Fileblock* handle, RecordRef& ref, std::span<const uint8_t> record,
                     std::span<const std::string_view> keys);
 void BulkLoadFinish(Fileblock* handle);

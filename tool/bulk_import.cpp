@@ -6,6 +6,7 @@
 
 #include "participant/participant_store.h"
 #include "store/bulk_load.h"
+#include "store/errors.h"
 
 namespace tool {
 
@@ -58,14 +59,11 @@ BulkImport::Result BulkImport::Failure(std::string step) {
 
 BulkImport::Result BulkImport::Add(const participant::ParticipantRecord& record) {
   const std::string name = participant::ParticipantKey(record, participant::kKeyLastName);
-  if (names_in_index_) {
-    const bool present = IndexHasEntry(fileblock_, participant::kKeyLastName, 0, name);
-    if (!IsamSuccess) return Failure("IndexHasEntry on index 1");
-    if (present) return Result{Outcome::kNameExists, 0, {}};
-  }
-  if (!names_.Insert(name)) return Result{Outcome::kNameExists, 0, {}};
+  // Into an empty index 1 the names of the file are kept apart here; into a filled one
+  // the insertion of the name at once is the test (10230: the name exists).
+  if (!names_in_index_ && !names_.Insert(name)) return Result{Outcome::kNameExists, 0, {}};
   if (!begun_) {
-    BulkLoadBegin(fileblock_);
+    BulkLoadBegin(fileblock_, names_in_index_);
     if (!IsamSuccess) return Failure("BulkLoadBegin");
     begun_ = true;
   }
@@ -77,6 +75,7 @@ BulkImport::Result BulkImport::Add(const participant::ParticipantRecord& record)
   }
   RecordRef ref = 0;
   BulkLoadRecord(fileblock_, ref, record.Bytes(), keys);
+  if (names_in_index_ && IsamError == store::kErrEntryPresent) return Result{Outcome::kNameExists, 0, {}};
   if (!IsamSuccess) return Failure("storing the record (BulkLoadRecord)");
   return Result{};
 }

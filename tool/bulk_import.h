@@ -3,9 +3,12 @@
 // are kept; the indexes take them all at the end (an empty index is built from them in
 // one pass). A row is refused for its name exactly as adding it alone would refuse it:
 // when index 1 holds the name already, or an earlier row of the same file brought it.
+// Into an empty fileblock the names of the rows are kept in a set; into a filled one
+// each name goes into index 1 at once, the insertion being the test for it.
 //
-// Memory: besides the store's (the page pool, the key sort's budget), the names of the
-// rows added, 32 bytes each and 8 bytes of table per row: 40 MB for a million rows.
+// Memory: besides the store's (the page pool, the key sort's budget), into an empty
+// fileblock the names of the rows added, 32 bytes each and 8 bytes of table per row:
+// 40 MB for a million rows.
 //
 // A store failure fails the load: what was stored stays, and the fileblock is left marked
 // unclean, so that the next open asks for 'archery-tool rebuild', which recovers every
@@ -60,7 +63,7 @@ class BulkImport {
   Result Failure(std::string step);
 
   Fileblock* fileblock_;
-  bool names_in_index_ = false;  // index 1 held entries before the import
+  bool names_in_index_ = false;  // index 1 held entries before the import: names go in at once
   bool begun_ = false;
   bool failed_ = false;
   NameSet names_;

@@ -26,6 +26,7 @@ struct BulkLoad {
   std::vector<std::unique_ptr<EntrySorter>> keys;  // [k] for index k; [0] unused
   std::vector<uint8_t> appended;                   // records after the last slot, not yet written
   uint32_t appended_from = 0;                      // the slot of the first of them
+  bool first_key_at_once = false;                 // index 1 takes each key when its record comes
   Status failed;
 };
 
@@ -197,7 +198,7 @@ BulkWay ChooseWay(uint64_t existing, uint64_t added) {
 
 void SetMergeShareForTesting(int percent) { g_merge_share = percent == 0 ? kMergeSharePercent : percent; }
 
-Status BeginBulkLoad(Fileblock& fb) {
+Status BeginBulkLoad(Fileblock& fb, bool first_key_at_once) {
   if (fb.bulk_load || fb.save_mode) return Status::Ok();
   STORE_RETURN_IF_ERROR(FirstChange(fb));
   try {
@@ -207,6 +208,7 @@ Status BeginBulkLoad(Fileblock& fb) {
       load->keys[k] = std::make_unique<EntrySorter>(load->scratch, fb.descriptors[k].key_length);
     }
     load->appended.reserve(kAppendBytes + fb.data_descriptor().size);
+    load->first_key_at_once = first_key_at_once && fb.index_count > 0;
     fb.bulk_load.reset(load.release());
   } catch (const std::bad_alloc&) {
     return Status(kErrNoRebuildMemory);
@@ -218,25 +220,39 @@ Status AddBulkRecord(Fileblock& fb, RecordRef& ref, std::span<const uint8_t> rec
                      std::span<const std::string_view> keys) {
   STORE_RETURN_IF_ERROR(CheckRecord(fb, record, keys));
   if (fb.save_mode) return AddJournaled(fb, ref, record, keys);
-  STORE_RETURN_IF_ERROR(BeginBulkLoad(fb));
+  STORE_RETURN_IF_ERROR(BeginBulkLoad(fb, false));
   BulkLoad& load = *fb.bulk_load;
   if (!load.failed.ok()) return load.failed;
   StoreDescriptor& data = fb.data_descriptor();
+  const StoreDescriptor before = data;
   const auto bytes = record.first(data.size);
   int32_t slot = 0;
+  // The slot the record will take: a deleted one first, as RecordInsert takes it, else
+  // the next one. Nothing is written to the file yet (AllocateSlot only reads the link).
   if (data.first_free != -1) {
-    // A deleted slot is taken first, as RecordInsert takes it.
-    const StoreDescriptor before = data;
-    Status status = AllocateSlot(fb, 0, slot);
-    if (status.ok()) status = fb.data.file->WriteAt(SlotPosition(fb, 0, slot), bytes);
-    if (!status.ok()) {
-      data.first_free = before.first_free;
-      data.free_count = before.free_count;
-      return Fail(fb, status);
-    }
+    const Status allocated = AllocateSlot(fb, 0, slot);
+    if (!allocated.ok()) return Fail(fb, allocated);
   } else {
     if (data.slots_used >= static_cast<uint32_t>(INT32_MAX)) return Fail(fb, Status(kErrNotClosed));
-    slot = static_cast<int32_t>(++data.slots_used);
+    slot = static_cast<int32_t>(data.slots_used + 1);
+  }
+  if (load.first_key_at_once) {
+    // The slot is known, so index 1's insertion is its own test for the key: a key it
+    // refuses (10230) refuses the record, which then takes nothing.
+    const Status inserted = InsertEntry(fb, 1, slot, keys[0]);
+    if (!inserted.ok()) {
+      data.first_free = before.first_free;
+      data.free_count = before.free_count;
+      data.last_allocation_reused = before.last_allocation_reused;
+      data.header_changed = before.header_changed;
+      return inserted.code() == kErrEntryPresent ? inserted : Fail(fb, inserted);
+    }
+  }
+  if (before.first_free != -1) {
+    const Status written = fb.data.file->WriteAt(SlotPosition(fb, 0, slot), bytes);
+    if (!written.ok()) return Fail(fb, written);
+  } else {
+    data.slots_used = static_cast<uint32_t>(slot);
     data.header_changed = true;
     if (load.appended.empty()) load.appended_from = static_cast<uint32_t>(slot);
     load.appended.insert(load.appended.end(), bytes.begin(), bytes.end());
@@ -245,7 +261,7 @@ Status AddBulkRecord(Fileblock& fb, RecordRef& ref, std::span<const uint8_t> rec
       if (!written.ok()) return Fail(fb, written);
     }
   }
-  for (int k = 1; k <= fb.index_count; ++k) {
+  for (int k = load.first_key_at_once ? 2 : 1; k <= fb.index_count; ++k) {
     const Status added = load.keys[k]->Add(keys[k - 1], slot);
     if (!added.ok()) return Fail(fb, added);
   }
@@ -269,10 +285,10 @@ Status FinishBulkLoad(Fileblock& fb) {
 
 }  // namespace store
 
-void BulkLoadBegin(Fileblock* handle) {
+void BulkLoadBegin(Fileblock* handle, bool firstKeyAtOnce) {
   store::CallScope call;
   if (!call.CheckHandle(handle)) return;
-  call.Finish(store::BeginBulkLoad(*handle), handle);
+  call.Finish(store::BeginBulkLoad(*handle, firstKeyAtOnce), handle);
 }
 
 void BulkLoadRecord(Fileblock* handle, RecordRef& ref, std::span<const uint8_t> record,

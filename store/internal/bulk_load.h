@@ -39,7 +39,7 @@ BulkWay ChooseWay(uint64_t existing, uint64_t added);
 // hold, at which a filled index is built again rather than added to (0 restores it).
 void SetMergeShareForTesting(int percent);
 
-Status BeginBulkLoad(Fileblock& fb);
+Status BeginBulkLoad(Fileblock& fb, bool first_key_at_once);
 // keys[k - 1] is index k's key in its stored form.
 Status AddBulkRecord(Fileblock& fb, RecordRef& ref, std::span<const uint8_t> record,
                      std::span<const std::string_view> keys);

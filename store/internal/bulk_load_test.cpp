@@ -268,6 +268,44 @@ TEST_F(BulkLoadTest, AFailedLoadLeavesTheFileblockForARebuild) {
   }
 }
 
+// With index 1 taking its keys at once, a taken key refuses its record before anything
+// of it is written: the slot it would have had goes to the next record, and the load
+// stores what RecordInsert and IndexInsert for the records taken would store.
+TEST_F(BulkLoadTest, FirstKeyAtOnceRefusesATakenKeyWithNothingWritten) {
+  std::vector<Bytes> records;
+  for (uint32_t i = 0; i < 400; ++i) records.push_back(MakeParticipant(i % 7 == 0 ? i / 7 : 1000 + i));
+  Prepare("Model", 100, {3, 40, 41});
+  for (const Bytes& r : records) {
+    if (IndexHasEntry(fb_, 1, 0, StoredParticipantLikeKey(r, 1))) continue;
+    AddOneAtATime(r);
+  }
+  Close();
+  const Holdings model = Hold("Model");
+
+  Prepare("Arch", 100, {3, 40, 41});
+  BulkLoadBegin(fb_, true);
+  int refused = 0;
+  for (const Bytes& record : records) {
+    const Keys keys(record);
+    RecordRef ref = -5;
+    BulkLoadRecord(fb_, ref, record, keys.views);
+    if (IsamError == 10230) {
+      ++refused;
+      EXPECT_EQ(ref, -5);
+      continue;
+    }
+    ASSERT_TRUE(IsamSuccess) << IsamError;
+  }
+  EXPECT_EQ(refused, 55);  // participants 0..57 but the three deleted were there before
+  BulkLoadFinish(fb_);
+  ASSERT_TRUE(IsamSuccess) << IsamError;
+  Close();
+  const Holdings bulk = Hold("Arch");
+  EXPECT_EQ(bulk.data, model.data);
+  for (int k = 1; k <= 5; ++k) EXPECT_EQ(bulk.entries[k], model.entries[k]) << "index " << k;
+  EXPECT_TRUE(store::VerifyFileblock("Arch").clean());
+}
+
 TEST_F(BulkLoadTest, CloseFinishesALoadUnderWay) {
   Prepare("Arch", 0, {});
   BulkLoadBegin(fb_);
