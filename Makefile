@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc)
 BUILD ?= build
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps build run test test-sanitize bench campaigns clean
+.PHONY: all deps build run test test-sanitize bench bench-large campaigns clean
 
 all: build
 
@@ -35,6 +35,12 @@ bench: deps
 	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release
 	cmake --build build-bench -j $(JOBS) --target benchmarks
 	cd build-bench && for b in bench/*_bench; do ./$$b || exit 1; done
+
+# The million-row lines of the benchmarks (minutes of setting up each).
+bench-large: deps
+	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release
+	cmake --build build-bench -j $(JOBS) --target benchmarks
+	cd build-bench && for b in bench/*_bench; do ARCHERY_BENCH_LARGE=1 ./$$b --benchmark_filter=1000000 || exit 1; done
 
 clean:
 	rm -rf build build-sanitize build-bench

@@ -272,6 +272,67 @@ bool QuickScoreCell(std::string_view utf8, int& value) {
   return true;
 }
 
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+}  // namespace
+
+bool QuickPostalCodeCell(std::string_view utf8, std::string& out) {
+  out.clear();
+  if (utf8.empty()) return true;
+  // L9L, then at most one blank or "-" (where the picture has its "-"), then 9L9.
+  std::size_t at = 3;
+  if (utf8.size() == 8 && (utf8[3] == ' ' || utf8[3] == '-')) {
+    at = 4;
+  } else if (utf8.size() != 6) {
+    return false;
+  }
+  const std::string_view a = utf8.substr(0, 3), b = utf8.substr(at);
+  if (!IsAsciiLetter(a[0]) || !IsDigit(a[1]) || !IsAsciiLetter(a[2]) || !IsDigit(b[0]) ||
+      !IsAsciiLetter(b[1]) || !IsDigit(b[2])) {
+    return false;
+  }
+  auto upper = [](char c) { return static_cast<char>(c >= 'a' ? c - 'a' + 'A' : c); };
+  out = {upper(a[0]), a[1], upper(a[2]), '-', b[0], upper(b[1]), b[2]};
+  return true;
+}
+
+bool QuickTelephoneCell(std::string_view utf8, std::string& out) {
+  out.clear();
+  if (utf8.empty()) return true;
+  char digits[10];
+  std::size_t n = 0;
+  bool only_digits_and_marks = true;
+  for (const char c : utf8) {
+    if (IsDigit(c)) {
+      if (n == 10) return false;
+      digits[n++] = c;
+    } else if (c != ' ' && c != '-') {
+      only_digits_and_marks = false;
+    }
+  }
+  if (!only_digits_and_marks) return false;
+  if (n == 7) {  // the number without its area code, wherever the marks stand
+    out = "   -";
+    out.append(digits, 3).append(1, '-').append(digits + 3, 4);
+    return true;
+  }
+  if (n != 10) return false;
+  // Ten digits, each group's end marked by at most one blank or "-".
+  std::size_t at = 0, group = 0;
+  for (const std::size_t size : {3u, 3u, 4u}) {
+    for (std::size_t i = 0; i < size; ++i, ++at) {
+      if (at >= utf8.size() || !IsDigit(utf8[at])) return false;
+    }
+    if (++group < 3 && at < utf8.size() && (utf8[at] == ' ' || utf8[at] == '-')) ++at;
+  }
+  if (at != utf8.size()) return false;
+  out.assign(digits, 3).append(1, '-').append(digits + 3, 3).append(1, '-').append(digits + 6, 4);
+  return true;
+}
+
 CellResult ConvertPostalCodeCell(std::string_view utf8) {
   std::string text;
   std::string error;

@@ -95,6 +95,11 @@ CellResult ConvertTextCell(std::string_view utf8, std::string_view picture, std:
 bool QuickTextCell(std::string_view utf8, std::string_view picture, std::size_t max_length, std::string& out);
 bool QuickChoiceCell(std::string_view utf8, std::span<const std::string_view> names, int& number);
 bool QuickScoreCell(std::string_view utf8, int& value);
+// Postal codes written L9L9L9, L9L 9L9 or L9L-9L9 (letters in either case), telephones of
+// ten digits (a blank or "-" after the third and the sixth allowed) or of seven, and
+// empty cells.
+bool QuickPostalCodeCell(std::string_view utf8, std::string& out);
+bool QuickTelephoneCell(std::string_view utf8, std::string& out);
 CellResult ConvertPostalCodeCell(std::string_view utf8);
 CellResult ConvertTelephoneCell(std::string_view utf8);
 // names: the code table's names (their trailing blanks are not needed in the cell).

@@ -125,6 +125,33 @@ TEST(QuickCells, AgreeWithTheFullConversionOrDecline) {
       EXPECT_EQ(value, full_score.number);
     }
   }
+  // Postal codes and telephones in the ways people write them, and ways the quick
+  // paths must leave to the full conversion.
+  const std::string postal[] = {"", "S4V1A2", "s4v 1a2", "S4V-1A2", "S4V  1A2", "S4V1A", "S4V1A23", "4SV1A2",
+                                "S4V 1A2 ", " S4V1A2", "S4V\xC3\xA9" "1A2", "S4V.1A2", "s4v-1a2"};
+  for (const std::string& cell : postal) {
+    std::string out;
+    const CellResult full = ConvertPostalCodeCell(cell);
+    if (QuickPostalCodeCell(cell, out)) {
+      ASSERT_TRUE(full.ok()) << cell;
+      EXPECT_EQ(out, full.value) << cell;
+    }
+  }
+  const std::string phones[] = {"", "4165551234", "416 555 1234", "416-555-1234", "5551234", "555-1234",
+                                "555 1234", "5-5-5-1-2-3-4", "41655512345", "416555123", "416  555 1234",
+                                "(416) 555-1234", "416-5551234", " 4165551234", "4165551234 ", "416 555-1234",
+                                "41 6555 1234", "-4165551234"};
+  int quick_phones = 0;
+  for (const std::string& cell : phones) {
+    std::string out;
+    const CellResult full = ConvertTelephoneCell(cell);
+    if (QuickTelephoneCell(cell, out)) {
+      ++quick_phones;
+      ASSERT_TRUE(full.ok()) << cell << ": " << full.error;
+      EXPECT_EQ(out, full.value) << cell;
+    }
+  }
+  EXPECT_GE(quick_phones, 9);
   EXPECT_GT(quick_texts, 1000);
   EXPECT_GT(quick_choices, 1000);
   EXPECT_GT(quick_scores, 1000);

@@ -1,5 +1,7 @@
 #include "tool/csv.h"
 
+#include <cstring>
+
 namespace tool {
 namespace {
 
@@ -103,6 +105,27 @@ bool CsvReader::Next(CsvRecord& record, std::string& error) {
     if (Peek() == kEnd) return false;
     record.line = line_;
     FieldAt(fields, count++);
+  }
+
+  // Most records lie whole in the block and hold no quote: split at the commas at once.
+  if (count == 1 && fields[0].empty()) {
+    const char* from = block_.data() + at_;
+    const char* last = block_.data() + end_;
+    const char* to = from;
+    while (to < last && !kStops.quoted[static_cast<unsigned char>(*to)]) ++to;
+    if (to < last && *to != '"') {
+      for (const char* field = from;;) {
+        const char* comma = static_cast<const char*>(std::memchr(field, ',', static_cast<std::size_t>(to - field)));
+        const char* field_end = comma != nullptr ? comma : to;
+        fields[count - 1].assign(field, static_cast<std::size_t>(field_end - field));
+        if (comma == nullptr) break;
+        field = comma + 1;
+        FieldAt(fields, count++);
+      }
+      at_ += static_cast<std::size_t>(to - from);
+      if (Get() == '\r' && Peek() == '\n') Get();
+      return true;
+    }
   }
 
   auto skip_line = [this] {

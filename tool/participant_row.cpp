@@ -135,12 +135,16 @@ bool RowToParticipant(const ColumnMap& columns, const std::vector<std::string>& 
     }
     (record.*t.set)(value);
   }
-  if (const auto r = participant::ConvertPostalCodeCell(columns.Cell(row, Column::kPostalCode));
-      accept(Column::kPostalCode, r)) {
+  if (participant::QuickPostalCodeCell(columns.Cell(row, Column::kPostalCode), quick)) {
+    record.SetPostalCode(quick);
+  } else if (const auto r = participant::ConvertPostalCodeCell(columns.Cell(row, Column::kPostalCode));
+             accept(Column::kPostalCode, r)) {
     record.SetPostalCode(r.value);
   }
-  if (const auto r = participant::ConvertTelephoneCell(columns.Cell(row, Column::kTelephone));
-      accept(Column::kTelephone, r)) {
+  if (participant::QuickTelephoneCell(columns.Cell(row, Column::kTelephone), quick)) {
+    record.SetTelephone(quick);
+  } else if (const auto r = participant::ConvertTelephoneCell(columns.Cell(row, Column::kTelephone));
+             accept(Column::kTelephone, r)) {
     record.SetTelephone(r.value);
   }
   static const auto categories = Names(participant::CategoryName, participant::kCategoryCount);
