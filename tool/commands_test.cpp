@@ -131,7 +131,7 @@ TEST(ToolCommands, ImportOutsideSaveModeStoresWhatRowByRowImportStores) {
   first += Row({{0, "Smith"}, {1, "John"}, {12, "501"}});  // refused: a score
   first += SampleParticipantFile(5, 3).substr(SampleParticipantFile(5, 0).size());  // names taken
   const std::string few = SampleParticipantFile(145, 15);    // 5 taken, 10 new: one at a time
-  const std::string many = SampleParticipantFile(100, 110);  // 60 taken, 50 new: built again
+  const std::string many = SampleParticipantFile(100, 230);  // 60 taken, 170 new: built again
   ToolDirectory bulk, by_row;
   for (const ToolDirectory* dir : {&bulk, &by_row}) {
     ASSERT_EQ(dir->Run({"create"}).code, kExitOk);

@@ -19,6 +19,14 @@
 #include "store/internal/slots.h"
 
 namespace store {
+namespace {
+
+int g_fill = kBulkFill;
+
+}  // namespace
+
+int BulkFill() { return g_fill; }
+void SetBulkFillForTesting(int fill) { g_fill = fill == 0 ? kBulkFill : fill; }
 
 std::vector<LevelPlan> PlanTree(uint64_t entries, int fill) {
   std::vector<LevelPlan> levels;

@@ -39,7 +39,11 @@
 
 namespace store {
 
-inline constexpr int kBulkFill = 46;
+inline constexpr int kBulkFill = 55;
+// The fill a builder takes unless it is given one: kBulkFill, or what a benchmark set to
+// measure another (0 restores it).
+int BulkFill();
+void SetBulkFillForTesting(int fill);
 
 // One level of a planned tree: `parts` = the items of its pages plus one per page (a
 // page of c items has c + 1 children, or is followed by a separator), spread evenly over
@@ -59,7 +63,7 @@ std::vector<LevelPlan> PlanTree(uint64_t entries, int fill = kBulkFill);
 
 class TreeBuilder {
  public:
-  TreeBuilder(Fileblock& fb, int key_number, int fill = kBulkFill);
+  TreeBuilder(Fileblock& fb, int key_number, int fill = BulkFill());
 
   // Page numbers to take before any other (the pages of a tree this one replaces), in
   // the order given; call before Start. Those left over stay with the caller.

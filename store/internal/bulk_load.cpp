@@ -38,10 +38,12 @@ namespace {
 constexpr size_t kAppendBytes = 1 << 20;
 
 // Where one at a time stops paying: an insertion descends the tree and shifts a page's
-// items; a build passes once over every entry the index holds (read, sort, write), at a
-// fraction of an insertion's cost per entry. Measured (BENCHMARKS.md, "Import into a
-// filled fileblock"): the build wins once the new entries are about a fifth of all.
-constexpr int kMergeSharePercent = 20;
+// items, but in entry order the pages it touches follow each other and stay in the pool;
+// a build passes once over every entry the index holds (read from the file, sorted,
+// written). Measured (BENCHMARKS.md, "Loading into a filled fileblock"): one at a time
+// is as fast or faster up to a third of new entries, the two are even at a half, and the
+// build wins above it.
+constexpr int kMergeSharePercent = 50;
 int g_merge_share = kMergeSharePercent;
 
 Status Fail(Fileblock& fb, Status status) {

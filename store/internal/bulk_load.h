@@ -6,8 +6,8 @@
 // index's keys are collected in an entry sorter; at the finish each index takes its new
 // entries in one of three ways (ChooseWay): an empty index is built bottom-up from them;
 // a filled one takes them one at a time (in entry order, which keeps the pages it touches
-// together), or, when they are many beside the entries it holds, is built again bottom-up
-// from its entries and the new ones, on its own pages.
+// together), or, when they are half or more of what it will hold, is built again
+// bottom-up from its entries and the new ones, on its own pages.
 //
 // In Save mode every record goes in at once as RecordInsert and its keys as IndexInsert,
 // each journaled; a failure part-way through a record takes out what that record had put
