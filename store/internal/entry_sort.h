@@ -15,7 +15,7 @@
 // when a stopped program left it).
 //
 // Errors: the file errors of the scratch file; 10125 for a key longer than the sorter's
-// key length (nothing added); 10030 when memory for the entries cannot be had.
+// key length (nothing added); 10411 when memory for the entries cannot be had.
 #pragma once
 
 #include <cstdint>

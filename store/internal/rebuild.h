@@ -5,6 +5,10 @@
 // (deleted slots dropped, records renumbered 1, 2, ...), erases the save file and builds
 // every index again through the caller's key builder. A record whose key would duplicate
 // an entry of an index without duplicates is written to the message file and removed.
+// The records are copied many per read and write; each index is built bottom-up from its
+// sorted keys (rebuild.cpp says how the one-at-a-time build's results are kept). Memory:
+// two blocks of records (1 MiB each) and the key sort, which holds at most
+// kSortBudgetBytes (entry_sort.h) and writes sorted runs to a scratch file beyond it.
 //
 // Invariants kept at every instant, whatever fails or wherever the power goes:
 //  (1) The save file or the data file holds every old record; the save file is erased
@@ -21,8 +25,8 @@
 // Errors, besides those of the store operations used: 10412 record length above 65,535;
 // 10020, 10050, 10055 as FileblockCreate gives them (checked before any file is touched;
 // 10055 also when indexes are asked for without a key builder); 10410 neither data file
-// nor save file; 10411 no memory for the record buffers; 10420 no memory for the copy
-// buffer (save file in another place); 10460 stopped by the progress procedure;
+// nor save file; 10411 no memory for the record buffers or the key sort; 10420 no memory
+// for the copy buffer (save file in another place); 10460 stopped by the progress procedure;
 // 9500 + n a failure writing the message file, n being the Linux error number behind it
 // (kTextError* in errors.h).
 #pragma once
