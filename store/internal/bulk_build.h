@@ -8,18 +8,20 @@
 // every page below the root holds 31..62 items, the root 1..62, and all leaves lie at one
 // depth. Pages are filled to about kBulkFill items, not to 62: a full page makes the next
 // add there split at once (and its neighbour, full too, cannot take an item), so an index
-// built full pays a split for nearly every one of its first adds; at kBulkFill the adds
-// that follow a rebuild or an import find room in their leaf (see BENCHMARKS.md, "A single
-// add after a bulk build", for the measurements behind the figure).
+// built full pays a split for nearly every one of its first adds. Measured on 100,000
+// participants (BENCHMARKS.md, "Single adds after a bulk build"): up to a tenth more
+// participants added one at a time, pages of 55 items take the fewest splits and the
+// fastest adds of the fills tried (31 to 62, and the one-at-a-time build, whose pages hold
+// about 47); at 58 the splits triple by a tenth more, at 62 nearly every first add splits.
+// 55 also keeps the trees a sixth smaller than at 46, so more of them stay in the pool.
 //
 // The tree differs in shape from one built by inserting the same entries one at a time,
 // and holds the same entries in the same order; any reader of the format reads it alike.
 //
 // Page numbers come from the pages given to reuse, then as AllocateSlot gives them (the
 // index's free chain first, then new slots); the index file is lengthened once, at
-// Start, by the slots the plan needs. The
-// header (RootPage, EntryCount, SlotsUsed, the free chain) is set in memory and reaches the
-// file as every header does (flush, close).
+// Start, by the slots the plan needs. The header (RootPage, EntryCount, SlotsUsed, the
+// free chain) is set in memory and reaches the file as every header does (flush, close).
 //
 // Preconditions: the fileblock is open read/write and not in Save mode; the index is empty
 // (RootPage 0) and none of its pages is in the pool. The first-change step is taken at
