@@ -29,10 +29,10 @@ Ran RunProgram(const std::string& arguments) {
 TEST(ToolProgram, AnswersHelpAndUsageErrorsWithTheirExitCodes) {
   const Ran help = RunProgram("--help");
   EXPECT_EQ(help.code, 0);
-  EXPECT_TRUE(help.out.starts_with("usage: archery-tool [-C DIR] COMMAND [options]\n")) << help.out;
+  EXPECT_TRUE(help.out.starts_with("usage: archery-tool [-C DIR] [-q] COMMAND [options] [FILE]\n")) << help.out;
   const Ran import_help = RunProgram("import --help");
   EXPECT_EQ(import_help.code, 0);
-  EXPECT_NE(import_help.out.find("usage: archery-tool [-C DIR] import FILE.csv [--save-mode]"), std::string::npos);
+  EXPECT_NE(import_help.out.find("usage: archery-tool [-C DIR] [-q] import FILE.csv [--save-mode]"), std::string::npos);
   const Ran wrong = RunProgram("frobnicate 2>&1 >/dev/null");
   EXPECT_EQ(wrong.code, 2);
   EXPECT_EQ(wrong.out, "archery-tool: unknown command \"frobnicate\"; see archery-tool --help\n");

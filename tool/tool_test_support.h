@@ -103,6 +103,13 @@ inline std::string FirstDifference(const std::vector<std::vector<std::string>>& 
   return "";
 }
 
+// How often part stands in text.
+inline int Count(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
 // The built program (tests get the build directory in ARCHERY_BUILD_DIR).
 inline std::string ToolBinary() {
   const char* dir = std::getenv("ARCHERY_BUILD_DIR");
