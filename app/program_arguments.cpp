@@ -7,11 +7,12 @@ namespace app {
 std::string ProgramUsageText() {
   return "usage: archery\n"
          "       archery --help | --version\n\n"
-         "The archery club's scores database on an 80 x 25 terminal. It works in the folder\n"
-         "it is started in, on the club's files there: Arch.DAT (the participants), Arch.IX\n"
-         "(their five orders), Arch.DIA (the journal, in Save mode), Arch.SAV and Arch.MSG\n"
-         "(left by a rebuild) and PRN (the printed lists). In a folder without them it\n"
-         "offers to create them; to work on another club, start it in that club's folder.\n\n"
+         "The archery club's scores database on an 80 x 25 terminal. It works in the\n"
+         "folder it is started in, on the club's files there: Arch.DAT (the participants),\n"
+         "Arch.IX (their five orders), Arch.DIA (the journal, in Save mode), Arch.SAV and\n"
+         "Arch.MSG (left by a rebuild) and PRN (the printed lists). In a folder without\n"
+         "them it offers to create them; to work on another club, start it in that club's\n"
+         "folder.\n\n"
          "The main screen lists the participants; the menu line shows the keys: F2 add,\n"
          "Enter change, F3 delete, F4 find, F5 next order, F6 filter, F8 print, F9 counts,\n"
          "F10 rebuild, Esc quit. The entry form ends with Ctrl+Enter where the terminal\n"
@@ -22,8 +23,8 @@ std::string ProgramUsageText() {
          "is undone at the next start and the files stay usable; it is slower. Without it\n"
          "a crash leaves the files marked unclean, and the program offers to rebuild them\n"
          "from the participant records at the next start.\n\n"
-         "archery-tool (see archery-tool --help) imports, exports and checks the same files\n"
-         "from the command line.\n";
+         "archery-tool (see archery-tool --help) imports, exports and checks the same\n"
+         "files from the command line.\n";
 }
 
 std::optional<int> AnswerProgramArguments(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
