@@ -1,12 +1,14 @@
 #include "tool/commands.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <map>
 
 #include "participant/club_lock.h"
 #include "participant/participant.h"
 #include "store/fault_files.h"
+#include "tool/stop_signals.h"
 #include "tool/tool_test_support.h"
 
 namespace tool {
@@ -297,6 +299,37 @@ TEST(ToolCommands, DumpListsEntriesInOrderAndStatsCountsThem) {
   EXPECT_NE(stats.out.find("1      Last Name           3      1             1           0"), std::string::npos)
       << stats.out;
   EXPECT_NE(stats.out.find("Arch.DAT           720 bytes"), std::string::npos) << stats.out;
+}
+
+// A stop signal that came before the first row (the handler only records it).
+TEST(ToolCommands, AStopSignalEndsExportAndRebuildWithTheOldFilesKept) {
+  ToolDirectory dir;
+  dir.Write("in.csv", SampleParticipantFile(0, 30));
+  ASSERT_EQ(dir.Run({"create"}).code, kExitOk);
+  ASSERT_EQ(dir.Run({"import", "in.csv"}).code, kExitOk);
+  dir.Write("out.csv", "the old file\n");
+  const std::string data = dir.Read("Arch.DAT");
+
+  RequestStop(SIGINT);
+  const auto exported = dir.Run({"export", "out.csv"});
+  const auto rebuilt = dir.Run({"rebuild"});
+  const auto checked = dir.Run({"check"});  // nothing to stop at: it runs through, then says it was stopped
+  ClearStopSignal();
+
+  EXPECT_EQ(exported.code, 128 + SIGINT);
+  EXPECT_NE(exported.err.find("export stopped by SIGINT after 0 participants; " + dir.path() +
+                              "/out.csv is left as it was"),
+            std::string::npos) << exported.err;
+  EXPECT_EQ(dir.Read("out.csv"), "the old file\n");
+  EXPECT_FALSE(std::ifstream(dir.File("out.csv.partial")).good());
+  EXPECT_EQ(rebuilt.code, 128 + SIGINT);
+  EXPECT_NE(rebuilt.err.find("the rebuild was stopped by SIGINT"), std::string::npos) << rebuilt.err;
+  EXPECT_NE(rebuilt.err.find("Arch.SAV keeps the old records"), std::string::npos) << rebuilt.err;
+  EXPECT_EQ(checked.code, 128 + SIGINT);
+  // The next rebuild starts again from the save file and keeps every participant.
+  EXPECT_EQ(dir.Run({"rebuild"}).out, "rebuild: 30 participants\n");
+  EXPECT_EQ(dir.Run({"check"}).out, "check: clean\n");
+  EXPECT_EQ(testing::FirstDifference(CsvRows(dir.Run({"export"}).out), ExpectedExport(0, 30)), "");
 }
 
 TEST(ToolCommands, LongCommandsShowAProgressLineOnATerminalOnly) {

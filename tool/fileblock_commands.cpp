@@ -25,7 +25,7 @@ int CreateCommand(const ToolArguments& args, Streams io) {
     }
   }
   if (!participant::CreateParticipantFileblock()) {
-    io.err << "archery-tool: creating the fileblock failed: " << IsamErrorText(IsamError) << "\n";
+    io.err << "archery-tool: creating the fileblock" << session.where() << " failed: " << IsamErrorText(IsamError) << "\n";
     return kExitFailed;
   }
   session.lock().Refresh();  // the data file is a new file now
@@ -88,7 +88,7 @@ int RebuildCommand(const ToolArguments& args, Streams io) {
     if (stopped_by != 0) {
       io.err << "archery-tool: the rebuild was stopped by " << SignalName(stopped_by) << "\n";
     } else {
-      io.err << "archery-tool: the rebuild failed: " << IsamErrorText(error) << "\n";
+      io.err << "archery-tool: the rebuild" << session.where() << " failed: " << IsamErrorText(error) << "\n";
     }
     if (FileExists("Arch.SAV")) {
       io.err << "  Arch.SAV keeps the old records; 'archery-tool rebuild' starts again from it\n";

@@ -50,6 +50,10 @@ bool ToolSession::EnterDirectory(const std::string& dir) {
   return true;
 }
 
+std::string ToolSession::where() const {
+  return directory_.empty() ? std::string() : " in " + text::ShownInMessage(directory_);
+}
+
 bool ToolSession::StartStore() {
   StartRecordStore(0, 10000, 0);
   if (!IsamSuccess) {
@@ -75,8 +79,7 @@ bool ToolSession::Open(bool save_mode) {
   if (IsamSuccess) return true;
   const int error = IsamError;
   fileblock_ = nullptr;
-  err_ << "archery-tool: cannot open the fileblock " << participant::kParticipantFileblock
-       << (directory_.empty() ? std::string() : " in " + text::ShownInMessage(directory_)) << ": "
+  err_ << "archery-tool: cannot open the fileblock " << participant::kParticipantFileblock << where() << ": "
        << IsamErrorText(error) << "\n";
   if (error == store::kErrFileNotFound) {
     err_ << "  (no Arch.DAT here: 'archery-tool create' makes an empty one";
@@ -92,7 +95,7 @@ bool ToolSession::Close() {
   if (fileblock_ == nullptr) return true;
   FileblockClose(fileblock_);
   if (IsamSuccess) return true;
-  err_ << "archery-tool: closing the fileblock failed: " << IsamErrorText(IsamError) << "\n";
+  err_ << "archery-tool: closing the fileblock" << where() << " failed: " << IsamErrorText(IsamError) << "\n";
   fileblock_ = nullptr;  // the store closes what is left when it stops
   return false;
 }

@@ -42,6 +42,9 @@ class ToolSession {
   bool Close();
 
   Fileblock* fileblock() const { return fileblock_; }
+  // " in DIR" when the session works in -C's DIR, else "": for the messages that name
+  // the fileblock's files.
+  std::string where() const;
   participant::ClubLock& lock() { return lock_; }
   std::ostream& err() { return err_; }
 
