@@ -141,6 +141,12 @@ int ExportCommand(const ToolArguments& args, Streams io) {
       continue;
     }
     std::vector<std::string> row = ParticipantToRow(record);
+    if (args.encoding == TextEncoding::kUtf8) {
+      write_row(row);
+      ++written;
+      progress.Update(written, written + skipped);
+      continue;
+    }
     encoded.resize(row.size());
     for (std::size_t i = 0; i < row.size(); ++i) {
       std::string error;
