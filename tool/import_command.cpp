@@ -81,14 +81,8 @@ class FieldDecoder {
   bool Decode(CsvRecord& record, const ColumnMap* columns, std::ostream& err) {
     bool ok = true;
     for (std::size_t i = 0; i < record.fields.size(); ++i) {
-      std::string utf8, error;
-      // A UTF-8 field is checked where it stands; the others are converted.
-      if (decoder_.encoding() == TextEncoding::kUtf8 ? FirstBadUtf8Byte(record.fields[i]) == std::string::npos
-                                                     : decoder_.Decode(record.fields[i], utf8, error)) {
-        if (decoder_.encoding() != TextEncoding::kUtf8) record.fields[i] = std::move(utf8);
-        continue;
-      }
-      if (error.empty()) decoder_.Decode(record.fields[i], utf8, error);  // the message of a bad UTF-8 field
+      std::string error;
+      if (decoder_.DecodeInPlace(record.fields[i], error)) continue;
       err << "line " << record.line << ", ";
       const auto column = columns ? columns->ColumnAt(i) : std::nullopt;
       if (column) {

@@ -167,6 +167,14 @@ bool TextDecoder::Decode(std::string_view bytes, std::string& utf8, std::string&
   return true;
 }
 
+bool TextDecoder::DecodeInPlace(std::string& text, std::string& error) {
+  if (encoding_ == TextEncoding::kUtf8 && FirstBadUtf8Byte(text) == std::string_view::npos) return true;
+  std::string utf8;
+  if (!Decode(text, utf8, error)) return false;
+  text = std::move(utf8);
+  return true;
+}
+
 struct TextEncoder::Iconv {
   iconv_t cd = reinterpret_cast<iconv_t>(-1);
   ~Iconv() {

@@ -50,6 +50,9 @@ class TextDecoder {
   // False with error set when the bytes are not a text of the encoding: UTF-8 that is not
   // well formed, or a byte Windows-1252 leaves undefined.
   bool Decode(std::string_view bytes, std::string& utf8, std::string& error);
+  // The same for a text that becomes its UTF-8 form; a UTF-8 text is only checked
+  // (no copy). Unchanged on a refusal.
+  bool DecodeInPlace(std::string& text, std::string& error);
   TextEncoding encoding() const { return encoding_; }
 
  private:
