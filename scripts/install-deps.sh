@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(g++ cmake make ninja-build pkg-config libncurses-dev libgtest-dev libgmock-dev
-          libbenchmark-dev libsqlite3-dev sqlite3 tmux)
+          libbenchmark-dev libsqlite3-dev sqlite3 tmux libxml2-utils)
 
 missing=()
 for p in "${packages[@]}"; do
