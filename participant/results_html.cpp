@@ -25,25 +25,35 @@ section { margin: 0 0 2.5rem; }
 h2 { font-size: 1.3rem; margin: 0 0 .4rem; padding-bottom: .2rem; border-bottom: 2px solid #2b5d8a; }
 svg.strip { display: block; width: 100%; max-width: 34rem; height: auto; margin: .3rem 0 .6rem; }
 .scroll { overflow-x: auto; }
-table { border-collapse: collapse; width: 100%; font-variant-numeric: tabular-nums; }
+table { border-collapse: collapse; width: 100%; table-layout: fixed; font-variant-numeric: tabular-nums; }
+th.place { width: 3.6rem; }
+th.round { width: 3.2rem; }
+th.total { width: 4.2rem; }
 th, td { padding: .3rem .5rem; text-align: left; border-bottom: 1px solid #ddd; vertical-align: top; }
 th { background: #eef3f8; font-weight: 600; }
+abbr { text-decoration: none; }
 .num { text-align: right; }
 td.total { font-weight: 700; }
 tbody tr:nth-child(even) { background: #f8f8f8; }
 p.none { color: #555; }
+p.context { display: none; }
 @media (max-width: 30rem) {
   body { padding: .6rem; font-size: 15px; }
   h1 { font-size: 1.45rem; }
   th, td { padding: .25rem .3rem; }
+  th.place { width: 2.6rem; }
   .round { display: none; }
 }
 @page { margin: 14mm; }
 @media print {
-  body { max-width: none; padding: 0; font-size: 11pt; }
+  body { max-width: none; padding: 0; font-size: 10pt; }
+  th.place { width: 3rem; }
+  th.round { width: 2.8rem; }
+  th.total { width: 3.4rem; }
   nav { display: none; }
   section { break-before: page; margin: 0; }
   section:first-of-type { break-before: auto; }
+  section + section p.context { display: block; margin: 0 0 .6rem; color: #555; font-size: 9pt; }
   thead { display: table-header-group; }
   tr { break-inside: avoid; }
   .scroll { overflow: visible; }
@@ -53,15 +63,24 @@ p.none { color: #555; }
 
 std::string Number(int n) { return std::to_string(n); }
 
-// A strip of dots, one per participant at its total, on an axis from the hundred below
-// the lowest total to the hundred above the highest. Equal totals stack upwards; the
+// The ends of the chart's axis: round numbers around the totals, the step the smallest
+// of 1, 2, 5, 10, 20, 50, ... that spans them in at most five steps; a single total
+// stands in the middle of an axis ten either side.
+std::pair<int, int> AxisEnds(int lowest, int highest) {
+  if (lowest == highest) return {lowest - 10, highest + 10};
+  for (int step = 1;; step *= 10) {
+    for (const int s : {step, 2 * step, 5 * step}) {
+      const int low = lowest / s * s;  // totals here are above 0
+      const int high = (highest + s - 1) / s * s;
+      if ((high - low) / s <= 5) return {low, high};
+    }
+  }
+}
+
+// A strip of dots, one per participant at its total. Equal totals stack upwards; the
 // first three places are coloured. Each dot names its participant on hover.
 void WriteStrip(std::ostream& out, const ResultTable& table) {
-  int low = table.entries.back().record.TotalScore();
-  int high = table.entries.front().record.TotalScore();
-  low = low / 100 * 100;
-  high = (high + 99) / 100 * 100;
-  if (high <= low) high = low + 100;
+  const auto [low, high] = AxisEnds(table.entries.back().record.TotalScore(), table.entries.front().record.TotalScore());
   constexpr int kLeft = 16;
   constexpr int kWidth = 328;  // of the axis
   constexpr int kBase = 30;    // the axis's height in the picture
@@ -99,15 +118,18 @@ void WriteStrip(std::ostream& out, const ResultTable& table) {
   out << "</svg>\n";
 }
 
-void WriteTable(std::ostream& out, const ResultTable& table) {
+// context: the club, title and date, printed above every table but the first (which
+// has the page's heading above it).
+void WriteTable(std::ostream& out, const ResultTable& table, const std::string& context) {
   const std::string title = TableTitle(table);
-  out << "<section id=\"" << TableAnchor(table) << "\">\n<h2>" << HtmlEscaped(title) << "</h2>\n";
+  out << "<section id=\"" << TableAnchor(table) << "\">\n<p class=\"context\">" << HtmlEscaped(context)
+      << "</p>\n<h2>" << HtmlEscaped(title) << "</h2>\n";
   WriteStrip(out, table);
-  out << "<div class=\"scroll\"><table>\n<thead><tr><th class=\"num\">Place</th><th>Name</th><th>Club</th>";
+  out << "<div class=\"scroll\"><table>\n<thead><tr><th class=\"num place\">Place</th><th>Name</th><th>Club</th>";
   for (int round = 1; round <= 4; ++round) {
     out << "<th class=\"num round\"><abbr title=\"Round " << round << "\">R" << round << "</abbr></th>";
   }
-  out << "<th class=\"num\">Total</th></tr></thead>\n<tbody>\n";
+  out << "<th class=\"num total\">Total</th></tr></thead>\n<tbody>\n";
   for (const ResultEntry& entry : table.entries) {
     const ParticipantRecord& r = entry.record;
     out << "<tr><td class=\"num\">" << entry.place << "</td><td>" << HtmlEscaped(ResultName(r)) << "</td><td>"
@@ -164,7 +186,7 @@ void WriteResultsHtml(std::ostream& out, const Results& results, const ResultsHe
       out << "<a href=\"#" << TableAnchor(table) << "\">" << HtmlEscaped(TableTitle(table)) << "</a> ";
     }
     out << "</nav>\n<main>\n";
-    for (const ResultTable& table : results.tables) WriteTable(out, table);
+    for (const ResultTable& table : results.tables) WriteTable(out, table, page_title);
     out << "</main>\n";
   }
   out << "</body>\n</html>\n";
