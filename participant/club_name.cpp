@@ -1,3 +1,4 @@
+// The club-name file: finding the name line, and reading the file with a size limit.
 #include "participant/club_name.h"
 
 #include <fstream>

@@ -1,3 +1,4 @@
+// A participant as the row export writes.
 #include "participant/export_row.h"
 
 #include "text/cp437.h"

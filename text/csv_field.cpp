@@ -1,3 +1,4 @@
+// The CSV writer: quoting only where a field needs it, CRLF after every record.
 #include "text/csv_field.h"
 
 namespace text {

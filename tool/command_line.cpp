@@ -72,7 +72,9 @@ const std::array<CommandInfo, 10> kCommands = {{
      "        and for printing, every table on a page of its own\n"
      "  csv   one row per participant: category, class, place and the columns of export\n"
      "  text  the tables as plain text, for e-mail\n"
-     "--title sets the title (default Results), --date the date shown (default today).\n"},
+     "--title sets the title (default Results), --date the date shown (default today).\n"
+     "Exit status: 0 written, 1 written but some participants left out (each named on\n"
+     "the error output), 2 could not run (nothing written).\n"},
     {Command::kPrint, "print", "print LETTERS... [-o FILE] [--utf8]",
      "Prints the club program's F8 lists, byte for byte as the program prints them to\n"
      "PRN (code page 437, CR LF line ends), to FILE or to the standard output, e.g.\n"

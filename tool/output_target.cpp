@@ -1,3 +1,4 @@
+// The output of a command: a file put in place whole, or the standard output.
 #include "tool/output_target.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// The walk over one index that the publishing commands share.
 #include "tool/participant_walk.h"
 
 #include <string>
