@@ -7,7 +7,7 @@ CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 PREFIX ?= /usr/local
 PROGRAMS = archery archery-tool
 
-.PHONY: all deps deps-test deps-bench build programs run test test-sanitize bench campaigns install clean
+.PHONY: all deps deps-test deps-bench deps-browser build programs run test test-sanitize test-browser bench campaigns install clean
 
 all: build
 
@@ -19,6 +19,9 @@ deps-test:
 
 deps-bench:
 	@scripts/install-deps.sh bench
+
+deps-browser:
+	@scripts/install-deps.sh browser
 
 $(BUILD)/build.ninja: | deps
 	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
@@ -41,6 +44,11 @@ test: deps-test
 	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS) -DARCHERY_WERROR=ON
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -LE campaign
+
+# The results page in headless Chromium at a phone's and a desktop's width and printed to
+# PDF (pictures and PDFs in $(BUILD)/browser). Kept out of make test: it needs a browser.
+test-browser: deps-browser build
+	bash tests/browser/results_page.sh $(BUILD)
 
 test-sanitize: deps-test
 	$(MAKE) test BUILD=build-sanitize CMAKE_FLAGS="-DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON"

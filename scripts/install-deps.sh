@@ -3,20 +3,24 @@
 # missing; otherwise it prints the exact install line and fails.
 #
 #   scripts/install-deps.sh          building and running the two programs (make run)
-#   scripts/install-deps.sh test     and the tests (make test): GoogleTest, tmux, man
+#   scripts/install-deps.sh test     and the tests (make test): GoogleTest, tmux, man, xmllint
 #   scripts/install-deps.sh bench    and the benchmarks (make bench): Google Benchmark, SQLite
+#   scripts/install-deps.sh browser  the tests and the browser check of the results page
+#                                    (make test-browser: Chromium, a large install)
 set -euo pipefail
 
 build=(g++ cmake make ninja-build pkg-config libncurses-dev)
-test=(libgtest-dev libgmock-dev tmux man-db groff-base)
+test=(libgtest-dev libgmock-dev tmux man-db groff-base libxml2-utils)
 bench=(libbenchmark-dev libsqlite3-dev sqlite3)
+browser=(chromium poppler-utils python3)
 
 packages=("${build[@]}")
 case "${1:-}" in
   "") ;;
   test) packages+=("${test[@]}") ;;
   bench) packages+=("${bench[@]}") ;;
-  *) echo "usage: $0 [test|bench]" >&2; exit 2 ;;
+  browser) packages+=("${test[@]}" "${browser[@]}") ;;
+  *) echo "usage: $0 [test|bench|browser]" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -4,6 +4,9 @@
 
 #include <archery_version.h>
 
+#include <cctype>
+
+#include "participant/printed_lists.h"
 #include "tool/command_table.h"
 
 namespace tool {
@@ -242,6 +245,23 @@ std::optional<ToolArguments> ParseArguments(std::span<const std::string> args, s
               UsageHint(parsed);
       return std::nullopt;
     }
+  }
+  if (parsed.command->file == FileOperand::kListLetters) {
+    for (std::size_t i = 1; i < operands.size(); ++i) {
+      std::string letters = operands[i];
+      for (char& c : letters) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      if (!participant::ListForLetters(letters)) {
+        error = "\"" + operands[i] + "\" names no list; the lists are C, LL, LU, JL, JU, JB, ML, MU, MB, MH, AA, AC, AS" +
+                UsageHint(parsed);
+        return std::nullopt;
+      }
+      parsed.lists.push_back(letters);
+    }
+    if (parsed.lists.empty()) {
+      error = std::string(parsed.command->name) + " needs the letters of a list (C, LL, ..., AS)" + UsageHint(parsed);
+      return std::nullopt;
+    }
+    return parsed;
   }
   const std::size_t files = operands.size() - 1;
   if (files > (parsed.command->file == FileOperand::kNone ? 0u : 1u)) {

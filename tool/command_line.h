@@ -35,8 +35,9 @@ namespace tool {
 struct Streams;
 struct ToolArguments;
 
-// Whether a command takes a FILE operand.
-enum class FileOperand { kNone, kOptional, kRequired };
+// The operands a command takes after its name: none, one FILE (optional or required), or
+// one or more LETTERS of the print menu (print).
+enum class FileOperand { kNone, kOptional, kRequired, kListLetters };
 
 struct CommandSpec {
   std::string_view name;      // "import"
@@ -63,6 +64,12 @@ struct ToolArguments {
   int index = 1;           // dump --index
   char delimiter = 0;      // --delimiter; 0: import finds it in the header, export writes ","
   TextEncoding encoding = TextEncoding::kUtf8;  // --encoding
+  std::string output;      // results/print -o FILE ("" or "-" = standard output)
+  std::string format = "html";  // results --format html|csv|text
+  std::string title = "Results";  // results --title
+  std::string date;        // results --date; empty: today's
+  bool utf8 = false;       // print --utf8
+  std::vector<std::string> lists;  // print LETTERS...: the menu letters of each list, upper case
 
   // The command's name, "" when none.
   std::string_view command_name() const;

@@ -132,8 +132,12 @@ TEST(HelpText, EveryCommandHasItsUsageOptionsAndExitStatusAndTheProgramListsThem
     EXPECT_NE(text.find("A usage error exits with 2."), std::string::npos) << c.name;
     EXPECT_NE(program.find("  " + std::string(c.name)), std::string::npos) << c.name;
     for (const auto option : c.options) {
-      EXPECT_NE(FindOption(option), nullptr) << c.name << " names an option the table lacks: " << option;
-      EXPECT_NE(text.find("  --" + std::string(option)), std::string::npos) << c.name << " --" << option;
+      const OptionSpec* spec = FindOption(option);
+      ASSERT_NE(spec, nullptr) << c.name << " names an option the table lacks: " << option;
+      // Its line in the option list: "  --order KEY ..." or "  -o, --output FILE ...".
+      const std::string title = "\n  " + (spec->short_name ? std::string("-") + spec->short_name + ", " : "") + "--" +
+                                std::string(option);
+      EXPECT_NE(text.find(title), std::string::npos) << c.name << " --" << option;
     }
   }
   const std::string import = Flat(HelpText(FindCommand("import")));

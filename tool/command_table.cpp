@@ -56,6 +56,34 @@ bool SetDelimiter(ToolArguments& a, std::string_view value, std::string& error) 
   return false;
 }
 
+bool SetOutput(ToolArguments& a, std::string_view value, std::string& error) {
+  if (value.empty()) {
+    error = "-o needs a file name";
+    return false;
+  }
+  a.output = value;
+  return true;
+}
+
+bool SetFormat(ToolArguments& a, std::string_view value, std::string& error) {
+  if (value != "html" && value != "csv" && value != "text") {
+    error = "--format takes html, csv or text, not \"" + std::string(value) + "\"";
+    return false;
+  }
+  a.format = value;
+  return true;
+}
+
+bool SetTitle(ToolArguments& a, std::string_view value, std::string&) {
+  a.title = value;
+  return true;
+}
+
+bool SetDate(ToolArguments& a, std::string_view value, std::string&) {
+  a.date = value;
+  return true;
+}
+
 bool SetEncoding(ToolArguments& a, std::string_view value, std::string& error) {
   if (const auto encoding = ParseTextEncoding(value)) {
     a.encoding = *encoding;
@@ -97,6 +125,13 @@ const std::vector<OptionSpec> kOptions = {
     {"order", 0, "KEY", "the order of the rows: name (the default), total, city, class or club", false, SetOrder},
     {"index", 0, "N", "the index to list: 1 Last Name (the default), 2 Total Score, 3 City, 4 Class, 5 Home Club",
      false, SetIndex},
+    {"output", 'o', "FILE", "write to FILE (put in place only when whole) rather than the standard output", false,
+     SetOutput},
+    {"format", 0, "FORMAT", "html (the default), csv or text", false, SetFormat},
+    {"title", 0, "TEXT", "the title of the results (default Results)", false, SetTitle},
+    {"date", 0, "DATE", "the date the results show (default today's)", false, SetDate},
+    {"utf8", 0, "", "write UTF-8 with LF line ends instead of code page 437 with CR LF", false,
+     SetFlag<&ToolArguments::utf8>},
 };
 
 constexpr std::string_view kColumns =
@@ -178,6 +213,34 @@ const std::vector<CommandSpec> kCommands = {
      "rebuild starts again from it.\n\n"
      "Exit status: 0 rebuilt; 2 failed or stopped (Arch.SAV keeps the records).\n",
      {}, FileOperand::kNone, RebuildCommand},
+    {"results", "results [-o FILE] [--format html|csv|text] [--title TEXT] [--date DATE]",
+     "Writes the results for publication to FILE or to the standard output: every\n"
+     "category and class with a participant whose total is above 0, in the order Cadet,\n"
+     "Junior, Ladies, Men and within each Barebow, Limited, Bowhunter, Unlimited, one\n"
+     "ranked table each (place, name, club, the four scores, total; highest total\n"
+     "first, equal totals share a place and stand in name order).\n"
+     "  html  one standalone web page (default): the club's name (from club.conf\n"
+     "        beside the club's files, where it is set), title and date at the top,\n"
+     "        links to every table, a chart of each table's totals; fit for phones\n"
+     "        and for printing, every table on a page of its own\n"
+     "  csv   one row per participant: category, class, place and the columns of export\n"
+     "  text  the tables as plain text, for e-mail\n"
+     "--title sets the title (default Results), --date the date shown (default today).\n\n"
+     "Exit status: 0 written, 1 written but some participants left out (each named on\n"
+     "the error output), 2 could not run (nothing written).\n",
+     {"output", "format", "title", "date"}, FileOperand::kNone, ResultsCommand},
+    {"print", "print LETTERS... [-o FILE] [--utf8]",
+     "Prints the club program's F8 lists, byte for byte as the program prints them to\n"
+     "PRN (code page 437, CR LF line ends), to FILE or to the standard output, e.g.\n"
+     "'archery-tool print ML | lp'. LETTERS are the keys of the print menu:\n"
+     "  C cadets; LL LU ladies limited, unlimited; JL JU JB juniors limited,\n"
+     "  unlimited, barebow; ML MU MB MH men limited, unlimited, barebow, bowhunter;\n"
+     "  AA labels of non-members; AC labels of members; AS score sheet.\n"
+     "Several lists follow one another, as successive prints do in PRN.\n"
+     "--utf8 writes UTF-8 with LF line ends instead.\n\n"
+     "Exit status: 0 printed, 1 no participants (nothing printed) or entries left out,\n"
+     "2 could not run.\n",
+     {"output", "utf8"}, FileOperand::kListLetters, PrintCommand},
 };
 
 }  // namespace

@@ -20,9 +20,9 @@
 // Next returns false at the end and at a stop; stop() tells which. The reader never reads
 // past the end of its input and never fails on any byte sequence.
 //
-// The source (or stream) must outlive the reader. The writer quotes a field only when it
-// must (or when its edges are blank, which some spreadsheets would otherwise trim) and
-// ends every record with CRLF.
+// The source (or stream) must outlive the reader. The writer (text/csv_field.h) quotes a
+// field only when it must (or when its edges are blank, which some spreadsheets would
+// otherwise trim) and ends every record with CRLF.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +33,7 @@
 #include <string_view>
 #include <vector>
 
+#include "text/csv_field.h"
 #include "tool/byte_source.h"
 
 namespace tool {
@@ -99,10 +100,7 @@ class CsvReader {
   CsvStop stop_;
 };
 
-// Writes one record (no BOM, CRLF at the end), fields separated by delimiter.
-void WriteCsvRecord(std::ostream& out, const std::vector<std::string>& fields, char delimiter = ',');
-// The field as it is written: quoted when it holds the delimiter, a quote, a control
-// character or a blank at either end.
-std::string CsvField(std::string_view field, char delimiter = ',');
+using text::CsvField;
+using text::WriteCsvRecord;
 
 }  // namespace tool
