@@ -68,8 +68,8 @@ struct Typing {
   std::array<std::int16_t, 256> typed{};
 };
 
-Typing* MakeTyping(unsigned char p) {
-  auto* table = new Typing;  // made once for each picture character, kept for the program's life
+std::unique_ptr<Typing> MakeTyping(unsigned char p) {
+  auto table = std::make_unique<Typing>();
   table->editable = text::IsEditablePictureChar(p);
   for (int c = 0; c < 256; ++c) {
     const auto typed = text::TypeIntoPosition(p, static_cast<std::uint8_t>(c));
@@ -78,10 +78,11 @@ Typing* MakeTyping(unsigned char p) {
   return table;
 }
 
-inline const Typing& TypingOf(unsigned char p) {
-  static Typing* tables[256];
-  Typing*& table = tables[p];
-  if (table == nullptr) table = MakeTyping(p);
+// Made once for each picture character met, kept for the life of the program.
+const Typing& TypingOf(unsigned char p) {
+  static std::array<std::unique_ptr<Typing>, 256> tables;
+  std::unique_ptr<Typing>& table = tables[p];
+  if (!table) table = MakeTyping(p);
   return *table;
 }
 

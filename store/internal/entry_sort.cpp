@@ -185,7 +185,7 @@ Status EntrySorter::Add(std::string_view key, RecordRef ref) {
   if (held_ == UINT32_MAX) STORE_RETURN_IF_ERROR(Spill());
   if ((held_ & (kChunkEntries - 1)) == 0 && (held_ >> kChunkShift) == chunks_.size()) {
     try {
-      chunks_.emplace_back(new uint8_t[kChunkEntries * stride_]);
+      chunks_.push_back(std::make_unique_for_overwrite<uint8_t[]>(kChunkEntries * stride_));
     } catch (const std::bad_alloc&) {
       return Status(kErrNoRebuildMemory);
     }
