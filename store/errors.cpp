@@ -35,6 +35,7 @@ const char* ErrorText(int error) {
     case kErrRemoveUndone: return "deleting a record failed and was undone";
     case kErrIndexInsertUndone: return "adding a key failed and was undone";
     case kErrIndexRemoveUndone: return "deleting a key failed and was undone";
+    case kErrUnitUndone: return "a change of several steps failed and was undone as a whole";
     case kErrNotClosed: return "index file defective, or the fileblock was not closed properly";
     case kErrRecordTooShort: return "record length below 21";
     case kErrNoDescriptorMemory: return "no memory for the store descriptors";

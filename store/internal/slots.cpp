@@ -56,6 +56,11 @@ Status AllocateSlot(Fileblock& fb, int descriptor, int32_t& slot) {
     d.header_changed = true;
     return Status::Ok();
   }
+  return AppendSlot(fb, descriptor, slot);
+}
+
+Status AppendSlot(Fileblock& fb, int descriptor, int32_t& slot) {
+  StoreDescriptor& d = fb.descriptors[descriptor];
   if (d.slots_used >= static_cast<uint32_t>(std::numeric_limits<int32_t>::max())) {
     return Status(kErrNotClosed);
   }
@@ -74,6 +79,16 @@ Status ReleaseSlot(Fileblock& fb, int descriptor, int32_t slot) {
   uint8_t link_bytes[4];
   PutI32(link_bytes, d.first_free);
   STORE_RETURN_IF_ERROR(FileOf(fb, descriptor).WriteAt(SlotPosition(fb, descriptor, slot), link_bytes));
+  d.first_free = slot;
+  ++d.free_count;
+  d.header_changed = true;
+  return Status::Ok();
+}
+
+Status ReleaseSlotHeld(Fileblock& fb, int descriptor, int32_t slot, int32_t& link) {
+  StoreDescriptor& d = fb.descriptors[descriptor];
+  if (!InRange(d, slot)) return Status(kErrNotClosed);
+  link = d.first_free;
   d.first_free = slot;
   ++d.free_count;
   d.header_changed = true;
