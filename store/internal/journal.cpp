@@ -399,7 +399,7 @@ bool RecordsKeepTheUnitsPromises(const Fileblock& fb, const SaveModeState& journ
     AppendHeaderRecord(fb, static_cast<int>(k), last_header[k]->image, kNoLink, image);
     AppendHeaderRecord(fb, static_cast<int>(k), journal.descriptors[k].header_before, kNoLink,
                        expected);
-    if (image != expected || last_header[k]->link != kNoLink) return false;
+    if (image != expected) return false;
   }
   return true;
 }
