@@ -18,13 +18,13 @@ struct Unlock {
 
 }  // namespace
 
-ChangeResult AddParticipant(Fileblock* fileblock, const app::ParticipantRecord& record) {
-  const app::ParticipantKeys keys = app::KeysOf(record);
+ChangeResult AddParticipant(Fileblock* fileblock, const participant::ParticipantRecord& record) {
+  const participant::ParticipantKeys keys = participant::KeysOf(record);
   StoreLockAll();
   if (!IsamSuccess) return Failed("StoreLockAll", IsamError, 0);
   const Unlock unlock;
 
-  const bool exists = app::NameTaken(fileblock, keys);
+  const bool exists = participant::NameTaken(fileblock, keys);
   if (!IsamSuccess) return Failed("IndexHasEntry on index 1", IsamError, 0);
   if (exists) {
     ChangeResult r;
@@ -32,36 +32,38 @@ ChangeResult AddParticipant(Fileblock* fileblock, const app::ParticipantRecord& 
     return r;
   }
 
-  const app::ParticipantProgress progress = app::InsertParticipant(fileblock, record, keys, app::PlainStep);
+  const participant::ParticipantProgress progress =
+      participant::InsertParticipant(fileblock, record, keys, participant::PlainStep);
   if (progress.complete) {
     ChangeResult r;
     r.ref = progress.ref;
     return r;
   }
-  ChangeResult r = Failed(progress.record_done ? "IndexInsert into index " + std::to_string(progress.keys_done + 1)
-                                               : std::string("RecordInsert"),
-                          progress.error, progress.ref);
-  if (!app::UndoInsert(fileblock, keys, progress)) r.outcome = ChangeOutcome::kLeftPartial;
+  ChangeResult r =
+      Failed(progress.record_done ? "IndexInsert into index " + std::to_string(progress.keys_done + 1)
+                                  : std::string("RecordInsert"),
+             progress.error, progress.ref);
+  if (!participant::UndoInsert(fileblock, keys, progress)) r.outcome = ChangeOutcome::kLeftPartial;
   return r;
 }
 
-ChangeResult DeleteParticipant(Fileblock* fileblock, RecordRef ref, const app::ParticipantRecord& record) {
-  const app::ParticipantKeys keys = app::KeysOf(record);
+ChangeResult DeleteParticipant(Fileblock* fileblock, RecordRef ref, const participant::ParticipantRecord& record) {
+  const participant::ParticipantKeys keys = participant::KeysOf(record);
   StoreLockAll();
   if (!IsamSuccess) return Failed("StoreLockAll", IsamError, ref);
   const Unlock unlock;
 
-  const app::ParticipantProgress progress = app::RemoveParticipant(fileblock, ref, keys, app::PlainStep);
+  const participant::ParticipantProgress progress = participant::RemoveParticipant(fileblock, ref, keys, participant::PlainStep);
   if (progress.complete) {
     ChangeResult r;
     r.ref = ref;
     return r;
   }
-  ChangeResult r = Failed(progress.keys_done < app::kParticipantKeyCount
+  ChangeResult r = Failed(progress.keys_done < participant::kParticipantKeyCount
                               ? "IndexRemove from index " + std::to_string(progress.keys_done + 1)
                               : std::string("RecordRemove"),
                           progress.error, ref);
-  if (!app::UndoRemove(fileblock, keys, progress)) r.outcome = ChangeOutcome::kLeftPartial;
+  if (!participant::UndoRemove(fileblock, keys, progress)) r.outcome = ChangeOutcome::kLeftPartial;
   return r;
 }
 
