@@ -275,6 +275,7 @@ int RunProgram(const ProgramSetup& setup) {
     ShowIsamError(IsamError);
     return 0;
   }
+  participant::CheckReplaysWithParticipantKeys();
   State().save_mode_flag = AskYesNo("Should the files be handled using Save mode?", 'N');
   browser::Settings().idle_proc = browser::WaitKeyOrChange;
   if (!OpenParticipantFileblock()) {

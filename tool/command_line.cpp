@@ -31,12 +31,19 @@ const std::array<CommandInfo, 8> kCommands = {{
      "empty cell leaves the field as a new participant has it; first_name is required.\n"
      "A row with a bad entry, or with a name already in the fileblock, is reported with\n"
      "its line and column and not added; the other rows go on.\n"
-     "--save-mode journals every change (Arch.DIA), so that a stop part-way leaves every\n"
-     "store operation whole.\n"
+     "--save-mode journals the changes (Arch.DIA) and writes the rows in batches of up to\n"
+     "500, each whole or not at all: a crash or a kill part-way loses the batch in flight\n"
+     "(at most the 500 rows after the last batch written), never a row before it, and\n"
+     "leaves no participant half added. Importing the same file again adds the rows lost\n"
+     "and refuses those already in as names that exist. On a terminal a progress line\n"
+     "shows the rows done, the rows per second and how far into the file it is.\n"
      "Exit status: 0 every row added, 1 some rows refused, 2 the import could not run.\n"},
     {Command::kRemove, "remove", "remove FILE.csv [--save-mode]",
      "Deletes the participants whose last_name and first_name match a row of FILE.csv\n"
      "(the other columns are not looked at). A row naming nobody is reported.\n"
+     "--save-mode journals the changes and deletes in batches of up to 500 rows, each\n"
+     "whole or not at all: a crash part-way loses the deletes of the batch in flight,\n"
+     "never one before it, and leaves no participant half deleted.\n"
      "Exit status: 0 every row matched, 1 some did not, 2 the removal could not run.\n"},
     {Command::kExport, "export", "export [FILE.csv] [--order name|total|city|class|club]",
      "Writes every participant as CSV (UTF-8, CRLF line ends) to FILE.csv or to the\n"

@@ -7,6 +7,7 @@
 #include "participant/club_lock.h"
 #include "participant/participant.h"
 #include "store/fault_files.h"
+#include "tool/progress_line.h"
 #include "tool/tool_test_support.h"
 
 namespace tool {
@@ -185,6 +186,55 @@ TEST(ToolCommands, AStoreFailureStopsTheCommandAtItsRowWhichCountsAsRefused) {
   }
   EXPECT_TRUE(stopped_at_row) << "no failed read reached the lookup of the first row";
   EXPECT_EQ(dir.Run({"remove", "gone.csv"}).out, "remove gone.csv: 3 removed, 0 refused\n");
+}
+
+// A Save-mode import writes its rows in batches of 500, four commits each; when a
+// batch cannot be written it is undone whole, the batches before it stand, and the
+// summary counts its rows as refused.
+TEST(ToolCommands, SaveModeImportWritesBatchesWholeAndAFailedOneLosesOnlyItsRows) {
+  ToolDirectory dir;
+  store::ScopedFaultFiles files;  // the fileblock in memory, so that a commit can fail
+  dir.Write("in.csv", SampleParticipantFile(0, 1200));
+  ASSERT_EQ(dir.Run({"create"}).code, kExitOk);
+  files->ResetCounters();
+  ASSERT_EQ(dir.Run({"import", "in.csv", "--save-mode"}).out, "import in.csv: 1200 added, 0 refused\n");
+  const uint64_t commits = files->commits();
+  EXPECT_LE(commits, 3u * 4 + 1) << "three batches, and the journal made at the open";
+
+  ASSERT_EQ(dir.Run({"create", "--force"}).code, kExitOk);
+  files->ResetCounters();
+  // The second batch's second commit: its index file.
+  files->FailCommit(static_cast<int>(commits) - 6, store::Fault::kIoError);
+  const auto failed = dir.Run({"import", "in.csv", "--save-mode"});
+  files->ClearFaults();
+  EXPECT_EQ(failed.code, kExitFailed);
+  EXPECT_EQ(failed.out, "import in.csv: 500 added, 500 refused\n");
+  EXPECT_NE(failed.err.find("lines 502 to 1001: writing their batch failed: IsamError 10005"), std::string::npos)
+      << failed.err;
+  EXPECT_NE(failed.err.find("its 500 rows were undone, every row before line 502 stands. Stopped here"),
+            std::string::npos) << failed.err;
+  EXPECT_EQ(dir.Run({"check"}).out, "check: clean\n");
+  EXPECT_EQ(CsvRows(dir.Run({"export"}).out), ExpectedExport(0, 500));
+  // Again: the rows in are refused as taken names, the others added.
+  const auto again = dir.Run({"import", "in.csv", "--save-mode"});
+  EXPECT_EQ(again.out, "import in.csv: 700 added, 500 refused\n");
+  EXPECT_EQ(CsvRows(dir.Run({"export"}).out), ExpectedExport(0, 1200));
+}
+
+TEST(ToolCommands, ImportShowsItsProgressLineOnATerminal) {
+  ToolDirectory dir;
+  dir.Write("in.csv", SampleParticipantFile(0, 30));
+  ASSERT_EQ(dir.Run({"create"}).code, kExitOk);
+  EXPECT_EQ(dir.Run({"import", "in.csv", "--save-mode"}).err, "") << "none off the terminal";
+  ASSERT_EQ(dir.Run({"create", "--force"}).code, kExitOk);
+  const auto shown = dir.Run({"import", "in.csv", "--save-mode"}, "", true);
+  EXPECT_EQ(shown.code, kExitOk) << shown.err;
+  EXPECT_EQ(shown.err.rfind("\rimport: 0 rows", 0), 0u) << shown.err;
+  EXPECT_NE(shown.err.find("\rimport: 30 rows, "), std::string::npos) << "the last line as it ends";
+  EXPECT_NE(shown.err.find(", 100%   \n"), std::string::npos) << shown.err;
+  EXPECT_EQ(shown.err.back(), '\n');
+  EXPECT_EQ(ProgressLine::Text("import", 1200, 2.0, 450, 1000), "import: 1200 rows, 600 rows/s, 45%");
+  EXPECT_EQ(ProgressLine::Text("remove", 7, 0.0, 10, 0), "remove: 7 rows");
 }
 
 TEST(ToolCommands, CheckNamesTheParticipantWithMissingEntriesAndRebuildMendsIt) {

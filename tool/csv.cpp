@@ -21,6 +21,7 @@ int CsvReader::Get() {
   if (buf_ == nullptr) return kEnd;
   const auto raw = buf_->sbumpc();
   if (raw == std::streambuf::traits_type::eof()) return kEnd;
+  ++bytes_read_;
   const int c = static_cast<unsigned char>(raw);
   // A line ends at LF, and at a CR that no LF follows; CRLF counts once.
   if (c == '\n' || (c == '\r' && Peek() != '\n')) ++line_;

@@ -17,6 +17,7 @@
 // record with CRLF.
 #pragma once
 
+#include <cstdint>
 #include <istream>
 #include <ostream>
 #include <string>
@@ -38,6 +39,8 @@ class CsvReader {
   // returns true with error describing the fault (record.fields then holds what was
   // read up to it); otherwise error is empty.
   bool Next(CsvRecord& record, std::string& error);
+  // Bytes of the input taken so far.
+  std::uint64_t bytes_read() const { return bytes_read_; }
 
  private:
   int Get();   // next byte or -1; counts lines
@@ -46,6 +49,7 @@ class CsvReader {
   std::streambuf* buf_;
   int line_ = 1;
   bool started_ = false;
+  std::uint64_t bytes_read_ = 0;
 };
 
 // Writes one record (no BOM, CRLF at the end).

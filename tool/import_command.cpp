@@ -12,6 +12,8 @@
 #include "tool/csv.h"
 #include "tool/participant_changes.h"
 #include "tool/participant_row.h"
+#include "tool/progress_line.h"
+#include "tool/row_batches.h"
 #include "tool/tool_session.h"
 
 namespace tool {
@@ -26,19 +28,25 @@ class CsvInput {
       reader_.emplace(*stream_);
       return true;
     }
-    file_ = std::make_unique<std::ifstream>(name, std::ios::binary);
+    file_ = std::make_unique<std::ifstream>(name, std::ios::binary | std::ios::ate);
     if (!*file_) {
       err << "archery-tool: cannot read " << name << "\n";
       return false;
     }
+    const std::streamoff end = file_->tellg();
+    size_ = end > 0 ? static_cast<std::uint64_t>(end) : 0;
+    file_->seekg(0);
     stream_ = file_.get();
     reader_.emplace(*stream_);
     return true;
   }
   CsvReader& reader() { return *reader_; }
+  // Bytes of the file, 0 when unknown ("-").
+  std::uint64_t size() const { return size_; }
 
  private:
   std::unique_ptr<std::ifstream> file_;
+  std::uint64_t size_ = 0;
   std::istream* stream_ = nullptr;
   std::optional<CsvReader> reader_;
 };
@@ -95,14 +103,33 @@ struct CsvCommandWords {
   std::string_view not_done;   // after a row the CSV reader refused: "the row was not added"
 };
 
-using RowAction =
-    std::function<RowOutcome(const CsvRecord& row, const ColumnMap& columns, Fileblock* fileblock)>;
+// One row's change; its messages go to err.
+using RowAction = std::function<RowOutcome(const CsvRecord& row, const ColumnMap& columns,
+                                           Fileblock* fileblock, std::ostream& err)>;
+
+// What became of the batch in flight when a Save-mode command stopped at a row.
+void ReportBatchAtStop(const RowBatches& batches, std::string_view done, std::ostream& err) {
+  if (batches.lost() == 0) return;
+  err << "the " << batches.lost() << " rows " << done << " before it since line " << batches.lost_from()
+      << " were undone with it (" << IsamErrorText(batches.error())
+      << "); every row before line " << batches.lost_from() << " stands.\n";
+}
+
+// A Save-mode batch whose own writes failed.
+void ReportFailedBatch(const RowBatches& batches, std::ostream& err) {
+  err << "lines " << batches.lost_from() << " to " << batches.lost_to() << ": writing their batch failed: "
+      << IsamErrorText(batches.error()) << "; its " << batches.lost()
+      << " rows were undone, every row before line " << batches.lost_from()
+      << " stands. Stopped here; the rows after it were not read.\n";
+}
 
 // The frame of import and remove: the fileblock opened, the CSV file open and its header
 // row read into columns; then every row, refused when the CSV reader refuses it, passed
 // over when all its fields are empty, otherwise handed to `action`, until the rows end or
-// a row stops the command. Closes the fileblock, writes the summary and returns the exit
-// code. A row that stopped the command counts as refused.
+// a row stops the command. In Save mode the changes go in batches (row_batches.h). A
+// progress line shows on a terminal. Closes the fileblock, writes the summary and
+// returns the exit code. A row that stopped the command counts as refused, and so do the
+// rows of a batch that was undone.
 int RunCsvCommand(const ToolArguments& args, Streams io, const CsvCommandWords& words,
                   const RowAction& action) {
   ToolSession session(io.err);
@@ -114,32 +141,54 @@ int RunCsvCommand(const ToolArguments& args, Streams io, const CsvCommandWords& 
   const std::optional<ColumnMap> columns = ReadHeader(input.reader(), args.file, io.err);
   if (!columns) return kExitFindings;
 
-  int done = 0, refused = 0;
+  RowBatches batches(session.fileblock(), args.save_mode);
+  ProgressLine progress(io.err, io.progress_on_terminal, words.command, input.size());
+  std::ostream& err = progress.messages();
+  int refused = 0;
   bool stopped = false;
   CsvRecord row;
   std::string error;
   while (!stopped && input.reader().Next(row, error)) {
+    progress.Show(batches.done() + batches.in_flight(), input.reader().bytes_read());
     if (!error.empty()) {
-      io.err << "line " << row.line << ": " << error << "; " << words.not_done << "\n";
+      err << "line " << row.line << ": " << error << "; " << words.not_done << "\n";
       ++refused;
       continue;
     }
     if (AllEmpty(row.fields)) continue;
-    switch (action(row, *columns, session.fileblock())) {
+    batches.BeforeRow(row.line);
+    switch (action(row, *columns, session.fileblock(), err)) {
       case RowOutcome::kDone:
-        ++done;
+        if (!batches.RowDone()) {
+          ReportFailedBatch(batches, err);
+          refused += batches.lost();
+          stopped = true;
+        }
         break;
       case RowOutcome::kStopped:
         stopped = true;
-        [[fallthrough]];
+        ++refused;
+        // What the batch in flight still holds stands if it can; a row whose change the
+        // journal undid took the whole batch with it.
+        if (!batches.End()) {
+          ReportBatchAtStop(batches, words.done, err);
+          refused += batches.lost();
+        }
+        break;
       case RowOutcome::kRefused:
         ++refused;
         break;
     }
   }
+  if (!stopped && !batches.End()) {
+    ReportFailedBatch(batches, err);
+    refused += batches.lost();
+    stopped = true;
+  }
+  progress.Finish(batches.done(), input.reader().bytes_read());
   const bool closed = session.Close();
-  io.out << words.command << " " << args.file << ": " << done << " " << words.done << ", " << refused
-         << " refused\n";
+  io.out << words.command << " " << args.file << ": " << batches.done() << " " << words.done << ", "
+         << refused << " refused\n";
   if (stopped || !closed) return kExitFailed;
   return refused > 0 ? kExitFindings : kExitOk;
 }
@@ -170,9 +219,9 @@ std::optional<participant::ParticipantRecord> NamedParticipant(const CsvRecord& 
 int ImportCommand(const ToolArguments& args, Streams io) {
   std::vector<std::string> errors;
   participant::ParticipantRecord record;
-  const auto add = [&](const CsvRecord& row, const ColumnMap& columns, Fileblock* fileblock) {
+  const auto add = [&](const CsvRecord& row, const ColumnMap& columns, Fileblock* fileblock, std::ostream& err) {
     if (!RowToParticipant(columns, row.fields, record, errors)) {
-      for (const auto& e : errors) io.err << "line " << row.line << ", " << e << "\n";
+      for (const auto& e : errors) err << "line " << row.line << ", " << e << "\n";
       return RowOutcome::kRefused;
     }
     const ChangeResult r = AddParticipant(fileblock, record);
@@ -180,11 +229,11 @@ int ImportCommand(const ToolArguments& args, Streams io) {
       case ChangeOutcome::kDone:
         return RowOutcome::kDone;
       case ChangeOutcome::kNameExists:
-        io.err << "line " << row.line << ", columns last_name and first_name: " << NameOf(record)
-               << " is in the fileblock already. The name already exists.\n";
+        err << "line " << row.line << ", columns last_name and first_name: " << NameOf(record)
+            << " is in the fileblock already. The name already exists.\n";
         return RowOutcome::kRefused;
       default:
-        ReportFailure(r, row.line, io.err);
+        ReportFailure(r, row.line, err);
         return RowOutcome::kStopped;
     }
   };
@@ -192,33 +241,34 @@ int ImportCommand(const ToolArguments& args, Streams io) {
 }
 
 int RemoveCommand(const ToolArguments& args, Streams io) {
-  const auto remove = [&](const CsvRecord& row, const ColumnMap& columns, Fileblock* fileblock) {
+  const auto remove = [&](const CsvRecord& row, const ColumnMap& columns, Fileblock* fileblock,
+                          std::ostream& err) {
     if (row.fields.size() != columns.width()) {
-      io.err << "line " << row.line << ": the row has " << row.fields.size()
+      err << "line " << row.line << ": the row has " << row.fields.size()
              << " fields where the header names " << columns.width() << " columns\n";
       return RowOutcome::kRefused;
     }
-    const std::optional<participant::ParticipantRecord> wanted = NamedParticipant(row, columns, io.err);
+    const std::optional<participant::ParticipantRecord> wanted = NamedParticipant(row, columns, err);
     if (!wanted) return RowOutcome::kRefused;
     const std::string name_key = participant::ParticipantKey(*wanted, participant::kKeyLastName);
     RecordRef ref = 0;
     IndexFind(fileblock, participant::kKeyLastName, ref, name_key);
     if (!IsamSuccess) {
       if (IsamError == store::kErrNoSuchKey) {
-        io.err << "line " << row.line << ": no participant " << NameOf(*wanted) << " in the fileblock\n";
+        err << "line " << row.line << ": no participant " << NameOf(*wanted) << " in the fileblock\n";
         return RowOutcome::kRefused;
       }
       ChangeResult r;
       r.error = IsamError;
       r.step = "IndexFind on index 1";
-      ReportFailure(r, row.line, io.err);
+      ReportFailure(r, row.line, err);
       return RowOutcome::kStopped;
     }
     participant::ParticipantRecord stored;
     RecordRead(fileblock, ref, stored.Bytes());
     if (!IsamSuccess || stored.Status() != 0 ||
         participant::ParticipantKey(stored, participant::kKeyLastName) != name_key) {
-      io.err << "line " << row.line << ": index 1 names record " << ref << " for " << NameOf(*wanted)
+      err << "line " << row.line << ": index 1 names record " << ref << " for " << NameOf(*wanted)
              << ", but that record is "
              << (!IsamSuccess ? "unreadable (" + IsamErrorText(IsamError) + ")"
                               : stored.Status() != 0 ? std::string("deleted") : "another participant")
@@ -227,7 +277,7 @@ int RemoveCommand(const ToolArguments& args, Streams io) {
     }
     const ChangeResult r = DeleteParticipant(fileblock, ref, stored);
     if (r.outcome == ChangeOutcome::kDone) return RowOutcome::kDone;
-    ReportFailure(r, row.line, io.err);
+    ReportFailure(r, row.line, err);
     return RowOutcome::kStopped;
   };
   return RunCsvCommand(args, io, {"remove", "removed", "nothing removed for it"}, remove);
