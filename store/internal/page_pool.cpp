@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "store/internal/journal.h"
+#include "store/internal/save_unit.h"
 #include "store/internal/slots.h"
 
 namespace store {
@@ -405,9 +406,14 @@ void MarkPageChanged(const PageRef& page) { g_pool->SetChanged(BufferOf(page), t
 Status FreePage(Fileblock& fb, const PageRef& page) {
   int b = BufferOf(page);
   BufferState& s = g_pool->State(b);
-  if (fb.save_mode && s.journaled) STORE_RETURN_IF_ERROR(JournalCommit(fb));
-  STORE_CHECK(JournalAllowsWrite(fb, PageId{s.key_number, s.page_no}));
-  STORE_RETURN_IF_ERROR(ReleaseSlot(fb, s.key_number, s.page_no));
+  if (InSaveUnit(fb)) {
+    // The DeletedLink waits for the unit's end, after its journal (save_unit.h).
+    STORE_RETURN_IF_ERROR(ReleasePageInUnit(fb, s.key_number, s.page_no));
+  } else {
+    if (fb.save_mode && s.journaled) STORE_RETURN_IF_ERROR(JournalCommit(fb));
+    STORE_CHECK(JournalAllowsWrite(fb, PageId{s.key_number, s.page_no}));
+    STORE_RETURN_IF_ERROR(ReleaseSlot(fb, s.key_number, s.page_no));
+  }
   g_pool->FreeOne(b);
   return Status::Ok();
 }

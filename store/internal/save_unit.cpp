@@ -11,6 +11,7 @@
 
 #include <algorithm>
 
+#include "store/byte_order.h"
 #include "store/internal/check.h"
 #include "store/internal/data_file.h"
 #include "store/internal/index_file.h"
@@ -35,6 +36,13 @@ Status WriteUnit(Fileblock& fb) {
   for (size_t k = 1; k < fb.descriptors.size(); ++k) index_changed |= Touched(unit, k);
   if (index_changed) {
     STORE_RETURN_IF_ERROR(FlushPages(fb, false));
+    for (const auto& [page, link] : unit.freed_pages) {
+      STORE_CHECK(JournalAllowsWrite(fb, page));  // (1)
+      uint8_t bytes[4];
+      PutI32(bytes, link);
+      STORE_RETURN_IF_ERROR(
+          fb.index.file->WriteAt(SlotPosition(fb, page.key_number, page.page_no), bytes));
+    }
     for (int k = 1; k <= fb.index_count; ++k) {
       if (fb.index_descriptor(k).header_changed) STORE_RETURN_IF_ERROR(WriteIndexHeader(fb, k));
     }
@@ -114,6 +122,26 @@ Status AbandonUnitAtClose(Fileblock& fb) {
   }
   Status undone = JournalFinish(fb, Status(kErrUnitUndone), kErrUnitUndone);
   return undone.code() == kErrUnitUndone ? Status::Ok() : undone;
+}
+
+Status ReleasePageInUnit(Fileblock& fb, int key_number, int32_t page_no) {
+  int32_t link = 0;
+  STORE_RETURN_IF_ERROR(ReleaseSlotHeld(fb, key_number, page_no, link));
+  fb.save_state.freed_pages[PageId{key_number, page_no}] = link;
+  return Status::Ok();
+}
+
+bool HeldPageLink(const Fileblock& fb, int key_number, int32_t page_no, int32_t& link) {
+  if (!InSaveUnit(fb)) return false;
+  const auto& freed = fb.save_state.freed_pages;
+  const auto it = freed.find(PageId{key_number, page_no});
+  if (it == freed.end()) return false;
+  link = it->second;
+  return true;
+}
+
+void TakeHeldPage(Fileblock& fb, int key_number, int32_t page_no) {
+  fb.save_state.freed_pages.erase(PageId{key_number, page_no});
 }
 
 void HoldDataWrite(Fileblock& fb, int32_t ref, std::span<const uint8_t> bytes,

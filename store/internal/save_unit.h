@@ -27,6 +27,8 @@
 //
 // Inside a unit a record slot that the unit released is not reused by it (RecordInsert
 // appends instead): the undo gives such a record back by restoring only its DeletedLink.
+// The DeletedLinks of index pages a merge frees wait for the unit's end too, so a merge
+// costs no commit of its own.
 //
 // Preconditions: fb open. Outside Save mode every call here does nothing and succeeds.
 // Errors: EndUnit gives 10005 when the unit failed (a call of it, or its own writes) and
@@ -60,6 +62,16 @@ Status EndUnit(Fileblock& fb, bool keep);
 bool UnitFull(const Fileblock& fb);
 // FileblockClose with a unit open: the unit is undone (10180 when that fails).
 Status AbandonUnitAtClose(Fileblock& fb);
+
+// FreePage inside a unit: the page goes on its index's free chain now, and the
+// DeletedLink that says so is written at the unit's end (AllocateSlot reads it from
+// here while it waits). The before-image of a freed page is in the journal already, so
+// nothing need reach the device before the unit's first commit.
+Status ReleasePageInUnit(Fileblock& fb, int key_number, int32_t page_no);
+// The DeletedLink a unit holds for a page it freed; false when it holds none.
+bool HeldPageLink(const Fileblock& fb, int key_number, int32_t page_no, int32_t& link);
+// The page, freed by the unit, is taken again: its DeletedLink need not be written.
+void TakeHeldPage(Fileblock& fb, int key_number, int32_t page_no);
 
 // A data-file write of the unit, held to its end: bytes at the start of record slot ref
 // (a whole record, or a 4-byte DeletedLink); before, for a rewrite, the record as it was.

@@ -249,6 +249,62 @@ TEST_F(SaveUnitTest, OutsideSaveModeUnitsChangeNothing) {
   EXPECT_FALSE(files_->Has(kJournal));
 }
 
+// One unit of many participants: deletes that merge pages onto the free chains, then
+// adds that split and take those pages back (their DeletedLinks held by the unit, never
+// written), through an 8-buffer pool. Cut after every write of it, in both reboot modes,
+// the reopened fileblock is as before the unit or as after it.
+TEST_F(SaveUnitTest, AUnitThatFreesPagesAndTakesThemBackIsWholeAfterACutAnywhere) {
+  Fill(200);
+  StopRecordStore();
+  StartRecordStore(0, kSmallPool, 0);
+  const auto snapshot = Snapshot();
+  const std::string before = Picture(kName);
+  auto run = [&](UnitState& state) {
+    SaveUnitBegin(fb_);
+    RecordRef ref = 0;
+    bool ok = true;
+    for (uint32_t p = 20; ok && p < 80; ++p) ok = RunUnitCalls(fb_, {UnitKind::kDelete, p}, state, ref);
+    for (uint32_t p = 1000; ok && p < 1080; ++p) ok = RunUnitCalls(fb_, {UnitKind::kAdd, p}, state, ref);
+    SaveUnitEnd(fb_, ok);
+    return ok && IsamSuccess;
+  };
+  Open(true);
+  const StoreDescriptor index_before = fb_->descriptors[1];
+  files_->ResetCounters();
+  UnitState state = state_;
+  ASSERT_TRUE(run(state)) << IsamError;
+  const uint64_t writes = files_->writes();
+  EXPECT_LT(fb_->descriptors[1].free_count, index_before.free_count + 2) << "freed pages taken back";
+  Close();
+  const std::string after = Picture(kName);
+  ASSERT_EQ(ReadParticipants(kName).problem, "");
+  ASSERT_TRUE(VerifyFileblock(kName).clean());
+
+  int failures = 0;
+  for (uint64_t k = 1; k <= writes; ++k) {
+    for (const RebootMode mode : {RebootMode::kDropUnsynced, RebootMode::kKeepSomeUnsynced}) {
+      Restore(snapshot);
+      StopRecordStore();
+      StartRecordStore(0, kSmallPool, 0);
+      Open(true);
+      files_->CutPowerAfterWrites(static_cast<int>(k));
+      state = state_;
+      run(state);
+      FileblockClose(fb_);
+      StopRecordStore();
+      files_->Reboot(mode, static_cast<uint32_t>(k));
+      StartRecordStore(0, kSmallPool, 0);
+      Open(true);
+      Close();
+      const std::string now = Picture(kName);
+      if ((now != before && now != after) || !VerifyFileblock(kName).clean()) {
+        if (++failures <= 3) ADD_FAILURE() << "cut after write " << k << " of " << writes;
+      }
+    }
+  }
+  EXPECT_EQ(failures, 0);
+}
+
 // A journal read and applied with nothing but the format's own rules, as another
 // program would: records from offset 1; a page record (type 1..62) puts the page back; a
 // header record (1000) writes its link into the slot its image's FirstFree names unless
