@@ -44,7 +44,7 @@ void BeginSaveOperation(Fileblock& fb, int key_number);
 // Writes page's before-image unless already written in this unit, and marks its buffer
 // journaled. Pages allocated in this unit are not journaled.
 Status JournalPage(Fileblock& fb, const PageRef& page);
-// Writes the header image (the operation's header_before) with link, unless already written.
+// Writes the header image (the header as the unit found it) with link, unless already written.
 Status JournalHeader(Fileblock& fb, int32_t link);
 // Called by IndexInsert after every NewPage: journals the header image at the first
 // allocation (link = the new FirstFree when the page came from the free chain), and keeps
