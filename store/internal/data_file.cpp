@@ -77,6 +77,7 @@ Status InsertRecordInUnit(Fileblock& fb, int32_t& ref, std::span<const uint8_t> 
   if (status.ok()) status = JournalRecordTaken(fb, slot);
   if (status.ok()) HoldDataWrite(fb, slot, record, {});
   STORE_RETURN_IF_ERROR(EndCallInUnit(fb, status, kErrInsertUndone));
+  fb.save_state.taken_slots.insert(slot);
   ref = slot;
   return Status::Ok();
 }

@@ -108,6 +108,7 @@ struct SaveModeState {
   std::vector<UnitDescriptor> descriptors;      // by descriptor number
   std::vector<PendingDataWrite> data_writes;    // in the order the calls made them
   std::unordered_set<int32_t> released_slots;   // data slots the unit released
+  std::unordered_set<int32_t> taken_slots;      // data slots the unit's inserts took
   std::unordered_map<PageId, int32_t, PageIdHash> freed_pages;  // page -> DeletedLink to write
   bool data_written = false;           // the unit's end has begun writing them
 };

@@ -489,9 +489,11 @@ Status JournalRecordTaken(Fileblock& fb, int32_t ref) {
 Status JournalRecordRelease(Fileblock& fb, int32_t ref) {
   if (!Journaling(fb)) return Status::Ok();
   // The header image first, as RecordRemove always journals it; then the record's
-  // DeletedLink of 0, with the header image once more as the last word.
+  // DeletedLink of 0, with the header image once more as the last word. A record the
+  // unit added itself was no record before it: its slot gets back what it had then
+  // from the record that journaled its taking, and must not be made to look live.
   STORE_RETURN_IF_ERROR(JournalHeader(fb, kNoLink));
-  if (ref >= 1) JournalSlotLink(fb, ref, 0);
+  if (ref >= 1 && fb.save_state.taken_slots.count(ref) == 0) JournalSlotLink(fb, ref, 0);
   return Status::Ok();
 }
 

@@ -207,6 +207,53 @@ TEST_F(SaveUnitTest, AnAddAfterADeleteInOneUnitAppendsAndBothAreUndone) {
   EXPECT_EQ(ref, 3) << "outside the unit the freed slot is reused";
 }
 
+// A record the unit adds into a deleted slot and deletes again: undone, or cut off by a
+// crash, the slot is back on the deleted chain with its old link, not made to look live.
+TEST_F(SaveUnitTest, ARecordAddedAndDeletedInOneUnitLeavesTheDeletedChainAsItWas) {
+  Fill(6);
+  Open(true);
+  ASSERT_EQ(RunUnit(fb_, {UnitKind::kDelete, 1}, state_), 0);  // record 2
+  ASSERT_EQ(RunUnit(fb_, {UnitKind::kDelete, 4}, state_), 0);  // record 5, the chain's head
+  Close();
+  const std::string before = Picture(kName);
+  const auto snapshot = Snapshot();
+  auto run = [&](bool keep) {
+    SaveUnitBegin(fb_);
+    RecordRef ref = 0;
+    RecordInsert(fb_, ref, ParticipantVersion(70, 0));  // takes slot 5 from the chain
+    EXPECT_EQ(ref, 5);
+    RecordRemove(fb_, ref);
+    RecordInsert(fb_, ref, ParticipantVersion(71, 0));  // appends: 5 is the unit's own
+    EXPECT_EQ(ref, 7);
+    SaveUnitEnd(fb_, keep);
+  };
+  Open(true);
+  run(false);
+  EXPECT_TRUE(IsamSuccess) << IsamError;
+  Close();
+  EXPECT_EQ(Picture(kName), before);
+  EXPECT_TRUE(VerifyFileblock(kName).clean());
+
+  Open(true);
+  files_->ResetCounters();
+  run(true);
+  ASSERT_TRUE(IsamSuccess) << IsamError;
+  const int writes = static_cast<int>(files_->writes());
+  Close();
+  for (int k = 1; k <= writes; ++k) {
+    SCOPED_TRACE("cut after write " + N(k));
+    Restore(snapshot);
+    Open(true);
+    files_->CutPowerAfterWrites(k);
+    run(true);
+    Reboot();
+    Open(true);
+    Close();
+    EXPECT_TRUE(VerifyFileblock(kName).clean());
+    EXPECT_EQ(ReadParticipants(kName).problem, "");
+  }
+}
+
 TEST_F(SaveUnitTest, ClosingWithAUnitOpenUndoesIt) {
   Fill(70);
   const std::string before = Picture(kName);
