@@ -58,14 +58,6 @@ struct PageId {
   friend bool operator==(const PageId&, const PageId&) = default;
 };
 
-// A page the journal can restore: from its before-image, or (a page taken from a free
-// chain) from the header record that gives it its DeletedLink back. It may reach the
-// index file once the journal's first restorable_at bytes of records are committed.
-struct JournaledPage {
-  PageId page;
-  size_t restorable_at = 0;        // 0: a new page beyond the file, which needs nothing
-};
-
 struct PageIdHash {
   size_t operator()(const PageId& id) const {
     uint64_t h = (static_cast<uint64_t>(static_cast<uint32_t>(id.page_no)) << 8) ^
@@ -104,13 +96,17 @@ struct SaveModeState {
   std::vector<uint8_t> records;        // every record so far, from file offset 1
   size_t committed = 0;                // bytes of records written and committed
   bool file_written = false;           // the journal file was written since the start
-  std::unordered_map<PageId, size_t, PageIdHash> journaled_pages;  // page -> restorable_at
+  // The pages the unit changed or took, each once, and when each may reach the index
+  // file: once the journal's first restorable_at bytes of records are committed, which
+  // hold its before-image, or (a page taken from a free chain) the header record that
+  // gives it its DeletedLink back; 0 for a new page beyond the file, which needs nothing.
+  std::unordered_map<PageId, size_t, PageIdHash> journaled_pages;
   std::vector<UnitDescriptor> descriptors;      // by descriptor number
   std::vector<PendingDataWrite> data_writes;    // in the order the calls made them
   std::unordered_set<int32_t> released_slots;   // data slots the unit released
   std::unordered_set<int32_t> taken_slots;      // data slots the unit's inserts took
   std::unordered_map<PageId, int32_t, PageIdHash> freed_pages;  // page -> DeletedLink to write
-  bool data_written = false;           // the unit's end has begun writing them
+  bool data_written = false;           // the unit's end has begun its data writes
 };
 
 // An open OS file of the fileblock and its name.
