@@ -1,13 +1,14 @@
 #include "tool/commands.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <map>
 
 #include "participant/club_lock.h"
 #include "participant/participant.h"
 #include "store/fault_files.h"
-#include "tool/progress_line.h"
+#include "tool/stop_signals.h"
 #include "tool/tool_test_support.h"
 
 namespace tool {
@@ -221,20 +222,74 @@ TEST(ToolCommands, SaveModeImportWritesBatchesWholeAndAFailedOneLosesOnlyItsRows
   EXPECT_EQ(CsvRows(dir.Run({"export"}).out), ExpectedExport(0, 1200));
 }
 
-TEST(ToolCommands, ImportShowsItsProgressLineOnATerminal) {
+// A source that gives its text, then stops as a stop signal coming in the read after
+// it does.
+class StoppedAfter : public ByteSource {
+ public:
+  StoppedAfter(std::string text, int signal) : text_(std::move(text)), signal_(signal) {}
+  ReadResult Read(char* buffer, std::size_t size) override {
+    ReadResult r;
+    if (at_ == text_.size()) {
+      RequestStop(signal_);
+      r.stopped = true;
+      return r;
+    }
+    r.count = std::min(size, text_.size() - at_);
+    std::copy_n(text_.data() + at_, r.count, buffer);
+    at_ += r.count;
+    return r;
+  }
+
+ private:
+  std::string text_;
+  std::size_t at_ = 0;
+  int signal_;
+};
+
+// A stop signal in Save mode ends the batch in hand as a completed batch: its rows are
+// written with it and the summary counts them added. When that batch's writes fail it
+// is undone whole, as any batch is, and the messages say which rows stand.
+TEST(ToolCommands, AStopSignalInSaveModeWritesTheBatchInHandAsItStands) {
   ToolDirectory dir;
-  dir.Write("in.csv", SampleParticipantFile(0, 30));
+  store::ScopedFaultFiles files;
+  const std::string csv = SampleParticipantFile(0, 1200);  // two whole batches and 200 rows
   ASSERT_EQ(dir.Run({"create"}).code, kExitOk);
-  EXPECT_EQ(dir.Run({"import", "in.csv", "--save-mode"}).err, "") << "none off the terminal";
-  ASSERT_EQ(dir.Run({"create", "--force"}).code, kExitOk);
-  const auto shown = dir.Run({"import", "in.csv", "--save-mode"}, "", true);
-  EXPECT_EQ(shown.code, kExitOk) << shown.err;
-  EXPECT_EQ(shown.err.rfind("\rimport: 0 rows", 0), 0u) << shown.err;
-  EXPECT_NE(shown.err.find("\rimport: 30 rows, "), std::string::npos) << "the last line as it ends";
-  EXPECT_NE(shown.err.find(", 100%   \n"), std::string::npos) << shown.err;
-  EXPECT_EQ(shown.err.back(), '\n');
-  EXPECT_EQ(ProgressLine::Text("import", 1200, 2.0, 450, 1000), "import: 1200 rows, 600 rows/s, 45%");
-  EXPECT_EQ(ProgressLine::Text("remove", 7, 0.0, 10, 0), "remove: 7 rows");
+  files->ResetCounters();
+  ASSERT_EQ(dir.Run({"import", "-", "--save-mode"}, csv).code, kExitOk);
+  const int commits = static_cast<int>(files->commits());
+  struct Case {
+    const char* what;
+    int fail_commit;  // 0: none; else the commit that fails, counted from the run's start
+    std::string out;
+    std::vector<std::string> messages;
+    std::uint32_t kept;
+  } cases[] = {
+      {"the batch in hand written", 0, "import -: 1200 added, 0 refused\n",
+       {"stopped by SIGTERM after line 1201; the fileblock is closed with every row before it"}, 1200},
+      {"its index file's commit fails", commits - 2, "import -: 1000 added, 200 refused\n",
+       {"lines 1002 to 1201: writing their batch failed: IsamError 10005",
+        "its 200 rows were undone, every row before line 1002 stands",
+        "stopped by SIGTERM after line 1201; the fileblock is closed with every row before line 1002"},
+       1000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(dir.Run({"create", "--force"}).code, kExitOk);
+    files->ResetCounters();
+    if (c.fail_commit > 0) files->FailCommit(c.fail_commit, store::Fault::kIoError);
+    StoppedAfter source(csv, SIGTERM);
+    const auto run = dir.Run({"import", "-", "--save-mode"}, &source);
+    files->ClearFaults();
+    ClearStopSignal();
+    EXPECT_EQ(run.code, 128 + SIGTERM) << run.err;
+    EXPECT_EQ(run.out, c.out);
+    for (const auto& m : c.messages) EXPECT_NE(run.err.find(m), std::string::npos) << m << "\n" << run.err;
+    EXPECT_EQ(dir.Run({"check"}).out, "check: clean\n");
+    EXPECT_EQ(testing::FirstDifference(CsvRows(dir.Run({"export"}).out), ExpectedExport(0, c.kept)), "");
+    bool journal = true;
+    ASSERT_TRUE(files->Exists("Arch.DIA", journal).ok());
+    EXPECT_FALSE(journal) << "the journal is gone, as after a completed row";
+  }
 }
 
 TEST(ToolCommands, CheckNamesTheParticipantWithMissingEntriesAndRebuildMendsIt) {
@@ -302,17 +357,25 @@ TEST(ToolCommands, CreateKeepsAnExistingFileblockUnlessForced) {
   EXPECT_NE(dir.Run({"stats"}).out.find("participants 0,"), std::string::npos);
 }
 
-TEST(ToolCommands, FailuresNameTheIsamErrorInWords) {
+TEST(ToolCommands, FailuresNameTheFileTheFolderAndTheReason) {
   ToolDirectory dir;  // no fileblock here
   const auto run = dir.Run({"export"});
   EXPECT_EQ(run.code, kExitFailed);
-  EXPECT_NE(run.err.find("cannot open the fileblock Arch: IsamError 9903 ("), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("cannot open the fileblock Arch in " + dir.path() + ": IsamError 9903 ("), std::string::npos)
+      << run.err;
   EXPECT_NE(run.err.find("'archery-tool create' makes an empty one"), std::string::npos);
-  const auto check = dir.Run({"check"});
-  EXPECT_EQ(check.code, kExitFailed);
+  EXPECT_EQ(dir.Run({"check"}).code, kExitFailed);
+  ASSERT_EQ(dir.Run({"create"}).code, kExitOk);
   const auto missing = dir.Run({"import", "nothing.csv"});
   EXPECT_EQ(missing.code, kExitFailed);
-  EXPECT_NE(missing.err.find("cannot read nothing.csv"), std::string::npos);
+  EXPECT_EQ(missing.err, "archery-tool: cannot read " + dir.path() + "/nothing.csv: No such file or directory\n");
+  const auto unwritable = dir.Run({"export", "no/such/folder.csv"});
+  EXPECT_EQ(unwritable.code, kExitFailed);
+  EXPECT_EQ(unwritable.err,
+            "archery-tool: cannot write " + dir.path() + "/no/such/folder.csv.partial: No such file or directory\n");
+  const auto elsewhere = dir.Run({"-C", dir.File("not-there"), "check"});
+  EXPECT_NE(elsewhere.err.find("cannot work in " + dir.File("not-there") + ": No such file or directory"),
+            std::string::npos) << elsewhere.err;
 }
 
 TEST(ToolCommands, DumpListsEntriesInOrderAndStatsCountsThem) {
@@ -341,19 +404,77 @@ TEST(ToolCommands, DumpListsEntriesInOrderAndStatsCountsThem) {
   EXPECT_NE(stats.out.find("Arch.DAT           720 bytes"), std::string::npos) << stats.out;
 }
 
-TEST(ToolCommands, RebuildShowsItsProgressLineOnATerminal) {
+// A stop signal that came before the first row (the handler only records it).
+TEST(ToolCommands, AStopSignalEndsExportAndRebuildWithTheOldFilesKept) {
   ToolDirectory dir;
-  dir.Write("in.csv", SampleParticipantFile(0, 20));
+  dir.Write("in.csv", SampleParticipantFile(0, 30));
   ASSERT_EQ(dir.Run({"create"}).code, kExitOk);
   ASSERT_EQ(dir.Run({"import", "in.csv"}).code, kExitOk);
-  const auto quiet = dir.Run({"rebuild"});
-  EXPECT_EQ(quiet.err, "");
-  const auto shown = dir.Run({"rebuild"}, "", true);
-  EXPECT_EQ(shown.code, kExitOk);
-  EXPECT_NE(shown.err.find("\rWorking on key --> 0   records read -->      1   written -->      1"),
-            std::string::npos) << shown.err;
-  EXPECT_NE(shown.err.find("\rWorking on key --> 5   records read -->"), std::string::npos);
-  EXPECT_EQ(shown.err.back(), '\n');
+  dir.Write("out.csv", "the old file\n");
+  const std::string data = dir.Read("Arch.DAT");
+
+  RequestStop(SIGINT);
+  const auto exported = dir.Run({"export", "out.csv"});
+  const auto rebuilt = dir.Run({"rebuild"});
+  const auto checked = dir.Run({"check"});  // nothing to stop at: it runs through, then says it was stopped
+  ClearStopSignal();
+
+  EXPECT_EQ(exported.code, 128 + SIGINT);
+  EXPECT_NE(exported.err.find("export stopped by SIGINT after 0 participants; " + dir.path() +
+                              "/out.csv is left as it was"),
+            std::string::npos) << exported.err;
+  EXPECT_EQ(dir.Read("out.csv"), "the old file\n");
+  EXPECT_FALSE(std::ifstream(dir.File("out.csv.partial")).good());
+  EXPECT_EQ(rebuilt.code, 128 + SIGINT);
+  EXPECT_NE(rebuilt.err.find("the rebuild was stopped by SIGINT"), std::string::npos) << rebuilt.err;
+  EXPECT_NE(rebuilt.err.find("Arch.SAV keeps the old records"), std::string::npos) << rebuilt.err;
+  EXPECT_EQ(checked.code, 128 + SIGINT);
+  // The next rebuild starts again from the save file and keeps every participant.
+  EXPECT_EQ(dir.Run({"rebuild"}).out, "rebuild: 30 participants\n");
+  EXPECT_EQ(dir.Run({"check"}).out, "check: clean\n");
+  EXPECT_EQ(testing::FirstDifference(CsvRows(dir.Run({"export"}).out), ExpectedExport(0, 30)), "");
+}
+
+TEST(ToolCommands, LongCommandsShowAProgressLineOnATerminalOnly) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string line;  // the last state the line shows
+  };
+  const Case cases[] = {
+      {{"import", "in.csv"}, "\rimport in.csv: 20 rows, 100%"},
+      {{"export", "out.csv"}, "\rexport out.csv: 20 rows, 100%"},
+      {{"rebuild"}, "\rrebuild (index 5 of 5): 20 rows, 100%"},
+      {{"remove", "in.csv"}, "\rremove in.csv: 20 rows, 100%"},
+      // In Save mode, with the rows in batches, the line is the same.
+      {{"import", "in.csv", "--save-mode"}, "\rimport in.csv: 20 rows, 100%"},
+      {{"remove", "in.csv", "--save-mode"}, "\rremove in.csv: 20 rows, 100%"},
+  };
+  // Each run on a fileblock of its own: empty for import, with the 20 participants else.
+  const auto fresh = [](const Case& c) {
+    auto dir = std::make_unique<ToolDirectory>();
+    dir->Write("in.csv", SampleParticipantFile(0, 20));
+    EXPECT_EQ(dir->Run({"create"}).code, kExitOk);
+    if (c.args[0] != "import") {
+      EXPECT_EQ(dir->Run({"import", "in.csv"}).code, kExitOk);
+    }
+    return dir;
+  };
+  for (const auto& c : cases) {
+    const auto plain = fresh(c)->Run(c.args);
+    EXPECT_EQ(plain.code, kExitOk) << plain.err;
+    EXPECT_EQ(plain.err.find('\r'), std::string::npos) << c.args[0] << ": no line when not on a terminal";
+    const auto shown = fresh(c)->Run(c.args, "", true);
+    EXPECT_EQ(shown.code, kExitOk) << shown.err;
+    EXPECT_NE(shown.err.find(c.line), std::string::npos) << c.args[0] << ": " << shown.err;
+    EXPECT_EQ(shown.err.back(), '\n') << c.args[0];
+    // -q: neither the summary nor the line.
+    std::vector<std::string> quieted = c.args;
+    quieted.push_back("-q");
+    const auto silent = fresh(c)->Run(quieted, "", true);
+    EXPECT_EQ(silent.code, kExitOk) << silent.err;
+    EXPECT_EQ(silent.out, "") << c.args[0];
+    EXPECT_EQ(silent.err, "") << c.args[0];
+  }
 }
 
 }  // namespace
