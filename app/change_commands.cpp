@@ -133,8 +133,9 @@ void DeleteParticipant(Fileblock* fileblock) {
   if (!lock.held()) return;
   const participant::ParticipantProgress progress =
       participant::RemoveParticipant(fileblock, state.current_ref, keys, ReportingStep);
-  // Said again after the failing step's own report (a lock given up made none).
-  if (!progress.complete) ShowIsamError(IsamError);
+  // A step that failed has shown its number already; a lock given up has not, and the
+  // operator learns from the number that the record is still there.
+  if (!progress.complete && state.lock_retry) ShowIsamError(IsamError);
 }
 
 // ---- Store calls through the retry protocol ----

@@ -100,6 +100,15 @@ void Run(const std::function<void()>& command) {
   if (command) command();
 }
 
+// With nothing to show the Browser paints nothing: the rows of the window before (the
+// participant just deleted) would stay under the notice or question.
+void ClearListRows(MainList& list) {
+  browser::BrowserRow none;
+  for (int row = 1; row <= kListRows; ++row) {
+    PaintBrowserRow(none, State().key_number, row, kFirstListRow, false, list.offset);
+  }
+}
+
 std::int16_t BrowseMainList(MainList& list) {
   AppState& state = State();
   state.browser_command = 0;
@@ -150,6 +159,7 @@ LoopEnd RunCommandLoop(const MainMenuCommands& commands) {
     ShowMessageLine(kMenuLine);
     const std::int16_t result = BrowseMainList(list);
     if (result == browser::kBrowseEmpty) {
+      ClearListRows(list);
       if (browser::BrowserFiltering()) {
         ShowNotice("No records found matching current filter. Filtering disabled.", true, true);
         if (commands.filtering_off) {

@@ -503,13 +503,30 @@ TEST_F(CommandLoopTest, WhenNothingPassesTheFilterItIsSwitchedOffAndTheWholeList
   }
 }
 
+TEST_F(CommandLoopTest, DeletingTheLastParticipantLeavesNoRowBehindTheQuestion) {
+  setup_.commands = StandardCommands();
+  MakeClub({{"SMITH", "JOHN"}});
+  StartNormally();
+  script_->Key(kKeyF3);
+  Answer("Should the record really be deleted? [N]", 'y');
+  Check([this] {
+    EXPECT_EQ(MessageLine(), "There are no records. Add one? [Y]");
+    for (int row = 1; row <= 20; ++row) EXPECT_EQ(ListRow(row), "") << "window row " << row;
+    EXPECT_EQ(script_->RowAttrs(4).substr(1, 78), std::string(78, '\x6B')) << "not highlighted";
+  });
+  testing::AnswerLater(*script_, {'n'});
+  Answer("Quit program? [N]", 'y');
+  EXPECT_EQ(Run(), 0);
+}
+
 TEST_F(CommandLoopTest, HomeAndEndScrollTheRowsSidewaysAndCtrlPgDnGoesToTheLast) {
   MakeClub(Numbered(30));
   StartNormally();
   script_->Key(kKeyEnd);
   Check([this] {
-    EXPECT_EQ(ListRow(1).substr(0, 9), "LIMITED  ") << "20 columns to the right, no further";
-    EXPECT_EQ(Cells(3, 2, 9), "Class    ");
+    EXPECT_EQ(ListRow(1).substr(0, 3), "D  ") << "26 columns to the right, no further";
+    EXPECT_EQ(Cells(4, 54, 26), text::PadOrTruncate("CLUB 1", 26)) << "the home club ends in column 79";
+    EXPECT_EQ(Cells(3, 54, 9), "Home Club") << "over its column";
   });
   script_->Keys({kKeyRight, kKeyHome});
   Check([this] { EXPECT_EQ(ListRow(1).substr(0, 6), "P01, A"); });
