@@ -137,16 +137,35 @@ bool AskYesNo(std::string_view prompt, char default_letter) {
   return answer == 'Y';
 }
 
-void ShowNotice(std::string_view text, bool wait, bool sound) {
+namespace {
+
+std::string NoticeStart(std::string_view text) {
   std::string line = " ";
   line += text;
+  if (text.empty() || text.back() != '.') line += '.';
+  return line;
+}
+
+constexpr std::size_t kNoticeTextRoom = static_cast<std::size_t>(kScreenWidth) - kPressAnyKey.size();
+
+}  // namespace
+
+bool NoticeFits(std::string_view text) { return NoticeStart(text).size() <= kNoticeTextRoom; }
+
+std::string NoticeLine(std::string_view text) {
+  std::string line = NoticeStart(text);
+  // What the operator must do stays whole: a text too long for the line is cut.
+  line.resize(std::min(line.size(), kNoticeTextRoom));
+  line += kPressAnyKey;
+  return line;
+}
+
+void ShowNotice(std::string_view text, bool wait, bool sound) {
   if (!wait) {
-    ShowMessageLine(line);
+    ShowMessageLine(" " + std::string(text));
     return;
   }
-  if (text.empty() || text.back() != '.') line += '.';
-  line += kPressAnyKey;
-  ShowMessageLine(line);
+  ShowMessageLine(NoticeLine(text));
   if (sound) {
     console::Tone(kNoticeHz);
     console::Pause(kNoticeMs);

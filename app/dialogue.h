@@ -170,9 +170,14 @@ std::uint8_t AskChar(std::string_view allowed, std::string_view prompt);
 // the default, answer; Esc and every other key are ignored. True for Y.
 bool AskYesNo(std::string_view prompt, char default_letter);
 
-// With wait: " " + text (a "." added unless it ends with one) + " Press any key...",
-// a 700 Hz tone for 100 ms when sound is set, then one WaitKey; the line stays.
-// Without wait: " " + text, and the call returns at once.
+// The line of a notice that waits: " " + text (a "." added unless it ends with one) +
+// " Press any key...", the text cut so that the whole line fits the 80 columns.
+std::string NoticeLine(std::string_view text);
+// Whether NoticeLine shows the text whole.
+bool NoticeFits(std::string_view text);
+
+// With wait: NoticeLine(text), a 700 Hz tone for 100 ms when sound is set, then one
+// WaitKey; the line stays. Without wait: " " + text, and the call returns at once.
 void ShowNotice(std::string_view text, bool wait, bool sound);
 
 // The text as it is, a pause of the given length, then the line is cleared.

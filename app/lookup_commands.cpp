@@ -2,6 +2,7 @@
 // participants against an example and the Browser filter.
 #include "app/lookup_commands.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -115,11 +116,32 @@ void ShowStatus(Fileblock* fileblock) {
   if (!Count([&] { return RecordCount(fileblock); }, records)) return;
   if (!Count([&] { return DeletedRecordCount(fileblock); }, deleted)) return;
   if (!Count([&] { return KeyCount(fileblock, participant::kKeyLastName); }, entries)) return;
-  const std::string text =
-      "Records:" + text::NumberText(entries) + ", Sections:" + text::NumberText(records) +
-      ", Deleted:" + text::NumberText(deleted) + ", Mode:" + (State().save_mode_flag ? "Save" : "Normal") +
-      ", Station:" + text::NumberText(static_cast<std::uint16_t>(Station));
-  ShowNotice(text, true, false);
+  ShowNotice(StatusText({entries, records, deleted, State().save_mode_flag,
+                          static_cast<std::uint16_t>(Station)}),
+             true, false);
+}
+
+std::string StatusText(const StatusCounts& counts) {
+  struct Labels {
+    std::string_view records, sections, deleted, mode, station, separator;
+  };
+  // The full words as long as the notice fits the line; then without the blanks; then
+  // the words shortened. Numbers are never cut.
+  constexpr std::array<Labels, 3> kForms = {{
+      {"Records:", "Sections:", "Deleted:", "Mode:", "Station:", ", "},
+      {"Records:", "Sections:", "Deleted:", "Mode:", "Station:", ","},
+      {"Rec:", "Sec:", "Del:", "Mode:", "Stn:", ","},
+  }};
+  std::string text;
+  for (const Labels& l : kForms) {
+    text = std::string(l.records) + text::NumberText(counts.entries) + std::string(l.separator) +
+           std::string(l.sections) + text::NumberText(counts.records) + std::string(l.separator) +
+           std::string(l.deleted) + text::NumberText(counts.deleted) + std::string(l.separator) +
+           std::string(l.mode) + (counts.save_mode ? "Save" : "Normal") + std::string(l.separator) +
+           std::string(l.station) + text::NumberText(counts.station);
+    if (NoticeFits(text)) break;
+  }
+  return text;
 }
 
 void FilterCommand() {

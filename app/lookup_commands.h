@@ -13,6 +13,7 @@
 // The fileblock must be the open participant fileblock.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -38,6 +39,19 @@ void NextKeyOrder();
 // Mode:<Normal|Save>, Station:<n>." and waits for a key. Reads save_mode_flag; a count
 // whose call fails shows as 0. Changes no state.
 void ShowStatus(Fileblock* fileblock);
+
+// What F9 tells, and its text: the form above while the notice fits the 80 columns with
+// its " Press any key..." whole; with counts too long for that, the same without the
+// blanks after the commas ("Records:50000,Sections:50000,..."), then with the words
+// shortened ("Rec:1000000,Sec:1000000,Del:0,Mode:Normal,Stn:0").
+struct StatusCounts {
+  std::int32_t entries = 0;
+  std::int32_t records = 0;
+  std::int32_t deleted = 0;
+  bool save_mode = false;
+  std::uint16_t station = 0;
+};
+std::string StatusText(const StatusCounts& counts);
 
 // F6. While filtering: asks whether to switch it off (default No). Otherwise takes a
 // filter example in the form; when one was entered (Done, something other than the

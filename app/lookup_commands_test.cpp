@@ -177,6 +177,30 @@ TEST_F(LookupCommandsTest, StatusShowsTheCountsAndTheMode) {
             std::vector<std::string>{Padded(" Records:0, Sections:0, Deleted:0, Mode:Save, Station:0. Press any key...")});
 }
 
+TEST(StatusText, TheNoticeAlwaysFitsTheLineWithPressAnyKeyWhole) {
+  struct Case {
+    StatusCounts counts;
+    const char* text;
+  } cases[] = {
+      {{3, 3, 0, false, 0}, "Records:3, Sections:3, Deleted:0, Mode:Normal, Station:0"},
+      {{999, 999, 0, true, 0}, "Records:999, Sections:999, Deleted:0, Mode:Save, Station:0"},
+      {{1000, 1000, 0, false, 0}, "Records:1000,Sections:1000,Deleted:0,Mode:Normal,Station:0"},
+      {{50000, 50012, 12, false, 0}, "Records:50000,Sections:50012,Deleted:12,Mode:Normal,Station:0"},
+      {{1000000, 1000000, 0, false, 0}, "Rec:1000000,Sec:1000000,Del:0,Mode:Normal,Stn:0"},
+      {{2147483647, 2147483647, 2147483647, false, 65535},
+       "Rec:2147483647,Sec:2147483647,Del:2147483647,Mode:Normal,Stn:65535"},
+  };
+  for (const Case& c : cases) {
+    const std::string text = StatusText(c.counts);
+    EXPECT_EQ(text, c.text);
+    const std::string line = NoticeLine(text);
+    EXPECT_LE(line.size(), 80u) << text;
+    EXPECT_TRUE(line.ends_with(" Press any key...")) << text;
+  }
+  EXPECT_EQ(NoticeLine(cases[3].text),
+            " Records:50000,Sections:50012,Deleted:12,Mode:Normal,Station:0. Press any key...");
+}
+
 class FilterCommandTest : public LookupCommandsTest {
  protected:
   void SetUp() override {

@@ -97,7 +97,8 @@ constexpr std::array<std::string_view, kFieldTotal> kHelp = {
     "Enter the third round score",
     "Enter the fourth round score",
 };
-constexpr std::string_view kDoneAbortHint = " <^Enter> Done  <Esc> Abort  ";
+// Most terminals send Ctrl+Enter as a plain Enter; Ctrl-J ends the form on every one.
+constexpr std::string_view kDoneAbortHint = " <^Enter>/<^J> Done  <Esc> Abort  ";
 
 // ---- Procedures the engine calls ----
 

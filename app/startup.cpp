@@ -224,10 +224,12 @@ void InitialiseComponents(const ProgramSetup& setup) {
   Club().fileblock = nullptr;
 }
 
+// The title stays until its time is up or a key is pressed; the key only ends it (an
+// operator who knows the program need not wait, and nothing behind it takes the key).
 void ShowBannerFor(int milliseconds) {
   console::SetCursorShape(kHiddenCursor);
   ShowBanner();
-  console::Pause(milliseconds);
+  if (console::PauseUntilKey(milliseconds)) console::ReadKeyCode();
   console::ClearScreen();
   console::SetCursorShape(console::StartCursorShape());
 }

@@ -125,7 +125,8 @@ struct ProgramSetup {
   MainMenuCommands commands;
 };
 
-// The title screen: a shaded screen with a box naming the club and the program.
+// The title screen: a shaded screen with a box naming the club and the program. At
+// start-up it stays kBannerMs, or until a key is pressed; that key is used up.
 void ShowBanner();
 
 // Runs the program; returns its exit code.

@@ -66,6 +66,21 @@ TEST_F(StartupTest, TheBannerShowsFiveSecondsThenTheSaveModeQuestionOnTheInitial
   EXPECT_EQ(Names(), std::vector<std::string>{}) << "nothing is created";
 }
 
+TEST_F(StartupTest, AKeyEndsTheBannerEarlyAndIsNotTakenAsAnAnswer) {
+  script_->Wait(500);
+  Check([this] { EXPECT_EQ(Cells(9, 6, 14), "Your Club Name"); });
+  script_->Keys({'y', kKeyEnter});  // typed at once: neither answers what follows
+  Check([this] {
+    EXPECT_LT(ClockTicks(), 1000u * 182 / 10000) << "the title ended within a second";
+    EXPECT_EQ(MessageLine(), kSaveModeQuestion);
+  });
+  StartNormally();
+  EXPECT_FALSE(State().save_mode_flag);
+  Answer("Data file does not exist. Create new? [Y]", 'n');
+  SeeTimed("Files could not be opened. Program aborting.");
+  EXPECT_EQ(Run(), 0);
+}
+
 TEST_F(StartupTest, AFirstStartCreatesTheFileblockAndOffersToAddAParticipantUntilQuit) {
   StartNormally();
   Answer("Data file does not exist. Create new? [Y]", kKeyEnter);
