@@ -6,6 +6,7 @@
 #include <array>
 #include <string>
 
+#include "app/keys_help.h"
 #include "browser/browser_settings.h"
 #include "console/console.h"
 #include "store/errors.h"
@@ -118,7 +119,13 @@ std::uint8_t AskChar(std::string_view allowed, std::string_view prompt) {
   DiscardTypedAhead();
   std::uint8_t answer = 0;
   for (;;) {
-    answer = UpCaseAscii(console::KeyChar(WaitKey()));
+    const console::KeyWord key = WaitKey();
+    if (key == console::kKeyF1) {
+      const bool yes_no = allowed.find(static_cast<char>(kEnterChar)) != std::string_view::npos;
+      ShowKeysHelp(yes_no ? HelpScreen::kQuestion : HelpScreen::kMenu, allowed);
+      continue;
+    }
+    answer = UpCaseAscii(console::KeyChar(key));
     if (answer != 0 && allowed.find(static_cast<char>(answer)) != std::string_view::npos) break;
   }
   ShowMessageLine("");

@@ -163,7 +163,8 @@ void ShowMessageLine(std::string_view text);
 // Shows the prompt, throws away the keys typed ahead, then waits until a key whose
 // character, upper-cased (a-z only), is in `allowed`; clears the line and returns it.
 // `allowed` holds Enter (0x0D) and capital letters; a key of character 0 (extended
-// keys, Ctrl-Break) never answers.
+// keys, Ctrl-Break) never answers. F1 shows the keys of the question (`allowed` with
+// Enter) or of the menu (keys_help.h) and the wait goes on.
 std::uint8_t AskChar(std::string_view allowed, std::string_view prompt);
 
 // The prompt with " [" default "]"; Y, N (either case) and Enter, which stands for

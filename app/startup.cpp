@@ -7,6 +7,7 @@
 #include "app/browser_rows.h"
 #include "app/change_commands.h"
 #include "app/dialogue.h"
+#include "app/keys_help.h"
 #include "app/lookup_commands.h"
 #include "app/open_fileblock.h"
 #include "app/participant_form.h"
@@ -32,7 +33,7 @@ struct Binding {
 };
 
 constexpr std::array<Binding, 11> kBindings = {{
-    {kCommandNone, console::kKeyF1},
+    {kCommandHelp, console::kKeyF1},
     {kCommandAdd, console::kKeyF2},
     {kCommandDelete, console::kKeyF3},
     {kCommandSearch, console::kKeyF4},
@@ -73,6 +74,10 @@ bool BindMainMenuKeys() {
 }
 
 void MessageLineClick(int column, int row, std::uint8_t& command) {
+  if (OnHelpMention(column, row)) {
+    command = kCommandHelp;
+    return;
+  }
   if (row != kMessageRow) return;
   for (const MenuWord& word : kMenuWords) {
     if (column >= word.first && column <= word.last) {
@@ -140,6 +145,7 @@ bool Dispatch(const MainMenuCommands& commands, MainList& list) {
     case kCommandPrint: Run(commands.print); break;
     case kCommandStatus: Run(commands.status); break;
     case kCommandRebuild: return RebuildCommand();
+    case kCommandHelp: ShowKeysHelp(HelpScreen::kMainList); break;
     case kCommandQuit:
       if (!AskYesNo("Quit program?", 'N')) state.browser_command = 0;
       break;
@@ -156,6 +162,7 @@ LoopEnd RunCommandLoop(const MainMenuCommands& commands) {
   do {
     ResetRowCache();
     ShowHeaderLine(" Main Menu ");
+    ShowHelpMention();
     ShowMessageLine(kMenuLine);
     const std::int16_t result = BrowseMainList(list);
     if (result == browser::kBrowseEmpty) {

@@ -23,7 +23,8 @@ namespace app {
 // BindMainMenuKeys changes the program's BrowserCommands table (console/commands.h)
 // once at start-up: F1, Home and End change in place, F2-F6 and F8-F10 are added; F7
 // stays unbound. MessageLineClick is the Browser's ClickProc: it fires for a left
-// click the Browser does not take itself and only sets the command.
+// click the Browser does not take itself and only sets the command; the words of the
+// menu line and the F1 mention above it (keys_help.h) answer.
 
 // Commands of the main list: the Browser's own 2 (Enter) and 3 (Esc) and the exit
 // commands bound here.
@@ -33,7 +34,7 @@ enum MainCommand : std::uint8_t {
   kCommandFarRight = 16,
   kCommandFarLeft = 17,
   kCommandRebuild = 28,
-  kCommandNone = 29,
+  kCommandHelp = 29,  // F1: the keys of the main list (keys_help.h)
   kCommandAdd = 30,
   kCommandDelete = 31,
   kCommandSearch = 32,
@@ -50,8 +51,8 @@ inline constexpr std::string_view kMenuLine =
 // (the table holds the built-in entries, so it never is).
 bool BindMainMenuKeys();
 
-// A click on row 25 over a word of the menu line sets that word's command; any other
-// cell leaves the command as it is.
+// A click on row 25 over a word of the menu line sets that word's command, one on the
+// F1 mention command 29; any other cell leaves the command as it is.
 void MessageLineClick(int column, int row, std::uint8_t& command);
 
 // ---- Command loop ----
@@ -60,8 +61,9 @@ void MessageLineClick(int column, int row, std::uint8_t& command);
 // the menu line, lets the Browser list the whole index key_number from the current
 // entry (AppState, dialogue.h) until it returns a command, and carries the command out:
 //   2 Modify, 30 Add, 31 Delete, 32 Search, 33 next key order, 34 Filter, 36 Print,
-//   37 Status (the MainMenuCommands below), 28 Rebuild (open_fileblock.h),
-//   3 Quit after "Quit program?" [N]; every other number re-enters the Browser.
+//   37 Status (the MainMenuCommands below), 28 Rebuild (open_fileblock.h), 29 the
+//   keys of the main list (keys_help.h), 3 Quit after "Quit program?" [N]; every other
+//   number re-enters the Browser.
 // After Add and Filter the current entry is shown on the window's top row.
 // When the Browser has nothing to show: with filtering on, "No records found matching
 // current filter. Filtering disabled." and the filter is switched off; otherwise

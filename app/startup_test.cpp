@@ -420,7 +420,7 @@ TEST_F(CommandLoopTest, EveryMainMenuKeyAndMenuWordReachesItsCommand) {
       {{kKeyF6}, 0, {"filter"}},
       {{kKeyF8}, 0, {"print"}},
       {{kKeyF9}, 0, {"status"}},
-      {{kKeyF1, kKeyF7, 'a', kKeyF11}, 0, {}},  // nothing, unbound, a plain character
+      {{kKeyF1, kKeyF7, 'a', kKeyF11}, 0, {}},  // help (F7 closes it), a plain character, unbound
       {{}, 3, {"add"}},
       {{}, 8, {"add"}},
       {{}, 9, {}},  // the blank between two words
@@ -516,6 +516,48 @@ TEST_F(CommandLoopTest, WhenNothingPassesTheFilterItIsSwitchedOffAndTheWholeList
     EXPECT_EQ(Run(), 0);
     EXPECT_EQ(calls_, own_switch ? std::vector<std::string>{"filtering off"} : std::vector<std::string>{});
   }
+}
+
+TEST_F(CommandLoopTest, F1ShowsTheKeysOfTheMainListAndOfTheFormOverWhatIsThere) {
+  setup_.commands = StandardCommands();
+  MakeClub({{"ADAMS", "MARY"}});
+  const auto box = [this] {
+    std::string all;
+    for (int row = 1; row <= 25; ++row) all += script_->RowText(row);
+    return all;
+  };
+  StartNormally();
+  Check([this] { EXPECT_EQ(Cells(24, 71, 10), " F1-Help \xBE") << "mentioned on the main list"; });
+  script_->Key(kKeyF1);
+  Check([&] { EXPECT_NE(box().find(" Keys of the main list "), std::string::npos); });
+  script_->Key('x');
+  Check([&] {
+    EXPECT_EQ(box().find("Keys of"), std::string::npos) << "closed";
+    EXPECT_EQ(ListRow(1).substr(0, 11), "ADAMS, MARY");
+  });
+  script_->Click(75, 24);  // on the mention
+  Check([&] { EXPECT_NE(box().find(" Keys of the main list "), std::string::npos); });
+  script_->Key(kKeyEsc);  // closes the box and does not ask to quit
+  Check([this] { EXPECT_EQ(MessageLine(), std::string(kMenuLine)); });
+
+  script_->Key(kKeyF2).Text("smith").Key(kKeyF1);
+  Check([&] {
+    EXPECT_NE(box().find(" Keys of the form "), std::string::npos);
+    EXPECT_NE(box().find("Ctrl+Enter or Ctrl-J    done: keep the entries"), std::string::npos);
+  });
+  script_->Key('x');
+  Check([&] {
+    EXPECT_EQ(box().find("Keys of"), std::string::npos) << "closed";
+    EXPECT_EQ(Cells(6, 19, 17), "[SMITH          ]") << "the field as it was typed";
+    EXPECT_EQ(MessageLine(), "Enter Last Name");
+  });
+  script_->Key(kKeyEnter).Text("john").Key(kKeyCtrlJ);
+  Check([this] {
+    EXPECT_EQ(ListRow(1).substr(0, 11), "ADAMS, MARY");
+    EXPECT_EQ(ListRow(2).substr(0, 11), "SMITH, JOHN");
+  });
+  Quit();
+  EXPECT_EQ(Run(), 0);
 }
 
 TEST_F(CommandLoopTest, DeletingTheLastParticipantLeavesNoRowBehindTheQuestion) {
