@@ -74,7 +74,8 @@ std::string_view KeyNameText(int key_number) {
 void ShowHeaderLine(std::string_view title) {
   console::DrawFrame(1, kFrameTopRow, kScreenWidth, kFrameBottomRow, HeaderColour(), HeaderColour(),
                      "", kMainFrame);
-  std::string line = text::PadOrTruncate(kClubLine, kScreenWidth);
+  const std::string& club = State().club_name;
+  std::string line = text::PadOrTruncate(club.empty() ? kClubLine : std::string_view(club), kScreenWidth);
   const int n = std::min(static_cast<int>(title.size()), kScreenWidth);
   const int start = kTitleCentre - n / 2;  // 0-based index of the title's first character
   for (int i = 0; i < n && start + i < kScreenWidth; ++i) {

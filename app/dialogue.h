@@ -35,6 +35,7 @@ struct AppState {
   bool save_mode_flag = false;                    // Save mode chosen at start-up
   bool lock_retry = false;                        // the last store call stopped on a lock (or drive)
   participant::ParticipantRecord filter_record;          // the filter's patterns while filtering is on
+  std::string club_name;  // code page 437, on the header line and the title; empty: their own texts
 };
 
 // The one instance.
@@ -120,9 +121,10 @@ inline constexpr console::FrameSet kMainFrame{0xD5, 0xB8, 0xD4, 0xBE, 0xCD, 0xB3
 
 // ---- Header line ----
 //
-// The header line (row 1) above the main frame: the club line with the title centred
-// on column 50, the filter marker while the Browser filters (BrowserFiltering), and the
-// name of the key that orders the list (AppState::key_number).
+// The header line (row 1) above the main frame: the club line (the club's name when one
+// is set, AppState::club_name, at most 33 characters) with the title centred on column
+// 50, the filter marker while the Browser filters (BrowserFiltering), and the name of
+// the key that orders the list (AppState::key_number).
 
 inline constexpr std::string_view kClubLine = "Your club name goes here";
 inline constexpr int kTitleCentre = 50;

@@ -14,12 +14,14 @@
 #include "app/printing.h"
 #include "browser/browse.h"
 #include "browser/browser_settings.h"
+#include "participant/club_name.h"
 #include "participant/participant.h"
 #include "console/commands.h"
 #include "console/console.h"
 #include "console/keys.h"
 #include "entry/entry_defaults.h"
 #include "store/isam.h"
+#include "text/cp437.h"
 
 namespace app {
 
@@ -231,6 +233,14 @@ void InitialiseComponents(const ProgramSetup& setup) {
   Club().fileblock = nullptr;
 }
 
+// The club's name beside its files; a file that cannot serve is told once the screen
+// is set up, and the program's own texts stand.
+participant::ClubName TakeClubName(const ProgramSetup& setup) {
+  participant::ClubName name = participant::ReadClubName(setup.fileblock_name);
+  if (name.outcome == participant::ClubName::Outcome::kSet) State().club_name = name.cp437;
+  return name;
+}
+
 // The title stays until its time is up or a key is pressed; the key only ends it (an
 // operator who knows the program need not wait, and nothing behind it takes the key).
 void ShowBannerFor(int milliseconds) {
@@ -269,9 +279,10 @@ void FinishRun() {
 }  // namespace
 
 void ShowBanner() {
+  const std::string& club = State().club_name;
   console::FillBox(1, 1, 25, 80, 0x01, 0xB1);
   console::DrawBox(8, 5, 8, 35, 0x10, 0x10, 0);
-  console::PutText("Your Club Name", 9, 6, 0x9F);
+  console::PutText(club.empty() ? "Your Club Name" : std::string_view(club), 9, 6, 0x9F);
   console::PutText("(Scores Database)", 11, 15, 0x1F);
   console::PutText("For All Club & Competition Shoots", 13, 6, 0x1F);
   console::PutText("Version 1.01", 15, 17, 0x1F);
@@ -279,6 +290,7 @@ void ShowBanner() {
 
 int RunProgram(const ProgramSetup& setup) {
   InitialiseComponents(setup);
+  const participant::ClubName club_name = TakeClubName(setup);
   ShowBannerFor(kBannerMs);
   ChooseColours();
   DefineParticipantForm();
@@ -288,6 +300,9 @@ int RunProgram(const ProgramSetup& setup) {
   console::ClearScreen();
   ShowListFromTheStart();
   ShowHeaderLine(" Initializing ");
+  if (club_name.outcome == participant::ClubName::Outcome::kBad) {
+    ShowNotice(text::Utf8ToScreen(club_name.error), true, true);
+  }
 
   StartRecordStore(0, kHeapToLeave, 0);
   if (!IsamSuccess) {

@@ -109,10 +109,11 @@ MainMenuCommands StandardCommands();
 
 // ---- Start-up ----
 //
-// The program from start to end: the banner, the colour set, the participant form, the
-// record store, the Save-mode question, the fileblock (open_fileblock.h), the main-menu
-// keys and mouse settings of the Browser, then the command loop until Quit is
-// confirmed.
+// The program from start to end: the club's name (participant/club_name.h, beside the
+// fileblock), the banner, the colour set, the participant form, the record store, the
+// Save-mode question, the fileblock (open_fileblock.h), the main-menu keys and mouse
+// settings of the Browser, then the command loop until Quit is confirmed. A club-name
+// file that cannot serve is told in a notice on the Initializing screen.
 //
 // Every path ends with exit code 0 (a fatal error in the form's definition ends the
 // process with 1 from inside the form's definition). RunProgram returns with the
@@ -127,8 +128,9 @@ struct ProgramSetup {
   MainMenuCommands commands;
 };
 
-// The title screen: a shaded screen with a box naming the club and the program. At
-// start-up it stays kBannerMs, or until a key is pressed; that key is used up.
+// The title screen: a shaded screen with a box naming the club (AppState::club_name, or
+// "Your Club Name") and the program. At start-up it stays kBannerMs, or until a key is
+// pressed; that key is used up.
 void ShowBanner();
 
 // Runs the program; returns its exit code.

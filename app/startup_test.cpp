@@ -13,6 +13,7 @@
 #include "app/open_fileblock.h"
 #include "browser/browser_settings.h"
 #include "participant/club_lock.h"
+#include "participant/club_name.h"
 #include "console/commands.h"
 #include "console/console.h"
 #include "console/keys.h"
@@ -79,6 +80,36 @@ TEST_F(StartupTest, AKeyEndsTheBannerEarlyAndIsNotTakenAsAnAnswer) {
   Answer("Data file does not exist. Create new? [Y]", 'n');
   SeeTimed("Files could not be opened. Program aborting.");
   EXPECT_EQ(Run(), 0);
+}
+
+TEST_F(StartupTest, TheClubsNameBesideItsFilesStandsOnTheTitleAndTheHeaderLine) {
+  MakeClub(kTwo);
+  std::string error;
+  ASSERT_TRUE(participant::WriteClubName(File("Arch"), "Archers de Lévis", error)) << error;
+  script_->Wait(100);
+  Check([this] {
+    EXPECT_EQ(Cells(9, 6, 17), "Archers de L\x82vis ");
+    EXPECT_EQ(script_->RowAttrs(9).substr(5, 16), std::string(16, '\x9F'));
+  });
+  script_->Key(' ');  // no need to wait for the rest of the title
+  StartNormally();
+  Check([this] {
+    EXPECT_EQ(text::TrimRight(script_->RowText(1)),
+              text::PadOrTruncate("Archers de L\x82vis", 45) + " Main Menu         Key: Last Name");
+    EXPECT_EQ(ListRow(1).substr(0, 5), "ADAMS");
+  });
+  Quit();
+  EXPECT_EQ(Run(), 0);
+
+  // A file that cannot serve is told; the program's own texts stand.
+  testing_support::WriteFileBytes(File("club-name.txt"), {'A', 'r', 'c', 'h', '\n'});
+  NewScript();
+  Acknowledge(" club-name.txt, line 1: not a \"name = ...\" line. Press any key...");
+  StartNormally();
+  Check([this] { EXPECT_EQ(Cells(1, 1, 24), "Your club name goes here"); });
+  Quit();
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(FileBytes(File("club-name.txt")), (std::vector<std::uint8_t>{'A', 'r', 'c', 'h', '\n'}));
 }
 
 TEST_F(StartupTest, AFirstStartCreatesTheFileblockAndOffersToAddAParticipantUntilQuit) {

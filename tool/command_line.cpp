@@ -18,7 +18,7 @@ constexpr std::string_view kColumns =
     "  last_name first_name address city province postal_code telephone home_club\n"
     "  category class sponsored company score1 score2 score3 score4  (and total on export)\n";
 
-const std::array<CommandInfo, 8> kCommands = {{
+const std::array<CommandInfo, 9> kCommands = {{
     {Command::kCreate, "create", "create [--force]",
      "Creates an empty participant fileblock Arch (Arch.DAT and Arch.IX).\n"
      "An existing fileblock is kept unless --force is given; --force erases it.\n"},
@@ -57,6 +57,12 @@ const std::array<CommandInfo, 8> kCommands = {{
      "fresh data file without deleted slots and all five indexes built anew. A record\n"
      "whose name repeats another's is dropped and written to Arch.MSG. Works also when\n"
      "the fileblock cannot be opened, and from Arch.SAV after an interrupted rebuild.\n"},
+    {Command::kClubName, "club-name", "club-name [NAME | --clear]",
+     "Sets the club's name, which the club program shows on its header line and its\n"
+     "title instead of \"Your club name goes here\": at most 33 characters, each one\n"
+     "the screen can show (letters with accents too). It is kept in club-name.txt\n"
+     "beside the club's files, one line \"name = NAME\" in UTF-8. Without NAME it\n"
+     "shows the name set; --clear removes it. Takes effect at the program's next start.\n"},
 }};
 
 const CommandInfo* Find(std::string_view name) {
@@ -89,6 +95,7 @@ bool Takes(Command command, std::string_view option) {
     case Command::kRemove: return option == "--save-mode";
     case Command::kExport: return option == "--order";
     case Command::kDump: return option == "--index";
+    case Command::kClubName: return option == "--clear";
     default: return false;
   }
 }
@@ -165,6 +172,8 @@ std::optional<ToolArguments> ParseArguments(std::span<const std::string> args, s
       }
       if (word == "--force") {
         parsed.force = true;
+      } else if (word == "--clear") {
+        parsed.clear = true;
       } else if (word == "--save-mode") {
         parsed.save_mode = true;
       } else if (word == "--order") {
@@ -183,7 +192,7 @@ std::optional<ToolArguments> ParseArguments(std::span<const std::string> args, s
         }
         parsed.index = value[0] - '0';
       }
-      if (has_value && (word == "--force" || word == "--save-mode")) {
+      if (has_value && (word == "--force" || word == "--save-mode" || word == "--clear")) {
         error = word + " takes no value" + usage_hint();
         return std::nullopt;
       }
@@ -194,6 +203,9 @@ std::optional<ToolArguments> ParseArguments(std::span<const std::string> args, s
         return std::nullopt;
       }
       parsed.command = info->command;
+    } else if (parsed.command == Command::kClubName && !parsed.has_club_name) {
+      parsed.club_name = word;
+      parsed.has_club_name = true;
     } else if (!have_file && (parsed.command == Command::kImport ||
                               parsed.command == Command::kRemove ||
                               parsed.command == Command::kExport)) {
@@ -207,6 +219,10 @@ std::optional<ToolArguments> ParseArguments(std::span<const std::string> args, s
   if (parsed.help) return parsed;
   if (parsed.command == Command::kNone) {
     error = "no command given" + usage_hint();
+    return std::nullopt;
+  }
+  if (parsed.clear && parsed.has_club_name) {
+    error = "club-name takes a NAME or --clear, not both" + usage_hint();
     return std::nullopt;
   }
   if (!have_file && (parsed.command == Command::kImport || parsed.command == Command::kRemove)) {

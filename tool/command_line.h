@@ -14,7 +14,7 @@
 
 namespace tool {
 
-enum class Command { kNone, kCreate, kImport, kRemove, kExport, kCheck, kDump, kStats, kRebuild };
+enum class Command { kNone, kCreate, kImport, kRemove, kExport, kCheck, kDump, kStats, kRebuild, kClubName };
 
 struct ToolArguments {
   Command command = Command::kNone;
@@ -25,6 +25,9 @@ struct ToolArguments {
   bool save_mode = false;  // import/remove --save-mode
   int order = 1;           // export --order: the index whose order the rows follow
   int index = 1;           // dump --index
+  std::string club_name;   // club-name NAME
+  bool has_club_name = false;
+  bool clear = false;      // club-name --clear
 };
 
 // Parses the arguments after the program name.

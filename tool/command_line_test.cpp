@@ -42,6 +42,9 @@ TEST(ParseArguments, ReadsCommandsOptionsAndDirectoryInAnyPlace) {
       {"check", make(Command::kCheck, none)},
       {"stats", make(Command::kStats, none)},
       {"rebuild", make(Command::kRebuild, none)},
+      {"club-name", make(Command::kClubName, none)},
+      {"club-name QUINTE", make(Command::kClubName, [](auto& a) { a.club_name = "QUINTE", a.has_club_name = true; })},
+      {"-C x club-name --clear", make(Command::kClubName, [](auto& a) { a.clear = true, a.directory = "x"; })},
       {"--help", make(Command::kNone, [](auto& a) { a.help = true; })},
       {"import --help", make(Command::kImport, [](auto& a) { a.help = true; })},
   };
@@ -58,6 +61,9 @@ TEST(ParseArguments, ReadsCommandsOptionsAndDirectoryInAnyPlace) {
     EXPECT_EQ(got->save_mode, c.want.save_mode) << c.line;
     EXPECT_EQ(got->order, c.want.order) << c.line;
     EXPECT_EQ(got->index, c.want.index) << c.line;
+    EXPECT_EQ(got->club_name, c.want.club_name) << c.line;
+    EXPECT_EQ(got->has_club_name, c.want.has_club_name) << c.line;
+    EXPECT_EQ(got->clear, c.want.clear) << c.line;
   }
 }
 
@@ -74,6 +80,9 @@ TEST(ParseArguments, UsageErrorsNameTheWordAndWhereHelpIs) {
       {"check -C", "-C needs a value"},
       {"create --force=yes", "--force takes no value"},
       {"--verbose", "unknown option --verbose; see archery-tool --help"},
+      {"club-name A B", "unexpected argument \"B\"; see archery-tool club-name --help"},
+      {"club-name A --clear", "club-name takes a NAME or --clear, not both"},
+      {"club-name --clear=yes", "--clear takes no value"},
   };
   for (const auto& [line, message] : cases) {
     std::string error;
@@ -86,7 +95,8 @@ TEST(ParseArguments, UsageErrorsNameTheWordAndWhereHelpIs) {
 TEST(HelpText, EveryCommandHasItsUsageAndTheProgramListsThemAll) {
   const std::string program = HelpText(Command::kNone);
   for (Command c : {Command::kCreate, Command::kImport, Command::kRemove, Command::kExport,
-                    Command::kCheck, Command::kDump, Command::kStats, Command::kRebuild}) {
+                    Command::kCheck, Command::kDump, Command::kStats, Command::kRebuild,
+                    Command::kClubName}) {
     const std::string text = HelpText(c);
     const std::string usage = "usage: archery-tool [-C DIR] " + std::string(CommandName(c));
     EXPECT_TRUE(text.starts_with(usage)) << text;

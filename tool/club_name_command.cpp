@@ -1,0 +1,46 @@
+// club-name: sets, shows or clears the club's name beside the club's files
+// (participant/club_name.h). Needs neither the record store nor the club lock: the
+// program reads the name only when it starts, and the file is replaced whole.
+#include "participant/club_name.h"
+#include "participant/participant.h"
+#include "tool/commands.h"
+#include "tool/tool_session.h"
+
+namespace tool {
+
+int ClubNameCommand(const ToolArguments& args, Streams io) {
+  ToolSession session(io.err);
+  if (!session.EnterDirectory(args.directory)) return kExitFailed;
+  const std::string_view fileblock = participant::kParticipantFileblock;
+  std::string error;
+  if (args.clear) {
+    if (!participant::RemoveClubName(fileblock, error)) {
+      io.err << "archery-tool: " << error << "\n";
+      return kExitFailed;
+    }
+    io.out << "club-name: none set; the club program shows \"Your club name goes here\"\n";
+    return kExitOk;
+  }
+  if (args.has_club_name) {
+    if (!participant::WriteClubName(fileblock, args.club_name, error)) {
+      io.err << "archery-tool: the club's name is not set: " << error << "\n";
+      return kExitFailed;
+    }
+    io.out << "club-name: " << participant::ReadClubName(fileblock).utf8 << "\n";
+    return kExitOk;
+  }
+  const participant::ClubName name = participant::ReadClubName(fileblock);
+  switch (name.outcome) {
+    case participant::ClubName::Outcome::kNone:
+      io.out << "club-name: none set\n";
+      return kExitOk;
+    case participant::ClubName::Outcome::kSet:
+      io.out << "club-name: " << name.utf8 << "\n";
+      return kExitOk;
+    case participant::ClubName::Outcome::kBad: break;
+  }
+  io.err << "archery-tool: " << name.error << "\n";
+  return kExitFailed;
+}
+
+}  // namespace tool
