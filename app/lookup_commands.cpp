@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/dialogue.h"
+#include "app/example_search.h"
 #include "app/participant_form.h"
 #include "browser/browser_settings.h"
 #include "participant/participant.h"
@@ -85,19 +86,14 @@ void SearchParticipant(Fileblock* fileblock) {
     std::string at_key = state.current_key;
     IndexFindEntry(fileblock, state.key_number, at, at_key, 0);
   }
-  // Once round the Class index (NextRecordInOrder wraps at its end), back to the first
-  // candidate.
-  const RecordRef first = state.current_ref;
-  bool matched = false;
-  do {
-    NextRecordInOrder(fileblock, participant::kKeyClass, ref, key, found);
-    if (!IsamSuccess) return;  // a failure or a lock given up: no message
-    matched = Wanted(example, found);
-  } while (!matched && ref != first);
-  if (matched) {
-    MakeCurrent(ref, found);
-  } else {
-    ShowNotice(kNoMatch, true, true);
+  // The participant a walk once round the Class index would come to first, found from
+  // the narrowest index range the example and the filter allow (example_search.h).
+  const SearchResult result =
+      FindFirstMatch(fileblock, example, browser::BrowserFiltering() ? &state.filter_record : nullptr);
+  switch (result.outcome) {
+    case SearchResult::Outcome::kFound: MakeCurrent(result.ref, result.record); break;
+    case SearchResult::Outcome::kNotFound: ShowNotice(kNoMatch, true, true); break;
+    case SearchResult::Outcome::kStopped: break;  // a failure or a lock given up: no message
   }
 }
 

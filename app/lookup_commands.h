@@ -22,11 +22,12 @@
 
 namespace app {
 
-// F4. Scans the Class index from the first entry of the example's class, once round,
-// for the first live participant that matches the example (and, while filtering, passes
-// the filter). Found: current_ref and current_key (in index key_number, as the index
-// holds it) name it. Not found: "No matching record found", and current_ref and
-// current_key name the first participant looked at, when there was one. Leaves the
+// F4. Finds the first live participant, in the Class index from the first entry of the
+// example's class once round, that matches the example (and, while filtering, passes
+// the filter), reading only the narrowest index range the example allows
+// (example_search.h). Found: current_ref and current_key (in index key_number, as the
+// index holds it) name it. Not found: "No matching record found", and current_ref and
+// current_key name the first participant of that walk, when there was one. Leaves the
 // state alone when the form is left with Esc or with nothing entered.
 void SearchParticipant(Fileblock* fileblock);
 

@@ -95,8 +95,9 @@ TEST_F(LookupCommandsTest, ASearchScansTheClassIndexOnceForTheFirstMatch) {
   }
 }
 
-// Each read of a search that scans the whole index fails in turn with a drive not
-// ready, and the operator gives up: the search ends without a further message.
+// Each read of a search that reads every record of its class (a first name is no
+// index's field) fails in turn with a drive not ready, and the operator gives up: the
+// search ends without a further message.
 TEST_F(LookupCommandsTest, ALockGivenUpDuringASearchEndsItWithoutAMessage) {
   for (const char* last : {"ADAMS", "BROWN", "CLARK"}) Seed(Participant(last, "X"));
   const auto search = [this](const std::function<void()>& arm) {
@@ -107,7 +108,7 @@ TEST_F(LookupCommandsTest, ALockGivenUpDuringASearchEndsItWithoutAMessage) {
     // outcome is not looked at) then reads nothing.
     State().key_number = participant::kKeyClass;
     Reopen();
-    Type({"zz"});
+    Type({kKeyEnter, "zz"});
     script().Then(arm);
     Type({kKeyCtrlEnter});
   };
