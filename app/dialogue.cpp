@@ -170,7 +170,9 @@ std::string NoticeLine(std::string_view text) {
 
 void ShowNotice(std::string_view text, bool wait, bool sound) {
   if (!wait) {
-    ShowMessageLine(" " + std::string(text));
+    std::string line = " ";
+    line += text;
+    ShowMessageLine(line);
     return;
   }
   ShowMessageLine(NoticeLine(text));
