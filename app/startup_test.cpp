@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -625,6 +627,162 @@ TEST_F(CommandLoopTest, HomeAndEndScrollTheRowsSidewaysAndCtrlPgDnGoesToTheLast)
   });
   Quit();
   EXPECT_EQ(Run(), 0);
+}
+
+// The window after F5, a Modify and F4 is as full as the index allows, the current
+// participant highlighted where the range lets it stay, the rows consecutive entries of
+// the order. Participants PAA, PAB, ... (RecordRef 1, 2, ... in that order), totals,
+// cities, classes and clubs mixed so that every order differs; the last is CADET
+// BAREBOW, so that a search with the form's default choices finds it.
+class WindowFillTest : public CommandLoopTest {
+ public:
+  struct Person {
+    std::string name;
+    int total;
+    std::string city;
+    int bow_class;
+    std::string club;
+  };
+  static std::vector<Person> People(int count) {
+    const char* cities[] = {"PERTH", "OTTAWA", "KINGSTON", "BATH", "ODESSA"};
+    std::vector<Person> people;
+    for (int i = 0; i < count; ++i) {
+      std::string name = {'P', static_cast<char>('A' + i / 26), static_cast<char>('A' + i % 26)};
+      people.push_back({name, (i * 37) % 500, cities[i % 5], i == count - 1 ? 0 : (i * 7) % 4,
+                        "CLUB " + std::string(1, static_cast<char>('A' + i % 3))});
+    }
+    return people;
+  }
+  void Make(const std::vector<Person>& people) {
+    for (const std::string& name : Names()) std::filesystem::remove(File(name));
+    std::vector<Entrant> entrants;
+    for (const Person& p : people) entrants.push_back({p.name, "A", 0, p.bow_class, {p.total}, p.club, "", p.city});
+    MakeClub(entrants);
+  }
+  // The names in the order of index key_number: by the key the index holds, then RecordRef.
+  static std::vector<std::string> Order(const std::vector<Person>& people, int key_number) {
+    std::vector<std::pair<std::string, int>> keyed;
+    for (std::size_t i = 0; i < people.size(); ++i) {
+      const Person& p = people[i];
+      participant::ParticipantRecord r = testing::MakeRecord({p.name, "A", 0, p.bow_class, {p.total}, p.club, "", p.city});
+      keyed.push_back({participant::StoredParticipantKey(r, key_number), static_cast<int>(i)});
+    }
+    std::sort(keyed.begin(), keyed.end());
+    std::vector<std::string> names;
+    for (const auto& [key, i] : keyed) names.push_back(people[static_cast<std::size_t>(i)].name);
+    return names;
+  }
+  // Checks the window against the order: full as far as it goes, consecutive, and the
+  // current participant highlighted (on `row` when given).
+  void ExpectWindow(const std::vector<std::string>& order, const std::string& current, int row,
+                    const std::string& what) {
+    std::vector<std::string> shown;
+    int highlighted = 0;
+    for (int r = 1; r <= 20; ++r) {
+      const std::string text = ListRow(r);
+      if (!text.empty()) {
+        EXPECT_EQ(shown.size(), static_cast<std::size_t>(r - 1)) << what << ": an empty row above row " << r;
+        shown.push_back(text.substr(0, 3));
+      }
+      if (script_->RowAttrs(3 + r)[1] == '\x1E') highlighted = r;
+    }
+    ASSERT_EQ(shown.size(), std::min<std::size_t>(order.size(), 20)) << what << ": as full as the index allows";
+    const auto first = std::find(order.begin(), order.end(), shown.front());
+    ASSERT_NE(first, order.end()) << what;
+    EXPECT_EQ(std::vector<std::string>(first, first + static_cast<std::ptrdiff_t>(std::min<std::size_t>(shown.size(), order.end() - first))),
+              shown) << what << ": consecutive entries of the order";
+    ASSERT_NE(highlighted, 0) << what;
+    EXPECT_EQ(shown[static_cast<std::size_t>(highlighted - 1)], current) << what << ": the current one highlighted";
+    if (row != 0) {
+      EXPECT_EQ(highlighted, row) << what;
+    }
+  }
+};
+
+TEST_F(WindowFillTest, F5ThroughEveryOrderKeepsTheWindowFullWithTheCurrentParticipantHighlighted) {
+  setup_.commands = StandardCommands();
+  for (const int count : {1, 3, 21, 60}) {
+    const std::vector<Person> people = People(count);
+    Make(people);
+    NewScript();
+    StartNormally();
+    const int down = std::min(count, 8) - 1;  // the cursor on row 8 (or the last)
+    for (int i = 0; i < down; ++i) script_->Key(kKeyDown);
+    const std::string current = people[static_cast<std::size_t>(down)].name;
+    for (const int key_number : {2, 3, 4, 5, 1}) {
+      script_->Key(kKeyF5);
+      Check([=, this] {
+        ExpectWindow(Order(people, key_number), current, 0,
+                     std::to_string(count) + " participants, key " + std::to_string(key_number));
+      });
+    }
+    Quit();
+    EXPECT_EQ(Run(), 0);
+  }
+}
+
+TEST_F(WindowFillTest, AModifyOfTheFirstAMiddleOrTheLastRowKeepsTheWindowFull) {
+  setup_.commands = StandardCommands();
+  struct Case {
+    const char* what;
+    std::vector<KeyWord> to_row;  // in Total Score order
+    int new_total;
+  } cases[] = {
+      {"first row, to the top", {kKeyCtrlPgUp}, 499},
+      {"first row, to the bottom", {kKeyCtrlPgUp}, 0},
+      {"a middle row", {kKeyCtrlPgUp, kKeyPgDn, kKeyUp, kKeyUp, kKeyUp, kKeyUp, kKeyUp, kKeyUp, kKeyUp, kKeyUp, kKeyUp, kKeyUp}, 250},
+      {"the last row, to the top", {kKeyCtrlPgDn}, 498},
+      {"the last row", {kKeyCtrlPgDn}, 1},
+  };
+  for (const int count : {1, 3, 21, 60}) {
+    for (const Case& c : cases) {
+      std::vector<Person> people = People(count);
+      Make(people);
+      NewScript();
+      StartNormally();
+      script_->Key(kKeyF5);  // Total Score order: a new total moves the entry
+      for (const KeyWord k : c.to_row) script_->Key(k);
+      std::string current;
+      int row = 0;
+      Check([&] {
+        for (int r = 1; r <= 20; ++r) {
+          if (script_->RowAttrs(3 + r)[1] == '\x1E') row = r;
+        }
+        current = ListRow(row).substr(0, 3);
+      });
+      script_->Key(kKeyEnter);
+      for (int i = 0; i < 12; ++i) script_->Key(kKeyEnter);  // to Score 1
+      script_->Text(std::to_string(c.new_total));
+      if (c.new_total < 100) script_->Key(kKeyEnter);
+      script_->Key(kKeyCtrlEnter);
+      Check([&, count] {
+        for (Person& p : people) {
+          if (p.name == current) p.total = c.new_total;
+        }
+        ExpectWindow(Order(people, participant::kKeyTotalScore), current, 0,
+                     std::to_string(count) + " participants, " + c.what);
+      });
+      Quit();
+      EXPECT_EQ(Run(), 0);
+    }
+  }
+}
+
+TEST_F(WindowFillTest, F4ToTheLastParticipantShowsItOnTheLastRowOfAFullWindow) {
+  setup_.commands = StandardCommands();
+  for (const int count : {1, 3, 21, 60}) {
+    const std::vector<Person> people = People(count);
+    Make(people);
+    NewScript();
+    StartNormally();
+    script_->Key(kKeyF4).Text(people.back().name).Key(kKeyCtrlEnter);
+    Check([=, this] {
+      ExpectWindow(Order(people, participant::kKeyLastName), people.back().name, std::min(count, 20),
+                   std::to_string(count) + " participants");
+    });
+    Quit();
+    EXPECT_EQ(Run(), 0);
+  }
 }
 
 TEST_F(CommandLoopTest, RebuildRenumbersTheParticipantsAndStartsAgainAtTheTopOfTheLastNameOrder) {
