@@ -454,6 +454,7 @@ TEST_F(CommandLoopTest, EveryMainMenuKeyAndMenuWordReachesItsCommand) {
       {{kKeyF8}, 0, {"print"}},
       {{kKeyF9}, 0, {"status"}},
       {{kKeyF1, kKeyF7, 'a', kKeyF11}, 0, {}},  // help (F7 closes it), a plain character, unbound
+      {{0x2D00, 0x1000}, 0, {}},                // Alt-X, Alt-Q: unbound, not Esc
       {{}, 3, {"add"}},
       {{}, 8, {"add"}},
       {{}, 9, {}},  // the blank between two words
