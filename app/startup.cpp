@@ -268,15 +268,13 @@ void SetUpBrowser() {
   if (NetworkInUse()) settings.read_locking = true;
 }
 
-// Ends a run: whatever is still open is closed as at the end of a process, and the
-// club's files are given free.
+}  // namespace
+
 void FinishRun() {
-  StopRecordStore();
+  StopRecordStore();  // closes the fileblock when it is still open
   Club().fileblock = nullptr;
   Club().lock.Release();
 }
-
-}  // namespace
 
 void ShowBanner() {
   const std::string& club = State().club_name;

@@ -136,4 +136,11 @@ void ShowBanner();
 // Runs the program; returns its exit code.
 int RunProgram(const ProgramSetup& setup);
 
+// Ends a run: the fileblock closed as FileblockClose closes it, the record store
+// stopped, the club's files given free. RunProgram calls it on every way out; the
+// terminal's shutdown procedure (a signal, Esc on the size notice) calls it for an
+// ending from outside the command loop. Waits for nothing; calling it again does
+// nothing more.
+void FinishRun();
+
 }  // namespace app
