@@ -3,12 +3,15 @@ JOBS ?= $(shell nproc)
 BUILD ?= build
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps build run test test-sanitize bench campaigns clean
+.PHONY: all deps deps-browser build run test test-sanitize test-browser bench campaigns clean
 
 all: build
 
 deps:
 	@scripts/install-deps.sh
+
+deps-browser:
+	@scripts/install-deps.sh browser
 
 $(BUILD)/build.ninja: | deps
 	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
@@ -23,6 +26,11 @@ run: build
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -LE campaign
+
+# The results page in headless Chromium at a phone's and a desktop's width and printed to
+# PDF (pictures and PDFs in $(BUILD)/browser). Kept out of make test: it needs a browser.
+test-browser: deps-browser build
+	bash tests/browser/results_page.sh $(BUILD)
 
 test-sanitize: deps
 	$(MAKE) test BUILD=build-sanitize CMAKE_FLAGS="-DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON"

@@ -109,8 +109,8 @@ MainMenuCommands StandardCommands();
 
 // ---- Start-up ----
 //
-// The program from start to end: the club's name (participant/club_name.h, beside the
-// fileblock), the banner, the colour set, the participant form, the record store, the
+// The program from start to end: the club's name (participant/club_name.h, in the
+// fileblock's folder), the banner, the colour set, the participant form, the record store, the
 // Save-mode question, the fileblock (open_fileblock.h), the main-menu keys and mouse
 // settings of the Browser, then the command loop until Quit is confirmed. A club-name
 // file that cannot serve is told in a notice on the Initializing screen.

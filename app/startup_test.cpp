@@ -87,7 +87,7 @@ TEST_F(StartupTest, AKeyEndsTheBannerEarlyAndIsNotTakenAsAnAnswer) {
 TEST_F(StartupTest, TheClubsNameBesideItsFilesStandsOnTheTitleAndTheHeaderLine) {
   MakeClub(kTwo);
   std::string error;
-  ASSERT_TRUE(participant::WriteClubName(File("Arch"), "Archers de Lévis", error)) << error;
+  ASSERT_TRUE(participant::WriteClubName(dir_.path().string(), "Archers de Lévis", error)) << error;
   script_->Wait(100);
   Check([this] {
     EXPECT_EQ(Cells(9, 6, 17), "Archers de L\x82vis ");
@@ -104,14 +104,15 @@ TEST_F(StartupTest, TheClubsNameBesideItsFilesStandsOnTheTitleAndTheHeaderLine) 
   EXPECT_EQ(Run(), 0);
 
   // A file that cannot serve is told; the program's own texts stand.
-  testing_support::WriteFileBytes(File("club-name.txt"), {'A', 'r', 'c', 'h', '\n'});
+  const std::vector<std::uint8_t> bad = {'n', 'a', 'm', 'e', '=', 'A', 0x1B, 'B', '\n'};
+  testing_support::WriteFileBytes(File("club.conf"), bad);
   NewScript();
-  Acknowledge(" club-name.txt, line 1: not a \"name = ...\" line. Press any key...");
+  Acknowledge(" club.conf, line 1: the name holds a control character. Press any key...");
   StartNormally();
   Check([this] { EXPECT_EQ(Cells(1, 1, 24), "Your club name goes here"); });
   Quit();
   EXPECT_EQ(Run(), 0);
-  EXPECT_EQ(FileBytes(File("club-name.txt")), (std::vector<std::uint8_t>{'A', 'r', 'c', 'h', '\n'}));
+  EXPECT_EQ(FileBytes(File("club.conf")), bad);
 }
 
 TEST_F(StartupTest, AFirstStartCreatesTheFileblockAndOffersToAddAParticipantUntilQuit) {

@@ -1,10 +1,16 @@
 #!/usr/bin/env bash
 # Makes sure every Debian package the build, the tests and the benchmarks need is present.
 # As root it installs what is missing; otherwise it prints the exact install line and fails.
+#
+#   scripts/install-deps.sh           the build, make test, make bench
+#   scripts/install-deps.sh browser   also what make test-browser needs (a large install)
 set -euo pipefail
 
 packages=(g++ cmake make ninja-build pkg-config libncurses-dev libgtest-dev libgmock-dev
-          libbenchmark-dev libsqlite3-dev sqlite3 tmux)
+          libbenchmark-dev libsqlite3-dev sqlite3 tmux libxml2-utils)
+if [ "${1:-}" = browser ]; then
+  packages+=(chromium poppler-utils python3)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,8 +1,8 @@
-// club-name: sets, shows or clears the club's name beside the club's files
+// club-name: sets, shows or clears the club's name in club.conf beside the club's files
 // (participant/club_name.h). Needs neither the record store nor the club lock: the
-// program reads the name only when it starts, and the file is replaced whole.
+// programs read the name only when they start or write a page, and the file is
+// replaced whole.
 #include "participant/club_name.h"
-#include "participant/participant.h"
 #include "tool/commands.h"
 #include "tool/tool_session.h"
 
@@ -11,10 +11,10 @@ namespace tool {
 int ClubNameCommand(const ToolArguments& args, Streams io) {
   ToolSession session(io.err);
   if (!session.EnterDirectory(args.directory)) return kExitFailed;
-  const std::string_view fileblock = participant::kParticipantFileblock;
+  const std::string here;  // the club's folder: the session works in it
   std::string error;
   if (args.clear) {
-    if (!participant::RemoveClubName(fileblock, error)) {
+    if (!participant::RemoveClubName(here, error)) {
       io.err << "archery-tool: " << error << "\n";
       return kExitFailed;
     }
@@ -22,14 +22,14 @@ int ClubNameCommand(const ToolArguments& args, Streams io) {
     return kExitOk;
   }
   if (args.has_club_name) {
-    if (!participant::WriteClubName(fileblock, args.club_name, error)) {
+    if (!participant::WriteClubName(here, args.club_name, error)) {
       io.err << "archery-tool: the club's name is not set: " << error << "\n";
       return kExitFailed;
     }
-    io.out << "club-name: " << participant::ReadClubName(fileblock).utf8 << "\n";
+    io.out << "club-name: " << participant::ReadScreenClubName(here).utf8 << "\n";
     return kExitOk;
   }
-  const participant::ClubName name = participant::ReadClubName(fileblock);
+  const participant::ClubName name = participant::ReadScreenClubName(here);
   switch (name.outcome) {
     case participant::ClubName::Outcome::kNone:
       io.out << "club-name: none set\n";

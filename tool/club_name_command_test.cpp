@@ -18,12 +18,12 @@ TEST(ClubNameCommand, SetsShowsAndClearsTheNameBesideTheClubsFiles) {
   const ToolRun set = dir.Run({"club-name", "  Archers de Lévis "});
   EXPECT_EQ(set.code, kExitOk) << set.err;
   EXPECT_EQ(set.out, "club-name: Archers de Lévis\n");
-  EXPECT_EQ(dir.Read("club-name.txt"), "name = Archers de Lévis\n");
+  EXPECT_EQ(dir.Read("club.conf"), "name = Archers de Lévis\n");
   EXPECT_EQ(dir.Run({"club-name"}).out, "club-name: Archers de Lévis\n");
 
   const ToolRun cleared = dir.Run({"club-name", "--clear"});
   EXPECT_EQ(cleared.code, kExitOk) << cleared.err;
-  EXPECT_EQ(participant::ReadClubName(dir.File("Arch")).outcome, participant::ClubName::Outcome::kNone);
+  EXPECT_EQ(participant::ReadScreenClubName(dir.path()).outcome, participant::ClubName::Outcome::kNone);
   EXPECT_EQ(dir.Run({"club-name"}).out, "club-name: none set\n");
 }
 
@@ -43,14 +43,14 @@ TEST(ClubNameCommand, ANameTheProgramCannotShowIsRefusedAndTheOldOneKept) {
     const ToolRun run = dir.Run({"club-name", c.name});
     EXPECT_EQ(run.code, kExitFailed) << c.name;
     EXPECT_EQ(run.err, c.error) << c.name;
-    EXPECT_EQ(dir.Read("club-name.txt"), "name = QUINTE ARCHERS\n") << c.name;
+    EXPECT_EQ(dir.Read("club.conf"), "name = QUINTE ARCHERS\n") << c.name;
   }
-  // A file written by hand that cannot serve is told, not changed.
-  dir.Write("club-name.txt", "club = X\n");
+  // A file written by hand whose name cannot serve is told, not changed.
+  dir.Write("club.conf", "name = " + std::string(40, 'X') + "\n");
   const ToolRun shown = dir.Run({"club-name"});
   EXPECT_EQ(shown.code, kExitFailed);
-  EXPECT_EQ(shown.err, "archery-tool: club-name.txt, line 1: not a \"name = ...\" line\n");
-  EXPECT_EQ(dir.Read("club-name.txt"), "club = X\n");
+  EXPECT_EQ(shown.err, "archery-tool: club.conf, line 1: the name is longer than 33 characters\n");
+  EXPECT_EQ(dir.Read("club.conf"), "name = " + std::string(40, 'X') + "\n");
 }
 
 }  // namespace

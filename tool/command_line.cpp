@@ -1,7 +1,10 @@
 #include "tool/command_line.h"
 
 #include <array>
+#include <cctype>
 #include <utility>
+
+#include "participant/printed_lists.h"
 
 namespace tool {
 namespace {
@@ -18,7 +21,7 @@ constexpr std::string_view kColumns =
     "  last_name first_name address city province postal_code telephone home_club\n"
     "  category class sponsored company score1 score2 score3 score4  (and total on export)\n";
 
-const std::array<CommandInfo, 9> kCommands = {{
+const std::array<CommandInfo, 11> kCommands = {{
     {Command::kCreate, "create", "create [--force]",
      "Creates an empty participant fileblock Arch (Arch.DAT and Arch.IX).\n"
      "An existing fileblock is kept unless --force is given; --force erases it.\n"},
@@ -57,10 +60,36 @@ const std::array<CommandInfo, 9> kCommands = {{
      "fresh data file without deleted slots and all five indexes built anew. A record\n"
      "whose name repeats another's is dropped and written to Arch.MSG. Works also when\n"
      "the fileblock cannot be opened, and from Arch.SAV after an interrupted rebuild.\n"},
+    {Command::kResults, "results", "results [-o FILE] [--format html|csv|text] [--title TEXT] [--date DATE]",
+     "Writes the results for publication to FILE or to the standard output: every\n"
+     "category and class with a participant whose total is above 0, in the order Cadet,\n"
+     "Junior, Ladies, Men and within each Barebow, Limited, Bowhunter, Unlimited, one\n"
+     "ranked table each (place, name, club, the four scores, total; highest total\n"
+     "first, equal totals share a place and stand in name order).\n"
+     "  html  one standalone web page (default): the club's name (from club.conf\n"
+     "        beside the club's files, where it is set), title and date at the top,\n"
+     "        links to every table, a chart of each table's totals; fit for phones\n"
+     "        and for printing, every table on a page of its own\n"
+     "  csv   one row per participant: category, class, place and the columns of export\n"
+     "  text  the tables as plain text, for e-mail\n"
+     "--title sets the title (default Results), --date the date shown (default today).\n"
+     "Exit status: 0 written, 1 written but some participants left out (each named on\n"
+     "the error output), 2 could not run (nothing written).\n"},
+    {Command::kPrint, "print", "print LETTERS... [-o FILE] [--utf8]",
+     "Prints the club program's F8 lists, byte for byte as the program prints them to\n"
+     "PRN (code page 437, CR LF line ends), to FILE or to the standard output, e.g.\n"
+     "'archery-tool print ML | lp'. LETTERS are the keys of the print menu:\n"
+     "  C cadets; LL LU ladies limited, unlimited; JL JU JB juniors limited,\n"
+     "  unlimited, barebow; ML MU MB MH men limited, unlimited, barebow, bowhunter;\n"
+     "  AA labels of non-members; AC labels of members; AS score sheet.\n"
+     "Several lists follow one another, as successive prints do in PRN.\n"
+     "--utf8 writes UTF-8 with LF line ends instead.\n"
+     "Exit status: 0 printed, 1 no participants (nothing printed) or entries left out,\n"
+     "2 could not run.\n"},
     {Command::kClubName, "club-name", "club-name [NAME | --clear]",
      "Sets the club's name, which the club program shows on its header line and its\n"
      "title instead of \"Your club name goes here\": at most 33 characters, each one\n"
-     "the screen can show (letters with accents too). It is kept in club-name.txt\n"
+     "the screen can show (letters with accents too). It is kept in club.conf\n"
      "beside the club's files, one line \"name = NAME\" in UTF-8. Without NAME it\n"
      "shows the name set; --clear removes it. Takes effect at the program's next start.\n"},
 }};
@@ -95,6 +124,8 @@ bool Takes(Command command, std::string_view option) {
     case Command::kRemove: return option == "--save-mode";
     case Command::kExport: return option == "--order";
     case Command::kDump: return option == "--index";
+    case Command::kResults: return option == "-o" || option == "--format" || option == "--title" || option == "--date";
+    case Command::kPrint: return option == "-o" || option == "--utf8";
     case Command::kClubName: return option == "--clear";
     default: return false;
   }
@@ -191,8 +222,27 @@ std::optional<ToolArguments> ParseArguments(std::span<const std::string> args, s
           return std::nullopt;
         }
         parsed.index = value[0] - '0';
+      } else if (word == "-o") {
+        if (!take_value()) return std::nullopt;
+        if (value.empty()) {
+          error = "-o needs a file name" + usage_hint();
+          return std::nullopt;
+        }
+        parsed.output = value;
+      } else if (word == "--format") {
+        if (!take_value()) return std::nullopt;
+        if (value != "html" && value != "csv" && value != "text") {
+          error = "--format takes html, csv or text, not \"" + value + "\"";
+          return std::nullopt;
+        }
+        parsed.format = value;
+      } else if (word == "--title" || word == "--date") {
+        if (!take_value()) return std::nullopt;
+        (word == "--title" ? parsed.title : parsed.date) = value;
+      } else if (word == "--utf8") {
+        parsed.utf8 = true;
       }
-      if (has_value && (word == "--force" || word == "--save-mode" || word == "--clear")) {
+      if (has_value && (word == "--force" || word == "--save-mode" || word == "--utf8" || word == "--clear")) {
         error = word + " takes no value" + usage_hint();
         return std::nullopt;
       }
@@ -206,6 +256,15 @@ std::optional<ToolArguments> ParseArguments(std::span<const std::string> args, s
     } else if (parsed.command == Command::kClubName && !parsed.has_club_name) {
       parsed.club_name = word;
       parsed.has_club_name = true;
+    } else if (parsed.command == Command::kPrint) {
+      std::string letters = word;
+      for (char& c : letters) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      if (!participant::ListForLetters(letters)) {
+        error = "\"" + word + "\" names no list; the lists are C, LL, LU, JL, JU, JB, ML, MU, MB, MH, AA, AC, AS" +
+                usage_hint();
+        return std::nullopt;
+      }
+      parsed.lists.push_back(letters);
     } else if (!have_file && (parsed.command == Command::kImport ||
                               parsed.command == Command::kRemove ||
                               parsed.command == Command::kExport)) {
@@ -227,6 +286,10 @@ std::optional<ToolArguments> ParseArguments(std::span<const std::string> args, s
   }
   if (!have_file && (parsed.command == Command::kImport || parsed.command == Command::kRemove)) {
     error = std::string(CommandName(parsed.command)) + " needs the CSV file to read" + usage_hint();
+    return std::nullopt;
+  }
+  if (parsed.command == Command::kPrint && parsed.lists.empty()) {
+    error = "print needs the letters of a list (C, LL, ..., AS)" + usage_hint();
     return std::nullopt;
   }
   return parsed;

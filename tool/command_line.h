@@ -11,10 +11,12 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tool {
 
-enum class Command { kNone, kCreate, kImport, kRemove, kExport, kCheck, kDump, kStats, kRebuild, kClubName };
+enum class Command { kNone, kCreate, kImport, kRemove, kExport, kCheck, kDump, kStats, kRebuild, kResults, kPrint,
+                     kClubName };
 
 struct ToolArguments {
   Command command = Command::kNone;
@@ -25,6 +27,12 @@ struct ToolArguments {
   bool save_mode = false;  // import/remove --save-mode
   int order = 1;           // export --order: the index whose order the rows follow
   int index = 1;           // dump --index
+  std::string output;      // results/print -o FILE ("" or "-" = standard output)
+  std::string format = "html";  // results --format html|csv|text
+  std::string title = "Results";  // results --title
+  std::string date;        // results --date; empty: today's
+  bool utf8 = false;       // print --utf8
+  std::vector<std::string> lists;  // print LETTERS...: the menu letters of each list, upper case
   std::string club_name;   // club-name NAME
   bool has_club_name = false;
   bool clear = false;      // club-name --clear

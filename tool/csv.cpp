@@ -105,28 +105,4 @@ bool CsvReader::Next(CsvRecord& record, std::string& error) {
   }
 }
 
-std::string CsvField(std::string_view field) {
-  bool quote = !field.empty() && (field.front() == ' ' || field.back() == ' ');
-  for (const char ch : field) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c == ',' || c == '"' || c < 0x20 || c == 0x7F) quote = true;
-  }
-  if (!quote) return std::string(field);
-  std::string out = "\"";
-  for (const char ch : field) {
-    if (ch == '"') out += '"';
-    out += ch;
-  }
-  out += '"';
-  return out;
-}
-
-void WriteCsvRecord(std::ostream& out, const std::vector<std::string>& fields) {
-  for (std::size_t i = 0; i < fields.size(); ++i) {
-    if (i > 0) out << ',';
-    out << CsvField(fields[i]);
-  }
-  out << "\r\n";
-}
-
 }  // namespace tool

@@ -12,9 +12,9 @@
 // never costs the others. The reader never reads past the end of its stream and never
 // fails on any byte sequence.
 //
-// The stream must outlive the reader. The writer quotes a field only when it must (or
-// when its edges are blank, which some spreadsheets would otherwise trim) and ends every
-// record with CRLF.
+// The stream must outlive the reader. The writer (text/csv_field.h) quotes a field only
+// when it must (or when its edges are blank, which some spreadsheets would otherwise
+// trim) and ends every record with CRLF.
 #pragma once
 
 #include <istream>
@@ -22,6 +22,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "text/csv_field.h"
 
 namespace tool {
 
@@ -48,10 +50,7 @@ class CsvReader {
   bool started_ = false;
 };
 
-// Writes one record (no BOM, CRLF at the end).
-void WriteCsvRecord(std::ostream& out, const std::vector<std::string>& fields);
-// The field as it is written: quoted when it holds a comma, a quote, a control
-// character or a blank at either end.
-std::string CsvField(std::string_view field);
+using text::CsvField;
+using text::WriteCsvRecord;
 
 }  // namespace tool

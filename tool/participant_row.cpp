@@ -3,6 +3,7 @@
 #include <cctype>
 #include <functional>
 
+#include "participant/export_row.h"
 #include "participant/participant_fields.h"
 #include "text/cp437.h"
 #include "text/entry_errors.h"
@@ -10,11 +11,9 @@
 namespace tool {
 namespace {
 
-constexpr std::array<std::string_view, kColumnCount> kNames = {
-    "last_name", "first_name", "address", "city", "province", "postal_code",
-    "telephone", "home_club", "category", "class", "sponsored", "company",
-    "score1", "score2", "score3", "score4", "total",
-};
+// The same columns as export writes, in its order: a file exported is read back.
+constexpr const auto& kNames = participant::kExportColumns;
+static_assert(kNames.size() == kColumnCount);
 
 std::string Normalised(std::string_view name) {
   std::string out;
@@ -69,11 +68,6 @@ std::string_view ColumnMap::Cell(const std::vector<std::string>& row, Column col
 }
 
 namespace {
-
-std::string Trimmed(std::string_view name) {
-  const auto last = name.find_last_not_of(' ');
-  return std::string(name.substr(0, last == std::string_view::npos ? 0 : last + 1));
-}
 
 std::vector<std::string_view> Names(std::string_view (*name_of)(int), int count) {
   std::vector<std::string_view> names;
@@ -162,25 +156,7 @@ bool RowToParticipant(const ColumnMap& columns, const std::vector<std::string>& 
 }
 
 std::vector<std::string> ParticipantToRow(const participant::ParticipantRecord& record) {
-  return {
-      text::InterchangeToUtf8(record.LastName()),
-      text::InterchangeToUtf8(record.FirstName()),
-      text::InterchangeToUtf8(record.Address()),
-      text::InterchangeToUtf8(record.City()),
-      text::InterchangeToUtf8(record.Province()),
-      text::InterchangeToUtf8(record.PostalCode()),
-      text::InterchangeToUtf8(record.Telephone()),
-      text::InterchangeToUtf8(record.HomeClub()),
-      Trimmed(participant::CategoryName(record.Category())),
-      Trimmed(participant::ClassName(record.Class())),
-      record.Sponsored() ? "Y" : "N",
-      text::InterchangeToUtf8(record.Company()),
-      std::to_string(record.Score(1)),
-      std::to_string(record.Score(2)),
-      std::to_string(record.Score(3)),
-      std::to_string(record.Score(4)),
-      std::to_string(record.TotalScore()),
-  };
+  return participant::ExportRow(record);
 }
 
 }  // namespace tool

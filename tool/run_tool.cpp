@@ -23,6 +23,8 @@ int RunTool(std::span<const std::string> args, Streams io) {
     case Command::kDump: return DumpCommand(*parsed, io);
     case Command::kStats: return StatsCommand(*parsed, io);
     case Command::kRebuild: return RebuildCommand(*parsed, io);
+    case Command::kResults: return ResultsCommand(*parsed, io);
+    case Command::kPrint: return PrintCommand(*parsed, io);
     case Command::kClubName: return ClubNameCommand(*parsed, io);
     case Command::kNone: break;
   }
