@@ -42,7 +42,7 @@ class LookupCommandsTest : public CommandsTest {
   }
 };
 
-TEST_F(LookupCommandsTest, ASearchScansTheClassIndexOnceForTheFirstMatch) {
+TEST_F(LookupCommandsTest, ASearchFindsTheFirstMatchOfTheWalkThroughTheClassIndex) {
   // By RecordRef, which orders the entries of one class in index 4.
   Seed(Participant("ADAMS", "AMY", "", 0, "RIDEAU"));
   Seed(Participant("SMITH", "JOHN", "", 0, "RIDEAU", 0, 1));  // JUNIOR
@@ -60,7 +60,7 @@ TEST_F(LookupCommandsTest, ASearchScansTheClassIndexOnceForTheFirstMatch) {
       {"the first candidate itself", {"adams", kKeyCtrlEnter}, false, 1, false},
       {"the example's class", Join({"sm"}, Enters(9, {"+", kKeyCtrlEnter})), false, 5, false},
       {"the example's category", Join({"sm"}, Enters(8, {"+", kKeyCtrlEnter})), false, 2, false},
-      {"none: the whole index once, the first candidate kept", {"zz", kKeyCtrlEnter}, false, 1, true},
+      {"none: the first candidate kept", {"zz", kKeyCtrlEnter}, false, 1, true},
       {"no entry of the class or after it", Join({"sm"}, Enters(9, {"-", kKeyCtrlEnter})), false, 0, true},
       {"only among the participants the filter passes", {"sm", kKeyCtrlEnter}, true, 4, false},
       {"the home club is not compared", Enters(7, {"xyz", kKeyCtrlEnter}), false, 1, false},
