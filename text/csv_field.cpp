@@ -3,11 +3,11 @@
 
 namespace text {
 
-std::string CsvField(std::string_view field) {
+std::string CsvField(std::string_view field, char delimiter) {
   bool quote = !field.empty() && (field.front() == ' ' || field.back() == ' ');
   for (const char ch : field) {
     const auto c = static_cast<unsigned char>(ch);
-    if (c == ',' || c == '"' || c < 0x20 || c == 0x7F) quote = true;
+    if (ch == delimiter || c == ',' || c == '"' || c < 0x20 || c == 0x7F) quote = true;
   }
   if (!quote) return std::string(field);
   std::string out = "\"";
@@ -19,10 +19,10 @@ std::string CsvField(std::string_view field) {
   return out;
 }
 
-void WriteCsvRecord(std::ostream& out, const std::vector<std::string>& fields) {
+void WriteCsvRecord(std::ostream& out, const std::vector<std::string>& fields, char delimiter) {
   for (std::size_t i = 0; i < fields.size(); ++i) {
-    if (i > 0) out << ',';
-    out << CsvField(fields[i]);
+    if (i > 0) out << delimiter;
+    out << CsvField(fields[i], delimiter);
   }
   out << "\r\n";
 }

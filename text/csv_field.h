@@ -12,10 +12,11 @@
 
 namespace text {
 
-// Writes one record (no BOM, CRLF at the end).
-void WriteCsvRecord(std::ostream& out, const std::vector<std::string>& fields);
-// The field as it is written: quoted when it holds a comma, a quote, a control
-// character or a blank at either end.
-std::string CsvField(std::string_view field);
+// Writes one record (no BOM, CRLF at the end), fields separated by delimiter ("," ";"
+// or a tab).
+void WriteCsvRecord(std::ostream& out, const std::vector<std::string>& fields, char delimiter = ',');
+// The field as it is written: quoted when it holds the delimiter, a comma, a quote, a
+// control character or a blank at either end.
+std::string CsvField(std::string_view field, char delimiter = ',');
 
 }  // namespace text

@@ -13,6 +13,10 @@ int ClubNameCommand(const ToolArguments& args, Streams io) {
   if (!session.EnterDirectory(args.directory)) return kExitFailed;
   const std::string here;  // the club's folder: the session works in it
   std::string error;
+  if (args.clear && args.file_given) {
+    io.err << "archery-tool: club-name takes a NAME or --clear, not both; see archery-tool club-name --help\n";
+    return kExitFailed;
+  }
   if (args.clear) {
     if (!participant::RemoveClubName(here, error)) {
       io.err << "archery-tool: " << error << "\n";
@@ -21,8 +25,8 @@ int ClubNameCommand(const ToolArguments& args, Streams io) {
     io.out << "club-name: none set; the club program shows \"Your club name goes here\"\n";
     return kExitOk;
   }
-  if (args.has_club_name) {
-    if (!participant::WriteClubName(here, args.club_name, error)) {
+  if (args.file_given) {
+    if (!participant::WriteClubName(here, args.file, error)) {
       io.err << "archery-tool: the club's name is not set: " << error << "\n";
       return kExitFailed;
     }

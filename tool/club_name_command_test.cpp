@@ -25,6 +25,11 @@ TEST(ClubNameCommand, SetsShowsAndClearsTheNameBesideTheClubsFiles) {
   EXPECT_EQ(cleared.code, kExitOk) << cleared.err;
   EXPECT_EQ(participant::ReadScreenClubName(dir.path()).outcome, participant::ClubName::Outcome::kNone);
   EXPECT_EQ(dir.Run({"club-name"}).out, "club-name: none set\n");
+
+  const ToolRun both = dir.Run({"club-name", "X", "--clear"});
+  EXPECT_EQ(both.code, kExitFailed);
+  EXPECT_EQ(both.err, "archery-tool: club-name takes a NAME or --clear, not both; see archery-tool club-name --help\n");
+  EXPECT_EQ(dir.Run({"club-name", "--", "-X-"}).out, "club-name: -X-\n") << "a name beginning with -";
 }
 
 TEST(ClubNameCommand, ANameTheProgramCannotShowIsRefusedAndTheOldOneKept) {

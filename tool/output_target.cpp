@@ -1,7 +1,9 @@
 // The output of a command: a file put in place whole, or the standard output.
 #include "tool/output_target.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace tool {
 
@@ -21,9 +23,11 @@ OutputTarget::~OutputTarget() {
 
 bool OutputTarget::Open() {
   if (!to_file_) return true;
+  errno = 0;
   file_stream_.open(temporary_, std::ios::binary | std::ios::trunc);
   if (!file_stream_) {
-    err_ << "archery-tool: cannot write " << temporary_ << "\n";
+    err_ << "archery-tool: cannot write " << temporary_ << (errno ? std::string(": ") + std::strerror(errno) : "")
+         << "\n";
     return false;
   }
   return true;
@@ -37,8 +41,10 @@ bool OutputTarget::Commit() {
   }
   if (!to_file_) return true;
   file_stream_.close();
+  errno = 0;
   if (!file_stream_ || std::rename(temporary_.c_str(), file_.c_str()) != 0) {
-    err_ << "archery-tool: cannot put " << file_ << " in place\n";
+    err_ << "archery-tool: cannot put " << file_ << " in place" << (errno ? std::string(": ") + std::strerror(errno) : "")
+         << "\n";
     return false;
   }
   committed_ = true;

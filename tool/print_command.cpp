@@ -46,7 +46,7 @@ int PrintCommand(const ToolArguments& args, Streams io) {
   }
   if (!output.Commit()) return kExitFailed;
   if (!session.Close()) return kExitFailed;
-  if (output.to_file()) {
+  if (output.to_file() && !args.quiet) {
     io.out << "print: " << args.lists.size() << (args.lists.size() == 1 ? " list" : " lists") << " written to "
            << output.file() << "\n";
   }

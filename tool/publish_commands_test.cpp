@@ -27,7 +27,7 @@ TEST(PublishArguments, ResultsAndPrintTakeTheirOptionsAndRefuseOthers) {
   std::string error;
   auto parsed = ParseArguments(Words("results -o r.html --format csv --title Cup --date=Sunday"), error);
   ASSERT_TRUE(parsed) << error;
-  EXPECT_EQ(parsed->command, Command::kResults);
+  EXPECT_EQ(parsed->command_name(), "results");
   EXPECT_EQ(parsed->output, "r.html");
   EXPECT_EQ(parsed->format, "csv");
   EXPECT_EQ(parsed->title, "Cup");
@@ -40,7 +40,7 @@ TEST(PublishArguments, ResultsAndPrintTakeTheirOptionsAndRefuseOthers) {
 
   parsed = ParseArguments(Words("print ml aa -o out.prn --utf8 as"), error);
   ASSERT_TRUE(parsed) << error;
-  EXPECT_EQ(parsed->command, Command::kPrint);
+  EXPECT_EQ(parsed->command_name(), "print");
   EXPECT_EQ(parsed->lists, (std::vector<std::string>{"ML", "AA", "AS"}));
   EXPECT_EQ(parsed->output, "out.prn");
   EXPECT_TRUE(parsed->utf8);
@@ -54,7 +54,7 @@ TEST(PublishArguments, ResultsAndPrintTakeTheirOptionsAndRefuseOthers) {
                    "see archery-tool print --help"},
       {"print C --format csv", "unknown option --format for print; see archery-tool print --help"},
       {"print C --utf8=yes", "--utf8 takes no value; see archery-tool print --help"},
-      {"results --format pdf", "--format takes html, csv or text, not \"pdf\""},
+      {"results --format pdf", "--format takes html, csv or text, not \"pdf\"; see archery-tool results --help"},
       {"results --utf8", "unknown option --utf8 for results; see archery-tool results --help"},
       {"results -o", "-o needs a value; see archery-tool results --help"},
       {"results extra", "unexpected argument \"extra\"; see archery-tool results --help"},

@@ -48,10 +48,13 @@ int ResultsCommand(const ToolArguments& args, Streams io) {
            << " a category or class without a name and " << (results.unclassified == 1 ? "is" : "are")
            << " left out ('archery-tool check' tells more)\n";
   }
-  (output.to_file() ? io.out : io.err) << "results: " << ranked << (ranked == 1 ? " participant" : " participants")
+  if (!args.quiet) {
+    (output.to_file() ? io.out : io.err) << "results: " << ranked << (ranked == 1 ? " participant" : " participants")
                                        << " ranked in " << results.tables.size()
                                        << (results.tables.size() == 1 ? " table" : " tables")
-                                       << (output.to_file() ? " written to " + output.file() : std::string()) << "\n";
+                                         << (output.to_file() ? " written to " + output.file() : std::string())
+                                         << "\n";
+  }
   return skipped > 0 || results.unclassified > 0 ? kExitFindings : kExitOk;
 }
 
