@@ -1,18 +1,23 @@
 #include "app/program_arguments.h"
 
+#include <unistd.h>
+
 #include <archery_version.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace app {
 
 std::string ProgramUsageText() {
-  return "usage: archery\n"
+  return "usage: archery [[-C] FOLDER]\n"
          "       archery --help | --version\n\n"
          "The archery club's scores database on an 80 x 25 terminal. It works in the\n"
          "folder it is started in, on the club's files there: Arch.DAT (the participants),\n"
          "Arch.IX (their five orders), Arch.DIA (the journal, in Save mode), Arch.SAV and\n"
          "Arch.MSG (left by a rebuild) and PRN (the printed lists). In a folder without\n"
-         "them it offers to create them; to work on another club, start it in that club's\n"
-         "folder.\n\n"
+         "them it offers to create them. To work on another club's files, start it in that\n"
+         "club's folder or name the folder: archery ~/clubs/riverside\n\n"
          "The main screen lists the participants; the menu line shows the keys: F2 add,\n"
          "Enter change, F3 delete, F4 find, F5 next order, F6 filter, F8 print, F9 counts,\n"
          "F10 rebuild, Esc quit. The entry form ends with Ctrl+Enter where the terminal\n"
@@ -38,10 +43,39 @@ std::optional<int> AnswerProgramArguments(std::span<const std::string> args, std
       return 0;
     }
   }
-  for (const std::string& arg : args) {
-    if (arg == "--") continue;
-    err << "archery: " << (arg.starts_with("-") ? "unknown option " : "unexpected argument ") << "\"" << arg
-        << "\"; it takes no arguments and works in the folder it is started in; see archery --help\n";
+  std::string folder;
+  bool options = true;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string arg = args[i];
+    if (options && arg == "--") {
+      options = false;
+      continue;
+    }
+    if (options && arg.starts_with("-C")) {
+      if (arg.size() > 2) {
+        arg = arg.substr(2);
+      } else if (i + 1 < args.size()) {
+        arg = args[++i];
+      } else {
+        err << "archery: -C needs a folder; see archery --help\n";
+        return 2;
+      }
+    } else if (options && arg.starts_with("-") && arg != "-") {
+      err << "archery: unknown option \"" << arg << "\"; see archery --help\n";
+      return 2;
+    }
+    if (!folder.empty()) {
+      err << "archery: unexpected argument \"" << arg << "\"; it works in one folder; see archery --help\n";
+      return 2;
+    }
+    folder = arg;
+    if (folder.empty()) {
+      err << "archery: the folder name is empty; see archery --help\n";
+      return 2;
+    }
+  }
+  if (!folder.empty() && chdir(folder.c_str()) != 0) {
+    err << "archery: cannot work in the folder \"" << folder << "\": " << std::strerror(errno) << "\n";
     return 2;
   }
   return std::nullopt;

@@ -1,5 +1,6 @@
 // The club's scores database on the terminal. Run it in the folder that holds the
-// club's files (Arch.DAT, Arch.IX, ...); it takes no arguments but --help and --version.
+// club's files (Arch.DAT, Arch.IX, ...) or name that folder: archery DIR; it also answers
+// --help and --version.
 //
 // Ending: Esc confirmed closes the fileblock and ends with exit code 0. SIGTERM, SIGHUP
 // and Esc on the terminal-too-small notice end the program at its next wait; the
