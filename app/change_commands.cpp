@@ -165,9 +165,10 @@ void DeleteParticipant(Fileblock* fileblock) {
   participant::ChangeUnit unit(fileblock);
   const participant::ParticipantProgress progress =
       participant::RemoveParticipant(fileblock, state.current_ref, keys, ReportingStep);
-  // Outside Save mode said again after the failing step's own report (a lock given up
-  // made none); in Save mode the undone change is reported instead.
-  if (!FinishChange(unit, progress.complete, progress.error) && !State().save_mode_flag) {
+  // Outside Save mode a step that failed has shown its number already; a lock given up
+  // has not, and the operator learns from the number that the record is still there. In
+  // Save mode the undone change is reported instead.
+  if (!FinishChange(unit, progress.complete, progress.error) && !state.save_mode_flag && state.lock_retry) {
     ShowIsamError(progress.error);
   }
 }

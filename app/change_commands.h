@@ -40,6 +40,8 @@ void ModifyParticipant(Fileblock* fileblock);
 
 // F3. Expects current_record and current_ref as for Modify. Asks before deleting (default
 // No). current_ref keeps the deleted record's reference: the Browser re-positions from it.
+// A delete left part-way is told once: by the failing step's IsamError notice, or, when
+// the operator gave up at a lock question, by an IsamError notice of its own.
 void DeleteParticipant(Fileblock* fileblock);
 
 // ---- Their store calls, through the retry protocol ----

@@ -133,6 +133,8 @@ const std::vector<OptionSpec> kOptions = {
     {"date", 0, "DATE", "the date the results show (default today's)", false, SetDate},
     {"utf8", 0, "", "write UTF-8 with LF line ends instead of code page 437 with CR LF", false,
      SetFlag<&ToolArguments::utf8>},
+    {"clear", 0, "", "take the name out: the programs show their own texts again", false,
+     SetFlag<&ToolArguments::clear>},
 };
 
 constexpr std::string_view kColumns =
@@ -254,6 +256,16 @@ const std::vector<CommandSpec> kCommands = {
      "Exit status: 0 printed, 1 no participants (nothing printed) or entries left out,\n"
      "2 could not run.\n",
      {"output", "utf8"}, FileOperand::kListLetters, PrintCommand},
+    {"club-name", "club-name [NAME | --clear]",
+     "Sets the club's name, which the club program shows on its header line and its\n"
+     "title instead of \"Your club name goes here\", and the results page at its top: at\n"
+     "most 33 characters, each one the screen can show (letters with accents too). It\n"
+     "is kept in club.conf beside the club's files, in its line \"name = NAME\" (UTF-8);\n"
+     "the file's other lines are kept. Without NAME it shows the name set; --clear\n"
+     "takes it out. The program takes it at its next start.\n\n"
+     "Exit status: 0 set, shown or taken out; 2 refused (a name the screen cannot show,\n"
+     "a club.conf that cannot be read or written; the file is then as it was).\n",
+     {"clear"}, FileOperand::kOptional, ClubNameCommand},
 };
 
 }  // namespace
