@@ -2,6 +2,7 @@
 #include "app/open_fileblock.h"
 
 #include "app/dialogue.h"
+#include "participant/write_access.h"
 #include "console/console.h"
 #include "store/errors.h"
 #include "text/text_fit.h"
@@ -21,10 +22,21 @@ bool HoldClubLock() {
   return false;
 }
 
+// Every repair writes the club's files. When the folder or the files refuse writing
+// (their permissions, a read-only file system) none can work: the operator is told why
+// instead of being offered one.
+bool RepairCanWork() {
+  const std::string why = participant::WhyClubFilesCannotBeWritten(Club().name);
+  if (why.empty()) return true;
+  ShowNotice(why, true, true);
+  return false;
+}
+
 // What the operator is offered after a failed open; true when a repair was made (or
 // tried) and the open is to be tried again.
 bool OfferRepair(int error) {
   ClubFiles& club = Club();
+  if (!RepairCanWork()) return false;
   if (error == store::kErrNotClosed) {
     if (!AskYesNo("Index file defective. Rebuild it?", 'Y')) return false;
     RebuildParticipantFileblock();
@@ -133,6 +145,7 @@ void ShowRebuildProgress(int key_number, std::int32_t records_read, std::int32_t
 
 bool RebuildCommand() {
   ShowHeaderLine(" Rebuild ");
+  if (!RepairCanWork()) return true;  // nothing was closed: back to the list
   ShowMessageLine("Please wait... ");
   FileblockClose(Club().fileblock);
   if (!IsamSuccess) {

@@ -25,8 +25,14 @@ Status AllocateSlot(Fileblock& fb, int descriptor, int32_t& slot);
 // zero; nothing when it holds them already. A failure leaves SlotCount as it was.
 Status ExtendIndexFile(Fileblock& fb, uint32_t slots);
 
+// AllocateSlot's second way only: SlotsUsed + 1, whatever the deleted chain holds.
+Status AppendSlot(Fileblock& fb, int descriptor, int32_t& slot);
+
 // Pushes slot on the deleted chain (writes its DeletedLink). A failed write leaves the
 // descriptor unchanged.
 Status ReleaseSlot(Fileblock& fb, int descriptor, int32_t slot);
+// ReleaseSlot without the write: link receives the DeletedLink the caller must write
+// into the slot before the descriptor's header reaches the file.
+Status ReleaseSlotHeld(Fileblock& fb, int descriptor, int32_t slot, int32_t& link);
 
 }  // namespace store
