@@ -167,6 +167,12 @@ void KillNormalImportAtEachCut(const std::vector<std::pair<int, int>>& cuts, std
       continue;
     }
     const auto checked = dir.Run({"check"});
+    if (checked.code == kExitOk) {
+      // The kill came after the fileblock was closed, before the program ended: the
+      // import had finished, every row is in.
+      EXPECT_EQ(Participants(dir), static_cast<int>(rows)) << checked.out;
+      continue;
+    }
     EXPECT_EQ(checked.code, kExitFailed) << "a killed bulk import is refused: " << checked.out;
     const auto rebuilt = dir.Run({"rebuild"});
     ASSERT_EQ(rebuilt.code, kExitOk) << rebuilt.err;
