@@ -1,7 +1,12 @@
 #include "tool/csv.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tool {
 namespace {
@@ -10,6 +15,30 @@ constexpr int kEnd = -1;
 constexpr std::size_t kChunk = 64 * 1024;
 
 bool IsLineEnd(int c) { return c == '\r' || c == '\n'; }
+
+// The first byte of [p, end) that is a quote, a line end or `separator`, else end. Most
+// fields are a run of plain bytes ended by the separator: sixteen bytes are tested at a
+// time where the machine can.
+const char* FindStop(const char* p, const char* end, char separator) {
+#if defined(__SSE2__)
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i sep = _mm_set1_epi8(separator);
+  for (; end - p >= 16; p += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, sep)),
+                                     _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+    if (mask != 0) return p + __builtin_ctz(mask);
+  }
+#endif
+  for (; p < end; ++p) {
+    const char c = *p;
+    if (c == '"' || c == '\r' || c == '\n' || c == separator) return p;
+  }
+  return end;
+}
 
 }  // namespace
 
@@ -58,18 +87,22 @@ int CsvReader::Get() {
   return c;
 }
 
-void CsvReader::TakeRun(std::string& field, bool quoted) {
+void CsvReader::Put(char c) {
+  if (row_end_ == row_.size()) row_.resize(row_.size() * 2 + 256);
+  row_[row_end_++] = c;
+}
+
+void CsvReader::TakeRun(bool quoted) {
   // The bytes up to the next one that needs a look of its own (a quote, a line end and,
   // outside quotes, the separator), in one piece: the loops then go on byte by byte.
-  std::size_t at = begin_;
-  while (at < end_) {
-    const char c = buffer_[at];
-    if (c == '"' || c == '\r' || c == '\n' || (!quoted && c == delimiter_)) break;
-    ++at;
-  }
-  field.append(buffer_.data() + begin_, at - begin_);
-  consumed_ += static_cast<std::int64_t>(at - begin_);
-  begin_ = at;
+  const char* from = buffer_.data() + begin_;
+  const std::size_t n = static_cast<std::size_t>(FindStop(from, buffer_.data() + end_, quoted ? '"' : delimiter_) - from);
+  if (n == 0) return;
+  if (row_end_ + n > row_.size()) row_.resize(std::max(row_.size() * 2, row_end_ + n));
+  std::memcpy(row_.data() + row_end_, from, n);
+  row_end_ += n;
+  consumed_ += static_cast<std::int64_t>(n);
+  begin_ += n;
 }
 
 // The separator of the header line: of ",", ";" and tab the one that stands there most
@@ -131,8 +164,67 @@ bool CsvReader::SkipToLineEnd(std::size_t limit) {
   return false;
 }
 
-bool CsvReader::Next(CsvRecord& record, std::string& error) {
-  record.fields.clear();
+// The common record: whole in the buffer up to its line end, within the bound, its
+// fields unquoted or quoted without doubled quotes and line ends inside. Such a record
+// reads the same byte by byte (below) as here, where its bytes are scanned once for the
+// bytes that matter and copied once; fields are spans of the copy. Anything else (a
+// doubled quote, a malformed field, a line end inside quotes, a CR that ends the buffer,
+// whose LF may follow in the next read, the end of the input) is left to the reading
+// byte by byte, from the record's start, so that it is read, refused and counted as
+// always.
+bool CsvReader::QuickRecord() {
+  const char* const base = buffer_.data() + begin_;
+  const char* const end = buffer_.data() + std::min(end_, begin_ + kMaxRecordBytes);
+  const auto at = [base](const char* p) { return static_cast<std::size_t>(p - base); };
+  spans_.clear();
+  const char* p = base;
+  const char* field = base;
+  bool quoted = *p == '"';
+  if (quoted) field = ++p;
+  for (;;) {
+    p = FindStop(p, end, delimiter_);
+    if (p == end) return false;
+    if (quoted) {
+      if (*p == delimiter_) {  // a separator inside quotes is text
+        ++p;
+        continue;
+      }
+      if (*p != '"' || p + 1 == end || p[1] == '"') return false;
+      spans_.push_back({at(field), at(p)});
+      quoted = false;
+      ++p;
+      if (*p != delimiter_ && *p != '\r' && *p != '\n') return false;
+    } else {
+      if (*p == '"') return false;
+      spans_.push_back({at(field), at(p)});
+    }
+    if (*p == delimiter_) {
+      if (++p == end) return false;
+      quoted = *p == '"';
+      if (quoted) ++p;
+      field = p;
+      continue;
+    }
+    // The line end: LF, CRLF or a lone CR, one line.
+    std::size_t taken = at(p) + 1;
+    if (*p == '\r') {
+      if (p + 1 == end) return false;
+      if (p[1] == '\n') ++taken;
+    }
+    if (row_.size() < taken) row_.resize(std::max(taken, 2 * row_.size()));
+    std::memcpy(row_.data(), base, taken);
+    row_end_ = taken;
+    begin_ += taken;
+    consumed_ += static_cast<std::int64_t>(taken);
+    ++line_;
+    return true;
+  }
+}
+
+bool CsvReader::ReadRecord(std::string& error) {
+  row_end_ = 0;
+  field_begin_ = 0;
+  spans_.clear();
   error.clear();
   if (stop_.kind != CsvStop::kNone) return false;
   if (!started_) Start();
@@ -141,15 +233,19 @@ bool CsvReader::Next(CsvRecord& record, std::string& error) {
     if (stop_.kind == CsvStop::kNone) stop_ = {CsvStop::kEnd, 0, line_};
     return false;
   }
-  record.line = line_;
-  record.fields.emplace_back();
+  record_line_ = line_;
+  if (QuickRecord()) return true;
+  spans_.clear();
   const std::int64_t start = consumed_;
   const auto too_long = [&] { return consumed_ - start > static_cast<std::int64_t>(kMaxRecordBytes); };
   // A stop part-way through a record drops the record: it was never read whole.
   const auto stopped = [this] { return stop_.kind == CsvStop::kReadError || stop_.kind == CsvStop::kSignal; };
+  // A record past the bound is given up whole: none of its fields is kept.
   const auto refuse_long = [&] {
-    record.fields.clear();
-    const int first = record.line;
+    row_end_ = 0;
+    field_begin_ = 0;
+    spans_.clear();
+    const int first = record_line_;
     if (!SkipToLineEnd(kMaxSkipBytes)) {
       error = "the record is longer than " + std::to_string(kMaxRecordBytes / 1024) +
               " KiB, and no line end follows within " + std::to_string(kMaxSkipBytes / 1024 / 1024) +
@@ -163,24 +259,28 @@ bool CsvReader::Next(CsvRecord& record, std::string& error) {
     if (line_ - 1 > first) error += "; lines " + std::to_string(first) + " to " + std::to_string(line_ - 1) + " skipped";
     return true;
   };
-  // After a malformed field the rest of its line goes too (no farther than a long record).
+  // After a malformed field the rest of its line goes too (no farther than a long record);
+  // the record keeps the fields read up to the fault, that one included.
   auto skip_line = [&] {
+    EndField();
     if (!SkipToLineEnd(kMaxRecordBytes + kMaxSkipBytes)) {
       error += "; no line end follows within " + std::to_string(kMaxSkipBytes / 1024 / 1024) +
                " MiB: this is no CSV file of participants";
       stop_ = {CsvStop::kNoLineEnd, 0, line_};
     }
   };
+  // The field being read counts as the record's last (spans_ holds the ones before it).
+  const auto field_number = [this] { return std::to_string(spans_.size() + 1); };
 
   while (true) {
-    std::string& field = record.fields.back();
-    if (Peek() == '"' && field.empty()) {
+    if (Peek() == '"') {  // a field begins here: only its first byte opens quotes
       Get();
       while (true) {
-        TakeRun(field, true);
+        TakeRun(true);
         if (too_long()) return refuse_long();
         const int c = Get();
         if (c == kEnd) {
+          EndField();
           if (stopped()) return false;
           error = "a quoted field is still open at the end of the file";
           return true;
@@ -189,37 +289,56 @@ bool CsvReader::Next(CsvRecord& record, std::string& error) {
           if (Peek() != '"') break;
           Get();
         }
-        field += static_cast<char>(c);
+        Put(static_cast<char>(c));
       }
       const int after = Peek();
       if (after != delimiter_ && after != kEnd && !IsLineEnd(after)) {
-        error = "text follows the closing quote of field " + std::to_string(record.fields.size());
+        error = "text follows the closing quote of field " + field_number();
         skip_line();
         return !stopped();
       }
     }
     while (true) {
-      TakeRun(field, false);
+      TakeRun(false);
       if (too_long()) return refuse_long();
       const int c = Peek();
       if (c == kEnd || IsLineEnd(c) || c == delimiter_) break;
       if (c == '"') {
-        error = "a quote inside unquoted field " + std::to_string(record.fields.size()) +
+        error = "a quote inside unquoted field " + field_number() +
                 " (quote the whole field and double the quote)";
         skip_line();
         return !stopped();
       }
-      field += static_cast<char>(Get());
+      Put(static_cast<char>(Get()));
     }
+    EndField();
     if (stopped()) return false;
     const int c = Get();
-    if (c == delimiter_) {
-      record.fields.emplace_back();
-      continue;
-    }
+    if (c == delimiter_) continue;
     if (c == '\r' && Peek() == '\n') Get();
     return !stopped();
   }
+}
+
+bool CsvReader::Next(CsvRow& row, std::string& error) {
+  const bool got = ReadRecord(error);
+  row.line = record_line_;
+  row.text = std::string_view(row_.data(), row_end_);
+  row.fields.resize(spans_.size());
+  for (std::size_t i = 0; i < spans_.size(); ++i) {
+    row.fields[i] = std::string_view(row_.data() + spans_[i].begin, spans_[i].end - spans_[i].begin);
+  }
+  return got;
+}
+
+bool CsvReader::Next(CsvRecord& record, std::string& error) {
+  const bool got = ReadRecord(error);
+  record.line = record_line_;
+  record.fields.resize(spans_.size());
+  for (std::size_t i = 0; i < spans_.size(); ++i) {
+    record.fields[i].assign(row_.data() + spans_[i].begin, spans_[i].end - spans_[i].begin);
+  }
+  return got;
 }
 
 }  // namespace tool

@@ -46,6 +46,17 @@ struct CsvRecord {
   int line = 0;  // the physical line (from 1) on which the record starts
 };
 
+// The same record without copies: each field a view of the reader's own bytes, valid
+// until the reader's next call (the bulk import reads a million rows through it).
+// `text` holds every field, any two of them apart by at least one byte below 0x80 (a
+// separator, a quote), so a test that such bytes cannot upset holds for every field when
+// it holds for the text: the text is well-formed UTF-8 exactly when every field is.
+struct CsvRow {
+  std::vector<std::string_view> fields;
+  std::string_view text;
+  int line = 0;
+};
+
 struct CsvOptions {
   char delimiter = 0;     // 0: found in the header line
   bool skip_bom = true;   // a UTF-8 byte order mark at the start is no data
@@ -68,6 +79,7 @@ class CsvReader {
   // record is refused, returns true with error describing the fault (record.fields then
   // holds what was read up to it); otherwise error is empty.
   bool Next(CsvRecord& record, std::string& error);
+  bool Next(CsvRow& row, std::string& error);
 
   const CsvStop& stop() const { return stop_; }
   // The separator in use: the one given, or found in the header line ("," before it).
@@ -85,9 +97,22 @@ class CsvReader {
   void Start();
   void FindDelimiter();
   bool SkipToLineEnd(std::size_t limit);
-  // Appends to field the bytes from here that are neither a quote nor a line end (nor,
-  // outside quotes, the separator), as far as the buffer holds them.
-  void TakeRun(std::string& field, bool quoted);
+  // Reads the next record (its field bytes into row_, field i at spans_[i]); the result
+  // of Next.
+  bool ReadRecord(std::string& error);
+  // The record from here when it is of the common kind, in one pass and one copy; false,
+  // having taken nothing, for any other (see csv.cpp).
+  bool QuickRecord();
+  // Appends to the field being read the bytes from here that are neither a quote nor a
+  // line end (nor, outside quotes, the separator), as far as the buffer holds them.
+  void TakeRun(bool quoted);
+  void Put(char c);
+  // The field ends here; a separator after it keeps it apart from the next one.
+  void EndField() {
+    spans_.push_back({field_begin_, row_end_});
+    Put(delimiter_);
+    field_begin_ = row_end_;
+  }
 
   std::unique_ptr<ByteSource> owned_;
   ByteSource* source_;
@@ -101,7 +126,18 @@ class CsvReader {
   bool started_ = false;
   bool had_bom_ = false;
   CsvStop stop_;
+  // The record being read: its bytes, where in them each field lies, and the line it
+  // starts on. Kept from record to record, so reading allocates nothing.
+  struct Span {
+    std::size_t begin, end;
+  };
+  std::vector<char> row_;
+  std::size_t row_end_ = 0;
+  std::size_t field_begin_ = 0;
+  std::vector<Span> spans_;
+  int record_line_ = 0;
 };
+
 
 using text::CsvField;
 using text::WriteCsvRecord;

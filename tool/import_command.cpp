@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "participant/participant_fields.h"
@@ -55,7 +56,7 @@ class CsvInput {
   std::optional<CsvReader> reader_;
 };
 
-bool AllEmpty(const std::vector<std::string>& fields) {
+bool AllEmpty(std::span<const std::string_view> fields) {
   for (const auto& f : fields) {
     if (!f.empty()) return false;
   }
@@ -75,16 +76,39 @@ std::string Shown(const ToolArguments& args) {
 
 // Turns every field of a record into UTF-8. False (reported, naming the column) when a
 // field is not a text of the file's encoding; the first such report of a UTF-8 file also
-// says how a spreadsheet's other encodings are read.
+// says how a spreadsheet's other encodings are read. The fields of a UTF-8 file are only
+// checked; those of another encoding are views of their UTF-8 forms kept here, valid
+// until the next record.
 class FieldDecoder {
  public:
   explicit FieldDecoder(TextEncoding encoding) : decoder_(encoding) {}
 
   bool Decode(CsvRecord& record, const ColumnMap* columns, std::ostream& err) {
+    CsvRow row;
+    row.line = record.line;
+    row.fields.assign(record.fields.begin(), record.fields.end());
+    if (!Decode(row, columns, err)) return false;
+    std::vector<std::string> fields(row.fields.begin(), row.fields.end());
+    record.fields = std::move(fields);
+    return true;
+  }
+
+  bool Decode(CsvRow& record, const ColumnMap* columns, std::ostream& err) {
     bool ok = true;
+    const bool utf8 = decoder_.encoding() == TextEncoding::kUtf8;
+    // A whole row of well-formed UTF-8 in one pass; only a row with a fault is checked
+    // field by field, to name the field.
+    if (utf8 && !record.text.empty() && FirstBadUtf8Byte(record.text) == std::string_view::npos) return true;
+    if (!utf8 && decoded_.size() < record.fields.size()) decoded_.resize(record.fields.size());
     for (std::size_t i = 0; i < record.fields.size(); ++i) {
+      std::string_view& field = record.fields[i];
+      if (utf8 && FirstBadUtf8Byte(field) == std::string_view::npos) continue;
       std::string error;
-      if (decoder_.DecodeInPlace(record.fields[i], error)) continue;
+      if (!utf8 && decoder_.Decode(field, decoded_[i], error)) {
+        field = decoded_[i];
+        continue;
+      }
+      if (utf8) decoder_.Decode(field, decoded_text_, error);  // words the fault
       err << "line " << record.line << ", ";
       const auto column = columns ? columns->ColumnAt(i) : std::nullopt;
       if (column) {
@@ -106,6 +130,8 @@ class FieldDecoder {
  private:
   TextDecoder decoder_;
   bool hinted_ = false;
+  std::vector<std::string> decoded_;
+  std::string decoded_text_;
 };
 
 // Reads the header row; nothing (reported) when the file has none that can be used.
@@ -169,7 +195,7 @@ struct CsvCommandWords {
 };
 
 // One row's change; its messages go to err.
-using RowAction = std::function<RowOutcome(const CsvRecord& row, const ColumnMap& columns,
+using RowAction = std::function<RowOutcome(const CsvRow& row, const ColumnMap& columns,
                                            Fileblock* fileblock, std::ostream& err)>;
 // Called once after the rows (also after a stop signal), before the fileblock closes;
 // false: the command failed (reported on err).
@@ -218,7 +244,7 @@ int RunCsvCommand(const ToolArguments& args, Streams io, const CsvCommandWords& 
   bool failed = false;
   std::optional<ColumnMap> columns = ReadHeader(args, reader, decoder, err);
   if (!columns) failed = true;
-  CsvRecord row;
+  CsvRow row;
   std::string error;
   while (columns && !failed && StopSignal() == 0 && reader.Next(row, error)) {
     ++rows;
@@ -302,7 +328,7 @@ int RunCsvCommand(const ToolArguments& args, Streams io, const CsvCommandWords& 
 }
 
 // The participant a row of remove names: its name key built as import builds it.
-std::optional<participant::ParticipantRecord> NamedParticipant(const CsvRecord& row, const ColumnMap& columns,
+std::optional<participant::ParticipantRecord> NamedParticipant(const CsvRow& row, const ColumnMap& columns,
                                                                std::ostream& err) {
   participant::ParticipantRecord wanted;
   bool usable = true;
@@ -336,7 +362,7 @@ int ImportCommand(const ToolArguments& args, Streams io) {
         << " is in the fileblock already. The name already exists.\n";
     return RowOutcome::kRefused;
   };
-  const auto add = [&](const CsvRecord& row, const ColumnMap& columns, Fileblock* fileblock, std::ostream& err) {
+  const auto add = [&](const CsvRow& row, const ColumnMap& columns, Fileblock* fileblock, std::ostream& err) {
     if (!RowToParticipant(columns, row.fields, record, errors)) {
       for (const auto& e : errors) err << "line " << row.line << ", " << e << "\n";
       return RowOutcome::kRefused;
@@ -374,7 +400,7 @@ int ImportCommand(const ToolArguments& args, Streams io) {
 }
 
 int RemoveCommand(const ToolArguments& args, Streams io) {
-  const auto remove = [&](const CsvRecord& row, const ColumnMap& columns, Fileblock* fileblock, std::ostream& err) {
+  const auto remove = [&](const CsvRow& row, const ColumnMap& columns, Fileblock* fileblock, std::ostream& err) {
     if (row.fields.size() != columns.width()) {
       err << "line " << row.line << ": the row has " << row.fields.size() << " fields where the header names "
           << columns.width() << " columns\n";

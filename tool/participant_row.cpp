@@ -103,6 +103,12 @@ std::string_view ColumnMap::Cell(const std::vector<std::string>& row, Column col
   return row[static_cast<std::size_t>(at)];
 }
 
+std::string_view ColumnMap::Cell(std::span<const std::string_view> row, Column column) const {
+  const int at = position_[static_cast<std::size_t>(column)];
+  if (at < 0 || static_cast<std::size_t>(at) >= row.size()) return {};
+  return row[static_cast<std::size_t>(at)];
+}
+
 namespace {
 
 std::vector<std::string_view> Names(std::string_view (*name_of)(int), int count) {
@@ -114,6 +120,12 @@ std::vector<std::string_view> Names(std::string_view (*name_of)(int), int count)
 }  // namespace
 
 bool RowToParticipant(const ColumnMap& columns, const std::vector<std::string>& row,
+                      participant::ParticipantRecord& record, std::vector<std::string>& errors) {
+  const std::vector<std::string_view> cells(row.begin(), row.end());
+  return RowToParticipant(columns, cells, record, errors);
+}
+
+bool RowToParticipant(const ColumnMap& columns, std::span<const std::string_view> row,
                       participant::ParticipantRecord& record, std::vector<std::string>& errors) {
   errors.clear();
   participant::ClearParticipant(record);

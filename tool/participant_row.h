@@ -10,6 +10,7 @@
 
 #include <array>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +38,7 @@ class ColumnMap {
   // The cell of a column in a row: empty when the file has no such column or the row
   // is shorter.
   std::string_view Cell(const std::vector<std::string>& row, Column column) const;
+  std::string_view Cell(std::span<const std::string_view> row, Column column) const;
   // The column a field of the rows stands for; nothing for a field beyond the header.
   std::optional<Column> ColumnAt(std::size_t field) const;
   bool Has(Column column) const { return position_[static_cast<std::size_t>(column)] >= 0; }
@@ -52,6 +54,8 @@ class ColumnMap {
 // its total text. False with one message per refused cell, each naming its column, when
 // anything is refused; a row whose number of fields differs from the header's is
 // refused as a whole.
+bool RowToParticipant(const ColumnMap& columns, std::span<const std::string_view> row,
+                      participant::ParticipantRecord& record, std::vector<std::string>& errors);
 bool RowToParticipant(const ColumnMap& columns, const std::vector<std::string>& row,
                       participant::ParticipantRecord& record, std::vector<std::string>& errors);
 

@@ -5,7 +5,9 @@
 #include <array>
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "text/cp437.h"
 #include "text/message_text.h"
@@ -95,6 +97,12 @@ std::string_view TextEncodingTitle(TextEncoding encoding) {
 std::size_t FirstBadUtf8Byte(std::string_view bytes) {
   std::size_t i = 0;
   while (i < bytes.size()) {
+    // Plain ASCII, most of every text, is passed eight bytes at a time.
+    for (std::uint64_t word; i + 8 <= bytes.size(); i += 8) {
+      std::memcpy(&word, bytes.data() + i, 8);
+      if ((word & 0x8080808080808080ull) != 0) break;
+    }
+    if (i == bytes.size()) break;
     const auto lead = static_cast<unsigned char>(bytes[i]);
     std::size_t extra = 0;
     char32_t c = 0, least = 0;
