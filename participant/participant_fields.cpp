@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <memory>
 
 #include "text/cp437.h"
@@ -53,7 +54,15 @@ bool TelephoneIsWhole(std::string_view edit_text, std::uint8_t& code, std::strin
   return text::CheckMask(kTelephoneMask, kTelephonePicture, edit_text, code, message);
 }
 
-std::string TotalText(int total) { return text::NumberText(total, 5); }
+std::string TotalText(int total) {
+  // text::NumberText(total, 5) without its temporaries: one per row of an import.
+  constexpr int kWidth = 5;
+  char digits[16];
+  const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, total);
+  const auto n = static_cast<std::size_t>(end - digits);
+  std::string out(n < kWidth ? kWidth - n : 0, ' ');
+  return out.append(digits, n);
+}
 
 // ---- Cells ----
 
@@ -183,9 +192,25 @@ void TrimBlanks(std::string& text) {
 }
 
 std::string_view TrimmedView(std::string_view text) {
-  const auto first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+  std::size_t first = 0, last = text.size();
+  while (first < last && text[first] == ' ') ++first;
+  while (last > first && text[last - 1] == ' ') --last;
+  return text.substr(first, last - first);
+}
+
+// The quick text conversion under one table (see TextCellRule): the trimmed cell in code
+// page 437, each character typed into the position; -1 to leave it to ConvertTextCell.
+int QuickText(std::string_view utf8, const std::int16_t* typed, std::size_t max_length, char* out) {
+  const std::string_view text = TrimmedView(utf8);
+  const std::size_t n = text::Utf8ToInterchangeInto(text, out, max_length);
+  if (n == std::string_view::npos) return -1;
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto c = static_cast<unsigned char>(out[i]);
+    // A control character is refused by the full conversion, which words it.
+    if (IsControl(c) || typed[c] < 0) return -1;
+    out[i] = static_cast<char>(typed[c]);
+  }
+  return static_cast<int>(n);
 }
 
 // Lays text into the picture as typing it would, a blank or "-" of the text standing for
@@ -252,19 +277,27 @@ CellResult ConvertTextCell(std::string_view utf8, std::string_view picture, std:
 
 bool QuickTextCell(std::string_view utf8, std::string_view picture, std::size_t max_length, std::string& out) {
   if (!UniformPicture(picture)) return false;
-  const Typing& typing = TypingOf(static_cast<unsigned char>(picture[0]));
+  out.resize(max_length);
+  const int n = QuickText(utf8, TypingOf(static_cast<unsigned char>(picture[0])).typed.data(), max_length, out.data());
+  if (n < 0) return false;
+  out.resize(static_cast<std::size_t>(n));
+  return true;
+}
+
+TextCellRule::TextCellRule(std::string_view picture, std::size_t max_length) : max_length_(max_length) {
+  if (UniformPicture(picture)) typed_ = TypingOf(static_cast<unsigned char>(picture[0])).typed.data();
+}
+
+int TextCellRule::Quick(std::string_view utf8, char* out) const {
+  return typed_ == nullptr ? -1 : QuickText(utf8, typed_, max_length_, out);
+}
+
+bool QuickYesNoCell(std::string_view utf8, bool& yes) {
   const std::string_view text = TrimmedView(utf8);
-  if (text.size() > max_length) return false;
-  out.resize(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    // Bytes below 0x80 are the same character in UTF-8 and code page 437; a control
-    // character is refused by the full conversion, which words it.
-    if (c >= 0x80 || IsControl(c)) return false;
-    const std::int16_t typed = typing.typed[c];
-    if (typed < 0) return false;
-    out[i] = static_cast<char>(typed);
-  }
+  if (text.size() > 1) return false;
+  const char c = text.empty() ? 'N' : text[0];
+  if (c != 'Y' && c != 'y' && c != 'N' && c != 'n') return false;
+  yes = c == 'Y' || c == 'y';
   return true;
 }
 
@@ -311,7 +344,7 @@ bool QuickPostalCodeCell(std::string_view utf8, std::string& out) {
   if (utf8.empty()) return true;
   // L9L, then at most one blank or "-" (where the picture has its "-"), then 9L9.
   std::size_t at = 3;
-  if (utf8.size() == 8 && (utf8[3] == ' ' || utf8[3] == '-')) {
+  if (utf8.size() == 7 && (utf8[3] == ' ' || utf8[3] == '-')) {
     at = 4;
   } else if (utf8.size() != 6) {
     return false;

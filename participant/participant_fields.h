@@ -100,6 +100,25 @@ CellResult ConvertTextCell(std::string_view utf8, std::string_view picture, std:
 bool QuickTextCell(std::string_view utf8, std::string_view picture, std::size_t max_length, std::string& out);
 bool QuickChoiceCell(std::string_view utf8, std::span<const std::string_view> names, int& number);
 bool QuickScoreCell(std::string_view utf8, int& value);
+// Y or N in either case, or empty (N).
+bool QuickYesNoCell(std::string_view utf8, bool& yes);
+
+// QuickTextCell for one field, its picture's table looked up once: what a file's rows
+// take, cell after cell. Quick writes what ConvertTextCell would store to out (room for
+// max_length bytes) and returns its length, accented letters and every other character
+// of the code page included; -1 where ConvertTextCell must run (a picture that is not
+// one editable character repeated, a character refused, a cell too long), which then
+// words the refusal.
+class TextCellRule {
+ public:
+  TextCellRule(std::string_view picture, std::size_t max_length);
+  int Quick(std::string_view utf8, char* out) const;
+  std::size_t max_length() const { return max_length_; }
+
+ private:
+  const std::int16_t* typed_ = nullptr;  // the picture character's table; null: none
+  std::size_t max_length_;
+};
 // Postal codes written L9L9L9, L9L 9L9 or L9L-9L9 (letters in either case), telephones of
 // ten digits (a blank or "-" after the third and the sixth allowed) or of seven, and
 // empty cells.

@@ -94,19 +94,35 @@ TEST(QuickCells, AgreeWithTheFullConversionOrDecline) {
   const std::string_view choices[] = {"BAREBOW  ", "LIMITED  ", "BOWHUNTER", "UNLIMITED"};
   uint32_t seed = 17;
   auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 8); };
-  int quick_texts = 0, quick_choices = 0, quick_scores = 0;
+  int quick_texts = 0, quick_accented = 0, quick_choices = 0, quick_scores = 0;
   for (int i = 0; i < 20000; ++i) {
     std::string cell;
     const int length = static_cast<int>(next() % 30);
     for (int c = 0; c < length; ++c) cell += alphabet[next() % (i % 3 == 0 ? 12 : 6)];
     for (const std::string_view picture : pictures) {
       std::string out;
-      const CellResult full = ConvertTextCell(cell, picture, picture.size() > 15 ? 15 : picture.size());
-      if (QuickTextCell(cell, picture, picture.size() > 15 ? 15 : picture.size(), out)) {
+      const std::size_t length = picture.size() > 15 ? 15 : picture.size();
+      const CellResult full = ConvertTextCell(cell, picture, length);
+      const bool quick = QuickTextCell(cell, picture, length, out);
+      if (quick) {
         ++quick_texts;
+        if (cell.find('\xC3') != std::string::npos) ++quick_accented;
         ASSERT_TRUE(full.ok()) << "[" << cell << "] " << picture;
         EXPECT_EQ(out, full.value) << "[" << cell << "] " << picture;
       }
+      // The rule made once for the field answers as QuickTextCell does.
+      char typed[32];
+      const int n = TextCellRule(picture, length).Quick(cell, typed);
+      ASSERT_EQ(n >= 0, quick) << "[" << cell << "] " << picture;
+      if (n >= 0) {
+        EXPECT_EQ(std::string(typed, static_cast<std::size_t>(n)), full.value);
+      }
+    }
+    bool yes = false;
+    const CellResult full_yes_no = ConvertYesNoCell(cell.substr(0, 3));
+    if (QuickYesNoCell(cell.substr(0, 3), yes)) {
+      ASSERT_TRUE(full_yes_no.ok()) << cell.substr(0, 3);
+      EXPECT_EQ(yes, full_yes_no.number == 1);
     }
     const std::string choice = (next() % 2 ? " " : "") + std::string(choices[next() % 4]).substr(0, 5 + next() % 5);
     int number = -1;
@@ -129,13 +145,20 @@ TEST(QuickCells, AgreeWithTheFullConversionOrDecline) {
   // paths must leave to the full conversion.
   const std::string postal[] = {"", "S4V1A2", "s4v 1a2", "S4V-1A2", "S4V  1A2", "S4V1A", "S4V1A23", "4SV1A2",
                                 "S4V 1A2 ", " S4V1A2", "S4V\xC3\xA9" "1A2", "S4V.1A2", "s4v-1a2"};
+  int quick_postal = 0;
   for (const std::string& cell : postal) {
     std::string out;
     const CellResult full = ConvertPostalCodeCell(cell);
     if (QuickPostalCodeCell(cell, out)) {
+      ++quick_postal;
       ASSERT_TRUE(full.ok()) << cell;
       EXPECT_EQ(out, full.value) << cell;
     }
+  }
+  EXPECT_EQ(quick_postal, 5) << "empty, S4V1A2, s4v 1a2, S4V-1A2, s4v-1a2";
+  for (const std::string yes_no : {"", "Y", "y", " n ", "N"}) {
+    bool yes = false;
+    EXPECT_TRUE(QuickYesNoCell(yes_no, yes)) << yes_no;
   }
   const std::string phones[] = {"", "4165551234", "416 555 1234", "416-555-1234", "5551234", "555-1234",
                                 "555 1234", "5-5-5-1-2-3-4", "41655512345", "416555123", "416  555 1234",
@@ -153,6 +176,7 @@ TEST(QuickCells, AgreeWithTheFullConversionOrDecline) {
   }
   EXPECT_GE(quick_phones, 9);
   EXPECT_GT(quick_texts, 1000);
+  EXPECT_GT(quick_accented, 100);
   EXPECT_GT(quick_choices, 1000);
   EXPECT_GT(quick_scores, 1000);
 }

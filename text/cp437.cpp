@@ -64,6 +64,18 @@ ReverseTable MakeReverse() {
   return table;
 }
 
+// The interchange byte of each character U+0080..U+07FF (the two-byte UTF-8 sequences),
+// 0 where it has none: the bytes 0x80-0xFF whose characters lie there. (The control
+// range's pictures, such as U+00B6 for 0x14, are no interchange form.)
+constexpr std::array<std::uint8_t, 0x800> MakeTwoByteTable() {
+  std::array<std::uint8_t, 0x800> table{};
+  for (int b = 0x80; b <= 0xFF; ++b) {
+    if (kCp437[b] >= 0x80 && kCp437[b] < 0x800) table[kCp437[b]] = static_cast<std::uint8_t>(b);
+  }
+  return table;
+}
+constexpr std::array<std::uint8_t, 0x800> kTwoByte = MakeTwoByteTable();
+
 void AppendUtf8(std::string& out, char32_t c) {
   if (c < 0x80) {
     out += static_cast<char>(c);
@@ -163,6 +175,35 @@ std::string InterchangeToUtf8(std::string_view cp437) {
   out.reserve(cp437.size());
   for (const char ch : cp437) AppendUtf8(out, InterchangeCharToUnicode(static_cast<std::uint8_t>(ch)));
   return out;
+}
+
+std::size_t Utf8ToInterchangeInto(std::string_view utf8, char* out, std::size_t room) {
+  constexpr std::size_t kRefused = std::string_view::npos;
+  std::size_t n = 0;
+  std::size_t i = 0;
+  while (i < utf8.size()) {
+    const auto lead = static_cast<unsigned char>(utf8[i]);
+    if (n == room) return kRefused;
+    if (lead < 0x80) {
+      out[n++] = static_cast<char>(lead);
+      ++i;
+      continue;
+    }
+    // Two bytes (no overlong forms: the lead is C2..DF) by the table; longer ones decoded.
+    if (lead >= 0xC2 && lead <= 0xDF && i + 1 < utf8.size() && (static_cast<unsigned char>(utf8[i + 1]) & 0xC0) == 0x80) {
+      const std::uint8_t b = kTwoByte[((lead & 0x1Fu) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu)];
+      if (b == 0) return kRefused;
+      out[n++] = static_cast<char>(b);
+      i += 2;
+      continue;
+    }
+    const auto c = DecodeUtf8(utf8, i);
+    if (!c) return kRefused;
+    const auto b = UnicodeToInterchangeChar(*c);
+    if (!b) return kRefused;
+    out[n++] = static_cast<char>(*b);
+  }
+  return n;
 }
 
 std::optional<std::string> Utf8ToInterchange(std::string_view utf8, std::string& error) {

@@ -45,5 +45,11 @@ std::string InterchangeToUtf8(std::string_view cp437);
 // The code page 437 form of utf8. On a refusal returns nothing and sets error, e.g.
 // "\"Ł\" (U+0141) has no code page 437 form" or "bytes that are not UTF-8 at byte 3".
 std::optional<std::string> Utf8ToInterchange(std::string_view utf8, std::string& error);
+// The same conversion without allocating, for texts converted by the million (a file's
+// cells): writes the code page 437 form of utf8 to out, which has room for `room`
+// bytes, and returns its length; npos when utf8 is refused or its form needs more room
+// (Utf8ToInterchange then words the refusal). A table gives the characters of two UTF-8
+// bytes, the accented letters.
+std::size_t Utf8ToInterchangeInto(std::string_view utf8, char* out, std::size_t room);
 
 }  // namespace text

@@ -95,5 +95,47 @@ TEST(Cp437Text, ConvertsLettersAndRefusesWhatTheCodePageLacks) {
   }
 }
 
+// The conversion into a caller's buffer gives what Utf8ToInterchange gives, for every
+// character, for bytes that are not UTF-8, and where the room runs out.
+TEST(Cp437Text, ConversionIntoABufferAgreesWithTheFullOne) {
+  auto same = [](const std::string& utf8, std::size_t room) {
+    std::string error;
+    const auto full = Utf8ToInterchange(utf8, error);
+    std::string out(room, '\0');
+    const std::size_t n = Utf8ToInterchangeInto(utf8, out.data(), room);
+    if (full && full->size() <= room) {
+      ASSERT_NE(n, std::string_view::npos) << utf8;
+      EXPECT_EQ(out.substr(0, n), *full) << utf8;
+    } else {
+      EXPECT_EQ(n, std::string_view::npos) << utf8 << " in " << room;
+    }
+  };
+  auto utf8_of = [](char32_t c) {
+    std::string s;
+    if (c < 0x80) {
+      s += static_cast<char>(c);
+    } else if (c < 0x800) {
+      s += static_cast<char>(0xC0 | (c >> 6)), s += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      s += static_cast<char>(0xE0 | (c >> 12)), s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      s += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      s += static_cast<char>(0xF0 | (c >> 18)), s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      s += static_cast<char>(0x80 | ((c >> 6) & 0x3F)), s += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return s;
+  };
+  for (char32_t c = 0; c < 0x110000; c += c < 0x3000 ? 1 : 97) same("a" + utf8_of(c) + "z", 3);
+  std::uint32_t seed = 3;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 8); };
+  const std::string pieces[] = {"a", "\xC3\xA9", "\xC3", "\xA9", "\xC0\xAF", "\xE2\x96\x88", "\xED\xA0\x80",
+                                "\xF0\x9F\x8E\xAF", "\xFF", "\xC2\xA0", "\xC5\x81", "\x01"};
+  for (int i = 0; i < 5000; ++i) {
+    std::string utf8;
+    for (std::uint32_t k = next() % 8; k > 0; --k) utf8 += pieces[next() % std::size(pieces)];
+    same(utf8, next() % 10);
+  }
+}
+
 }  // namespace
 }  // namespace text

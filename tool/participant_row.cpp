@@ -142,33 +142,41 @@ bool RowToParticipant(const ColumnMap& columns, std::span<const std::string_view
   struct TextColumn {
     Column column;
     std::string_view picture;
-    std::size_t length;
+    participant::TextCellRule rule;
     Setter set;
   };
-  const TextColumn kTexts[] = {
-      {Column::kLastName, participant::kNamePicture, participant::kNameLength, &participant::ParticipantRecord::SetLastName},
-      {Column::kFirstName, participant::kNamePicture, participant::kNameLength, &participant::ParticipantRecord::SetFirstName},
-      {Column::kAddress, participant::kAddressPicture, participant::kAddressPicture.size(),
+  using participant::TextCellRule;
+  static const TextColumn kTexts[] = {
+      {Column::kLastName, participant::kNamePicture, TextCellRule(participant::kNamePicture, participant::kNameLength),
+       &participant::ParticipantRecord::SetLastName},
+      {Column::kFirstName, participant::kNamePicture, TextCellRule(participant::kNamePicture, participant::kNameLength),
+       &participant::ParticipantRecord::SetFirstName},
+      {Column::kAddress, participant::kAddressPicture,
+       TextCellRule(participant::kAddressPicture, participant::kAddressPicture.size()),
        &participant::ParticipantRecord::SetAddress},
-      {Column::kCity, participant::kCityPicture, participant::kCityPicture.size(), &participant::ParticipantRecord::SetCity},
-      {Column::kProvince, participant::kProvincePicture, participant::kProvincePicture.size(),
+      {Column::kCity, participant::kCityPicture, TextCellRule(participant::kCityPicture, participant::kCityPicture.size()),
+       &participant::ParticipantRecord::SetCity},
+      {Column::kProvince, participant::kProvincePicture,
+       TextCellRule(participant::kProvincePicture, participant::kProvincePicture.size()),
        &participant::ParticipantRecord::SetProvince},
-      {Column::kHomeClub, participant::kClubPicture, participant::kClubPicture.size(),
+      {Column::kHomeClub, participant::kClubPicture, TextCellRule(participant::kClubPicture, participant::kClubPicture.size()),
        &participant::ParticipantRecord::SetHomeClub},
-      {Column::kCompany, participant::kCompanyPicture, participant::kCompanyPicture.size(),
+      {Column::kCompany, participant::kCompanyPicture,
+       TextCellRule(participant::kCompanyPicture, participant::kCompanyPicture.size()),
        &participant::ParticipantRecord::SetCompany},
   };
   // Each cell the quick way first (no result to build); the full conversion where that
   // declines, which gives the same value or words the refusal.
   static std::string quick;
+  char typed[64];
   for (const auto& t : kTexts) {
     const std::string_view cell = columns.Cell(row, t.column);
     std::string_view value;
     participant::CellResult r;
-    if (participant::QuickTextCell(cell, t.picture, t.length, quick)) {
-      value = quick;
+    if (const int n = t.rule.Quick(cell, typed); n >= 0) {
+      value = std::string_view(typed, static_cast<std::size_t>(n));
     } else {
-      r = participant::ConvertTextCell(cell, t.picture, t.length);
+      r = participant::ConvertTextCell(cell, t.picture, t.rule.max_length());
       if (!accept(t.column, r)) continue;
       value = r.value;
     }
@@ -204,8 +212,10 @@ bool RowToParticipant(const ColumnMap& columns, std::span<const std::string_view
              accept(Column::kClass, r)) {
     record.SetClass(static_cast<uint8_t>(r.number));
   }
-  if (const auto r = participant::ConvertYesNoCell(columns.Cell(row, Column::kSponsored));
-      accept(Column::kSponsored, r)) {
+  if (bool yes = false; participant::QuickYesNoCell(columns.Cell(row, Column::kSponsored), yes)) {
+    record.SetSponsored(yes);
+  } else if (const auto r = participant::ConvertYesNoCell(columns.Cell(row, Column::kSponsored));
+             accept(Column::kSponsored, r)) {
     record.SetSponsored(r.number == 1);
   }
   int total = 0;
