@@ -48,6 +48,46 @@ std::vector<LevelPlan> PlanTree(uint64_t entries, int fill) {
   return levels;
 }
 
+SlotWindow::SlotWindow(Fileblock& fb, uint32_t first, uint32_t slots)
+    : fb_(fb), first_(first), slots_(slots), base_(first),
+      bytes_(static_cast<size_t>(slots) * 2 * fb.slot_size, 0) {
+  STORE_CHECK(first >= 1 && slots >= static_cast<uint32_t>(kPathDepth));
+}
+
+bool SlotWindow::Put(int key_number, int32_t page_no, const IndexPage& page) {
+  if (page_no < 0 || static_cast<uint32_t>(page_no) < first_) return false;
+  const uint32_t slot = static_cast<uint32_t>(page_no);
+  STORE_CHECK(slot >= base_ && slot - base_ < 2 * slots_ && page.count <= kPageCapacity);
+  const StoreDescriptor& d = fb_.descriptors[key_number];
+  EncodePageInto(page, d.key_length,
+                 bytes_.data() + static_cast<size_t>(slot - base_) * fb_.slot_size + d.key_offset);
+  return true;
+}
+
+Status SlotWindow::Write(uint32_t count) {
+  if (count == 0) return Status::Ok();
+  if (!fb_.index.is_open()) return Status(kErrInvalidHandle);
+  STORE_CHECK(base_ + count - 1 <= fb_.slot_count);
+  return fb_.index.file->WriteAt(static_cast<uint64_t>(base_) * fb_.slot_size,
+                                 std::span<const uint8_t>(bytes_.data(), static_cast<size_t>(count) * fb_.slot_size));
+}
+
+Status SlotWindow::Advance() {
+  const uint32_t count = std::min(slots_, fb_.slot_count + 1 - std::min(base_, fb_.slot_count + 1));
+  STORE_RETURN_IF_ERROR(Write(count));
+  const size_t half = static_cast<size_t>(slots_) * fb_.slot_size;
+  std::copy(bytes_.begin() + static_cast<std::ptrdiff_t>(half), bytes_.end(), bytes_.begin());
+  std::fill(bytes_.begin() + static_cast<std::ptrdiff_t>(half), bytes_.end(), 0);
+  base_ += slots_;
+  return Status::Ok();
+}
+
+Status SlotWindow::Finish(uint32_t last) {
+  if (last < base_) return Status::Ok();
+  STORE_CHECK(last - base_ < 2 * slots_);
+  return Write(last - base_ + 1);
+}
+
 TreeBuilder::TreeBuilder(Fileblock& fb, int key_number, int fill)
     : fb_(fb), key_number_(key_number), fill_(fill) {}
 
@@ -95,7 +135,9 @@ Status TreeBuilder::Complete(size_t level) {
   } else {
     STORE_RETURN_IF_ERROR(AllocateSlot(fb_, key_number_, page_no));
   }
-  STORE_RETURN_IF_ERROR(WritePage(fb_, key_number_, page_no, l.page));
+  if (window_ == nullptr || !window_->Put(key_number_, page_no, l.page)) {
+    STORE_RETURN_IF_ERROR(WritePage(fb_, key_number_, page_no, l.page));
+  }
   ++pages_written_;
   ++l.page_index;
   if (root) {

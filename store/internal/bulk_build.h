@@ -63,6 +63,40 @@ struct LevelPlan {
 // first, the root last (empty for no entries).
 std::vector<LevelPlan> PlanTree(uint64_t entries, int fill = kBulkFill);
 
+// Pages bound for the IndexSlots past the index file's end as a job began: every byte of
+// those slots is zero on disk (ExtendIndexFile made them), so they can be laid out in
+// memory, whole slots at a time, and written in one go each instead of one write per page.
+// The builds of several indexes go through the same window side by side (their pages
+// share the slots, one region each), each driven until its SlotsUsed reaches end(); then
+// Advance writes the slots below end() and moves on by `slots`. The same bytes reach the
+// file as page by page writes would give (the slots' unused bytes are zeros either way).
+//
+// Memory: 2 × slots × SlotSize bytes (a build may run a few pages past end(): one Add
+// completes at most one page per level).
+class SlotWindow {
+ public:
+  // first: the first slot past the file's end (SlotCount + 1 before the builds began).
+  SlotWindow(Fileblock& fb, uint32_t first, uint32_t slots);
+
+  // Lays page page_no of index key_number into the window; false when the page lies
+  // before the fresh slots (the caller writes it itself).
+  bool Put(int key_number, int32_t page_no, const IndexPage& page);
+  uint32_t end() const { return base_ + slots_; }
+  // Writes the slots base..end() - 1 and moves on.
+  Status Advance();
+  // Writes the slots from base to `last` (the highest any build took).
+  Status Finish(uint32_t last);
+
+ private:
+  Status Write(uint32_t count);
+
+  Fileblock& fb_;
+  const uint32_t first_;
+  const uint32_t slots_;
+  uint32_t base_;
+  std::vector<uint8_t> bytes_;  // slots base .. base + 2 × slots - 1
+};
+
 class TreeBuilder {
  public:
   TreeBuilder(Fileblock& fb, int key_number, int fill = BulkFill());
@@ -73,6 +107,10 @@ class TreeBuilder {
   std::vector<int32_t> UnusedPages() const {
     return std::vector<int32_t>(reuse_.begin() + static_cast<std::ptrdiff_t>(reused_), reuse_.end());
   }
+
+  // Pages past the file's end go to the window rather than straight to the file. Call
+  // before Start.
+  void WriteThrough(SlotWindow* window) { window_ = window; }
 
   Status Start(uint64_t entries);
   // The entries in entry order, each key at most the index's key length.
@@ -106,6 +144,7 @@ class TreeBuilder {
   uint32_t pages_written_ = 0;
   std::vector<int32_t> reuse_;
   size_t reused_ = 0;
+  SlotWindow* window_ = nullptr;
 };
 
 }  // namespace store

@@ -36,6 +36,9 @@ namespace {
 
 // Appended records are written when this many bytes of them wait.
 constexpr size_t kAppendBytes = 1 << 20;
+// The builds of empty indexes write about this many bytes of whole index slots at once.
+constexpr uint32_t kWindowBytes = 1 << 20;
+int g_window_slots = 0;  // 0: from kWindowBytes; -1: no window
 
 // Where one at a time stops paying: an insertion descends the tree and shifts a page's
 // items, but in entry order the pages it touches follow each other and stay in the pool;
@@ -190,6 +193,50 @@ Status LoadIndex(Fileblock& fb, int k, EntrySorter& keys) {
   return BuildFrom(fb, k, keys, std::move(old_pages));
 }
 
+// The empty indexes `ks` take their entries side by side: their pages, which fill the
+// slots past the index file's end, go through one SlotWindow, so the file takes a run of
+// whole slots per write rather than a write per page (the same bytes in the end). Each
+// build is driven until its SlotsUsed reaches the window's end, the window then written.
+Status BuildTogether(Fileblock& fb, const std::vector<int>& ks, BulkLoad& load) {
+  for (int k : ks) {
+    STORE_RETURN_IF_ERROR(load.keys[k]->Sort());
+    if (!fb.descriptors[k].allow_duplicates) STORE_RETURN_IF_ERROR(CheckNoDuplicates(*load.keys[k]));
+  }
+  const uint32_t slots = g_window_slots > 0 ? static_cast<uint32_t>(g_window_slots) : kWindowBytes / fb.slot_size;
+  SlotWindow window(fb, fb.slot_count + 1, std::max<uint32_t>(kPathDepth, slots));
+  std::vector<std::unique_ptr<TreeBuilder>> trees;
+  for (int k : ks) {
+    trees.push_back(std::make_unique<TreeBuilder>(fb, k));
+    trees.back()->WriteThrough(&window);
+    STORE_RETURN_IF_ERROR(trees.back()->Start(load.keys[k]->count()));
+  }
+  std::vector<bool> done(ks.size(), false);
+  for (;;) {
+    bool all_done = true;
+    for (size_t i = 0; i < ks.size(); ++i) {
+      EntrySorter& keys = *load.keys[ks[i]];
+      while (!done[i] && fb.descriptors[ks[i]].slots_used < window.end()) {
+        bool more = false;
+        std::string_view key;
+        RecordRef ref = 0;
+        STORE_RETURN_IF_ERROR(keys.Next(more, key, ref));
+        if (more) {
+          STORE_RETURN_IF_ERROR(trees[i]->Add(key, ref));
+        } else {
+          STORE_RETURN_IF_ERROR(trees[i]->Finish());
+          done[i] = true;
+        }
+      }
+      all_done = all_done && done[i];
+    }
+    if (all_done) break;
+    STORE_RETURN_IF_ERROR(window.Advance());
+  }
+  uint32_t last = 0;
+  for (int k : ks) last = std::max(last, fb.descriptors[k].slots_used);
+  return window.Finish(last);
+}
+
 }  // namespace
 
 BulkWay ChooseWay(uint64_t existing, uint64_t added) {
@@ -197,6 +244,8 @@ BulkWay ChooseWay(uint64_t existing, uint64_t added) {
   return added * 100 >= (existing + added) * static_cast<uint64_t>(g_merge_share) ? BulkWay::kMerge
                                                                                  : BulkWay::kInsert;
 }
+
+void SetSlotWindowForTesting(int slots) { g_window_slots = slots; }
 
 void SetMergeShareForTesting(int percent) { g_merge_share = percent == 0 ? kMergeSharePercent : percent; }
 
@@ -277,8 +326,15 @@ Status FinishBulkLoad(Fileblock& fb) {
   std::unique_ptr<BulkLoad, BulkLoadDeleter> load = std::move(fb.bulk_load);
   if (!load->failed.ok()) return load->failed;
   Status status = WriteAppended(fb, *load);
+  // The empty indexes first, built side by side; then the others one by one.
+  std::vector<int> together;
+  for (int k = 1; k <= fb.index_count; ++k) {
+    if (load->keys[k]->count() > 0 && fb.descriptors[k].root_page == 0) together.push_back(k);
+  }
+  if (together.size() < 2 || g_window_slots < 0) together.clear();
+  if (status.ok() && !together.empty()) status = BuildTogether(fb, together, *load);
   for (int k = 1; k <= fb.index_count && status.ok(); ++k) {
-    status = LoadIndex(fb, k, *load->keys[k]);
+    if (std::find(together.begin(), together.end(), k) == together.end()) status = LoadIndex(fb, k, *load->keys[k]);
     load->keys[k]->Clear();
   }
   if (!status.ok()) fb.needs_rebuild = true;

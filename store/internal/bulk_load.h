@@ -13,6 +13,10 @@
 // each journaled; a failure part-way through a record takes out what that record had put
 // in, so a record is wholly in or not at all.
 //
+// Empty indexes are built side by side, their pages laid into whole index slots past the
+// file's end that are written about 1 MiB at a time (SlotWindow, bulk_build.h): the same
+// bytes as a write per page.
+//
 // A failure outside Save mode fails the load: what it wrote stays, and the fileblock is
 // marked as needing a rebuild (Fileblock::needs_rebuild), so that it stays unclean on disk.
 #pragma once
@@ -38,6 +42,9 @@ BulkWay ChooseWay(uint64_t existing, uint64_t added);
 // Tests only: the least share of new entries, in percent of the entries the index will
 // hold, at which a filled index is built again rather than added to (0 restores it).
 void SetMergeShareForTesting(int percent);
+// Tests only: the slots of the window the empty indexes are built through (at least 8),
+// -1 for none (every page written alone, each index built in turn), 0 restores it.
+void SetSlotWindowForTesting(int slots);
 
 Status BeginBulkLoad(Fileblock& fb, bool first_key_at_once);
 // keys[k - 1] is index k's key in its stored form.

@@ -61,6 +61,7 @@ class BulkLoadTest : public testing_support::FileblockTest {
   void TearDown() override {
     store::SetMergeShareForTesting(0);
     store::SetSortBudgetForTesting(0);
+    store::SetSlotWindowForTesting(0);
     FileblockTest::TearDown();
   }
 
@@ -170,6 +171,51 @@ TEST_F(BulkLoadTest, GivesWhatOneAtATimeAddsGiveWhicheverWayEachIndexTakes) {
     const store::VerifyReport report = store::VerifyFileblock("Arch");
     EXPECT_TRUE(report.clean()) << (report.findings.empty() ? "not opened" : report.findings[0]);
     if (HasFailure()) return;
+  }
+}
+
+// Empty indexes built side by side through the slot window leave the index file byte for
+// byte as building them one by one with a write per page does: over several windows, with
+// a free chain to take first (pages before the window), with index 1 taking its keys at
+// once (the other four together), and with keys merged from runs on disk.
+TEST_F(BulkLoadTest, TheSlotWindowWritesTheBytesAWritePerPageWrites) {
+  struct Case {
+    const char* what;
+    uint32_t emptied;  // records added one at a time and removed again first
+    bool first_key_at_once;
+    uint64_t sort_bytes;
+  };
+  const Case cases[] = {
+      {"empty", 0, false, 0},
+      {"emptied: free chains first", 700, false, 0},
+      {"index 1 at once", 0, true, 0},
+      {"keys from runs", 300, false, 32 << 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    store::SetSortBudgetForTesting(c.sort_bytes);
+    std::set<RecordRef> deleted;
+    for (RecordRef r = 1; r <= static_cast<RecordRef>(c.emptied); ++r) deleted.insert(r);
+    Bytes index_bytes[2];
+    for (int way = 0; way < 2; ++way) {
+      store::SetSlotWindowForTesting(way == 0 ? -1 : 8);
+      const std::string name = way == 0 ? "Alone" : "Window";
+      Prepare(name, c.emptied, deleted);
+      BulkLoadBegin(fb_, c.first_key_at_once);
+      for (uint32_t i = 0; i < 6000; ++i) {
+        const Bytes record = MakeParticipant(5000 + i);
+        RecordRef ref = 0;
+        BulkLoadRecord(fb_, ref, record, Keys(record).views);
+        ASSERT_TRUE(IsamSuccess) << IsamError;
+      }
+      BulkLoadFinish(fb_);
+      ASSERT_TRUE(IsamSuccess) << IsamError;
+      Close();
+      index_bytes[way] = files_->Contents(name + ".IX");
+      EXPECT_TRUE(store::VerifyFileblock(name).clean());
+    }
+    EXPECT_GT(index_bytes[1].size(), 8u * 3 * 8152) << "several windows";
+    EXPECT_TRUE(index_bytes[0] == index_bytes[1]);
   }
 }
 

@@ -63,6 +63,10 @@ size_t EncodeInto(const IndexPage& page, int key_length, uint8_t* out) {
 
 }  // namespace
 
+size_t EncodePageInto(const IndexPage& page, int key_length, uint8_t* out) {
+  return EncodeInto(page, key_length, out);
+}
+
 void PageItem::SetKey(std::string_view k) {
   size_t n = std::min(k.size(), key.size());
   key.fill(0);

@@ -61,6 +61,9 @@ void EncodePage(const IndexPage& page, int key_length, std::vector<uint8_t>& out
 // damaged index file: 10010.
 Status DecodePage(std::span<const uint8_t> bytes, int key_length, IndexPage& page);
 
+// The disk form written into out, which has room for PageSizeFor(key_length) bytes; its size.
+size_t EncodePageInto(const IndexPage& page, int key_length, uint8_t* out);
+
 Status ReadPage(Fileblock& fb, int key_number, int32_t page_no, IndexPage& page);   // 10070 past the end
 Status WritePage(Fileblock& fb, int key_number, int32_t page_no, const IndexPage& page);
 
