@@ -64,14 +64,6 @@ std::string GetString(std::span<const uint8_t> bytes, StringField field) {
                      static_cast<size_t>(length));
 }
 
-// Appends the text without its trailing blanks, cut or padded with blanks to width, in
-// place: key 1 is built for every index change and every record a rebuild reads.
-void AppendTrimmedPadded(std::string& out, std::string_view text, std::size_t width) {
-  const std::size_t end = text.find_last_not_of(' ');
-  const std::size_t n = end == std::string_view::npos ? 0 : std::min(end + 1, width);
-  out.append(text.substr(0, n)).append(width - n, ' ');
-}
-
 void SetString(std::span<uint8_t> bytes, StringField field, std::string_view text) {
   size_t length = std::min<size_t>(text.size(), static_cast<size_t>(field.max_length));
   bytes[field.offset] = static_cast<uint8_t>(length);
@@ -159,26 +151,45 @@ bool SameParticipant(const ParticipantRecord& a, const ParticipantRecord& b) {
          same_range(kScoreOffset, kTotalOffset + 2);
 }
 
-std::string ParticipantKey(const ParticipantRecord& record, int key_number) {
+std::size_t ParticipantKeyInto(const ParticipantRecord& record, int key_number, char* out) {
+  const std::span<const uint8_t> bytes = record.Bytes();
+  auto field = [&](StringField f) {
+    return std::string_view(reinterpret_cast<const char*>(&bytes[f.offset + 1]),
+                            std::min<std::size_t>(bytes[f.offset], static_cast<std::size_t>(f.max_length)));
+  };
+  auto put = [&](std::string_view text) {
+    std::copy(text.begin(), text.end(), out);
+    return text.size();
+  };
   switch (key_number) {
     case kKeyLastName: {
-      std::string key;
-      key.reserve(kLastNameKeyPart + kFirstNameKeyPart);
-      AppendTrimmedPadded(key, record.LastName(), kLastNameKeyPart);
-      AppendTrimmedPadded(key, record.FirstName(), kFirstNameKeyPart);
-      return key;
+      // Each name without its trailing blanks, cut or padded with blanks to its part.
+      char* p = out;
+      for (const auto& [f, width] : {std::pair{kLastName, kLastNameKeyPart}, std::pair{kFirstName, kFirstNameKeyPart}}) {
+        std::string_view text = field(f);
+        while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+        text = text.substr(0, width);
+        p = std::copy(text.begin(), text.end(), p);
+        p = std::fill_n(p, width - text.size(), ' ');
+      }
+      return static_cast<std::size_t>(p - out);
     }
     case kKeyTotalScore:
-      return record.TotalText().substr(0, 5);
+      return put(field(kTotalText).substr(0, 5));
     case kKeyCity:
-      return record.City().substr(0, 15);
+      return put(field(kCity).substr(0, 15));
     case kKeyClass:
-      return std::string(ClassName(record.Class()));
+      return put(ClassName(record.Class()));
     case kKeyHomeClub:
-      return record.HomeClub().substr(0, 26);
+      return put(field(kHomeClub).substr(0, 26));
     default:
-      return std::string();
+      return 0;
   }
+}
+
+std::string ParticipantKey(const ParticipantRecord& record, int key_number) {
+  char key[kMaxParticipantKey];
+  return std::string(key, ParticipantKeyInto(record, key_number, key));
 }
 
 std::string ParticipantKey(std::span<const uint8_t> bytes, int key_number) {

@@ -98,6 +98,11 @@ bool SameParticipant(const ParticipantRecord& a, const ParticipantRecord& b);
 // Empty for another key number. Handed as it is to the rebuild.
 std::string ParticipantKey(std::span<const uint8_t> record, int key_number);
 std::string ParticipantKey(const ParticipantRecord& record, int key_number);
+// The longest key of the five.
+inline constexpr std::size_t kMaxParticipantKey = 30;
+// ParticipantKey written to out (room for kMaxParticipantKey bytes) without allocating;
+// its length.
+std::size_t ParticipantKeyInto(const ParticipantRecord& record, int key_number, char* out);
 
 // The order-reversing transformation of the Total Score key (always with maximum 5).
 using store::ReverseSortKey;

@@ -29,6 +29,18 @@ std::string StoredParticipantKey(const ParticipantRecord& record, int key_number
   return StoredKey(ParticipantKey(record, key_number), key_number);
 }
 
+StoredParticipantKeys::StoredParticipantKeys(const ParticipantRecord& record) {
+  for (int k = 1; k <= kParticipantKeyCount; ++k) {
+    char* out = bytes_[static_cast<std::size_t>(k - 1)].data();
+    std::size_t n = ParticipantKeyInto(record, k, out);
+    if (k == kKeyTotalScore) {
+      const std::string reversed = ReverseSortKey(std::string_view(out, n), kTotalKeyLength);
+      n = reversed.copy(out, kMaxParticipantKey);
+    }
+    views_[static_cast<std::size_t>(k - 1)] = std::string_view(out, n);
+  }
+}
+
 bool PlainStep(const std::function<void()>& call) {
   call();
   return IsamSuccess;

@@ -18,6 +18,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -38,6 +39,19 @@ ParticipantKeys KeysOf(const ParticipantRecord& record);
 std::string StoredKey(std::string_view key, int key_number);
 // The key of a participant as index key_number holds it.
 std::string StoredParticipantKey(const ParticipantRecord& record, int key_number);
+
+// The five keys of a participant as its indexes hold them (StoredParticipantKey), built
+// into this object without allocating: an import takes them row after row.
+class StoredParticipantKeys {
+ public:
+  explicit StoredParticipantKeys(const ParticipantRecord& record);
+  // [k - 1] is index k's key, valid while this object lives.
+  std::span<const std::string_view> views() const { return views_; }
+
+ private:
+  std::array<std::array<char, kMaxParticipantKey>, kParticipantKeyCount> bytes_;
+  std::array<std::string_view, kParticipantKeyCount> views_;
+};
 
 // Makes one store call of a sequence and says whether it succeeded. The call fires at
 // least once; the step may make it again (after a lock) and may talk to the operator,

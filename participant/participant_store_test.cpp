@@ -18,6 +18,26 @@ TEST(StoredKey, OnlyTheTotalScoreKeyIsReversed) {
   EXPECT_EQ(StoredParticipantKey(r, kKeyTotalScore), "\xDF\xDF\xDF\xC6\xC1");
 }
 
+// The keys built without allocating are StoredParticipantKey's, whatever the record holds:
+// length bytes above a field's room, trailing blanks, names longer than their key part,
+// a class out of range (random bytes, and blanks and short lengths made likely).
+TEST(StoredKey, TheKeysBuiltInPlaceAreTheStoredKeys) {
+  uint32_t seed = 5;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 8); };
+  for (int i = 0; i < 5000; ++i) {
+    ParticipantRecord r;
+    for (uint8_t& b : r.Bytes()) {
+      const uint32_t pick = next() % 8;
+      b = pick < 3 ? ' ' : pick < 5 ? static_cast<uint8_t>(next() % 32) : static_cast<uint8_t>(next());
+    }
+    if (i % 2 == 0) r.SetTotalText(std::to_string(next() % 100000));
+    const StoredParticipantKeys keys(r);
+    for (int k = 1; k <= kParticipantKeyCount; ++k) {
+      EXPECT_EQ(keys.views()[static_cast<std::size_t>(k - 1)], StoredParticipantKey(r, k)) << i << " key " << k;
+    }
+  }
+}
+
 using ParticipantStoreTest = testing::ParticipantFileblockTest;
 
 // A step that fails on its k-th call (counting from 1) without making it.

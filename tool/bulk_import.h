@@ -7,8 +7,8 @@
 // each name goes into index 1 at once, the insertion being the test for it.
 //
 // Memory: besides the store's (the page pool, the key sort's budget), into an empty
-// fileblock the names of the rows added, 32 bytes each and 8 bytes of table per row:
-// 40 MB for a million rows.
+// fileblock the names of the rows added, 32 bytes each and 16 to 32 bytes of table per
+// row: about 50 MB for a million rows.
 //
 // A store failure fails the load: what was stored stays, and the fileblock is left marked
 // unclean, so that the next open asks for 'archery-tool rebuild', which recovers every
@@ -38,7 +38,7 @@ class NameSet {
   void Grow();
 
   std::vector<char> keys_;        // kWidth bytes per key
-  std::vector<uint32_t> slots_;   // 0: empty, else the key's number + 1
+  std::vector<uint64_t> slots_;   // 0: empty, else the key's hash tag << 32 | its number + 1
   std::size_t count_ = 0;
 };
 
