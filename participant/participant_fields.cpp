@@ -284,12 +284,73 @@ bool QuickTextCell(std::string_view utf8, std::string_view picture, std::size_t 
   return true;
 }
 
+// What a character of one or two UTF-8 bytes becomes when typed into a position of one
+// picture character: the code page 437 conversion and the typing in one table; -1 where
+// the quick path declines (a control character, one the position refuses, one without a
+// code page 437 form). Indexed by the code point, 0..0x7FF.
+struct QuickTyping {
+  std::array<std::int16_t, 0x800> typed{};
+};
+
+std::unique_ptr<QuickTyping> MakeQuickTyping(const std::int16_t* typed) {
+  auto table = std::make_unique<QuickTyping>();
+  for (char32_t c = 0; c < 0x800; ++c) {
+    char utf8[2];
+    const std::size_t length = c < 0x80 ? 1 : 2;
+    if (c < 0x80) {
+      utf8[0] = static_cast<char>(c);
+    } else {
+      utf8[0] = static_cast<char>(0xC0 | (c >> 6));
+      utf8[1] = static_cast<char>(0x80 | (c & 0x3F));
+    }
+    char b = 0;
+    std::int16_t value = -1;
+    if (text::Utf8ToInterchangeInto(std::string_view(utf8, length), &b, 1) == 1) {
+      const auto u = static_cast<unsigned char>(b);
+      if (!IsControl(u)) value = typed[u];
+    }
+    table->typed[c] = value;
+  }
+  return table;
+}
+
+const QuickTyping& QuickTypingOf(unsigned char p) {
+  static std::array<std::unique_ptr<QuickTyping>, 256> tables;
+  std::unique_ptr<QuickTyping>& table = tables[p];
+  if (!table) table = MakeQuickTyping(TypingOf(p).typed.data());
+  return *table;
+}
+
 TextCellRule::TextCellRule(std::string_view picture, std::size_t max_length) : max_length_(max_length) {
-  if (UniformPicture(picture)) typed_ = TypingOf(static_cast<unsigned char>(picture[0])).typed.data();
+  if (!UniformPicture(picture)) return;
+  typed_ = TypingOf(static_cast<unsigned char>(picture[0])).typed.data();
+  quick_ = QuickTypingOf(static_cast<unsigned char>(picture[0])).typed.data();
 }
 
 int TextCellRule::Quick(std::string_view utf8, char* out) const {
-  return typed_ == nullptr ? -1 : QuickText(utf8, typed_, max_length_, out);
+  if (typed_ == nullptr) return -1;
+  const std::string_view text = TrimmedView(utf8);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t size = text.size();
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < size;) {
+    if (n == max_length_) return -1;
+    const unsigned char lead = bytes[i];
+    std::int16_t typed;
+    if (lead < 0x80) {
+      typed = quick_[lead];
+      ++i;
+    } else if (lead >= 0xC2 && lead <= 0xDF && i + 1 < size && (bytes[i + 1] & 0xC0) == 0x80) {
+      typed = quick_[((lead & 0x1Fu) << 6) | (bytes[i + 1] & 0x3Fu)];
+      i += 2;
+    } else {
+      // Longer characters (and bytes that are not UTF-8) the general way.
+      return QuickText(utf8, typed_, max_length_, out);
+    }
+    if (typed < 0) return -1;
+    out[n++] = static_cast<char>(typed);
+  }
+  return static_cast<int>(n);
 }
 
 bool QuickYesNoCell(std::string_view utf8, bool& yes) {

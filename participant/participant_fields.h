@@ -117,6 +117,7 @@ class TextCellRule {
 
  private:
   const std::int16_t* typed_ = nullptr;  // the picture character's table; null: none
+  const std::int16_t* quick_ = nullptr;  // by code point 0..0x7FF, conversion and typing in one
   std::size_t max_length_;
 };
 // Postal codes written L9L9L9, L9L 9L9 or L9L-9L9 (letters in either case), telephones of

@@ -90,7 +90,11 @@ namespace {
 // answer, and leave every refusal (and every text they are not sure of) to them.
 TEST(QuickCells, AgreeWithTheFullConversionOrDecline) {
   const std::string_view pictures[] = {kNamePicture, kAddressPicture, kProvincePicture, kPostalCodePicture};
-  const std::string alphabet[] = {"A", "z", " ", "-", ",", ".", "'", "9", "\xC3\xA9", "\x01", "\x7F", "\xFF"};
+  // Beyond plain letters: an accented letter, controls, a byte that is not UTF-8, a cut
+  // sequence, a box line (three bytes), a Greek letter, a letter and a sign the code page
+  // lacks or holds only among its control pictures.
+  const std::string alphabet[] = {"A", "z", " ", "-", ",", ".", "'", "9", "\xC3\xA9", "\x01", "\x7F", "\xFF",
+                                  "\xC3", "\xE2\x94\x80", "\xCE\xB1", "\xC5\x81", "\xC2\xB6"};
   const std::string_view choices[] = {"BAREBOW  ", "LIMITED  ", "BOWHUNTER", "UNLIMITED"};
   uint32_t seed = 17;
   auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 8); };
@@ -98,7 +102,7 @@ TEST(QuickCells, AgreeWithTheFullConversionOrDecline) {
   for (int i = 0; i < 20000; ++i) {
     std::string cell;
     const int length = static_cast<int>(next() % 30);
-    for (int c = 0; c < length; ++c) cell += alphabet[next() % (i % 3 == 0 ? 12 : 6)];
+    for (int c = 0; c < length; ++c) cell += alphabet[next() % (i % 3 == 0 ? std::size(alphabet) : 6)];
     for (const std::string_view picture : pictures) {
       std::string out;
       const std::size_t length = picture.size() > 15 ? 15 : picture.size();
