@@ -40,6 +40,48 @@ const char* FindStop(const char* p, const char* end, char separator) {
   return end;
 }
 
+// FindStop for a walk forward through one record: the stops of a block of sixteen bytes
+// are found together and handed out one by one, so a field costs a few instructions, not
+// a test of its own.
+class StopScanner {
+ public:
+  StopScanner(const char* end, char separator) : end_(end), separator_(separator) {}
+
+  // The first stop at or after p; p never goes back.
+  const char* Next(const char* p) {
+#if defined(__SSE2__)
+    if (block_ != nullptr && p < block_ + 16) {
+      const unsigned left = mask_ & (~0u << static_cast<unsigned>(p - block_));
+      if (left != 0) return block_ + __builtin_ctz(left);
+      p = block_ + 16;
+    }
+    block_ = nullptr;
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i sep = _mm_set1_epi8(separator_);
+    for (; end_ - p >= 16; p += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, sep)),
+                                       _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
+      const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+      if (mask != 0) {
+        block_ = p;
+        mask_ = mask;
+        return p + __builtin_ctz(mask);
+      }
+    }
+#endif
+    return FindStop(p, end_, separator_);
+  }
+
+ private:
+  const char* const end_;
+  const char separator_;
+  const char* block_ = nullptr;  // the block of mask_; null: none
+  unsigned mask_ = 0;            // bit i: block_[i] is a stop
+};
+
 }  // namespace
 
 CsvReader::CsvReader(std::istream& in)
@@ -181,8 +223,9 @@ bool CsvReader::QuickRecord() {
   const char* field = base;
   bool quoted = *p == '"';
   if (quoted) field = ++p;
+  StopScanner stops(end, delimiter_);
   for (;;) {
-    p = FindStop(p, end, delimiter_);
+    p = stops.Next(p);
     if (p == end) return false;
     if (quoted) {
       if (*p == delimiter_) {  // a separator inside quotes is text

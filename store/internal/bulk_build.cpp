@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "store/internal/btree.h"
 #include "store/internal/check.h"
@@ -58,6 +59,7 @@ bool SlotWindow::Put(int key_number, int32_t page_no, const IndexPage& page) {
   if (page_no < 0 || static_cast<uint32_t>(page_no) < first_) return false;
   const uint32_t slot = static_cast<uint32_t>(page_no);
   STORE_CHECK(slot >= base_ && slot - base_ < 2 * slots_ && page.count <= kPageCapacity);
+  highest_ = std::max(highest_, slot);
   const StoreDescriptor& d = fb_.descriptors[key_number];
   EncodePageInto(page, d.key_length,
                  bytes_.data() + static_cast<size_t>(slot - base_) * fb_.slot_size + d.key_offset);
@@ -75,9 +77,12 @@ Status SlotWindow::Write(uint32_t count) {
 Status SlotWindow::Advance() {
   const uint32_t count = std::min(slots_, fb_.slot_count + 1 - std::min(base_, fb_.slot_count + 1));
   STORE_RETURN_IF_ERROR(Write(count));
-  const size_t half = static_cast<size_t>(slots_) * fb_.slot_size;
-  std::copy(bytes_.begin() + static_cast<std::ptrdiff_t>(half), bytes_.end(), bytes_.begin());
-  std::fill(bytes_.begin() + static_cast<std::ptrdiff_t>(half), bytes_.end(), 0);
+  // Only the few pages past end() move to the front; the rest is zeroed again.
+  const size_t slot = fb_.slot_size;
+  const size_t half = static_cast<size_t>(slots_) * slot;
+  const size_t carried = highest_ >= end() ? static_cast<size_t>(highest_ - end() + 1) * slot : 0;
+  std::memcpy(bytes_.data(), bytes_.data() + half, carried);
+  std::memset(bytes_.data() + carried, 0, half);
   base_ += slots_;
   return Status::Ok();
 }

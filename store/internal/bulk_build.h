@@ -94,6 +94,7 @@ class SlotWindow {
   const uint32_t first_;
   const uint32_t slots_;
   uint32_t base_;
+  uint32_t highest_ = 0;        // the highest slot a page was laid into
   std::vector<uint8_t> bytes_;  // slots base .. base + 2 × slots - 1
 };
 
