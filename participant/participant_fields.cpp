@@ -333,7 +333,21 @@ int TextCellRule::Quick(std::string_view utf8, char* out) const {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t size = text.size();
   std::size_t n = 0;
-  for (std::size_t i = 0; i < size;) {
+  std::size_t i = 0;
+  if (size <= max_length_) {
+    // A cell that fits byte for byte needs no test of its room; its plain characters,
+    // most of it, go through the table in a tight loop, a refusal seen at its end.
+    std::int16_t all = 0;
+    for (; i < size && bytes[i] < 0x80; ++i) {
+      const std::int16_t typed = quick_[bytes[i]];
+      all |= typed;
+      out[i] = static_cast<char>(typed);
+    }
+    if (all < 0) return -1;
+    if (i == size) return static_cast<int>(size);
+    n = i;
+  }
+  while (i < size) {
     if (n == max_length_) return -1;
     const unsigned char lead = bytes[i];
     std::int16_t typed;
@@ -369,10 +383,14 @@ bool QuickChoiceCell(std::string_view utf8, std::span<const std::string_view> na
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto c = static_cast<unsigned char>(text[i]);
     if (c >= 0x80) return false;
-    upper[i] = static_cast<char>(text::UpCaseIntl(c));
+    // Below 0x80 the code page's capitals are the ASCII ones.
+    upper[i] = static_cast<char>(c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c);
   }
   for (std::size_t i = 0; i < names.size(); ++i) {
-    if (TrimmedView(names[i]) == std::string_view(upper, text.size())) {
+    const std::string_view name = names[i];
+    // Trimming makes no name longer.
+    if (name.size() < text.size()) continue;
+    if (TrimmedView(name) == std::string_view(upper, text.size())) {
       number = static_cast<int>(i);
       return true;
     }
