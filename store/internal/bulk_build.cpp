@@ -176,6 +176,18 @@ Status TreeBuilder::Add(std::string_view key, RecordRef ref) {
   STORE_CHECK(added_ < entries_);
   STORE_CHECK(key.size() <= fb_.descriptors[key_number_].key_length);
   ++added_;
+  Level& leaf = levels_[0];
+  if (leaf.page.count < leaf.items_due) {
+    // The common case: the entry goes into the leaf being filled, in place. Only the
+    // index's key bytes are set; the bytes past them stay zero from the page's start.
+    PageItem& item = leaf.page.items[leaf.page.count++];
+    item.ref = ref;
+    item.child = 0;
+    item.key_length = static_cast<uint8_t>(key.size());
+    std::memcpy(item.key.data(), key.data(), key.size());
+    std::memset(item.key.data() + key.size(), 0, fb_.descriptors[key_number_].key_length - key.size());
+    return Status::Ok();
+  }
   PageItem item;
   item.ref = ref;
   item.child = 0;
