@@ -49,11 +49,17 @@ void NameSet::Grow() {
   slots_.swap(bigger);
 }
 
-bool NameSet::Insert(std::string_view key) {
+uint64_t NameSet::Hash(std::string_view key) { return HashKey(key.substr(0, kWidth - 1)); }
+
+void NameSet::Prefetch(uint64_t hash) const {
+  if (!slots_.empty()) __builtin_prefetch(&slots_[static_cast<std::size_t>(hash >> 32) & (slots_.size() - 1)]);
+}
+
+bool NameSet::Insert(std::string_view key, uint64_t hash) {
   if (key.size() >= kWidth) key = key.substr(0, kWidth - 1);
   if ((count_ + 1) * 2 > slots_.size()) Grow();  // at most half full
   const std::size_t mask = slots_.size() - 1;
-  const uint64_t tag = HashKey(key) >> 32;
+  const uint64_t tag = hash >> 32;
   std::size_t at = static_cast<std::size_t>(tag) & mask;
   for (; slots_[at] != 0; at = (at + 1) & mask) {
     // Only a slot of the same tag can hold the key: most slots are passed unread.
@@ -83,10 +89,18 @@ BulkImport::Result BulkImport::Failure(std::string step) {
 }
 
 BulkImport::Result BulkImport::Add(const participant::ParticipantRecord& record) {
+  // The name's slot in the set is fetched from memory while the keys are built.
+  uint64_t name_hash = 0;
+  if (!names_in_index_) {
+    char name[participant::kMaxParticipantKey];
+    name_hash = NameSet::Hash(
+        std::string_view(name, participant::ParticipantKeyInto(record, participant::kKeyLastName, name)));
+    names_.Prefetch(name_hash);
+  }
   const participant::StoredParticipantKeys keys(record);
   // Into an empty index 1 the names of the file are kept apart here; into a filled one
   // the insertion of the name at once is the test (10230: the name exists).
-  if (!names_in_index_ && !names_.Insert(keys.views()[participant::kKeyLastName - 1])) {
+  if (!names_in_index_ && !names_.Insert(keys.views()[participant::kKeyLastName - 1], name_hash)) {
     return Result{Outcome::kNameExists, 0, {}};
   }
   if (!begun_) {

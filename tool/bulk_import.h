@@ -29,7 +29,12 @@ namespace tool {
 class NameSet {
  public:
   // False when the key was in the set already.
-  bool Insert(std::string_view key);
+  bool Insert(std::string_view key) { return Insert(key, Hash(key)); }
+  // The same in two steps, so that the slot's memory can be fetched while the caller
+  // does other work: hash = Hash(key), then Prefetch(hash), then Insert(key, hash).
+  static uint64_t Hash(std::string_view key);
+  void Prefetch(uint64_t hash) const;
+  bool Insert(std::string_view key, uint64_t hash);
   std::size_t size() const { return count_; }
 
  private:
