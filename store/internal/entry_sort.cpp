@@ -31,6 +31,8 @@ constexpr uint64_t kSortBytesPerEntry = sizeof(uint64_t) + 2 * sizeof(uint32_t);
 constexpr size_t kSmallGroup = 32;
 constexpr size_t kRunBuffer = 1 << 20;
 constexpr size_t kReadBuffer = 64 << 10;
+// How many entries ahead the reading in entry order fetches an entry from memory.
+constexpr uint32_t kAhead = 48;
 
 void EncodeRef(uint8_t* p, RecordRef ref) {
   const uint32_t v = static_cast<uint32_t>(ref) ^ 0x80000000u;
@@ -378,7 +380,12 @@ Status EntrySorter::Next(bool& more, std::string_view& key, RecordRef& ref) {
   if (runs_.empty()) {  // all in memory: nothing to merge
     more = false;
     if (c.memory_position >= held_) return Status::Ok();
-    if (c.memory_position + 16 < held_) __builtin_prefetch(Entry(order_[c.memory_position + 16]));
+    // The entries are read out of place: fetch well ahead of need, both ends of each.
+    if (c.memory_position + kAhead < held_) {
+      const uint8_t* ahead = Entry(order_[c.memory_position + kAhead]);
+      __builtin_prefetch(ahead);
+      __builtin_prefetch(ahead + stride_ - 1);
+    }
     return give(Entry(order_[c.memory_position++]));
   }
   // Moves source s to its next entry (current := null when it has none).
