@@ -194,5 +194,91 @@ TEST(IndexDamageTest, FlippedIndexBytesNeverCrashOrLoop) {
   EXPECT_GT(opened, 10) << "most damage is inside pages, which the open does not read";
 }
 
+// The index of a damaged file whose every child link of page p leads to page p + 1
+// (pages 1..7, page 8 a leaf): the tree holds 8 × 31 items, but a walk that trusted the
+// links would give page 8's entries 32^7 times. Every walk, forwards and backwards, from
+// the start or from a found entry, ends with 10010 before it has given more entries
+// than the pages hold.
+class SharedPagesTest : public testing_support::FileblockTest {
+ protected:
+  static constexpr int kPages = 8;
+  static constexpr int kItems = 31;
+  static constexpr uint64_t kSlotSize = 62 * 5 + 564;
+
+  void SetUp() override {
+    FileblockTest::SetUp();
+    const std::vector<KeyDefinition> key = {{5, false}};
+    Create("S", 21, key);
+    std::vector<uint8_t> index = files_->Contents("S.IX");
+    index.resize((kPages + 1) * kSlotSize, 0);
+    const auto put32 = [&](uint64_t at, uint32_t v) {
+      for (int b = 0; b < 4; ++b) index[at + b] = static_cast<uint8_t>(v >> (8 * b));
+    };
+    put32(8, kPages);                // SlotsUsed
+    put32(16, 1);                    // RootPage
+    put32(22, kPages * kItems);      // EntryCount
+    for (int p = 1; p <= kPages; ++p) {
+      const uint64_t page = p * kSlotSize;
+      const uint32_t child = p < kPages ? p + 1 : 0;
+      index[page] = kItems;
+      put32(page + 2, child);
+      for (int i = 0; i < kItems; ++i) {
+        const uint64_t item = page + 6 + i * 14;
+        put32(item, p * 100 + i);    // RecordRef
+        put32(item + 4, child);
+        index[item + 8] = 5;
+        const std::string text = std::to_string(10000 + p * 100 + i);
+        std::copy(text.begin(), text.end(), index.begin() + static_cast<long>(item) + 9);
+      }
+    }
+    files_->SetContents("S.IX", index);
+    Open();
+  }
+
+  // Steps until a failure; the entries it gave.
+  int Walk(bool forwards, int limit) {
+    RecordRef ref = 0;
+    std::string key;
+    for (int given = 0; given < limit; ++given) {
+      if (forwards) {
+        IndexNext(fb_, 1, ref, key);
+      } else {
+        IndexPrevious(fb_, 1, ref, key);
+      }
+      if (!IsamSuccess) return given;
+    }
+    return limit;
+  }
+};
+
+TEST_F(SharedPagesTest, EveryWalkEndsWithIndexDefectiveWithinThePagesItems) {
+  constexpr int kBound = kPages * kItems;
+  struct Case {
+    const char* what;
+    bool forwards;
+    std::function<void(Fileblock*)> start;
+  };
+  const Case cases[] = {
+      {"forwards from the start", true, [](Fileblock* fb) { IndexResetPosition(fb, 1); }},
+      {"backwards from the end", false, [](Fileblock* fb) { IndexResetPosition(fb, 1); }},
+      {"forwards from a found key", true,
+       [](Fileblock* fb) {
+         std::string key = "10700";
+         RecordRef ref = 0;
+         IndexSearch(fb, 1, ref, key);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.start(fb_);
+    const int given = Walk(c.forwards, 100 * kBound);
+    EXPECT_LE(given, kBound);
+    EXPECT_FALSE(IsamSuccess);
+    EXPECT_EQ(IsamError, kErrNotClosed);
+    // The position is forgotten: the next step starts the walk again instead of going on.
+    EXPECT_LE(Walk(c.forwards, 100 * kBound), kBound);
+  }
+}
+
 }  // namespace
 }  // namespace store

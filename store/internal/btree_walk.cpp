@@ -135,12 +135,47 @@ Status ForgetPositionOnFault(Fileblock& fb, int key_number, Status s) {
   return s;
 }
 
-// One step by `step` (Next or Previous): (ref, key) change only when it succeeds.
-Status Step(Status (*step)(Fileblock&, int, RecordRef&, std::string&), Fileblock& fb,
-            int key_number, RecordRef& ref, std::string& key) {
+// The entry a step starts from: the one at a valid position, or the one the caller
+// names when the step re-finds its place (has := false at the start of the index).
+Status StepOrigin(Fileblock& fb, int key_number, RecordRef ref, const std::string& key,
+                  bool& has, RecordRef& from_ref, std::string& from_key) {
+  const StoreDescriptor& d = fb.descriptors[key_number];
+  has = false;
+  if (!d.position_valid) {
+    if (!d.auto_reposition) return Status::Ok();
+    from_ref = ref;
+    from_key = key;
+  } else if (d.depth > 0) {
+    STORE_RETURN_IF_ERROR(ItemAtPosition(fb, key_number, from_ref, from_key));
+  } else {
+    return Status::Ok();
+  }
+  has = true;
+  return Status::Ok();
+}
+
+// One step by `step` (Next, direction 1, or Previous, -1): (ref, key) change only when it
+// succeeds. In a sound tree every step goes strictly onwards in entry order. A damaged
+// tree whose pages are linked twice (or in a ring) would give the same entries again and
+// again, for as long as the caller keeps asking: a step that does not go onwards ends
+// with 10010. Each entry of a walk is then new, so no walk outlasts the items of the
+// index's pages.
+Status Step(Status (*step)(Fileblock&, int, RecordRef&, std::string&), int direction,
+            Fileblock& fb, int key_number, RecordRef& ref, std::string& key) {
+  bool has_origin = false;
+  RecordRef from_ref = 0;
+  std::string from_key;
+  STORE_RETURN_IF_ERROR(ForgetPositionOnFault(
+      fb, key_number, StepOrigin(fb, key_number, ref, key, has_origin, from_ref, from_key)));
   RecordRef r = ref;
   std::string k = key;
   Status s = ForgetPositionOnFault(fb, key_number, step(fb, key_number, r, k));
+  if (s.ok() && has_origin) {
+    const bool duplicates = fb.descriptors[key_number].allow_duplicates;
+    if (CompareEntries(k, r, from_key, from_ref, duplicates) * direction <= 0) {
+      s = ForgetPositionOnFault(fb, key_number, Status(kErrNotClosed));
+    }
+  }
   if (s.ok()) {
     ref = r;
     key = std::move(k);
@@ -151,11 +186,11 @@ Status Step(Status (*step)(Fileblock&, int, RecordRef&, std::string&), Fileblock
 }  // namespace
 
 Status StepNext(Fileblock& fb, int key_number, RecordRef& ref, std::string& key) {
-  return Step(Next, fb, key_number, ref, key);
+  return Step(Next, 1, fb, key_number, ref, key);
 }
 
 Status StepPrevious(Fileblock& fb, int key_number, RecordRef& ref, std::string& key) {
-  return Step(Previous, fb, key_number, ref, key);
+  return Step(Previous, -1, fb, key_number, ref, key);
 }
 
 Status FindKey(Fileblock& fb, int key_number, RecordRef& ref, std::string_view key) {
