@@ -1,11 +1,11 @@
+// The main list's rows: their text, the row builder, and the painter with its cache.
 #include "app/browser_rows.h"
 
 #include <algorithm>
 
-#include "app/colours.h"
-#include "app/screen_layout.h"
-#include "app/text_fit.h"
+#include "app/dialogue.h"
 #include "console/console.h"
+#include "text/text_fit.h"
 
 namespace app {
 namespace {
@@ -15,7 +15,7 @@ constexpr int kScoreWidth = 5;
 // The text from the offset on, made exactly one list width long.
 std::string Visible(std::string_view text, std::uint16_t offset) {
   const std::size_t from = std::min<std::size_t>(offset, text.size());
-  return PadOrTruncate(text.substr(from), kListWidth);
+  return text::PadOrTruncate(text.substr(from), kListWidth);
 }
 
 }  // namespace
@@ -27,19 +27,19 @@ RowCache& MainRowCache() {
 
 void ResetRowCache() { MainRowCache().fill(RowCacheEntry{}); }
 
-std::string BrowserRowText(const ParticipantRecord& record) {
-  std::string text =
-      PadOrTruncate(TrimRight(record.LastName()) + ", " + TrimRight(record.FirstName()), 19);
+std::string BrowserRowText(const club::ParticipantRecord& record) {
+  std::string text = text::PadOrTruncate(
+      text::TrimRight(record.LastName()) + ", " + text::TrimRight(record.FirstName()), 19);
   text += ' ';
-  text += PadOrTruncate(ClassName(record.Class()), 9);
+  text += text::PadOrTruncate(club::ClassName(record.Class()), 9);
   text += "  ";
-  text += NumberText(record.Score(1), kScoreWidth) + "   ";
-  text += NumberText(record.Score(2), kScoreWidth) + "   ";
-  text += NumberText(record.Score(3), kScoreWidth) + "     ";
-  text += NumberText(record.Score(4), kScoreWidth) + "     ";
-  text += PadOrTruncate(record.TotalText(), 5);
+  text += text::NumberText(record.Score(1), kScoreWidth) + "   ";
+  text += text::NumberText(record.Score(2), kScoreWidth) + "   ";
+  text += text::NumberText(record.Score(3), kScoreWidth) + "     ";
+  text += text::NumberText(record.Score(4), kScoreWidth) + "     ";
+  text += text::PadOrTruncate(record.TotalText(), 5);
   text += "      ";
-  text += PadOrTruncate(record.HomeClub(), 26);
+  text += text::PadOrTruncate(record.HomeClub(), 26);
   return text;
 }
 
@@ -50,7 +50,7 @@ void BuildBrowserRow(browser::BrowserRow& row, int, std::span<std::uint8_t> reco
     row.text = text.substr(0, browser::kMaxRowText);
     return;
   }
-  ParticipantRecord participant;
+  club::ParticipantRecord participant;
   std::copy_n(record.begin(), std::min(record.size(), participant.Bytes().size()),
               participant.Bytes().begin());
   row.text = BrowserRowText(participant).substr(0, browser::kMaxRowText);

@@ -1,11 +1,12 @@
+// Tests of the main list's rows: their columns, the locked row, painting and its cache.
 #include "app/browser_rows.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "app/club_test_support.h"
-#include "app/colours.h"
+#include "app/app_test_support.h"
+#include "app/dialogue.h"
 #include "console/scripted_console.h"
 
 namespace app {
@@ -24,20 +25,18 @@ class BrowserRowsTest : public ::testing::Test {
     record_ = MakeRecord(e);
     browser::BrowserRow row;
     row.ref = ref;
-    BuildBrowserRow(row, 1, record_.Bytes(), kParticipantSize);
+    BuildBrowserRow(row, 1, record_.Bytes(), club::kParticipantSize);
     return row;
   }
-  std::string Cells(int row, int from, int count) const {
-    return script_.RowText(row).substr(static_cast<std::size_t>(from - 1), static_cast<std::size_t>(count));
-  }
+  std::string Cells(int row, int from, int count) const { return testing::Cells(script_, row, from, count); }
 
   console::ScriptedConsole script_;
-  ParticipantRecord record_;
+  club::ParticipantRecord record_;
 };
 
 TEST_F(BrowserRowsTest, RowTextPutsEveryFieldInItsColumns) {
   const std::string text = BrowserRowText(
-      MakeRecord({"SMITH", "JOHN", 2, {100, 7, 500, 0}, "RIDEAU BOWMEN"}));
+      MakeRecord({"SMITH", "JOHN", 0, 2, {100, 7, 500, 0}, "RIDEAU BOWMEN"}));
   ASSERT_EQ(text.size(), kRowTextLength);
   EXPECT_EQ(text,
             "SMITH, JOHN         BOWHUNTER    100       7     500         0       607      "
@@ -55,7 +54,7 @@ TEST_F(BrowserRowsTest, NamesAreTrimmedJoinedAndCutTo19Characters) {
       {"", "", ",                   "},
   };
   for (const Case& c : cases) {
-    ParticipantRecord r;
+    club::ParticipantRecord r;
     r.SetLastName(c.last);
     r.SetFirstName(c.first);
     EXPECT_EQ(BrowserRowText(r).substr(0, 20), c.shown) << c.last;
@@ -71,7 +70,7 @@ TEST_F(BrowserRowsTest, ALockedRowShowsStarsInsteadOfTheRecord) {
 }
 
 TEST_F(BrowserRowsTest, PaintingShowsTheRowAndForRowOneTheHeadingFromTheOffset) {
-  browser::BrowserRow first = Row({"ADAMS", "MARY", 1, {5}, "QUINTE"}, 1);
+  browser::BrowserRow first = Row({"ADAMS", "MARY", 0, 1, {5}, "QUINTE"}, 1);
   browser::BrowserRow second = Row({"SMITH", "JOHN"}, 2);
   std::uint16_t offset = 0;
   PaintBrowserRow(first, 1, 1, 4, false, offset);

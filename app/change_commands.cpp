@@ -1,13 +1,11 @@
+// F2 Add, Enter Modify and F3 Delete, and the store calls they make through the retry
+// protocol.
 #include "app/change_commands.h"
 
-#include "app/app_state.h"
 #include "app/dialogue.h"
-#include "app/header_line.h"
-#include "app/lock_retry.h"
-#include "app/participant.h"
 #include "app/participant_form.h"
-#include "app/participant_store.h"
-#include "app/store_retrying.h"
+#include "club/participant.h"
+#include "club/participant_store.h"
 
 namespace app {
 namespace {
@@ -25,16 +23,16 @@ bool HaveCurrentRecord() { return State().current_ref > 0; }
 void AddParticipant(Fileblock* fileblock) {
   AppState& state = State();
   ShowHeaderLine(" New Entry ");
-  ParticipantRecord entered;
-  ClearParticipant(entered);
+  club::ParticipantRecord entered;
+  club::ClearParticipant(entered);
   for (;;) {
     if (!EditParticipant(entered, true, "Add Record", 0)) return;
-    const ParticipantKeys keys = KeysOf(entered);
+    const club::ParticipantKeys keys = club::KeysOf(entered);
     FileblockLock lock;
     if (!lock.held()) return;
 
     bool taken = false;
-    if (!Retrying([&] { taken = NameTaken(fileblock, keys); })) return;
+    if (!Retrying([&] { taken = club::NameTaken(fileblock, keys); })) return;
     if (!IsamSuccess) {
       ShowIsamError(IsamError);
       return;
@@ -46,10 +44,11 @@ void AddParticipant(Fileblock* fileblock) {
     }
 
     // A failure part-way leaves what was already stored; the wrapper has said why.
-    const ParticipantProgress progress = InsertParticipant(fileblock, entered, keys, ReportingStep);
+    const club::ParticipantProgress progress =
+        club::InsertParticipant(fileblock, entered, keys, ReportingStep);
     if (progress.complete) {
       state.current_ref = progress.ref;
-      state.current_key = StoredKey(keys[state.key_number], state.key_number);
+      state.current_key = club::StoredKey(keys[state.key_number], state.key_number);
     }
     return;
   }
@@ -59,10 +58,10 @@ void ModifyParticipant(Fileblock* fileblock) {
   AppState& state = State();
   if (!HaveCurrentRecord()) return;
   ShowHeaderLine(" Modify ");
-  ParticipantRecord edited = state.current_record;
+  club::ParticipantRecord edited = state.current_record;
   for (;;) {
     const bool aborted = !EditParticipant(edited, true, "Modifying", state.current_ref);
-    bool unchanged = SameParticipant(state.current_record, edited);
+    bool unchanged = club::SameParticipant(state.current_record, edited);
     if (aborted && !unchanged) unchanged = AskYesNo("Ignore changes to record?", 'N');
     if (unchanged) {
       ShowTimedMessage("Files not changed.", kUnchangedMs);
@@ -71,10 +70,11 @@ void ModifyParticipant(Fileblock* fileblock) {
 
     FileblockLock lock;
     if (!lock.held()) return;
-    const ParticipantKeys old_keys = KeysOf(state.current_record);
-    const ParticipantKeys new_keys = KeysOf(edited);
-    if (new_keys[kKeyLastName] != old_keys[kKeyLastName]) {
-      const bool taken = IndexHasEntry(fileblock, kKeyLastName, state.current_ref, new_keys[kKeyLastName]);
+    const club::ParticipantKeys old_keys = club::KeysOf(state.current_record);
+    const club::ParticipantKeys new_keys = club::KeysOf(edited);
+    if (new_keys[club::kKeyLastName] != old_keys[club::kKeyLastName]) {
+      const bool taken =
+          IndexHasEntry(fileblock, club::kKeyLastName, state.current_ref, new_keys[club::kKeyLastName]);
       if (!IsamSuccess) {
         ShowIsamError(IsamError);
         return;
@@ -88,7 +88,7 @@ void ModifyParticipant(Fileblock* fileblock) {
 
     // Under the lock: the record as it is on disk now must still be the one the
     // operator started from, or another change came in between.
-    ParticipantRecord on_disk;
+    club::ParticipantRecord on_disk;
     RecordRead(fileblock, state.current_ref, on_disk.Bytes());
     if (!IsamSuccess) {
       lock.Release();
@@ -100,7 +100,7 @@ void ModifyParticipant(Fileblock* fileblock) {
       ShowTimedMessage("The record has been erased in the meantime.", kMeantimeMs);
       return;
     }
-    if (!SameParticipant(on_disk, state.current_record)) {
+    if (!club::SameParticipant(on_disk, state.current_record)) {
       lock.Release();
       ShowTimedMessage("The record has been changed in the meantime.", kMeantimeMs);
       state.current_record = on_disk;
@@ -108,7 +108,7 @@ void ModifyParticipant(Fileblock* fileblock) {
     }
 
     bool ok = RewriteRecordRetrying(fileblock, edited, state.current_ref);
-    for (int n = 1; ok && n <= kParticipantKeyCount; ++n) {
+    for (int n = 1; ok && n <= club::kParticipantKeyCount; ++n) {
       if (new_keys[n] == old_keys[n]) continue;
       ok = ReplaceKeyRetrying(fileblock, old_keys[n], new_keys[n], state.current_ref, n);
     }
@@ -116,7 +116,7 @@ void ModifyParticipant(Fileblock* fileblock) {
     if (ok) {
       state.current_record = edited;
       // The entry now stands under its new key: the Browser looks for it there.
-      state.current_key = StoredKey(new_keys[state.key_number], state.key_number);
+      state.current_key = club::StoredKey(new_keys[state.key_number], state.key_number);
     }
     return;
   }
@@ -128,12 +128,57 @@ void DeleteParticipant(Fileblock* fileblock) {
   ShowHeaderLine(" Deleting ");
   ShowParticipant(state.current_record, "Deleting", state.current_ref);
   if (!AskYesNo("Should the record really be deleted?", 'N')) return;
-  const ParticipantKeys keys = KeysOf(state.current_record);
+  const club::ParticipantKeys keys = club::KeysOf(state.current_record);
   FileblockLock lock;
   if (!lock.held()) return;
-  const ParticipantProgress progress = RemoveParticipant(fileblock, state.current_ref, keys, ReportingStep);
+  const club::ParticipantProgress progress =
+      club::RemoveParticipant(fileblock, state.current_ref, keys, ReportingStep);
   // Said again after the failing step's own report (a lock given up made none).
   if (!progress.complete) ShowIsamError(IsamError);
+}
+
+// ---- Store calls through the retry protocol ----
+
+bool ReportingStep(const std::function<void()>& call) {
+  if (!Retrying(call)) return false;
+  if (IsamSuccess) return true;
+  ShowIsamError(IsamError);
+  return false;
+}
+
+bool RewriteRecordRetrying(Fileblock* fileblock, const club::ParticipantRecord& record, RecordRef ref) {
+  return ReportingStep([&] { RecordRewrite(fileblock, ref, record.Bytes()); });
+}
+
+bool InsertKeyRetrying(Fileblock* fileblock, std::string_view key, RecordRef ref, int key_number) {
+  const std::string stored = club::StoredKey(key, key_number);
+  return ReportingStep([&] { IndexInsert(fileblock, key_number, ref, stored); });
+}
+
+bool RemoveKeyRetrying(Fileblock* fileblock, std::string_view key, RecordRef ref, int key_number) {
+  // Reversed once: a retry after a lock removes the same entry.
+  const std::string stored = club::StoredKey(key, key_number);
+  return ReportingStep([&] { IndexRemove(fileblock, key_number, ref, stored); });
+}
+
+bool ReplaceKeyRetrying(Fileblock* fileblock, std::string_view old_key, std::string_view new_key,
+                        RecordRef ref, int key_number) {
+  return RemoveKeyRetrying(fileblock, old_key, ref, key_number) &&
+         InsertKeyRetrying(fileblock, new_key, ref, key_number);
+}
+
+bool LockFileblockRetrying() {
+  for (;;) {
+    StoreLockAll();
+    if (IsamSuccess) return true;
+    if (!AskYesNo("The file is presently in use. Try again?", 'Y')) return false;
+  }
+}
+
+void FileblockLock::Release() {
+  if (!held_) return;
+  held_ = false;
+  StoreUnlockAll();
 }
 
 }  // namespace app

@@ -3,7 +3,7 @@
 //
 // Each runs the participant form (participant_form.h; DefineParticipantForm must have
 // run), holds the record store's write lock of the whole fileblock around its change
-// (store_retrying.h), keeps the five indexes in step with the data record and keeps a
+// (FileblockLock, below), keeps the five indexes in step with the data record and keeps a
 // second participant of the same name (index 1) out. Store calls go through the retry
 // protocol; a failure is shown with ShowIsamError and ends the command, leaving the
 // steps already done in place (Rebuild mends the indexes). They draw on the current
@@ -13,6 +13,10 @@
 // The fileblock must be the open participant fileblock.
 #pragma once
 
+#include <functional>
+#include <string_view>
+
+#include "club/participant.h"
 #include "store/isam.h"
 
 namespace app {
@@ -34,5 +38,46 @@ void ModifyParticipant(Fileblock* fileblock);
 // F3. Expects current_record and current_ref as for Modify. Asks before deleting (default
 // No). current_ref keeps the deleted record's reference: the Browser re-positions from it.
 void DeleteParticipant(Fileblock* fileblock);
+
+// ---- Their store calls, through the retry protocol ----
+//
+// Every wrapper returns true when the call succeeded. False when the operator gave up at
+// "A lock prevents access. Try again?" (nothing more is said; AppState::lock_retry is
+// true) or when the call failed otherwise (the failure was shown with ShowIsamError).
+// IsamError is left as the failing call set it. Keys are passed as ParticipantKey builds
+// them; the wrappers store key 2 through ReverseSortKey.
+
+// One store call through the retry protocol, its failure shown (a StoreStep,
+// club/participant_store.h).
+bool ReportingStep(const std::function<void()>& call);
+
+bool RewriteRecordRetrying(Fileblock* fileblock, const club::ParticipantRecord& record, RecordRef ref);
+bool InsertKeyRetrying(Fileblock* fileblock, std::string_view key, RecordRef ref, int key_number);
+bool RemoveKeyRetrying(Fileblock* fileblock, std::string_view key, RecordRef ref, int key_number);
+// RemoveKeyRetrying with the old key, then, when that succeeded, InsertKeyRetrying with
+// the new one; true only when both succeeded.
+bool ReplaceKeyRetrying(Fileblock* fileblock, std::string_view old_key, std::string_view new_key,
+                        RecordRef ref, int key_number);
+
+// The write lock of the open fileblocks (StoreLockAll), asked for again while it is
+// refused and "The file is presently in use. Try again?" [Y] is answered Yes. False
+// when the operator answers No. Every path that got the lock ends with StoreUnlockAll.
+bool LockFileblockRetrying();
+
+// Holds the lock from a successful LockFileblockRetrying until Release or the end of
+// the scope, whichever comes first.
+class FileblockLock {
+ public:
+  FileblockLock() : held_(LockFileblockRetrying()) {}
+  ~FileblockLock() { Release(); }
+  FileblockLock(const FileblockLock&) = delete;
+  FileblockLock& operator=(const FileblockLock&) = delete;
+
+  bool held() const { return held_; }
+  void Release();
+
+ private:
+  bool held_;
+};
 
 }  // namespace app

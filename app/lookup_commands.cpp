@@ -1,22 +1,19 @@
+// F4 Search, F5 next key order, F9 Status and F6 Filter, with the matching of
+// participants against an example and the Browser filter.
 #include "app/lookup_commands.h"
 
 #include <cstdint>
 #include <functional>
 #include <string>
 
-#include "app/app_state.h"
 #include "app/dialogue.h"
-#include "app/header_line.h"
-#include "app/lock_retry.h"
-#include "app/next_record_in_order.h"
-#include "app/participant.h"
-#include "app/participant_filter.h"
 #include "app/participant_form.h"
-#include "app/participant_match.h"
-#include "app/participant_store.h"
-#include "app/text_fit.h"
 #include "browser/browser_settings.h"
+#include "club/participant.h"
+#include "club/participant_store.h"
 #include "store/errors.h"
+#include "text/intl_case.h"
+#include "text/text_fit.h"
 
 namespace app {
 namespace {
@@ -25,15 +22,15 @@ constexpr std::string_view kNoMatch = "No matching record found";
 
 // The example matches, and while filtering the participant also passes the filter:
 // the search must not land on a participant the list does not show.
-bool Wanted(const ParticipantRecord& example, const ParticipantRecord& record) {
+bool Wanted(const club::ParticipantRecord& example, const club::ParticipantRecord& record) {
   if (!MatchesSearchForm(example, record)) return false;
   return !browser::BrowserFiltering() || PassesFilter(State().filter_record, record);
 }
 
-void MakeCurrent(RecordRef ref, const ParticipantRecord& record) {
+void MakeCurrent(RecordRef ref, const club::ParticipantRecord& record) {
   AppState& state = State();
   state.current_ref = ref;
-  state.current_key = StoredParticipantKey(record, state.key_number);
+  state.current_key = club::StoredParticipantKey(record, state.key_number);
 }
 
 // A count through the retry protocol; 0 when it fails. False when the operator gave up.
@@ -48,20 +45,20 @@ bool Count(const std::function<std::int32_t()>& call, std::int32_t& count) {
 void SearchParticipant(Fileblock* fileblock) {
   AppState& state = State();
   ShowHeaderLine(" Search Key ");
-  ParticipantRecord example;
-  ParticipantRecord found;
-  ClearParticipant(example);
-  ClearParticipant(found);
+  club::ParticipantRecord example;
+  club::ParticipantRecord found;
+  club::ClearParticipant(example);
+  club::ClearParticipant(found);
   if (!EditParticipant(example, false, "Search", 0)) return;
-  if (SameParticipant(example, found)) return;  // nothing entered
+  if (club::SameParticipant(example, found)) return;  // nothing entered
   ShowMessageLine("Searching... ");
 
   // Only participants of the example's class can match: start at the first of them.
   RecordRef ref = 0;
   std::string key;
   if (!Retrying([&] {
-        key = std::string(ClassName(example.Class()));
-        IndexSearch(fileblock, kKeyClass, ref, key);
+        key = std::string(club::ClassName(example.Class()));
+        IndexSearch(fileblock, club::kKeyClass, ref, key);
       })) {
     return;
   }
@@ -92,7 +89,7 @@ void SearchParticipant(Fileblock* fileblock) {
   const RecordRef first = state.current_ref;
   bool matched = false;
   do {
-    NextRecordInOrder(fileblock, kKeyClass, ref, key, found);
+    NextRecordInOrder(fileblock, club::kKeyClass, ref, key, found);
     if (!IsamSuccess) return;  // a failure or a lock given up: no message
     matched = Wanted(example, found);
   } while (!matched && ref != first);
@@ -106,8 +103,8 @@ void SearchParticipant(Fileblock* fileblock) {
 void NextKeyOrder() {
   AppState& state = State();
   state.key_number = static_cast<std::uint16_t>(
-      state.key_number >= 1 && state.key_number < kParticipantKeyCount ? state.key_number + 1 : 1);
-  state.current_key = StoredParticipantKey(state.current_record, state.key_number);
+      state.key_number >= 1 && state.key_number < club::kParticipantKeyCount ? state.key_number + 1 : 1);
+  state.current_key = club::StoredParticipantKey(state.current_record, state.key_number);
 }
 
 void ShowStatus(Fileblock* fileblock) {
@@ -117,11 +114,11 @@ void ShowStatus(Fileblock* fileblock) {
   std::int32_t entries = 0;
   if (!Count([&] { return RecordCount(fileblock); }, records)) return;
   if (!Count([&] { return DeletedRecordCount(fileblock); }, deleted)) return;
-  if (!Count([&] { return KeyCount(fileblock, kKeyLastName); }, entries)) return;
-  const std::string text = "Records:" + NumberText(entries) + ", Sections:" + NumberText(records) +
-                           ", Deleted:" + NumberText(deleted) + ", Mode:" +
-                           (State().save_mode_flag ? "Save" : "Normal") +
-                           ", Station:" + NumberText(static_cast<std::uint16_t>(Station));
+  if (!Count([&] { return KeyCount(fileblock, club::kKeyLastName); }, entries)) return;
+  const std::string text =
+      "Records:" + text::NumberText(entries) + ", Sections:" + text::NumberText(records) +
+      ", Deleted:" + text::NumberText(deleted) + ", Mode:" + (State().save_mode_flag ? "Save" : "Normal") +
+      ", Station:" + text::NumberText(static_cast<std::uint16_t>(Station));
   ShowNotice(text, true, false);
 }
 
@@ -130,16 +127,72 @@ void FilterCommand() {
     if (AskYesNo("Browser filtering enabled, do you wish to disable?", 'N')) SetFiltering(false);
     return;
   }
-  ParticipantRecord pattern;
-  ParticipantRecord cleared;
-  ClearParticipant(pattern);
-  ClearParticipant(cleared);
+  club::ParticipantRecord pattern;
+  club::ParticipantRecord cleared;
+  club::ClearParticipant(pattern);
+  club::ClearParticipant(cleared);
   const bool done = EditParticipant(pattern, false, "Filtering Info", 0);
   ShowMessageLine("");
-  if (!done || SameParticipant(pattern, cleared)) return;
+  if (!done || club::SameParticipant(pattern, cleared)) return;
   if (!AskYesNo("Enable filtering with this information?", 'Y')) return;
   State().filter_record = pattern;
   SetFiltering(true);
+}
+
+// ---- Matching ----
+
+namespace {
+
+// The fields both the search and the filter compare.
+bool SearchFieldsMatch(const club::ParticipantRecord& example, const club::ParticipantRecord& record) {
+  return StartsWithIgnoringCase(example.LastName(), record.LastName()) &&
+         StartsWithIgnoringCase(example.FirstName(), record.FirstName()) &&
+         StartsWithIgnoringCase(example.Address(), record.Address()) &&
+         StartsWithIgnoringCase(example.City(), record.City()) &&
+         StartsWithIgnoringCase(example.Province(), record.Province()) &&
+         StartsWithIgnoringCase(example.PostalCode(), record.PostalCode()) &&
+         StartsWithIgnoringCase(example.Telephone(), record.Telephone()) &&
+         StartsWithIgnoringCase(club::CategoryName(example.Category()),
+                                club::CategoryName(record.Category())) &&
+         StartsWithIgnoringCase(club::ClassName(example.Class()), club::ClassName(record.Class())) &&
+         StartsWithIgnoringCase(example.Company(), record.Company());
+}
+
+}  // namespace
+
+bool StartsWithIgnoringCase(std::string_view pattern, std::string_view text) {
+  if (pattern.empty()) return true;
+  if (pattern.size() > text.size()) return false;
+  return text::StUpCaseIntl(text.substr(0, pattern.size())) == text::StUpCaseIntl(pattern);
+}
+
+bool MatchesSearchForm(const club::ParticipantRecord& example, const club::ParticipantRecord& record) {
+  return record.Status() == 0 && SearchFieldsMatch(example, record);
+}
+
+bool PassesFilter(const club::ParticipantRecord& filter, const club::ParticipantRecord& record) {
+  return SearchFieldsMatch(filter, record) && StartsWithIgnoringCase(filter.HomeClub(), record.HomeClub());
+}
+
+// ---- The Browser filter ----
+
+bool FilterAccepts(Fileblock* fileblock, int /*key_number*/, RecordRef ref, const std::string& /*key*/) {
+  club::ParticipantRecord record;
+  RecordRead(fileblock, ref, record.Bytes());
+  return IsamSuccess && PassesFilter(State().filter_record, record);
+}
+
+void SetFiltering(bool on) {
+  browser::BrowserSettings& settings = browser::Settings();
+  if (on) {
+    browser::SetBrowserFilter(FilterAccepts);
+    settings.scroll_bar_on = false;
+    settings.keep_range_ends = false;
+  } else {
+    browser::ClearBrowserFilter();
+    settings.scroll_bar_on = true;
+    settings.keep_range_ends = !NetworkInUse();
+  }
 }
 
 }  // namespace app

@@ -5,7 +5,7 @@
 // Search and Filter run the participant form (participant_form.h; DefineParticipantForm
 // must have run) with its checks off, so that it takes patterns: an empty field matches
 // everything, a filled one every field that begins with it in either case
-// (participant_match.h). Store calls go through the retry protocol; giving up at a lock
+// (MatchesSearchForm, PassesFilter, below). Store calls go through the retry protocol; giving up at a lock
 // question ends the command. Everything is shown on the current console; the command
 // loop then calls Browse again, which finds its place from AppState::current_ref and
 // current_key.
@@ -13,6 +13,10 @@
 // The fileblock must be the open participant fileblock.
 #pragma once
 
+#include <string>
+#include <string_view>
+
+#include "club/participant.h"
 #include "store/isam.h"
 
 namespace app {
@@ -38,8 +42,46 @@ void ShowStatus(Fileblock* fileblock);
 // F6. While filtering: asks whether to switch it off (default No). Otherwise takes a
 // filter example in the form; when one was entered (Done, something other than the
 // cleared record) and "Enable filtering with this information?" is answered Yes, it
-// becomes filter_record and filtering is switched on (participant_filter.h). The
+// becomes filter_record and filtering is switched on (SetFiltering). The
 // command loop then puts the Browser's current row to 0.
 void FilterCommand();
+
+// ---- Matching participants against an example ----
+//
+// The search by example (F4) and the Browser filter (F6) fill a participant record with
+// patterns, and a record matches when each of its compared fields begins with the
+// pattern of the same field, letters compared without regard to case (code page 437,
+// accented letters included). An empty pattern matches everything. The category and
+// class of an example always name a value, so an example always selects one category
+// and one class. Pure functions; no state.
+
+// True when pattern is empty, or when text, upper-cased, begins with the upper-cased
+// pattern.
+bool StartsWithIgnoringCase(std::string_view pattern, std::string_view text);
+
+// The search: false unless the record is live (status 0); then every pattern of last
+// name, first name, address, city, province, postal code, telephone, category name,
+// class name and company must match. Home club, sponsored and the scores are not
+// compared.
+bool MatchesSearchForm(const club::ParticipantRecord& example, const club::ParticipantRecord& record);
+
+// The filter: the fields of the search and the home club. Sponsored and the scores are
+// not compared; neither is the status (the index lists live records).
+bool PassesFilter(const club::ParticipantRecord& filter, const club::ParticipantRecord& record);
+
+// ---- The Browser filter of the main list ----
+//
+// While it is on, the Browser shows only the participants that pass
+// AppState::filter_record (PassesFilter). FilterAccepts is the FilterProc the Browser
+// calls for every entry it steps on; it reads the entry's record into a buffer of its
+// own (no retry protocol: an unreadable record is passed over) and never touches the
+// application state but for reading the filter record.
+
+bool FilterAccepts(Fileblock* fileblock, int key_number, RecordRef ref, const std::string& key);
+
+// On: FilterAccepts becomes the Browser's filter, and the scroll bar and the range ends
+// are switched off (each would step through the whole filtered index). Off: no filter,
+// the scroll bar on, the range ends kept unless the fileblock is shared.
+void SetFiltering(bool on);
 
 }  // namespace app

@@ -1,21 +1,27 @@
+// Tests of F4 Search, F5 next key, F9 Status and F6 Filter, and of matching by example.
 #include "app/lookup_commands.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
-#include "app/commands_test_fixture.h"
-#include "app/participant_filter.h"
+#include "app/app_test_support.h"
 #include "browser/browser_settings.h"
 
 namespace app {
 namespace {
 
 using namespace console;  // key words
+using testing::CommandsTest;
+using testing::Padded;
+using testing::Participant;
 using entry::Keys;
 
-const std::string kNoMatch = Line(" No matching record found. Press any key...");
+// ---- Search, next key, Status and Filter ----
+
+const std::string kNoMatch = Padded(" No matching record found. Press any key...");
 
 Keys Enters(int n, const Keys& then) {
   Keys keys;
@@ -65,7 +71,7 @@ TEST_F(LookupCommandsTest, ASearchScansTheClassIndexOnceForTheFirstMatch) {
     NewScript();
     lines_.clear();
     ResetState();
-    State().key_number = kKeyTotalScore;
+    State().key_number = club::kKeyTotalScore;
     if (c.filter_rideau) {
       State().filter_record = Participant("", "", "", 0, "RIDEAU");
       SetFiltering(true);
@@ -84,7 +90,7 @@ TEST_F(LookupCommandsTest, ASearchScansTheClassIndexOnceForTheFirstMatch) {
     EXPECT_EQ(lines_, c.notice ? std::vector<std::string>{kNoMatch} : std::vector<std::string>{}) << c.what;
     EXPECT_EQ(script().Tones(), c.notice ? std::vector<int>{700} : std::vector<int>{}) << c.what;
     if (c.current != 0) {
-      EXPECT_EQ(State().current_key, StoredParticipantKey(Read(c.current), kKeyTotalScore)) << c.what;
+      EXPECT_EQ(State().current_key, club::StoredParticipantKey(Read(c.current), club::kKeyTotalScore)) << c.what;
     }
   }
 }
@@ -99,7 +105,7 @@ TEST_F(LookupCommandsTest, ALockGivenUpDuringASearchEndsItWithoutAMessage) {
     ResetState();
     // Browsing in Class order: the search's positioning of the browsed index (whose
     // outcome is not looked at) then reads nothing.
-    State().key_number = kKeyClass;
+    State().key_number = club::kKeyClass;
     Reopen();
     Type({"zz"});
     script().Then(arm);
@@ -118,7 +124,7 @@ TEST_F(LookupCommandsTest, ALockGivenUpDuringASearchEndsItWithoutAMessage) {
     Answer('n');
     SearchParticipant(fb_);
     files_->ClearFaults();
-    EXPECT_EQ(lines_, std::vector<std::string>{Line("A lock prevents access. Try again? [Y]")}) << n;
+    EXPECT_EQ(lines_, std::vector<std::string>{Padded("A lock prevents access. Try again? [Y]")}) << n;
     EXPECT_TRUE(State().current_ref == 0 || State().current_ref == 1) << n << ": " << State().current_ref;
   }
 }
@@ -128,12 +134,12 @@ TEST_F(LookupCommandsTest, NextKeyOrderFiveTimesComesBackWithTheBrowserOnTheSame
   Seed(Participant("BETA", "B", "OTTAWA", 0, "RIDEAU", 200));
   const RecordRef ref = Seed(Participant("GAMMA", "C", "KINGSTON", 1, "LIMESTONE", 100));
   MakeCurrent(ref);
-  const ParticipantRecord record = State().current_record;
+  const club::ParticipantRecord record = State().current_record;
   std::vector<int> orders;
   for (int i = 0; i < 5; ++i) {
     NextKeyOrder();
     orders.push_back(State().key_number);
-    EXPECT_EQ(State().current_key, StoredParticipantKey(record, State().key_number));
+    EXPECT_EQ(State().current_key, club::StoredParticipantKey(record, State().key_number));
     // The Browser opens on the same participant in every order, Total Score included,
     // and hands it back for the next command.
     const Shown shown = BrowseOnce();
@@ -141,7 +147,7 @@ TEST_F(LookupCommandsTest, NextKeyOrderFiveTimesComesBackWithTheBrowserOnTheSame
     MakeCurrent(shown.ref);
   }
   EXPECT_EQ(orders, (std::vector<int>{2, 3, 4, 5, 1}));
-  EXPECT_TRUE(SameParticipant(State().current_record, record));
+  EXPECT_TRUE(club::SameParticipant(State().current_record, record));
 }
 
 TEST_F(LookupCommandsTest, StatusShowsTheCountsAndTheMode) {
@@ -155,27 +161,28 @@ TEST_F(LookupCommandsTest, StatusShowsTheCountsAndTheMode) {
     return lines_;
   };
   EXPECT_EQ(status(fb_),
-            std::vector<std::string>{Line(" Records:0, Sections:0, Deleted:0, Mode:Normal, Station:0. Press any key...")});
+            std::vector<std::string>{Padded(" Records:0, Sections:0, Deleted:0, Mode:Normal, Station:0. Press any key...")});
 
   Seed(Participant("ALPHA", "A"));
-  const ParticipantRecord gone = Participant("BETA", "B");
+  const club::ParticipantRecord gone = Participant("BETA", "B");
   const RecordRef ref = Seed(gone);
   Seed(Participant("GAMMA", "C"));
-  EXPECT_TRUE(RemoveParticipant(fb_, ref, KeysOf(gone), PlainStep).complete);
+  EXPECT_TRUE(club::RemoveParticipant(fb_, ref, club::KeysOf(gone), club::PlainStep).complete);
   Reopen(true);
   EXPECT_EQ(status(fb_),
-            std::vector<std::string>{Line(" Records:2, Sections:2, Deleted:1, Mode:Save, Station:0. Press any key...")});
+            std::vector<std::string>{Padded(" Records:2, Sections:2, Deleted:1, Mode:Save, Station:0. Press any key...")});
 
   // Counts that cannot be had show as 0, without an error notice.
   EXPECT_EQ(status(nullptr),
-            std::vector<std::string>{Line(" Records:0, Sections:0, Deleted:0, Mode:Save, Station:0. Press any key...")});
+            std::vector<std::string>{Padded(" Records:0, Sections:0, Deleted:0, Mode:Save, Station:0. Press any key...")});
 }
 
 class FilterCommandTest : public LookupCommandsTest {
  protected:
-  FilterCommandTest() {
+  void SetUp() override {
+    LookupCommandsTest::SetUp();
     auto seed = [this](const char* last, const char* province, int category) {
-      ParticipantRecord r = Participant(last, "X", "", 0, "", 0, category);
+      club::ParticipantRecord r = Participant(last, "X", "", 0, "", 0, category);
       r.SetProvince(province);
       return Seed(r);
     };
@@ -191,7 +198,7 @@ TEST_F(FilterCommandTest, FilteringOnShowsOnlyWhatPassesAndOffShowsEverythingAga
   Type(Enters(4, {"ab", kKeyCtrlEnter}));  // Prov.
   Answer(kKeyEnter);
   FilterCommand();
-  EXPECT_EQ(lines_, std::vector<std::string>{Line("Enable filtering with this information? [Y]")});
+  EXPECT_EQ(lines_, std::vector<std::string>{Padded("Enable filtering with this information? [Y]")});
   ASSERT_TRUE(browser::BrowserFiltering());
   EXPECT_EQ(State().filter_record.Province(), "AB");
   EXPECT_FALSE(browser::Settings().scroll_bar_on);
@@ -205,7 +212,7 @@ TEST_F(FilterCommandTest, FilteringOnShowsOnlyWhatPassesAndOffShowsEverythingAga
   EXPECT_TRUE(browser::BrowserFiltering());
   Answer('y');
   FilterCommand();
-  const std::string question = Line("Browser filtering enabled, do you wish to disable? [N]");
+  const std::string question = Padded("Browser filtering enabled, do you wish to disable? [N]");
   EXPECT_EQ(lines_, (std::vector<std::string>{question, question}));
   EXPECT_FALSE(browser::BrowserFiltering());
   EXPECT_TRUE(browser::Settings().scroll_bar_on);
@@ -241,6 +248,97 @@ TEST_F(FilterCommandTest, NothingIsSwitchedOnWithoutAnEntryDoneAndAYes) {
     EXPECT_EQ(lines_.size(), c.asked ? 1u : 0u) << c.what;
     EXPECT_EQ(script().RowText(25), std::string(80, ' ')) << c.what;
   }
+}
+
+// ---- Matching participants against an example ----
+
+TEST(StartsWithIgnoringCase, ComparesTheBeginningInEitherCase) {
+  struct Case {
+    const char* pattern;
+    const char* text;
+    bool result;
+  } cases[] = {
+      {"", "", true},           {"", "SMITH", true},         {"SM", "SMITH", true},
+      {"sm", "SMITH", true},    {"Sm", "smith", true},       {"SMITH", "SMITH", true},
+      {"SMITHS", "SMITH", false}, {"MI", "SMITH", false},    {"S", "", false},
+      {"\x82", "\x90TE", true},   // é against É
+      {"\x8A", "EVE", true},      // è has no capital of its own in code page 437: E
+      {"1-", "1-2", true},        {"AB ", "AB", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(StartsWithIgnoringCase(c.pattern, c.text), c.result) << c.pattern << " / " << c.text;
+  }
+}
+
+club::ParticipantRecord Sample() {
+  club::ParticipantRecord r;
+  r.SetLastName("SMITH");
+  r.SetFirstName("JOHN");
+  r.SetAddress("12 MAIN ST.");
+  r.SetCity("KINGSTON");
+  r.SetProvince("ON");
+  r.SetPostalCode("K7L-3N6");
+  r.SetTelephone("613-555-1234");
+  r.SetHomeClub("RIDEAU BOWMEN");
+  r.SetCompany("ACME");
+  r.SetCategory(3);  // MEN
+  r.SetClass(2);     // BOWHUNTER
+  r.SetSponsored(true);
+  r.SetScore(1, 120);
+  r.SetTotalScore(120);
+  return r;
+}
+
+// An example of MEN / BOWHUNTER (an example always names a category and a class).
+club::ParticipantRecord Example(const std::function<void(club::ParticipantRecord&)>& fill) {
+  club::ParticipantRecord e;
+  e.SetCategory(3);
+  e.SetClass(2);
+  if (fill) fill(e);
+  return e;
+}
+
+TEST(ParticipantMatch, EachComparedFieldMustBeginWithItsPattern) {
+  struct Case {
+    const char* what;
+    std::function<void(club::ParticipantRecord&)> fill;
+    bool search;
+    bool filter;
+  } cases[] = {
+      {"only the choices", nullptr, true, true},
+      {"last name in lower case", [](club::ParticipantRecord& e) { e.SetLastName("sm"); }, true, true},
+      {"last name elsewhere", [](club::ParticipantRecord& e) { e.SetLastName("MITH"); }, false, false},
+      {"first name", [](club::ParticipantRecord& e) { e.SetFirstName("jo"); }, true, true},
+      {"address", [](club::ParticipantRecord& e) { e.SetAddress("13"); }, false, false},
+      {"city", [](club::ParticipantRecord& e) { e.SetCity("Kin"); }, true, true},
+      {"province", [](club::ParticipantRecord& e) { e.SetProvince("Ab"); }, false, false},
+      {"postal code", [](club::ParticipantRecord& e) { e.SetPostalCode("K7L"); }, true, true},
+      {"telephone", [](club::ParticipantRecord& e) { e.SetTelephone("416"); }, false, false},
+      {"company", [](club::ParticipantRecord& e) { e.SetCompany("acme"); }, true, true},
+      {"another category", [](club::ParticipantRecord& e) { e.SetCategory(0); }, false, false},
+      {"another class", [](club::ParticipantRecord& e) { e.SetClass(3); }, false, false},
+      {"home club: the filter only", [](club::ParticipantRecord& e) { e.SetHomeClub("QUINTE"); }, true, false},
+      {"home club that matches", [](club::ParticipantRecord& e) { e.SetHomeClub("rideau"); }, true, true},
+      {"sponsored and scores are never compared",
+       [](club::ParticipantRecord& e) {
+         e.SetSponsored(false);
+         e.SetScore(1, 7);
+         e.SetTotalScore(7);
+       },
+       true, true},
+  };
+  const club::ParticipantRecord record = Sample();
+  for (const Case& c : cases) {
+    const club::ParticipantRecord e = Example(c.fill);
+    EXPECT_EQ(MatchesSearchForm(e, record), c.search) << c.what;
+    EXPECT_EQ(PassesFilter(e, record), c.filter) << c.what;
+  }
+}
+
+TEST(ParticipantMatch, TheSearchPassesOverARecordThatIsNotLive) {
+  club::ParticipantRecord record = Sample();
+  record.SetStatus(-1);
+  EXPECT_FALSE(MatchesSearchForm(Example(nullptr), record));
 }
 
 }  // namespace

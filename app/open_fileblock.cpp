@@ -1,25 +1,22 @@
+// Opening the participant fileblock, its repairs and rebuild, and the F10 command.
 #include "app/open_fileblock.h"
 
-#include "app/app_state.h"
 #include "app/dialogue.h"
-#include "app/screen_layout.h"
-#include "app/text_fit.h"
 #include "console/console.h"
 #include "store/errors.h"
+#include "text/text_fit.h"
 
 namespace app {
 namespace {
-
-constexpr int kCountWidth = 6;
 
 // Locks the club's files as they now exist (a data file just created or rebuilt is a
 // new file, locked here too). A refusal is told in a notice.
 bool HoldClubLock() {
   ClubFiles& club = Club();
-  const ClubLock::Outcome outcome =
+  const club::ClubLock::Outcome outcome =
       club.lock.held() ? club.lock.Refresh() : club.lock.Acquire(club.name);
-  if (outcome == ClubLock::Outcome::kHeld) return true;
-  ShowNotice(outcome == ClubLock::Outcome::kInUse ? std::string(kFilesInUse) : club.lock.message(),
+  if (outcome == club::ClubLock::Outcome::kHeld) return true;
+  ShowNotice(outcome == club::ClubLock::Outcome::kInUse ? std::string(kFilesInUse) : club.lock.message(),
              true, true);
   return false;
 }
@@ -40,9 +37,9 @@ bool OfferRepair(int error) {
       return true;
     }
     if (!AskYesNo("Data file does not exist. Create new?", 'Y')) return false;
-    return CreateParticipantFileblock(club.name);
+    return club::CreateParticipantFileblock(club.name);
   }
-  if (!AskYesNo("Data error " + NumberText(error) + ". Attempt rebuild?", 'Y')) return false;
+  if (!AskYesNo("Data error " + text::NumberText(error) + ". Attempt rebuild?", 'Y')) return false;
   RebuildParticipantFileblock();
   return true;
 }
@@ -50,9 +47,9 @@ bool OfferRepair(int error) {
 // Whether the open fileblock has exactly the five participant indexes: the fifth
 // answers, a sixth is refused as a key number beyond the index count.
 bool HasParticipantIndexes(Fileblock* fileblock) {
-  KeyCount(fileblock, kParticipantKeyCount);
+  KeyCount(fileblock, club::kParticipantKeyCount);
   if (!IsamSuccess) return false;
-  KeyCount(fileblock, kParticipantKeyCount + 1);
+  KeyCount(fileblock, club::kParticipantKeyCount + 1);
   return IsamError == store::kErrBadKeyNumber;
 }
 
@@ -63,7 +60,7 @@ bool HasParticipantIndexes(Fileblock* fileblock) {
 // from the records read in their true length.
 bool HasParticipantLayout(Fileblock*& fileblock) {
   int error = 0;
-  if (RecordLength(fileblock) != kParticipantSize) {
+  if (RecordLength(fileblock) != club::kParticipantSize) {
     error = store::kErrRecordTooShort;
   } else if (!HasParticipantIndexes(fileblock)) {
     error = store::kErrHeaderIndexCount;
@@ -94,7 +91,7 @@ bool OpenParticipantFileblock() {
 }
 
 void SetAutoRepositionForAllKeys(Fileblock* fileblock) {
-  for (int key = 1; key <= kParticipantKeyCount; ++key) SetAutoReposition(fileblock, key, true);
+  for (int key = 1; key <= club::kParticipantKeyCount; ++key) SetAutoReposition(fileblock, key, true);
 }
 
 bool RebuildParticipantFileblock() {
@@ -105,18 +102,14 @@ bool RebuildParticipantFileblock() {
                                      std::span<const std::uint8_t>) {
     if (!relocked) {
       relocked = true;
-      if (Club().lock.Refresh() != ClubLock::Outcome::kHeld) {
+      if (Club().lock.Refresh() != club::ClubLock::Outcome::kHeld) {
         IsamSuccess = false;  // stops the rebuild; the save file keeps every record
         return;
       }
     }
     ShowRebuildProgress(key_number, count, written);
   });
-  FileblockRebuild(Club().name, kParticipantSize, kParticipantKeyCount, kParticipantKeys,
-                   [](std::span<const std::uint8_t> record, int key_number) {
-                     return ParticipantKey(record, key_number);
-                   });
-  const bool success = IsamSuccess;
+  const bool success = club::RebuildParticipantFiles(Club().name);
   const std::int16_t error = IsamError;
   SetRebuildProgressProc({});  // the procedure above refers to this call's state
   IsamSuccess = success;
@@ -124,16 +117,8 @@ bool RebuildParticipantFileblock() {
   return success;
 }
 
-std::string RebuildProgressText(int key_number, std::int32_t records_read,
-                                std::int32_t records_written) {
-  const std::string text = "Working on key --> " + NumberText(key_number) +
-                           "   records read --> " + NumberText(records_read, kCountWidth) +
-                           "   written --> " + NumberText(records_written, kCountWidth);
-  return text.substr(0, kScreenWidth);
-}
-
 void ShowRebuildProgress(int key_number, std::int32_t records_read, std::int32_t records_written) {
-  ShowMessageLine(RebuildProgressText(key_number, records_read, records_written));
+  ShowMessageLine(club::RebuildProgressText(key_number, records_read, records_written));
   // Nothing waits for input during a rebuild, so the line is sent to the terminal here,
   // as often as the clock ticks rather than for every record.
   static std::uint32_t shown_tick = ~std::uint32_t{0};
@@ -142,6 +127,29 @@ void ShowRebuildProgress(int key_number, std::int32_t records_read, std::int32_t
     shown_tick = tick;
     console::UpdateScreen();
   }
+}
+
+// ---- F10 Rebuild ----
+
+bool RebuildCommand() {
+  ShowHeaderLine(" Rebuild ");
+  ShowMessageLine("Please wait... ");
+  FileblockClose(Club().fileblock);
+  if (!IsamSuccess) {
+    ShowIsamError(IsamError);
+    return false;
+  }
+  if (!RebuildParticipantFileblock()) {
+    ShowNotice("Unable to rebuild data files", true, true);
+    return false;
+  }
+  if (!OpenParticipantFileblock()) {
+    ShowIsamError(IsamError);
+    return false;
+  }
+  SetAutoRepositionForAllKeys(Club().fileblock);
+  ShowListFromTheStart();
+  return true;
 }
 
 }  // namespace app

@@ -1,9 +1,9 @@
 // The participant fileblock of the run: opening it, the repairs offered when that
-// fails, and its rebuild with the progress line.
+// fails, its rebuild with the progress line, and the F10 Rebuild command.
 //
 // ClubFiles holds the one fileblock handle of the program (null while it is closed)
-// and the club lock (club_lock.h), which the program holds from its first open to its
-// end so that archery-tool or a second program cannot work on the same files at once.
+// and the club lock (club/club_lock.h), which the program holds from its first open to
+// its end so that archery-tool or a second program cannot work on the same files at once.
 // The fileblock is named "Arch" in the working directory; tests name one elsewhere.
 //
 // OpenParticipantFileblock asks the operator on the message line (dialogue.h):
@@ -15,23 +15,24 @@
 // gives up. Files that another program holds are refused with a notice before
 // anything is touched.
 //
-// The record store must be started; SaveModeFlag (app_state.h) chooses Save mode.
+// The record store must be started; AppState::save_mode_flag (dialogue.h) chooses Save
+// mode.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "app/club_lock.h"
-#include "app/participant.h"
+#include "club/club_lock.h"
+#include "club/participant.h"
 #include "store/isam.h"
 
 namespace app {
 
 struct ClubFiles {
-  std::string name = kParticipantFileblock;
+  std::string name = club::kParticipantFileblock;
   Fileblock* fileblock = nullptr;
-  ClubLock lock;
+  club::ClubLock lock;
 };
 
 // The one instance.
@@ -50,12 +51,21 @@ void SetAutoRepositionForAllKeys(Fileblock* fileblock);
 // participant keys, showing the progress on the message line. IsamSuccess afterwards.
 bool RebuildParticipantFileblock();
 
-// "Working on key --> k   records read --> nnnnnn   written --> nnnnnn", cut to 80.
-std::string RebuildProgressText(int key_number, std::int32_t records_read,
-                                std::int32_t records_written);
-
-// The rebuild's progress procedure: the text above on the message line, brought to
-// the terminal at most once a clock tick. Leaves IsamSuccess alone.
+// The rebuild's progress procedure: its line (club::RebuildProgressText) on the message
+// line, brought to the terminal at most once a clock tick. Leaves IsamSuccess alone.
 void ShowRebuildProgress(int key_number, std::int32_t records_read, std::int32_t records_written);
+
+// ---- F10 Rebuild ----
+//
+// Closes the fileblock, rebuilds it from its data records and opens it
+// again, then shows the Last Name order from its first participant.
+//
+// Between the close and the new open nothing else runs; a failure there cannot leave
+// the command loop with a closed fileblock, so it ends the program: the close fails
+// (IsamError notice), the rebuild fails ("Unable to rebuild data files"), or the open
+// fails (IsamError notice). The fileblock must be open.
+
+// True when the fileblock is open again; false when the program must end.
+bool RebuildCommand();
 
 }  // namespace app

@@ -1,3 +1,5 @@
+// Tests of opening the club's fileblock: the repairs offered, Save mode, the lock against
+// other programs and the rebuild.
 #include "app/open_fileblock.h"
 
 #include <gtest/gtest.h>
@@ -7,13 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
-#include "app/club_test_support.h"
-#include "app/colours.h"
-#include "app/text_fit.h"
+#include "app/app_test_support.h"
+#include "app/dialogue.h"
+#include "club/club_test_support.h"
 #include "console/scripted_console.h"
 #include "testing/store_session.h"
-#include "testing/temp_dir.h"
 
 namespace app {
 namespace {
@@ -24,12 +24,12 @@ using testing_support::FileBytes;
 using testing_support::WriteFileBytes;
 
 const std::vector<Entrant> kThree = {
-    {"SMITH", "JOHN", 1, {100, 200}, "RIDEAU BOWMEN"},
-    {"ADAMS", "MARY", 0, {300}, "QUINTE"},
-    {"BROWN", "ED", 3, {50}, "QUINTE"},
+    {"SMITH", "JOHN", 0, 1, {100, 200}, "RIDEAU BOWMEN"},
+    {"ADAMS", "MARY", 0, 0, {300}, "QUINTE"},
+    {"BROWN", "ED", 0, 3, {50}, "QUINTE"},
 };
 
-class OpenFileblockTest : public ::testing::Test {
+class OpenFileblockTest : public testing::ClubFolderTest {
  public:
   OpenFileblockTest() {
     SetColours(kColourTextSet);
@@ -43,21 +43,10 @@ class OpenFileblockTest : public ::testing::Test {
     StopRecordStore();
   }
 
-  std::string File(const std::string& name) const { return dir_.File(name); }
-  bool Exists(const std::string& name) const { return std::filesystem::exists(File(name)); }
-  std::vector<std::string> Names() const {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
-      names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-  // Checks that the question is on the message line, then answers it (after the
-  // question has thrown away the keys typed ahead).
+  // Checks that the question is on the message line, then answers it.
   void Answer(const std::string& question, KeyWord key) {
-    script_.Then([this, question] { EXPECT_EQ(TrimRight(script_.RowText(25)), question); });
-    script_.Wait(20).Key(key);
+    script_.Then([this, question] { EXPECT_EQ(testing::MessageText(script_), question); });
+    testing::AnswerLater(script_, {key});
   }
   // The participants in index 1 order, by last name.
   std::vector<std::string> LastNames() {
@@ -66,7 +55,7 @@ class OpenFileblockTest : public ::testing::Test {
     std::string key;
     IndexSearch(Club().fileblock, 1, ref, key);
     while (IsamSuccess) {
-      ParticipantRecord r;
+      club::ParticipantRecord r;
       RecordRead(Club().fileblock, ref, r.Bytes());
       names.push_back(r.LastName());
       IndexNext(Club().fileblock, 1, ref, key);
@@ -91,7 +80,6 @@ class OpenFileblockTest : public ::testing::Test {
     WriteFileBytes(File("Arch.DAT"), data);
   }
 
-  testing_support::TempDir dir_;
   ScriptedConsole script_;
 };
 
@@ -111,26 +99,26 @@ TEST_F(OpenFileblockTest, EachFailureOffersItsRepairAndNoGivesUp) {
        "Data file does not exist. Create new? [Y]", kKeyEnter, true, {"Arch.DAT", "Arch.IX"}, {}},
       {"unclean, Yes rebuilds",
        [](OpenFileblockTest& t) {
-         testing::MakeClub(t.File("Arch"), kThree, {3});
+         club::testing::MakeClub(t.File("Arch"), kThree, {3});
          t.MarkUnclean();
        },
        "Index file defective. Rebuild it? [Y]", 'y', true, {"Arch.DAT", "Arch.IX"}, {"ADAMS", "SMITH"}},
       {"unclean, No",
        [](OpenFileblockTest& t) {
-         testing::MakeClub(t.File("Arch"), kThree);
+         club::testing::MakeClub(t.File("Arch"), kThree);
          t.MarkUnclean();
        },
        "Index file defective. Rebuild it? [Y]", 'N', false, {"Arch.DAT", "Arch.IX"}, {}},
       {"index file missing",
        [](OpenFileblockTest& t) {
-         testing::MakeClub(t.File("Arch"), kThree);
+         club::testing::MakeClub(t.File("Arch"), kThree);
          std::filesystem::remove(t.File("Arch.IX"));
        },
        "Index file defective. Rebuild it? [Y]", kKeyEnter, true, {"Arch.DAT", "Arch.IX"},
        {"ADAMS", "BROWN", "SMITH"}},
       {"only the save file of a rebuild",
        [](OpenFileblockTest& t) {
-         testing::MakeClub(t.File("Arch"), kThree);
+         club::testing::MakeClub(t.File("Arch"), kThree);
          std::filesystem::rename(t.File("Arch.DAT"), t.File("Arch.SAV"));
          std::filesystem::remove(t.File("Arch.IX"));
        },
@@ -138,13 +126,13 @@ TEST_F(OpenFileblockTest, EachFailureOffersItsRepairAndNoGivesUp) {
        {"ADAMS", "BROWN", "SMITH"}},
       {"only the save file, No",
        [](OpenFileblockTest& t) {
-         testing::MakeClub(t.File("Arch"), kThree);
+         club::testing::MakeClub(t.File("Arch"), kThree);
          std::filesystem::rename(t.File("Arch.DAT"), t.File("Arch.SAV"));
        },
        "Only data save file found. Rebuild fileblock? [Y]", 'n', false, {"Arch.IX", "Arch.SAV"}, {}},
       {"a damaged data header",
        [](OpenFileblockTest& t) {
-         testing::MakeClub(t.File("Arch"), kThree);
+         club::testing::MakeClub(t.File("Arch"), kThree);
          std::vector<std::uint8_t> data = FileBytes(t.File("Arch.DAT"));
          data[16] = 101;  // more indexes than a fileblock may have
          WriteFileBytes(t.File("Arch.DAT"), data);
@@ -153,7 +141,7 @@ TEST_F(OpenFileblockTest, EachFailureOffersItsRepairAndNoGivesUp) {
        {"ADAMS", "BROWN", "SMITH"}},
       {"a damaged data header, No",
        [](OpenFileblockTest& t) {
-         testing::MakeClub(t.File("Arch"), kThree);
+         club::testing::MakeClub(t.File("Arch"), kThree);
          std::vector<std::uint8_t> data = FileBytes(t.File("Arch.DAT"));
          data[16] = 101;
          WriteFileBytes(t.File("Arch.DAT"), data);
@@ -161,27 +149,27 @@ TEST_F(OpenFileblockTest, EachFailureOffersItsRepairAndNoGivesUp) {
        "Data error 10060. Attempt rebuild? [Y]", 'n', false, {"Arch.DAT", "Arch.IX"}, {}},
       {"a header with another record length, Yes reads the records in their own length",
        [](OpenFileblockTest& t) {
-         testing::MakeClub(t.File("Arch"), kThree);
+         club::testing::MakeClub(t.File("Arch"), kThree);
          t.SetHeaderRecordLength(50);
        },
        "Data error 10020. Attempt rebuild? [Y]", 'Y', true, {"Arch.DAT", "Arch.IX"},
        {"ADAMS", "BROWN", "SMITH"}},
       {"a header with another record length, No",
        [](OpenFileblockTest& t) {
-         testing::MakeClub(t.File("Arch"), kThree);
+         club::testing::MakeClub(t.File("Arch"), kThree);
          t.SetHeaderRecordLength(200);
        },
        "Data error 10020. Attempt rebuild? [Y]", 'n', false, {"Arch.DAT", "Arch.IX"}, {}},
       {"a header with fewer indexes than five",
        [](OpenFileblockTest& t) {
-         testing::MakeClub(t.File("Arch"), kThree);
+         club::testing::MakeClub(t.File("Arch"), kThree);
          t.SetHeaderIndexCount(3);
        },
        "Data error 10060. Attempt rebuild? [Y]", 'Y', true, {"Arch.DAT", "Arch.IX"},
        {"ADAMS", "BROWN", "SMITH"}},
       {"a header with fewer indexes than five, No",
        [](OpenFileblockTest& t) {
-         testing::MakeClub(t.File("Arch"), kThree);
+         club::testing::MakeClub(t.File("Arch"), kThree);
          t.SetHeaderIndexCount(4);
        },
        "Data error 10060. Attempt rebuild? [Y]", 'n', false, {"Arch.DAT", "Arch.IX"}, {}},
@@ -209,7 +197,7 @@ TEST_F(OpenFileblockTest, EachFailureOffersItsRepairAndNoGivesUp) {
 }
 
 TEST_F(OpenFileblockTest, AFileblockThatOpensAsksNothingAndSaveModeKeepsItsJournal) {
-  testing::MakeClub(File("Arch"), kThree);
+  club::testing::MakeClub(File("Arch"), kThree);
   StartRecordStore(0, 10000, 0);
   State().save_mode_flag = true;
   ASSERT_TRUE(OpenParticipantFileblock());
@@ -223,10 +211,10 @@ TEST_F(OpenFileblockTest, FilesHeldByAnotherProgramAreRefusedBeforeAnythingIsTou
     const char* what;
     std::function<void(OpenFileblockTest&)> setup;
   } cases[] = {
-      {"the data file", [](OpenFileblockTest& t) { testing::MakeClub(t.File("Arch"), kThree); }},
+      {"the data file", [](OpenFileblockTest& t) { club::testing::MakeClub(t.File("Arch"), kThree); }},
       {"the save file of a rebuild",
        [](OpenFileblockTest& t) {
-         testing::MakeClub(t.File("Arch"), kThree);
+         club::testing::MakeClub(t.File("Arch"), kThree);
          std::filesystem::rename(t.File("Arch.DAT"), t.File("Arch.SAV"));
        }},
   };
@@ -235,11 +223,11 @@ TEST_F(OpenFileblockTest, FilesHeldByAnotherProgramAreRefusedBeforeAnythingIsTou
     for (const std::string& name : Names()) std::filesystem::remove(File(name));
     c.setup(*this);
     const std::vector<std::string> names = Names();
-    ClubLock other;
-    ASSERT_EQ(other.Acquire(File("Arch")), ClubLock::Outcome::kHeld);
+    club::ClubLock other;
+    ASSERT_EQ(other.Acquire(File("Arch")), club::ClubLock::Outcome::kHeld);
     StartRecordStore(0, 10000, 0);
     script_.Then([this] {
-      EXPECT_EQ(TrimRight(script_.RowText(25)),
+      EXPECT_EQ(testing::MessageText(script_),
                 " The club's files are in use by another program. Press any key...");
     });
     script_.Key('x');
@@ -251,41 +239,25 @@ TEST_F(OpenFileblockTest, FilesHeldByAnotherProgramAreRefusedBeforeAnythingIsTou
 }
 
 TEST_F(OpenFileblockTest, ARebuiltFileblockIsLockedAgainstOtherPrograms) {
-  testing::MakeClub(File("Arch"), kThree);
+  club::testing::MakeClub(File("Arch"), kThree);
   MarkUnclean();
   StartRecordStore(0, 10000, 0);
   Answer("Index file defective. Rebuild it? [Y]", kKeyEnter);
   ASSERT_TRUE(OpenParticipantFileblock());
-  ClubLock other;
-  EXPECT_EQ(other.Acquire(File("Arch")), ClubLock::Outcome::kInUse);
+  club::ClubLock other;
+  EXPECT_EQ(other.Acquire(File("Arch")), club::ClubLock::Outcome::kInUse);
 }
 
 TEST_F(OpenFileblockTest, TheRebuildShowsItsProgressAndReportsItsSuccess) {
-  testing::MakeClub(File("Arch"), kThree, {2});
+  club::testing::MakeClub(File("Arch"), kThree, {2});
   StartRecordStore(0, 10000, 0);
   ASSERT_TRUE(RebuildParticipantFileblock());
   // The last report: index 5, RecordRef 2 of the two records left.
-  EXPECT_EQ(TrimRight(script_.RowText(25)),
+  EXPECT_EQ(testing::MessageText(script_),
             "Working on key --> 5   records read -->      2   written -->      2");
   std::filesystem::remove(File("Arch.DAT"));
   EXPECT_FALSE(RebuildParticipantFileblock());
   EXPECT_EQ(IsamError, 10410);
-}
-
-TEST(RebuildProgress, TextHoldsTheKeyAndTheCountsRightAligned) {
-  struct Case {
-    int key;
-    std::int32_t read;
-    std::int32_t written;
-    const char* text;
-  } cases[] = {
-      {3, 120, 118, "Working on key --> 3   records read -->    120   written -->    118"},
-      {0, 0, 0, "Working on key --> 0   records read -->      0   written -->      0"},
-      {1, 999999, 1000000, "Working on key --> 1   records read --> 999999   written --> 1000000"},
-      {65535, -2147483647 - 1, -2147483647 - 1,  // cut to 80 characters
-       "Working on key --> 65535   records read --> -2147483648   written --> -214748364"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(RebuildProgressText(c.key, c.read, c.written), c.text);
 }
 
 }  // namespace

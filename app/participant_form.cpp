@@ -1,20 +1,20 @@
+// The participant form: its definition, the procedures the entry engine calls back, and
+// the edit, show and window operations.
 #include "app/participant_form.h"
 
 #include <array>
 
-#include "app/colours.h"
 #include "app/dialogue.h"
-#include "app/participant_form_rules.h"
-#include "app/screen_layout.h"
-#include "app/text_fit.h"
+#include "club/participant_fields.h"
 #include "console/console.h"
 #include "entry/define_field.h"
 #include "entry/entry_command.h"
 #include "entry/entry_defaults.h"
 #include "entry/entry_draw.h"
-#include "entry/entry_errors.h"
 #include "entry/entry_field.h"
 #include "entry/run_entry_screen.h"
+#include "text/entry_errors.h"
+#include "text/text_fit.h"
 
 namespace app {
 namespace {
@@ -30,7 +30,7 @@ struct FormValues {
   std::array<std::int16_t, 4> scores{};
   std::int16_t total = 0;
 
-  void Load(const ParticipantRecord& r) {
+  void Load(const club::ParticipantRecord& r) {
     last_name = r.LastName();
     first_name = r.FirstName();
     address = r.Address();
@@ -49,9 +49,9 @@ struct FormValues {
 
   // The names' pictures are longer than the record keeps: what the record cannot
   // hold is cut (with checking on, the form refuses such a name before).
-  void Store(ParticipantRecord& r) const {
-    r.SetLastName(TrimRight(std::string_view(last_name).substr(0, kNameLength)));
-    r.SetFirstName(TrimRight(std::string_view(first_name).substr(0, kNameLength)));
+  void Store(club::ParticipantRecord& r) const {
+    r.SetLastName(text::TrimRight(std::string_view(last_name).substr(0, club::kNameLength)));
+    r.SetFirstName(text::TrimRight(std::string_view(first_name).substr(0, club::kNameLength)));
     r.SetAddress(address);
     r.SetCity(city);
     r.SetProvince(province);
@@ -69,7 +69,7 @@ struct FormValues {
 
 struct Form {
   entry::EntryScreen screen;
-  ParticipantRecord edit_buffer;  // the record being edited, status word included
+  club::ParticipantRecord edit_buffer;  // the record being edited, status word included
   FormValues values;
   bool skip_validation = false;  // search and filter patterns: every entry accepted
 };
@@ -116,7 +116,7 @@ void UpdateTotal(entry::EntryScreen& screen) {
 
 void EntryErrorHandler(entry::EntryScreen&, std::uint8_t code, std::string_view message) {
   ShowNotice(message, true, true);
-  if (code <= entry::kErrorOutOfRange) {  // the form's definition itself is wrong
+  if (code <= text::kErrorOutOfRange) {  // the form's definition itself is wrong
     console::UnderlineCursor();
     console::ClearScreen();
   }
@@ -127,9 +127,9 @@ void ConvertPictureTail(entry::EntryField& field, bool to_variable) {
   std::string* const* var = std::get_if<std::string*>(&field.variable);
   if (var == nullptr || *var == nullptr) return;
   if (to_variable) {
-    **var = TrimPictureTail(field.edit_text);
+    **var = club::TrimPictureTail(field.edit_text);
   } else {
-    field.edit_text = PictureTailIntoField(field.picture, field.width, **var);
+    field.edit_text = club::PictureTailIntoField(field.picture, field.width, **var);
   }
 }
 
@@ -141,7 +141,7 @@ entry::ValidateProc MaskCheck(std::string_view mask) {
 }
 
 bool TelephoneCheck(const entry::EntryField& field, std::uint8_t& code, std::string& message) {
-  return TheForm().skip_validation || TelephoneIsWhole(field.edit_text, code, message);
+  return TheForm().skip_validation || club::TelephoneIsWhole(field.edit_text, code, message);
 }
 
 // The names are typed through 20 positions but the record keeps 15 characters.
@@ -150,8 +150,8 @@ bool NameFits(const entry::EntryField& field, std::uint8_t& code, std::string& m
   const std::string_view text = field.edit_text;
   const std::size_t first = text.find_first_not_of(' ');
   const std::size_t length = first == std::string_view::npos ? 0 : text.find_last_not_of(' ') - first + 1;
-  if (length <= kNameLength) return true;
-  code = entry::kErrorRange;
+  if (length <= club::kNameLength) return true;
+  code = text::kErrorRange;
   message = kNameTooLong;
   return false;
 }
@@ -178,12 +178,12 @@ void StepChoice(std::uint8_t* value, std::uint16_t field, int step, std::string&
     v = v == 0 ? kLast : v - 1;
   }
   *value = static_cast<std::uint8_t>(v);
-  text = std::string(field == kFieldGender ? CategoryName(v) : ClassName(v));
+  text = std::string(field == kFieldGender ? club::CategoryName(v) : club::ClassName(v));
 }
 
 void DefineParticipantForm() {
   Form& f = TheForm();
-  ClearParticipant(f.edit_buffer);
+  club::ClearParticipant(f.edit_buffer);
   f.values.Load(f.edit_buffer);
   entry::EntryScreen& s = f.screen;
   entry::EntryScreenInit(s);
@@ -202,40 +202,40 @@ void DefineParticipantForm() {
   entry::EntryClearOnFirstKey(true);
 
   FormValues& v = f.values;
-  entry::DefinePictureField(s, "Last Name", 1, 2, kNamePicture, 1, 16, kNameLength, kFieldLastName,
-                            NameFits, &v.last_name);
-  entry::DefinePictureField(s, "First Name", 1, 40, kNamePicture, 1, 51, kNameLength, kFieldFirstName,
-                            NameFits, &v.first_name);
-  entry::DefinePictureField(s, "Address", 3, 2, kAddressPicture, 3, 18, 25, kFieldAddress,
-                            MaskCheck(kAddressPicture), &v.address);
-  entry::DefinePictureField(s, "City", 3, 45, kCityPicture, 3, 50, 15, kFieldCity,
-                            MaskCheck(kCityPicture), &v.city);
-  entry::DefinePictureField(s, "Prov.", 5, 2, kProvincePicture, 5, 18, 4, kFieldProvince,
-                            MaskCheck(kProvincePicture), &v.province);
-  entry::DefineConvertedField(s, "PostalCode", 5, 27, kPostalCodePicture, 5, 40, kPostalCodeWidth,
+  entry::DefinePictureField(s, "Last Name", 1, 2, club::kNamePicture, 1, 16, club::kNameLength,
+                            kFieldLastName, NameFits, &v.last_name);
+  entry::DefinePictureField(s, "First Name", 1, 40, club::kNamePicture, 1, 51, club::kNameLength,
+                            kFieldFirstName, NameFits, &v.first_name);
+  entry::DefinePictureField(s, "Address", 3, 2, club::kAddressPicture, 3, 18, 25, kFieldAddress,
+                            MaskCheck(club::kAddressPicture), &v.address);
+  entry::DefinePictureField(s, "City", 3, 45, club::kCityPicture, 3, 50, 15, kFieldCity,
+                            MaskCheck(club::kCityPicture), &v.city);
+  entry::DefinePictureField(s, "Prov.", 5, 2, club::kProvincePicture, 5, 18, 4, kFieldProvince,
+                            MaskCheck(club::kProvincePicture), &v.province);
+  entry::DefineConvertedField(s, "PostalCode", 5, 27, club::kPostalCodePicture, 5, 40, club::kPostalCodeWidth,
                               kFieldPostalCode, MaskCheck("A9A-A9A"), ConvertPictureTail, 0, 0,
                               &v.postal_code);
-  entry::DefineConvertedField(s, "Telephone", 5, 52, kTelephonePicture, 5, 62, kTelephoneWidth,
+  entry::DefineConvertedField(s, "Telephone", 5, 52, club::kTelephonePicture, 5, 62, club::kTelephoneWidth,
                               kFieldTelephone, TelephoneCheck, ConvertPictureTail, 0, 0, &v.telephone);
-  entry::DefinePictureField(s, "Home Club", 7, 2, kClubPicture, 7, 14, 26, kFieldHomeClub,
-                            MaskCheck(kClubPicture), &v.home_club);
+  entry::DefinePictureField(s, "Home Club", 7, 2, club::kClubPicture, 7, 14, 26, kFieldHomeClub,
+                            MaskCheck(club::kClubPicture), &v.home_club);
   entry::DefineChoiceField(s, "Gender", 9, 2, "XXXXXX", 9, 10, kFieldGender, 1, StepChoice, &v.category);
   entry::DefineChoiceField(s, "Class", 9, 22, "XXXXXXXXX", 9, 28, kFieldClass, 1, StepChoice,
                            &v.bow_class);
   entry::DefineBooleanField(s, "Sponsored", 9, 45, "", 9, 56, kFieldSponsored, &v.sponsored);
-  entry::DefinePictureField(s, "Company", 11, 2, kCompanyPicture, 11, 18, 26, kFieldCompany,
-                            MaskCheck(kCompanyPicture), &v.company);
+  entry::DefinePictureField(s, "Company", 11, 2, club::kCompanyPicture, 11, 18, 26, kFieldCompany,
+                            MaskCheck(club::kCompanyPicture), &v.company);
   constexpr std::array<std::uint16_t, 4> kScoreColumns = {4, 20, 36, 52};
   for (std::uint16_t i = 0; i < 4; ++i) {
     const std::string prompt = "Score " + std::to_string(i + 1);
-    entry::DefineNumberField(s, prompt, 13, kScoreColumns[i], kScorePicture, 13,
+    entry::DefineNumberField(s, prompt, 13, kScoreColumns[i], club::kScorePicture, 13,
                              static_cast<std::uint16_t>(kScoreColumns[i] + 9),
-                             static_cast<std::uint16_t>(kFieldScore1 + i), kScoreLow, kScoreHigh,
+                             static_cast<std::uint16_t>(kFieldScore1 + i), club::kScoreLow, club::kScoreHigh,
                              &v.scores[i]);
   }
   entry::EntryProtectFields(true);
-  entry::DefineNumberField(s, "Total Score ", 15, 28, kTotalPicture, 15, 40, kFieldTotal, kTotalLow,
-                           kTotalHigh, &v.total);
+  entry::DefineNumberField(s, "Total Score ", 15, 28, club::kTotalPicture, 15, 40, kFieldTotal,
+                           club::kTotalLow, club::kTotalHigh, &v.total);
   entry::EntryProtectFields(false);
 }
 
@@ -244,13 +244,13 @@ entry::EntryScreen& ParticipantForm() { return TheForm().screen; }
 void ShowEntryWindow(std::string_view title, RecordRef reference) {
   std::string framed = " ";
   framed += title;
-  if (reference != 0) framed += " Record # " + NumberText(reference);
+  if (reference != 0) framed += " Record # " + text::NumberText(reference);
   framed += ' ';
   console::DrawFrame(4, 5, 79, 21, HeaderColour(), HighlightColour(), framed, kMainFrame);
   entry::EntryScreenClear(TheForm().screen);
 }
 
-void ShowParticipant(const ParticipantRecord& record, std::string_view title, RecordRef reference) {
+void ShowParticipant(const club::ParticipantRecord& record, std::string_view title, RecordRef reference) {
   Form& f = TheForm();
   f.edit_buffer = record;
   f.values.Load(record);
@@ -258,7 +258,7 @@ void ShowParticipant(const ParticipantRecord& record, std::string_view title, Re
   entry::EntryScreenDraw(f.screen);
 }
 
-bool EditParticipant(ParticipantRecord& record, bool checking, std::string_view title,
+bool EditParticipant(club::ParticipantRecord& record, bool checking, std::string_view title,
                      RecordRef reference) {
   Form& f = TheForm();
   f.edit_buffer = record;
@@ -279,7 +279,7 @@ bool EditParticipant(ParticipantRecord& record, bool checking, std::string_view 
     // 0: the form has no field to edit (never defined); nothing can be edited.
   } while (result != entry::kDone && result != entry::kAbort && result != entry::kNoCommand);
   f.values.Store(f.edit_buffer);
-  f.edit_buffer.SetTotalText(TotalText(f.edit_buffer.TotalScore()));
+  f.edit_buffer.SetTotalText(club::TotalText(f.edit_buffer.TotalScore()));
   record = f.edit_buffer;
   ShowMessageLine("");
   return result == entry::kDone;

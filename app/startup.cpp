@@ -1,21 +1,198 @@
+// Start-up, the main menu, the command loop and the standard commands.
 #include "app/startup.h"
 
-#include "app/app_state.h"
+#include <array>
+#include <string>
+
 #include "app/browser_rows.h"
-#include "app/colours.h"
+#include "app/change_commands.h"
 #include "app/dialogue.h"
-#include "app/header_line.h"
-#include "app/main_menu.h"
+#include "app/lookup_commands.h"
 #include "app/open_fileblock.h"
 #include "app/participant_form.h"
+#include "app/printing.h"
 #include "browser/browse.h"
 #include "browser/browser_settings.h"
+#include "club/participant.h"
 #include "console/commands.h"
 #include "console/console.h"
+#include "console/keys.h"
 #include "entry/entry_defaults.h"
 #include "store/isam.h"
 
 namespace app {
+
+// ---- Main menu ----
+
+namespace {
+
+struct Binding {
+  std::uint8_t command;
+  console::KeyWord key;
+};
+
+constexpr std::array<Binding, 11> kBindings = {{
+    {kCommandNone, console::kKeyF1},
+    {kCommandAdd, console::kKeyF2},
+    {kCommandDelete, console::kKeyF3},
+    {kCommandSearch, console::kKeyF4},
+    {kCommandNextKey, console::kKeyF5},
+    {kCommandFilter, console::kKeyF6},
+    {kCommandPrint, console::kKeyF8},
+    {kCommandStatus, console::kKeyF9},
+    {kCommandRebuild, console::kKeyF10},
+    {kCommandFarRight, console::kKeyEnd},
+    {kCommandFarLeft, console::kKeyHome},
+}};
+
+// The words of the menu line: first and last column (1-based) and their command.
+struct MenuWord {
+  int first;
+  int last;
+  std::uint8_t command;
+};
+
+constexpr std::array<MenuWord, 9> kMenuWords = {{
+    {3, 8, kCommandAdd},
+    {10, 15, kCommandDelete},
+    {17, 23, kCommandSearch},
+    {25, 30, kCommandNextKey},
+    {32, 40, kCommandFilter},
+    {42, 49, kCommandPrint},
+    {51, 57, kCommandStatus},
+    {59, 69, kCommandRebuild},
+    {71, 78, kCommandQuit},
+}};
+
+}  // namespace
+
+bool BindMainMenuKeys() {
+  bool all = true;
+  for (const Binding& b : kBindings) all = console::BindBrowserKeys(b.command, 1, b.key) && all;
+  return all;
+}
+
+void MessageLineClick(int column, int row, std::uint8_t& command) {
+  if (row != kMessageRow) return;
+  for (const MenuWord& word : kMenuWords) {
+    if (column >= word.first && column <= word.last) {
+      command = word.command;
+      return;
+    }
+  }
+}
+
+// ---- Command loop ----
+
+namespace {
+
+constexpr std::string_view kWholeIndexLow = "";
+constexpr std::string_view kWholeIndexHigh = "\xFF";
+
+// Browse's variables that the loop keeps from one pass to the next.
+struct MainList {
+  std::int16_t current_row = 0;
+  std::uint16_t offset = 0;
+  std::uint16_t record_length = club::kParticipantSize;
+};
+
+void Run(const std::function<void()>& command) {
+  if (command) command();
+}
+
+std::int16_t BrowseMainList(MainList& list) {
+  AppState& state = State();
+  state.browser_command = 0;
+  const std::int16_t result = browser::Browse(
+      Club().fileblock, false, state.key_number, kWholeIndexLow, kWholeIndexHigh, kFirstListRow,
+      kListRows, list.current_row, list.offset, state.current_record.Bytes(), list.record_length,
+      state.current_ref, state.current_key, state.browser_command, {}, BuildBrowserRow,
+      PaintBrowserRow);
+  ShowMessageLine("");
+  return result;
+}
+
+// Carries out the command the Browser returned; false when the program must end.
+bool Dispatch(const MainMenuCommands& commands, MainList& list) {
+  AppState& state = State();
+  switch (state.browser_command) {
+    case kCommandModify: Run(commands.modify); break;
+    case kCommandAdd:
+      Run(commands.add);
+      list.current_row = 0;
+      break;
+    case kCommandDelete: Run(commands.remove); break;
+    case kCommandSearch: Run(commands.search); break;
+    case kCommandNextKey: Run(commands.next_key); break;
+    case kCommandFilter:
+      Run(commands.filter);
+      list.current_row = 0;
+      break;
+    case kCommandPrint: Run(commands.print); break;
+    case kCommandStatus: Run(commands.status); break;
+    case kCommandRebuild: return RebuildCommand();
+    case kCommandQuit:
+      if (!AskYesNo("Quit program?", 'N')) state.browser_command = 0;
+      break;
+    default: break;
+  }
+  return true;
+}
+
+}  // namespace
+
+LoopEnd RunCommandLoop(const MainMenuCommands& commands) {
+  MainList list;
+  AppState& state = State();
+  do {
+    ResetRowCache();
+    ShowHeaderLine(" Main Menu ");
+    ShowMessageLine(kMenuLine);
+    const std::int16_t result = BrowseMainList(list);
+    if (result == browser::kBrowseEmpty) {
+      if (browser::BrowserFiltering()) {
+        ShowNotice("No records found matching current filter. Filtering disabled.", true, true);
+        if (commands.filtering_off) {
+          commands.filtering_off();
+        } else {
+          browser::ClearBrowserFilter();
+        }
+      } else {
+        state.browser_command =
+            AskYesNo("There are no records. Add one?", 'Y') ? kCommandAdd : kCommandQuit;
+      }
+    } else if (result == browser::kBrowseFailed) {
+      const int error = IsamError;
+      ShowTimedMessage("Disk error, aborting.", 2000);
+      ShowIsamError(error);
+      return LoopEnd::kAbort;
+    }
+    if (!Dispatch(commands, list)) return LoopEnd::kAbort;
+  } while (state.browser_command != kCommandQuit);
+  return LoopEnd::kQuit;
+}
+
+// ---- The standard commands ----
+
+MainMenuCommands StandardCommands() {
+  MainMenuCommands commands;
+  commands.add = [] { AddParticipant(Club().fileblock); };
+  commands.modify = [] { ModifyParticipant(Club().fileblock); };
+  commands.remove = [] { DeleteParticipant(Club().fileblock); };
+  commands.search = [] { SearchParticipant(Club().fileblock); };
+  commands.next_key = [] { NextKeyOrder(); };
+  commands.filter = [] { FilterCommand(); };
+  commands.status = [] { ShowStatus(Club().fileblock); };
+  commands.filtering_off = [] { SetFiltering(false); };
+  commands.print = [] {
+    FilePrinter printer;  // PRN in the club's folder
+    PrintMenu(Club().fileblock, printer);
+  };
+  return commands;
+}
+
+// ---- Start-up ----
+
 namespace {
 
 constexpr std::uint16_t kHiddenCursor = 0x2000;
@@ -90,10 +267,7 @@ int RunProgram(const ProgramSetup& setup) {
   console::SetTextAttr(NormalColour());
   console::SetCtrlBreakCheck(false);
   console::ClearScreen();
-  AppState& state = State();
-  state.current_ref = 0;
-  state.key_number = kKeyLastName;
-  state.current_key.clear();
+  ShowListFromTheStart();
   ShowHeaderLine(" Initializing ");
 
   StartRecordStore(0, kHeapToLeave, 0);
@@ -101,7 +275,7 @@ int RunProgram(const ProgramSetup& setup) {
     ShowIsamError(IsamError);
     return 0;
   }
-  state.save_mode_flag = AskYesNo("Should the files be handled using Save mode?", 'N');
+  State().save_mode_flag = AskYesNo("Should the files be handled using Save mode?", 'N');
   browser::Settings().idle_proc = browser::WaitKeyOrChange;
   if (!OpenParticipantFileblock()) {
     ShowTimedMessage("Files could not be opened. Program aborting.", kAbortMs);

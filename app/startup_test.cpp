@@ -1,3 +1,5 @@
+// Tests of the whole program: start-up, failing files, the main menu and the command
+// loop.
 #include "app/startup.h"
 
 #include <gtest/gtest.h>
@@ -5,11 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "app/app_test_support.h"
 #include "app/browser_rows.h"
-#include "app/club_lock.h"
-#include "app/standard_commands.h"
-#include "app/program_test_fixture.h"
+#include "app/dialogue.h"
+#include "app/open_fileblock.h"
+#include "browser/browser_settings.h"
+#include "club/club_lock.h"
+#include "console/commands.h"
 #include "console/console.h"
+#include "console/keys.h"
 #include "store/fault_files.h"
 #include "store/file_services.h"
 
@@ -21,11 +27,13 @@ using testing::Entrant;
 using testing::kSaveModeQuestion;
 using testing_support::FileBytes;
 
+// ---- Start-up ----
+
 class StartupTest : public testing::ProgramTest {};
 
 const std::vector<Entrant> kTwo = {
-    {"SMITH", "JOHN", 1, {100, 200, 300, 400}, "RIDEAU BOWMEN"},
-    {"ADAMS", "MARY ANNE", 0, {5, 50, 500}, "QUINTE"},
+    {"SMITH", "JOHN", 0, 1, {100, 200, 300, 400}, "RIDEAU BOWMEN"},
+    {"ADAMS", "MARY ANNE", 0, 0, {5, 50, 500}, "QUINTE"},
 };
 
 TEST_F(StartupTest, TheBannerShowsFiveSecondsThenTheSaveModeQuestionOnTheInitializingScreen) {
@@ -45,7 +53,7 @@ TEST_F(StartupTest, TheBannerShowsFiveSecondsThenTheSaveModeQuestionOnTheInitial
   script_->Wait(6000);  // beyond the banner: the check below comes at the question
   Check([this] {
     EXPECT_GE(ClockTicks(), 5000u * 182 / 10000) << "five seconds have passed";
-    EXPECT_EQ(Line(), kSaveModeQuestion);
+    EXPECT_EQ(MessageLine(), kSaveModeQuestion);
     EXPECT_EQ(Cells(1, 44, 14), " Initializing ");
     EXPECT_EQ(Cells(2, 1, 2), "\xD5\xCD");
     EXPECT_EQ(script_->AttrRuns(3), "1F*1 6B*78 1F*1") << "cleared in NormalColour inside the frame";
@@ -78,7 +86,7 @@ TEST_F(StartupTest, TheMainScreenListsTheParticipantsUnderItsHeaderAndMenuLine) 
   MakeClub(kTwo);
   StartNormally();
   Check([this] {
-    EXPECT_EQ(TrimRight(script_->RowText(1)),
+    EXPECT_EQ(text::TrimRight(script_->RowText(1)),
               "Your club name goes here                      Main Menu         Key: Last Name");
     EXPECT_EQ(Cells(1, 46, 11), " Main Menu ");
     EXPECT_EQ(script_->AttrRuns(1), "1F*80");
@@ -89,7 +97,7 @@ TEST_F(StartupTest, TheMainScreenListsTheParticipantsUnderItsHeaderAndMenuLine) 
     EXPECT_EQ(script_->AttrRuns(3), "1F*1 4F*78 1F*1");
     EXPECT_EQ(script_->RowAttrs(4).substr(1, 78), std::string(78, '\x1E')) << "the cursor row";
     EXPECT_EQ(script_->RowAttrs(5).substr(1, 78), std::string(78, '\x6B'));
-    EXPECT_EQ(Line(), "  F2-Add F3-Del F4-Find F5-Key F6-Filter F8-Print F9-Info F10-Rebuild Esc-Quit");
+    EXPECT_EQ(MessageLine(), "  F2-Add F3-Del F4-Find F5-Key F6-Filter F8-Print F9-Info F10-Rebuild Esc-Quit");
     // The scroll bar beside the list: up arrow on row 4, 18 cells, down arrow on row 23.
     EXPECT_EQ(Cells(4, 80, 1), "\x18");
     EXPECT_EQ(Cells(23, 80, 1), "\x19");
@@ -163,8 +171,8 @@ TEST_F(StartupTest, ARepairOfferedAtStartLeadsToTheMainList) {
 TEST_F(StartupTest, ASecondProgramIsRefusedWhileTheFilesAreInUse) {
   MakeClub(kTwo);
   const std::vector<std::uint8_t> before = FileBytes(File("Arch.DAT"));
-  ClubLock other;  // another program working on the club's files
-  ASSERT_EQ(other.Acquire(File("Arch")), ClubLock::Outcome::kHeld);
+  club::ClubLock other;  // another program working on the club's files
+  ASSERT_EQ(other.Acquire(File("Arch")), club::ClubLock::Outcome::kHeld);
   StartNormally();
   Acknowledge(" The club's files are in use by another program. Press any key...");
   SeeTimed("Files could not be opened. Program aborting.");
@@ -176,12 +184,12 @@ TEST_F(StartupTest, ASecondProgramIsRefusedWhileTheFilesAreInUse) {
   NewScript();
   StartNormally();
   Check([this] {
-    ClubLock second;
-    EXPECT_EQ(second.Acquire(File("Arch")), ClubLock::Outcome::kInUse);
+    club::ClubLock second;
+    EXPECT_EQ(second.Acquire(File("Arch")), club::ClubLock::Outcome::kInUse);
   });
   Quit();
   EXPECT_EQ(Run(), 0);
-  EXPECT_EQ(other.Acquire(File("Arch")), ClubLock::Outcome::kHeld) << "given free at the end";
+  EXPECT_EQ(other.Acquire(File("Arch")), club::ClubLock::Outcome::kHeld) << "given free at the end";
 }
 
 TEST_F(StartupTest, AParticipantAddedThroughTheFormIsListedAndStillThereAtTheNextStart) {
@@ -215,9 +223,9 @@ TEST_F(StartupTest, AParticipantAddedThroughTheFormIsListedAndStillThereAtTheNex
 
 TEST_F(StartupTest, F5StepsThroughTheFiveOrdersKeepingTheCurrentParticipantAndF9TellsTheCounts) {
   setup_.commands = StandardCommands();
-  MakeClub({{"SMITH", "JOHN", 3, {100}, "RIDEAU BOWMEN", "KINGSTON"},
-            {"ADAMS", "MARY", 0, {300}, "QUINTE", "OTTAWA"},
-            {"BROWN", "ED", 1, {50}, "ARROWS", "PERTH"}});
+  MakeClub({{"SMITH", "JOHN", 0, 3, {100}, "RIDEAU BOWMEN", "", "KINGSTON"},
+            {"ADAMS", "MARY", 0, 0, {300}, "QUINTE", "", "OTTAWA"},
+            {"BROWN", "ED", 0, 1, {50}, "ARROWS", "", "PERTH"}});
   const char* key_names[] = {" Key: Total Score", " Key: City ", " Key: Class ", " Key : Home Club",
                              " Key: Last Name "};
   StartNormally();
@@ -225,7 +233,7 @@ TEST_F(StartupTest, F5StepsThroughTheFiveOrdersKeepingTheCurrentParticipantAndF9
   for (const char* key_name : key_names) {
     script_->Key(kKeyF5);
     Check([this, key_name] {
-      EXPECT_EQ(TrimRight(Cells(1, 64, 17)), TrimRight(key_name));
+      EXPECT_EQ(text::TrimRight(Cells(1, 64, 17)), text::TrimRight(key_name));
       int current = 0;
       for (int r = 1; r <= 20; ++r) {
         if (script_->RowAttrs(3 + r)[1] == '\x1E') current = r;
@@ -307,6 +315,242 @@ TEST_F(FailingFilesTest, AFailureBetweenClosingAndReopeningForF10EndsTheProgram)
   });
   Quit();
   EXPECT_EQ(Run(), 0);
+}
+
+// ---- Main menu ----
+
+TEST(MainMenu, ClicksOnTheMenuLineSelectItsWords) {
+  struct Case {
+    int column;
+    int row;
+    std::uint8_t command;  // 99: left as it was
+  } cases[] = {
+      {1, 25, 99},  {2, 25, 99},  {3, 25, 30},  {8, 25, 30},  {9, 25, 99},  {10, 25, 31},
+      {15, 25, 31}, {16, 25, 99}, {17, 25, 32}, {23, 25, 32}, {24, 25, 99}, {25, 25, 33},
+      {30, 25, 33}, {31, 25, 99}, {32, 25, 34}, {40, 25, 34}, {41, 25, 99}, {42, 25, 36},
+      {49, 25, 36}, {50, 25, 99}, {51, 25, 37}, {57, 25, 37}, {58, 25, 99}, {59, 25, 28},
+      {69, 25, 28}, {70, 25, 99}, {71, 25, 3},  {78, 25, 3},  {79, 25, 99}, {80, 25, 99},
+      {3, 24, 99},  {78, 1, 99},
+  };
+  for (const Case& c : cases) {
+    std::uint8_t command = 99;
+    MessageLineClick(c.column, c.row, command);
+    EXPECT_EQ(command, c.command) << "column " << c.column << ", row " << c.row;
+  }
+  // Each word lies under its text on the menu line.
+  EXPECT_EQ(kMenuLine.substr(2, 6), "F2-Add");
+  EXPECT_EQ(kMenuLine.substr(70, 8), "Esc-Quit");
+  EXPECT_EQ(kMenuLine.size(), 78u);
+}
+
+TEST(MainMenu, KeysChangeTheirEntriesInPlaceOrFollowTheBuiltInTable) {
+  BrowserCommands() = BuiltInBrowserCommands();
+  ASSERT_TRUE(BindMainMenuKeys());
+  const CommandTable built_in = BuiltInBrowserCommands();
+  std::vector<std::uint8_t> expected(built_in.bytes().begin(), built_in.bytes().end());
+  expected[7] = 29;   // F1
+  expected[11] = 17;  // Home
+  expected[31] = 16;  // End
+  const std::vector<std::uint8_t> added = {
+      3, 0, 0x3C, 30, 3, 0, 0x3D, 31, 3, 0, 0x3E, 32, 3, 0, 0x3F, 33,
+      3, 0, 0x40, 34, 3, 0, 0x42, 36, 3, 0, 0x43, 37, 3, 0, 0x44, 28};
+  std::copy(added.begin(), added.end(), expected.begin() + 101);
+  const std::vector<std::uint8_t> got(BrowserCommands().bytes().begin(),
+                                      BrowserCommands().bytes().end());
+  EXPECT_EQ(got, expected);
+
+  // Binding again (a second start in one process) changes nothing.
+  ASSERT_TRUE(BindMainMenuKeys());
+  EXPECT_EQ(std::vector<std::uint8_t>(BrowserCommands().bytes().begin(), BrowserCommands().bytes().end()),
+            expected);
+
+  // F7 stays unbound: ReadCommand gives 0 for it.
+  std::vector<KeyWord> keys = {kKeyF7, kKeyF1, kKeyF10, kKeyEnd};
+  std::size_t next = 0;
+  const KeyReader reader = [&] { return keys[next++]; };
+  KeyWord last = 0;
+  EXPECT_EQ(ReadCommand(BrowserCommands(), reader, last), 0);
+  EXPECT_EQ(ReadCommand(BrowserCommands(), reader, last), 29);
+  EXPECT_EQ(ReadCommand(BrowserCommands(), reader, last), 28);
+  EXPECT_EQ(ReadCommand(BrowserCommands(), reader, last), 16);
+  BrowserCommands() = BuiltInBrowserCommands();
+}
+
+// ---- Command loop ----
+
+class CommandLoopTest : public testing::ProgramTest {};
+
+// Participants P01, P02, ... (in Last Name order), scores rising with the number.
+std::vector<Entrant> Numbered(int count) {
+  std::vector<Entrant> entrants;
+  for (int i = 1; i <= count; ++i) {
+    const std::string name = (i < 10 ? "P0" : "P") + std::to_string(i);
+    entrants.push_back({name, "A", 0, i % 4, {i}, "CLUB " + std::to_string(i % 3)});
+  }
+  return entrants;
+}
+
+TEST_F(CommandLoopTest, EveryMainMenuKeyAndMenuWordReachesItsCommand) {
+  MakeClub({{"SMITH", "JOHN"}, {"ADAMS", "MARY"}});
+  struct Case {
+    std::vector<KeyWord> keys;  // or a click on the menu line at the column, row 25
+    int click_column;
+    std::vector<std::string> calls;
+  } cases[] = {
+      {{kKeyEnter}, 0, {"modify"}},
+      {{kKeyF2}, 0, {"add"}},
+      {{kKeyF3}, 0, {"delete"}},
+      {{kKeyF4}, 0, {"search"}},
+      {{kKeyF5}, 0, {"next key"}},
+      {{kKeyF6}, 0, {"filter"}},
+      {{kKeyF8}, 0, {"print"}},
+      {{kKeyF9}, 0, {"status"}},
+      {{kKeyF1, kKeyF7, 'a', kKeyF11}, 0, {}},  // nothing, unbound, a plain character
+      {{}, 3, {"add"}},
+      {{}, 8, {"add"}},
+      {{}, 9, {}},  // the blank between two words
+      {{}, 12, {"delete"}},
+      {{}, 20, {"search"}},
+      {{}, 30, {"next key"}},
+      {{}, 32, {"filter"}},
+      {{}, 45, {"print"}},
+      {{}, 57, {"status"}},
+  };
+  StartNormally();
+  std::vector<std::string> expected;
+  for (const Case& c : cases) {
+    for (KeyWord k : c.keys) script_->Key(k);
+    if (c.click_column != 0) script_->Click(c.click_column, 25);
+    expected.insert(expected.end(), c.calls.begin(), c.calls.end());
+    Check([this, expected] { EXPECT_EQ(calls_, expected); });
+  }
+  Quit();
+  EXPECT_EQ(Run(), 0);
+}
+
+TEST_F(CommandLoopTest, EscCtrlBreakAndTheQuitWordAskAndNoGoesBackToTheList) {
+  MakeClub({{"SMITH", "JOHN"}});
+  StartNormally();
+  script_->Key(kKeyEsc);
+  Answer("Quit program? [N]", kKeyEnter);
+  Check([this] { EXPECT_EQ(MessageLine().substr(0, 8), "  F2-Add"); });
+  script_->Click(78, 25);
+  Answer("Quit program? [N]", 'n');
+  script_->Key(kKeyCtrlBreak);  // does not stop the program: it asks like Esc
+  Answer("Quit program? [N]", 'n');
+  script_->Click(71, 25, kButtonRight);  // the right button is Esc wherever it is
+  Answer("Quit program? [N]", 'y');
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(calls_, std::vector<std::string>{});
+}
+
+TEST_F(CommandLoopTest, AfterAddAndFilterTheCurrentEntryComesOnTheTopRowAfterOthersItStays) {
+  MakeClub(Numbered(40));  // P20 and the 19 after it fill a window
+  // Each command makes P20 current, as a command that found or added it would.
+  const auto make_p20_current = [this](const std::string& name) {
+    return [this, name] {
+      calls_.push_back(name);
+      State().current_ref = 20;
+      State().current_key = "P20" + std::string(17, ' ') + "A" + std::string(9, ' ');
+    };
+  };
+  setup_.commands.add = make_p20_current("add");
+  setup_.commands.filter = make_p20_current("filter");
+  setup_.commands.search = make_p20_current("search");
+  struct Case {
+    KeyWord key;
+    int row_of_p20;
+  } cases[] = {{kKeyF2, 1}, {kKeyF6, 1}, {kKeyF4, 5}};
+  StartNormally();
+  for (const Case& c : cases) {
+    script_->Keys({kKeyCtrlPgUp, kKeyDown, kKeyDown, kKeyDown, kKeyDown});  // cursor on row 5
+    script_->Key(c.key);
+    Check([this, c] {
+      EXPECT_EQ(ListRow(c.row_of_p20).substr(0, 6), "P20, A") << c.key;
+      EXPECT_EQ(script_->RowAttrs(3 + c.row_of_p20)[1], '\x1E') << "the cursor is on it";
+    });
+  }
+  Quit();
+  EXPECT_EQ(Run(), 0);
+}
+
+TEST_F(CommandLoopTest, WhenNothingPassesTheFilterItIsSwitchedOffAndTheWholeListReturns) {
+  MakeClub({{"SMITH", "JOHN"}, {"ADAMS", "MARY"}});
+  setup_.commands.filter = [] {
+    browser::SetBrowserFilter([](Fileblock*, int, RecordRef, const std::string&) { return false; });
+  };
+  for (const bool own_switch : {false, true}) {
+    SCOPED_TRACE(own_switch ? "the commands' own switch" : "the Browser's filter cleared");
+    NewScript();
+    calls_.clear();
+    if (own_switch) {
+      setup_.commands.filtering_off = [this] {
+        calls_.push_back("filtering off");
+        browser::ClearBrowserFilter();
+      };
+    }
+    StartNormally();
+    script_->Key(kKeyF6);
+    Acknowledge(" No records found matching current filter. Filtering disabled. Press any key...");
+    Check([this] {
+      EXPECT_FALSE(browser::BrowserFiltering());
+      EXPECT_EQ(ListRow(1).substr(0, 5), "ADAMS");
+      EXPECT_EQ(ListRow(2).substr(0, 5), "SMITH");
+    });
+    Quit();
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(calls_, own_switch ? std::vector<std::string>{"filtering off"} : std::vector<std::string>{});
+  }
+}
+
+TEST_F(CommandLoopTest, HomeAndEndScrollTheRowsSidewaysAndCtrlPgDnGoesToTheLast) {
+  MakeClub(Numbered(30));
+  StartNormally();
+  script_->Key(kKeyEnd);
+  Check([this] {
+    EXPECT_EQ(ListRow(1).substr(0, 9), "LIMITED  ") << "20 columns to the right, no further";
+    EXPECT_EQ(Cells(3, 2, 9), "Class    ");
+  });
+  script_->Keys({kKeyRight, kKeyHome});
+  Check([this] { EXPECT_EQ(ListRow(1).substr(0, 6), "P01, A"); });
+  script_->Key(kKeyCtrlPgDn);
+  Check([this] {
+    EXPECT_EQ(ListRow(20).substr(0, 6), "P30, A");
+    EXPECT_EQ(script_->RowAttrs(23)[1], '\x1E');
+  });
+  Quit();
+  EXPECT_EQ(Run(), 0);
+}
+
+TEST_F(CommandLoopTest, RebuildRenumbersTheParticipantsAndStartsAgainAtTheTopOfTheLastNameOrder) {
+  MakeClub({{"SMITH", "JOHN", 0, 0, {10}}, {"GONE", "X"}, {"ADAMS", "MARY", 0, 0, {300}}, {"BROWN", "ED", 0, 0, {50}}},
+           {2});
+  std::vector<RecordRef> modified;
+  setup_.commands.modify = [&modified] { modified.push_back(State().current_ref); };
+  setup_.commands.next_key = [] {
+    State().key_number = club::kKeyTotalScore;
+    State().current_key = club::ParticipantKey(State().current_record, club::kKeyTotalScore);
+  };
+  StartNormally();
+  script_->Keys({kKeyF5, kKeyDown, kKeyEnter});  // Total Score order: ADAMS, BROWN, SMITH
+  Check([this] {
+    EXPECT_EQ(Cells(1, 64, 17), " Key: Total Score");
+    EXPECT_EQ(ListRow(1).substr(0, 5), "ADAMS");
+  });
+  script_->Key(kKeyF10);
+  Check([this] {
+    EXPECT_EQ(Cells(1, 64, 16), " Key: Last Name ");
+    EXPECT_EQ(ListRow(1).substr(0, 5), "ADAMS");
+    EXPECT_EQ(ListRow(2).substr(0, 5), "BROWN");
+    EXPECT_EQ(ListRow(3).substr(0, 5), "SMITH");
+    EXPECT_EQ(ListRow(4), "");
+    EXPECT_EQ(script_->RowAttrs(4)[1], '\x1E') << "the cursor on the first participant";
+    EXPECT_EQ(DeletedRecordCount(Club().fileblock), 0);
+  });
+  script_->Keys({kKeyDown, kKeyDown, kKeyEnter});  // SMITH, now record 1; ADAMS 2, BROWN 3
+  Quit();
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(modified, (std::vector<RecordRef>{4, 1}));
 }
 
 }  // namespace

@@ -11,9 +11,13 @@
 #include "entry/entry_defaults.h"
 #include "entry/entry_draw.h"
 #include "entry/entry_navigation.h"
-#include "entry/picture.h"
+#include "text/picture.h"
 
 namespace entry {
+
+using text::FirstEditablePosition;
+using text::MergeIntoPicture;
+
 namespace {
 
 class ChoiceEdit {

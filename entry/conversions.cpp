@@ -2,10 +2,19 @@
 
 #include <limits>
 
-#include "entry/entry_errors.h"
-#include "entry/picture.h"
+#include "text/entry_errors.h"
+#include "text/picture.h"
 
 namespace entry {
+
+using text::MergeIntoPicture;
+using text::StripPicture;
+using text::kErrorNumberFormat;
+using text::kErrorRange;
+using text::kMsgNumberFormat;
+using text::kMsgOutOfRange;
+using text::kMsgYesNo;
+
 namespace {
 
 std::string_view TrimBlanks(std::string_view text) {

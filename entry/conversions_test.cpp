@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "entry/entry_errors.h"
+#include "text/entry_errors.h"
 
 namespace entry {
+
+using text::kErrorNumberFormat;
+using text::kErrorRange;
+
 namespace {
 
 EntryField FieldWith(std::string picture, EntryVariable var) {

@@ -6,10 +6,21 @@
 
 #include "entry/conversions.h"
 #include "entry/entry_defaults.h"
-#include "entry/entry_errors.h"
-#include "entry/picture.h"
+#include "text/entry_errors.h"
+#include "text/picture.h"
 
 namespace entry {
+
+using text::HasNumericMarks;
+using text::kErrorNoMemory;
+using text::kErrorNoSignature;
+using text::kErrorOutOfRange;
+using text::kErrorTooManyFields;
+using text::kMaxPictureLength;
+using text::kMsgNoMemory;
+using text::kMsgOutOfRange;
+using text::kMsgTooManyFields;
+
 namespace {
 
 constexpr std::uint16_t kMaxPosition = 255;

@@ -4,10 +4,13 @@
 
 #include "console/console.h"
 #include "entry/entry_defaults.h"
-#include "entry/picture.h"
 #include "entry/pointer_guard.h"
+#include "text/picture.h"
 
 namespace entry {
+
+using text::IsEditablePictureChar;
+
 namespace {
 
 // A group of the display rule: an editable position, or a "$" or "," of the picture.

@@ -1,8 +1,12 @@
 #include "entry/entry_field.h"
 
-#include "entry/picture.h"
+#include "text/picture.h"
 
 namespace entry {
+
+using text::CheckMask;
+using text::PictureTextIsBlank;
+using text::TrimIfNoLiterals;
 
 bool FieldIsBlank(const EntryField& field) {
   return PictureTextIsBlank(field.picture, field.edit_text);

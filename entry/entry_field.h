@@ -107,7 +107,7 @@ bool FieldIsBlank(const EntryField& field);
 // from the field's edit text.
 void TrimIfNoLiterals(EntryField& field);
 
-// The mask check (picture.h, CheckMask) on the field's edit text. For validation
+// The mask check (text/picture.h, CheckMask) on the field's edit text. For validation
 // procedures: false with code 7 or 8 and the message when the text fails the mask.
 bool CheckEntryMask(std::string_view mask, const EntryField& field, std::uint8_t& code,
                     std::string& message);

@@ -5,12 +5,17 @@
 #include "entry/entry_command.h"
 #include "entry/entry_defaults.h"
 #include "entry/entry_draw.h"
-#include "entry/entry_errors.h"
 #include "entry/entry_navigation.h"
-#include "entry/picture.h"
 #include "entry/text_editor.h"
+#include "text/entry_errors.h"
+#include "text/picture.h"
 
 namespace entry {
+
+using text::FirstEditablePosition;
+using text::kErrorRequired;
+using text::kMsgRequired;
+
 namespace {
 
 // The mouse pointer for the length of a run: confined to a framed window and shown

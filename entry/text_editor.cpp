@@ -9,11 +9,18 @@
 #include "entry/entry_command.h"
 #include "entry/entry_defaults.h"
 #include "entry/entry_draw.h"
-#include "entry/entry_errors.h"
 #include "entry/entry_navigation.h"
-#include "entry/picture.h"
+#include "text/entry_errors.h"
+#include "text/picture.h"
 
 namespace entry {
+
+using text::FirstIllegalPosition;
+using text::IsEditablePictureChar;
+using text::TypeIntoPosition;
+using text::kErrorIllegalChar;
+using text::kMsgIllegalChar;
+
 namespace {
 
 // One visit of the editor to a field. Positions are 1-based, as the field's columns

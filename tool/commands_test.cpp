@@ -4,8 +4,9 @@
 
 #include <map>
 
-#include "app/club_lock.h"
-#include "app/participant.h"
+#include "club/club_lock.h"
+#include "club/participant.h"
+#include "store/fault_files.h"
 #include "tool/tool_test_support.h"
 
 namespace tool {
@@ -24,9 +25,9 @@ int Count(const std::string& text, const std::string& part) {
 // The record slots of a data file (slot 0 is its header), in byte order.
 std::vector<std::string> SortedRecords(const std::string& data_file) {
   std::vector<std::string> records;
-  for (std::size_t at = app::kParticipantSize; at + app::kParticipantSize <= data_file.size();
-       at += app::kParticipantSize) {
-    records.push_back(data_file.substr(at, app::kParticipantSize));
+  for (std::size_t at = club::kParticipantSize; at + club::kParticipantSize <= data_file.size();
+       at += club::kParticipantSize) {
+    records.push_back(data_file.substr(at, club::kParticipantSize));
   }
   std::sort(records.begin(), records.end());
   return records;
@@ -79,7 +80,7 @@ TEST(ToolCommands, ExportOrdersFollowTheirIndexes) {
   const auto by_city = CsvRows(dir.Run({"export", "--order", "city"}).out);
   for (std::size_t i = 2; i < by_city.size(); ++i) {
     std::string error;
-    EXPECT_LE(Utf8ToCp437(by_city[i - 1][3], error), Utf8ToCp437(by_city[i][3], error));
+    EXPECT_LE(text::Utf8ToInterchange(by_city[i - 1][3], error), text::Utf8ToInterchange(by_city[i][3], error));
   }
 }
 
@@ -155,6 +156,37 @@ TEST(ToolCommands, RemoveDeletesTheNamedHalfAndLeavesACleanFileblock) {
   EXPECT_NE(stats.out.find("participants 1000, deleted slots 1000, slots 2000"), std::string::npos) << stats.out;
 }
 
+// Import and remove share their row loop: a store failure stops either at its row,
+// which counts as refused in the summary, and the exit code says the command failed.
+TEST(ToolCommands, AStoreFailureStopsTheCommandAtItsRowWhichCountsAsRefused) {
+  ToolDirectory dir;
+  store::ScopedFaultFiles files;  // the fileblock in memory, so that a read can fail
+  dir.Write("in.csv", SampleParticipantFile(0, 3));
+  ASSERT_EQ(dir.Run({"create"}).code, kExitOk);
+  ASSERT_EQ(dir.Run({"import", "in.csv"}).code, kExitOk);
+  std::string names = "last_name,first_name\n";
+  for (std::uint32_t i = 0; i < 3; ++i) {
+    const auto p = MakeSampleParticipant(i).typed;
+    names += CsvField(p[0]) + "," + CsvField(p[1]) + "\n";
+  }
+  dir.Write("gone.csv", names);
+  // Reads are failed one later each time, until one fails where the first row is looked
+  // up (the earlier ones fail the open, before any row).
+  bool stopped_at_row = false;
+  for (int n = 1; n <= 20 && !stopped_at_row; ++n) {
+    files->FailRead(n, store::Fault::kIoError);
+    const auto run = dir.Run({"remove", "gone.csv"});
+    files->ClearFaults();
+    if (run.err.find("line 2: IndexFind on index 1 failed") == std::string::npos) continue;
+    stopped_at_row = true;
+    EXPECT_EQ(run.code, kExitFailed) << run.err;
+    EXPECT_EQ(run.out, "remove gone.csv: 0 removed, 1 refused\n");
+    EXPECT_NE(run.err.find("Stopped here; the rows after it were not read."), std::string::npos) << run.err;
+  }
+  EXPECT_TRUE(stopped_at_row) << "no failed read reached the lookup of the first row";
+  EXPECT_EQ(dir.Run({"remove", "gone.csv"}).out, "remove gone.csv: 3 removed, 0 refused\n");
+}
+
 TEST(ToolCommands, CheckNamesTheParticipantWithMissingEntriesAndRebuildMendsIt) {
   ToolDirectory dir;
   dir.Write("in.csv", SampleParticipantFile(0, 50));
@@ -166,13 +198,13 @@ TEST(ToolCommands, CheckNamesTheParticipantWithMissingEntriesAndRebuildMendsIt) 
     Fileblock* fb = nullptr;
     FileblockOpen(fb, dir.File("Arch"), false, false, false, false);
     ASSERT_TRUE(IsamSuccess) << IsamError;
-    app::ParticipantRecord record;
+    club::ParticipantRecord record;
     record.SetLastName("HALFWAY");
     record.SetFirstName("HARRY");
     record.SetTotalText("    0");
     RecordRef ref = 0;
     RecordInsert(fb, ref, record.Bytes());
-    IndexInsert(fb, 1, ref, app::ParticipantKey(record, 1));
+    IndexInsert(fb, 1, ref, club::ParticipantKey(record, 1));
     // And an entry of a record that is gone.
     IndexInsert(fb, 3, 7777, "NOWHERE");
     FileblockClose(fb);
@@ -195,8 +227,8 @@ TEST(ToolCommands, AnotherProgramHoldingTheLockStopsEveryCommand) {
   ToolDirectory dir;
   dir.Write("in.csv", SampleParticipantFile(0, 5));
   ASSERT_EQ(dir.Run({"create"}).code, kExitOk);
-  app::ClubLock other;
-  ASSERT_EQ(other.Acquire(dir.File("Arch")), app::ClubLock::Outcome::kHeld);
+  club::ClubLock other;
+  ASSERT_EQ(other.Acquire(dir.File("Arch")), club::ClubLock::Outcome::kHeld);
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"import", "in.csv"}, {"export"}, {"check"}, {"rebuild"}, {"create", "--force"}}) {
     const auto run = dir.Run(args);

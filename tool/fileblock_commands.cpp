@@ -1,28 +1,11 @@
 // create and rebuild: making the fileblock's files anew.
 #include <chrono>
-#include <cstdio>
 
-#include "app/participant.h"
+#include "club/participant.h"
 #include "tool/commands.h"
 #include "tool/tool_session.h"
 
 namespace tool {
-namespace {
-
-std::string RightAligned(int32_t value, std::size_t width) {
-  std::string text = std::to_string(value);
-  if (text.size() < width) text.insert(0, width - text.size(), ' ');
-  return text;
-}
-
-// The progress line of the club program's rebuild, in the same words.
-std::string RebuildProgressText(int key_number, int32_t read, int32_t written) {
-  std::string text = "Working on key --> " + std::to_string(key_number) + "   records read --> " +
-                     RightAligned(read, 6) + "   written --> " + RightAligned(written, 6);
-  return text.substr(0, 80);
-}
-
-}  // namespace
 
 int CreateCommand(const ToolArguments& args, Streams io) {
   ToolSession session(io.err);
@@ -39,7 +22,7 @@ int CreateCommand(const ToolArguments& args, Streams io) {
       return kExitFailed;
     }
   }
-  if (!app::CreateParticipantFileblock()) {
+  if (!club::CreateParticipantFileblock()) {
     io.err << "archery-tool: creating the fileblock failed: " << IsamErrorText(IsamError) << "\n";
     return kExitFailed;
   }
@@ -63,7 +46,7 @@ int RebuildCommand(const ToolArguments& args, Streams io) {
     // program takes it while the old one lies under the save file's name.
     if (!relocked) {
       relocked = true;
-      if (session.lock().Refresh() != app::ClubLock::Outcome::kHeld) {
+      if (session.lock().Refresh() != club::ClubLock::Outcome::kHeld) {
         io.err << "\narchery-tool: " << session.lock().message() << "\n";
         IsamSuccess = false;  // stops the rebuild; the save file keeps every record
         return;
@@ -74,15 +57,10 @@ int RebuildCommand(const ToolArguments& args, Streams io) {
     if (key_number == last_key && now - last_shown < std::chrono::milliseconds(100)) return;
     last_key = key_number;
     last_shown = now;
-    io.err << "\r" << RebuildProgressText(key_number, count, written) << std::flush;
+    io.err << "\r" << club::RebuildProgressText(key_number, count, written) << std::flush;
     shown = true;
   });
-  const auto build_key = [](std::span<const uint8_t> record, int key_number) {
-    return app::ParticipantKey(record, key_number);
-  };
-  FileblockRebuild(app::kParticipantFileblock, app::kParticipantSize, app::kParticipantKeyCount,
-                   app::kParticipantKeys, build_key);
-  const bool rebuilt = IsamSuccess;
+  const bool rebuilt = club::RebuildParticipantFiles();
   const int error = IsamError;
   SetRebuildProgressProc({});
   if (shown) io.err << "\n";

@@ -1,15 +1,16 @@
 // import and remove: one participant per row of a CSV file.
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 
-#include "app/participant_form_rules.h"
+#include "club/participant_fields.h"
 #include "store/errors.h"
+#include "text/cp437.h"
 #include "tool/commands.h"
-#include "tool/cp437_text.h"
 #include "tool/csv.h"
 #include "tool/participant_changes.h"
-#include "tool/participant_fields.h"
 #include "tool/participant_row.h"
 #include "tool/tool_session.h"
 
@@ -49,8 +50,8 @@ bool AllEmpty(const std::vector<std::string>& fields) {
   return true;
 }
 
-std::string NameOf(const app::ParticipantRecord& record) {
-  return Cp437ToUtf8(record.LastName()) + ", " + Cp437ToUtf8(record.FirstName());
+std::string NameOf(const club::ParticipantRecord& record) {
+  return text::InterchangeToUtf8(record.LastName()) + ", " + text::InterchangeToUtf8(record.FirstName());
 }
 
 // Reads the header row; false (reported) when the file has none that can be used.
@@ -68,18 +69,6 @@ std::optional<ColumnMap> ReadHeader(CsvReader& reader, const std::string& file, 
   return std::nullopt;
 }
 
-// The start of import and remove: the fileblock opened, the CSV file open and its header
-// row read into columns. Returns kExitOk, or the exit code to end the command with.
-int BeginCsvCommand(const ToolArguments& args, Streams io, ToolSession& session, CsvInput& input,
-                    std::optional<ColumnMap>& columns) {
-  if (!session.Begin(args.directory) || !input.Open(args.file, io.in, io.err) ||
-      !session.Open(args.save_mode)) {
-    return kExitFailed;
-  }
-  columns = ReadHeader(input.reader(), args.file, io.err);
-  return columns ? kExitOk : kExitFindings;
-}
-
 // The outcome of a store failure for the summary and the exit code.
 void ReportFailure(const ChangeResult& r, int line, std::ostream& err) {
   err << "line " << line << ": " << r.step << " failed: " << IsamErrorText(r.error);
@@ -92,141 +81,156 @@ void ReportFailure(const ChangeResult& r, int line, std::ostream& err) {
   err << ". Stopped here; the rows after it were not read.\n";
 }
 
-}  // namespace
+// What one row of import or remove came to.
+enum class RowOutcome {
+  kDone,     // added / removed
+  kRefused,  // reported; the command goes on with the next row
+  kStopped,  // a store failure, reported: the command stops after this row
+};
 
-int ImportCommand(const ToolArguments& args, Streams io) {
+// The words a command's messages and summary use.
+struct CsvCommandWords {
+  std::string_view command;    // "import"
+  std::string_view done;       // "added"
+  std::string_view not_done;   // after a row the CSV reader refused: "the row was not added"
+};
+
+using RowAction =
+    std::function<RowOutcome(const CsvRecord& row, const ColumnMap& columns, Fileblock* fileblock)>;
+
+// The frame of import and remove: the fileblock opened, the CSV file open and its header
+// row read into columns; then every row, refused when the CSV reader refuses it, passed
+// over when all its fields are empty, otherwise handed to `action`, until the rows end or
+// a row stops the command. Closes the fileblock, writes the summary and returns the exit
+// code. A row that stopped the command counts as refused.
+int RunCsvCommand(const ToolArguments& args, Streams io, const CsvCommandWords& words,
+                  const RowAction& action) {
   ToolSession session(io.err);
   CsvInput input;
-  std::optional<ColumnMap> columns;
-  if (const int exit = BeginCsvCommand(args, io, session, input, columns); exit != kExitOk) {
-    return exit;
+  if (!session.Begin(args.directory) || !input.Open(args.file, io.in, io.err) ||
+      !session.Open(args.save_mode)) {
+    return kExitFailed;
   }
-  CsvReader& reader = input.reader();
+  const std::optional<ColumnMap> columns = ReadHeader(input.reader(), args.file, io.err);
+  if (!columns) return kExitFindings;
 
-  int added = 0, refused = 0;
-  bool failed = false;
+  int done = 0, refused = 0;
+  bool stopped = false;
   CsvRecord row;
   std::string error;
-  std::vector<std::string> errors;
-  app::ParticipantRecord record;
-  while (!failed && reader.Next(row, error)) {
+  while (!stopped && input.reader().Next(row, error)) {
     if (!error.empty()) {
-      io.err << "line " << row.line << ": " << error << "; the row was not added\n";
+      io.err << "line " << row.line << ": " << error << "; " << words.not_done << "\n";
       ++refused;
       continue;
     }
     if (AllEmpty(row.fields)) continue;
-    if (!RowToParticipant(*columns, row.fields, record, errors)) {
-      for (const auto& e : errors) io.err << "line " << row.line << ", " << e << "\n";
-      ++refused;
-      continue;
-    }
-    const ChangeResult r = AddParticipant(session.fileblock(), record);
-    switch (r.outcome) {
-      case ChangeOutcome::kDone:
-        ++added;
+    switch (action(row, *columns, session.fileblock())) {
+      case RowOutcome::kDone:
+        ++done;
         break;
-      case ChangeOutcome::kNameExists:
-        io.err << "line " << row.line << ", columns last_name and first_name: " << NameOf(record)
-               << " is in the fileblock already. The name already exists.\n";
+      case RowOutcome::kStopped:
+        stopped = true;
+        [[fallthrough]];
+      case RowOutcome::kRefused:
         ++refused;
         break;
-      default:
-        ReportFailure(r, row.line, io.err);
-        ++refused;
-        failed = true;
     }
   }
   const bool closed = session.Close();
-  io.out << "import " << args.file << ": " << added << " added, " << refused << " refused\n";
-  if (failed || !closed) return kExitFailed;
+  io.out << words.command << " " << args.file << ": " << done << " " << words.done << ", " << refused
+         << " refused\n";
+  if (stopped || !closed) return kExitFailed;
   return refused > 0 ? kExitFindings : kExitOk;
 }
 
-int RemoveCommand(const ToolArguments& args, Streams io) {
-  ToolSession session(io.err);
-  CsvInput input;
-  std::optional<ColumnMap> columns;
-  if (const int exit = BeginCsvCommand(args, io, session, input, columns); exit != kExitOk) {
-    return exit;
+// The participant a row of remove names: its name key built as import builds it.
+std::optional<club::ParticipantRecord> NamedParticipant(const CsvRecord& row, const ColumnMap& columns,
+                                                        std::ostream& err) {
+  club::ParticipantRecord wanted;
+  bool usable = true;
+  for (const Column column : {Column::kLastName, Column::kFirstName}) {
+    const club::CellResult cell =
+        club::ConvertTextCell(columns.Cell(row.fields, column), club::kNamePicture, club::kNameLength);
+    if (!cell.ok()) {
+      err << "line " << row.line << ", column " << ColumnName(column) << ": " << cell.error << "\n";
+      usable = false;
+    } else if (column == Column::kLastName) {
+      wanted.SetLastName(cell.value);
+    } else {
+      wanted.SetFirstName(cell.value);
+    }
   }
-  CsvReader& reader = input.reader();
+  if (!usable) return std::nullopt;
+  return wanted;
+}
 
-  int removed = 0, refused = 0;
-  bool failed = false;
-  CsvRecord row;
-  std::string error;
-  while (!failed && reader.Next(row, error)) {
-    if (!error.empty()) {
-      io.err << "line " << row.line << ": " << error << "; nothing removed for it\n";
-      ++refused;
-      continue;
+}  // namespace
+
+int ImportCommand(const ToolArguments& args, Streams io) {
+  std::vector<std::string> errors;
+  club::ParticipantRecord record;
+  const auto add = [&](const CsvRecord& row, const ColumnMap& columns, Fileblock* fileblock) {
+    if (!RowToParticipant(columns, row.fields, record, errors)) {
+      for (const auto& e : errors) io.err << "line " << row.line << ", " << e << "\n";
+      return RowOutcome::kRefused;
     }
-    if (AllEmpty(row.fields)) continue;
-    if (row.fields.size() != columns->width()) {
+    const ChangeResult r = AddParticipant(fileblock, record);
+    switch (r.outcome) {
+      case ChangeOutcome::kDone:
+        return RowOutcome::kDone;
+      case ChangeOutcome::kNameExists:
+        io.err << "line " << row.line << ", columns last_name and first_name: " << NameOf(record)
+               << " is in the fileblock already. The name already exists.\n";
+        return RowOutcome::kRefused;
+      default:
+        ReportFailure(r, row.line, io.err);
+        return RowOutcome::kStopped;
+    }
+  };
+  return RunCsvCommand(args, io, {"import", "added", "the row was not added"}, add);
+}
+
+int RemoveCommand(const ToolArguments& args, Streams io) {
+  const auto remove = [&](const CsvRecord& row, const ColumnMap& columns, Fileblock* fileblock) {
+    if (row.fields.size() != columns.width()) {
       io.err << "line " << row.line << ": the row has " << row.fields.size()
-             << " fields where the header names " << columns->width() << " columns\n";
-      ++refused;
-      continue;
+             << " fields where the header names " << columns.width() << " columns\n";
+      return RowOutcome::kRefused;
     }
-    // The name key of the row, built as import builds it.
-    app::ParticipantRecord wanted;
-    bool usable = true;
-    for (const Column column : {Column::kLastName, Column::kFirstName}) {
-      const CellResult cell = ConvertTextCell(columns->Cell(row.fields, column), app::kNamePicture, app::kNameLength);
-      if (!cell.ok()) {
-        io.err << "line " << row.line << ", column " << ColumnName(column) << ": " << cell.error << "\n";
-        usable = false;
-      } else if (column == Column::kLastName) {
-        wanted.SetLastName(cell.value);
-      } else {
-        wanted.SetFirstName(cell.value);
-      }
-    }
-    if (!usable) {
-      ++refused;
-      continue;
-    }
+    const std::optional<club::ParticipantRecord> wanted = NamedParticipant(row, columns, io.err);
+    if (!wanted) return RowOutcome::kRefused;
+    const std::string name_key = club::ParticipantKey(*wanted, club::kKeyLastName);
     RecordRef ref = 0;
-    IndexFind(session.fileblock(), app::kKeyLastName, ref, app::ParticipantKey(wanted, app::kKeyLastName));
+    IndexFind(fileblock, club::kKeyLastName, ref, name_key);
     if (!IsamSuccess) {
       if (IsamError == store::kErrNoSuchKey) {
-        io.err << "line " << row.line << ": no participant " << NameOf(wanted) << " in the fileblock\n";
-        ++refused;
-        continue;
+        io.err << "line " << row.line << ": no participant " << NameOf(*wanted) << " in the fileblock\n";
+        return RowOutcome::kRefused;
       }
       ChangeResult r;
       r.error = IsamError;
       r.step = "IndexFind on index 1";
       ReportFailure(r, row.line, io.err);
-      failed = true;
-      break;
+      return RowOutcome::kStopped;
     }
-    app::ParticipantRecord stored;
-    RecordRead(session.fileblock(), ref, stored.Bytes());
+    club::ParticipantRecord stored;
+    RecordRead(fileblock, ref, stored.Bytes());
     if (!IsamSuccess || stored.Status() != 0 ||
-        app::ParticipantKey(stored, app::kKeyLastName) != app::ParticipantKey(wanted, app::kKeyLastName)) {
-      io.err << "line " << row.line << ": index 1 names record " << ref << " for " << NameOf(wanted)
+        club::ParticipantKey(stored, club::kKeyLastName) != name_key) {
+      io.err << "line " << row.line << ": index 1 names record " << ref << " for " << NameOf(*wanted)
              << ", but that record is "
              << (!IsamSuccess ? "unreadable (" + IsamErrorText(IsamError) + ")"
                               : stored.Status() != 0 ? std::string("deleted") : "another participant")
              << "; nothing removed ('archery-tool check' tells more)\n";
-      ++refused;
-      continue;
+      return RowOutcome::kRefused;
     }
-    const ChangeResult r = DeleteParticipant(session.fileblock(), ref, stored);
-    if (r.outcome == ChangeOutcome::kDone) {
-      ++removed;
-    } else {
-      ReportFailure(r, row.line, io.err);
-      ++refused;
-      failed = true;
-    }
-  }
-  const bool closed = session.Close();
-  io.out << "remove " << args.file << ": " << removed << " removed, " << refused << " refused\n";
-  if (failed || !closed) return kExitFailed;
-  return refused > 0 ? kExitFindings : kExitOk;
+    const ChangeResult r = DeleteParticipant(fileblock, ref, stored);
+    if (r.outcome == ChangeOutcome::kDone) return RowOutcome::kDone;
+    ReportFailure(r, row.line, io.err);
+    return RowOutcome::kStopped;
+  };
+  return RunCsvCommand(args, io, {"remove", "removed", "nothing removed for it"}, remove);
 }
 
 }  // namespace tool

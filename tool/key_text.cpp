@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "app/participant.h"
-#include "tool/cp437_text.h"
+#include "club/participant.h"
+#include "text/cp437.h"
 
 namespace tool {
 namespace {
@@ -19,7 +19,7 @@ std::string Quoted(std::string_view text) {
       out += kHex[c >> 4];
       out += kHex[c & 15];
     } else {
-      out += Cp437ToUtf8(std::string(1, ch));
+      out += text::InterchangeToUtf8(std::string(1, ch));
     }
   }
   return out + "\"";
@@ -44,7 +44,7 @@ std::string_view IndexName(int key_number) {
 }
 
 std::string ReadableKey(int key_number, std::string_view stored) {
-  if (key_number != app::kKeyTotalScore) return Quoted(stored);
+  if (key_number != club::kKeyTotalScore) return Quoted(stored);
   // For five characters of blanks and digits the reversal complements every byte and
   // takes 5 from the last; undo that and keep the result only when it maps back.
   if (stored.size() == 5) {
@@ -54,7 +54,7 @@ std::string ReadableKey(int key_number, std::string_view stored) {
       if (i == 4) b = static_cast<unsigned char>(b + 5);
       text += static_cast<char>(static_cast<unsigned char>(~b));
     }
-    if (app::ReverseSortKey(text, 5) == stored) return "total " + Quoted(text);
+    if (club::ReverseSortKey(text, 5) == stored) return "total " + Quoted(text);
   }
   return "bytes " + Hex(stored);
 }

@@ -18,13 +18,13 @@ struct Unlock {
 
 }  // namespace
 
-ChangeResult AddParticipant(Fileblock* fileblock, const app::ParticipantRecord& record) {
-  const app::ParticipantKeys keys = app::KeysOf(record);
+ChangeResult AddParticipant(Fileblock* fileblock, const club::ParticipantRecord& record) {
+  const club::ParticipantKeys keys = club::KeysOf(record);
   StoreLockAll();
   if (!IsamSuccess) return Failed("StoreLockAll", IsamError, 0);
   const Unlock unlock;
 
-  const bool exists = app::NameTaken(fileblock, keys);
+  const bool exists = club::NameTaken(fileblock, keys);
   if (!IsamSuccess) return Failed("IndexHasEntry on index 1", IsamError, 0);
   if (exists) {
     ChangeResult r;
@@ -32,36 +32,38 @@ ChangeResult AddParticipant(Fileblock* fileblock, const app::ParticipantRecord& 
     return r;
   }
 
-  const app::ParticipantProgress progress = app::InsertParticipant(fileblock, record, keys, app::PlainStep);
+  const club::ParticipantProgress progress =
+      club::InsertParticipant(fileblock, record, keys, club::PlainStep);
   if (progress.complete) {
     ChangeResult r;
     r.ref = progress.ref;
     return r;
   }
-  ChangeResult r = Failed(progress.record_done ? "IndexInsert into index " + std::to_string(progress.keys_done + 1)
-                                               : std::string("RecordInsert"),
-                          progress.error, progress.ref);
-  if (!app::UndoInsert(fileblock, keys, progress)) r.outcome = ChangeOutcome::kLeftPartial;
+  ChangeResult r =
+      Failed(progress.record_done ? "IndexInsert into index " + std::to_string(progress.keys_done + 1)
+                                  : std::string("RecordInsert"),
+             progress.error, progress.ref);
+  if (!club::UndoInsert(fileblock, keys, progress)) r.outcome = ChangeOutcome::kLeftPartial;
   return r;
 }
 
-ChangeResult DeleteParticipant(Fileblock* fileblock, RecordRef ref, const app::ParticipantRecord& record) {
-  const app::ParticipantKeys keys = app::KeysOf(record);
+ChangeResult DeleteParticipant(Fileblock* fileblock, RecordRef ref, const club::ParticipantRecord& record) {
+  const club::ParticipantKeys keys = club::KeysOf(record);
   StoreLockAll();
   if (!IsamSuccess) return Failed("StoreLockAll", IsamError, ref);
   const Unlock unlock;
 
-  const app::ParticipantProgress progress = app::RemoveParticipant(fileblock, ref, keys, app::PlainStep);
+  const club::ParticipantProgress progress = club::RemoveParticipant(fileblock, ref, keys, club::PlainStep);
   if (progress.complete) {
     ChangeResult r;
     r.ref = ref;
     return r;
   }
-  ChangeResult r = Failed(progress.keys_done < app::kParticipantKeyCount
+  ChangeResult r = Failed(progress.keys_done < club::kParticipantKeyCount
                               ? "IndexRemove from index " + std::to_string(progress.keys_done + 1)
                               : std::string("RecordRemove"),
                           progress.error, ref);
-  if (!app::UndoRemove(fileblock, keys, progress)) r.outcome = ChangeOutcome::kLeftPartial;
+  if (!club::UndoRemove(fileblock, keys, progress)) r.outcome = ChangeOutcome::kLeftPartial;
   return r;
 }
 

@@ -3,10 +3,9 @@
 #include <cctype>
 #include <functional>
 
-#include "app/participant_form_rules.h"
-#include "entry/entry_errors.h"
-#include "tool/cp437_text.h"
-#include "tool/participant_fields.h"
+#include "club/participant_fields.h"
+#include "text/cp437.h"
+#include "text/entry_errors.h"
 
 namespace tool {
 namespace {
@@ -85,19 +84,19 @@ std::vector<std::string_view> Names(std::string_view (*name_of)(int), int count)
 }  // namespace
 
 bool RowToParticipant(const ColumnMap& columns, const std::vector<std::string>& row,
-                      app::ParticipantRecord& record, std::vector<std::string>& errors) {
+                      club::ParticipantRecord& record, std::vector<std::string>& errors) {
   errors.clear();
-  app::ClearParticipant(record);
+  club::ClearParticipant(record);
   if (row.size() != columns.width()) {
     errors.push_back("the row has " + std::to_string(row.size()) + " fields where the header names " +
                      std::to_string(columns.width()) + " columns");
     return false;
   }
-  const auto accept = [&](Column column, const CellResult& result) {
+  const auto accept = [&](Column column, const club::CellResult& result) {
     if (!result.ok()) errors.push_back("column " + std::string(ColumnName(column)) + ": " + result.error);
     return result.ok();
   };
-  using Setter = void (app::ParticipantRecord::*)(std::string_view);
+  using Setter = void (club::ParticipantRecord::*)(std::string_view);
   struct TextColumn {
     Column column;
     std::string_view picture;
@@ -105,69 +104,77 @@ bool RowToParticipant(const ColumnMap& columns, const std::vector<std::string>& 
     Setter set;
   };
   const TextColumn kTexts[] = {
-      {Column::kLastName, app::kNamePicture, app::kNameLength, &app::ParticipantRecord::SetLastName},
-      {Column::kFirstName, app::kNamePicture, app::kNameLength, &app::ParticipantRecord::SetFirstName},
-      {Column::kAddress, app::kAddressPicture, app::kAddressPicture.size(), &app::ParticipantRecord::SetAddress},
-      {Column::kCity, app::kCityPicture, app::kCityPicture.size(), &app::ParticipantRecord::SetCity},
-      {Column::kProvince, app::kProvincePicture, app::kProvincePicture.size(), &app::ParticipantRecord::SetProvince},
-      {Column::kHomeClub, app::kClubPicture, app::kClubPicture.size(), &app::ParticipantRecord::SetHomeClub},
-      {Column::kCompany, app::kCompanyPicture, app::kCompanyPicture.size(), &app::ParticipantRecord::SetCompany},
+      {Column::kLastName, club::kNamePicture, club::kNameLength, &club::ParticipantRecord::SetLastName},
+      {Column::kFirstName, club::kNamePicture, club::kNameLength, &club::ParticipantRecord::SetFirstName},
+      {Column::kAddress, club::kAddressPicture, club::kAddressPicture.size(),
+       &club::ParticipantRecord::SetAddress},
+      {Column::kCity, club::kCityPicture, club::kCityPicture.size(), &club::ParticipantRecord::SetCity},
+      {Column::kProvince, club::kProvincePicture, club::kProvincePicture.size(),
+       &club::ParticipantRecord::SetProvince},
+      {Column::kHomeClub, club::kClubPicture, club::kClubPicture.size(),
+       &club::ParticipantRecord::SetHomeClub},
+      {Column::kCompany, club::kCompanyPicture, club::kCompanyPicture.size(),
+       &club::ParticipantRecord::SetCompany},
   };
   for (const auto& t : kTexts) {
-    const CellResult r = ConvertTextCell(columns.Cell(row, t.column), t.picture, t.length);
+    const club::CellResult r = club::ConvertTextCell(columns.Cell(row, t.column), t.picture, t.length);
     if (!accept(t.column, r)) continue;
     if (t.column == Column::kFirstName && r.value.empty()) {
-      errors.push_back("column first_name: the first name is missing. " + std::string(entry::kMsgRequired));
+      errors.push_back("column first_name: the first name is missing. " + std::string(text::kMsgRequired));
     }
     (record.*t.set)(r.value);
   }
-  if (const auto r = ConvertPostalCodeCell(columns.Cell(row, Column::kPostalCode)); accept(Column::kPostalCode, r)) {
+  if (const auto r = club::ConvertPostalCodeCell(columns.Cell(row, Column::kPostalCode));
+      accept(Column::kPostalCode, r)) {
     record.SetPostalCode(r.value);
   }
-  if (const auto r = ConvertTelephoneCell(columns.Cell(row, Column::kTelephone)); accept(Column::kTelephone, r)) {
+  if (const auto r = club::ConvertTelephoneCell(columns.Cell(row, Column::kTelephone));
+      accept(Column::kTelephone, r)) {
     record.SetTelephone(r.value);
   }
-  const auto categories = Names(app::CategoryName, app::kCategoryCount);
-  if (const auto r = ConvertChoiceCell(columns.Cell(row, Column::kCategory), categories);
+  const auto categories = Names(club::CategoryName, club::kCategoryCount);
+  if (const auto r = club::ConvertChoiceCell(columns.Cell(row, Column::kCategory), categories);
       accept(Column::kCategory, r)) {
     record.SetCategory(static_cast<uint8_t>(r.number));
   }
-  const auto classes = Names(app::ClassName, app::kClassCount);
-  if (const auto r = ConvertChoiceCell(columns.Cell(row, Column::kClass), classes); accept(Column::kClass, r)) {
+  const auto classes = Names(club::ClassName, club::kClassCount);
+  if (const auto r = club::ConvertChoiceCell(columns.Cell(row, Column::kClass), classes);
+      accept(Column::kClass, r)) {
     record.SetClass(static_cast<uint8_t>(r.number));
   }
-  if (const auto r = ConvertYesNoCell(columns.Cell(row, Column::kSponsored)); accept(Column::kSponsored, r)) {
+  if (const auto r = club::ConvertYesNoCell(columns.Cell(row, Column::kSponsored));
+      accept(Column::kSponsored, r)) {
     record.SetSponsored(r.number == 1);
   }
   int total = 0;
   const Column kScores[] = {Column::kScore1, Column::kScore2, Column::kScore3, Column::kScore4};
   for (int round = 1; round <= 4; ++round) {
     const Column column = kScores[round - 1];
-    if (const auto r = ConvertScoreCell(columns.Cell(row, column)); accept(column, r)) {
+    if (const auto r = club::ConvertScoreCell(columns.Cell(row, column)); accept(column, r)) {
       record.SetScore(round, static_cast<int16_t>(r.number));
       total += r.number;
     }
   }
   // What the form shows after the operator passed through all four scores.
   record.SetTotalScore(static_cast<int16_t>(total));
-  record.SetTotalText(app::TotalText(total));
+  record.SetTotalText(club::TotalText(total));
   return errors.empty();
 }
 
-std::vector<std::string> ParticipantToRow(const app::ParticipantRecord& record) {
+std::vector<std::string> ParticipantToRow(const club::ParticipantRecord& record) {
   return {
-      Cp437ToUtf8(record.LastName()),
-      Cp437ToUtf8(record.FirstName()),
-      Cp437ToUtf8(record.Address()),
-      Cp437ToUtf8(record.City()),
-      Cp437ToUtf8(record.Province()),
-      Cp437ToUtf8(record.PostalCode()),
-      Cp437ToUtf8(record.Telephone()),
-      Cp437ToUtf8(record.HomeClub()),
-      Trimmed(app::CategoryName(record.Category())),
-      Trimmed(app::ClassName(record.Class())),
+      text::InterchangeToUtf8(record.LastName()),
+      text::InterchangeToUtf8(record.FirstName()),
+      text::InterchangeToUtf8(record.Address()),
+      text::InterchangeToUtf8(record.City()),
+      text::InterchangeToUtf8(record.Province()),
+      text::InterchangeToUtf8(record.PostalCode()),
+      text::InterchangeToUtf8(record.Telephone()),
+      text::InterchangeToUtf8(record.HomeClub()),
+      Trimmed(club::CategoryName(record.Category())),
+      Trimmed(club::ClassName(record.Class())),
       record.Sponsored() ? "Y" : "N",
-      Cp437ToUtf8(record.Company()),
+      text::InterchangeToUtf8(record.Company()),
       std::to_string(record.Score(1)),
       std::to_string(record.Score(2)),
       std::to_string(record.Score(3)),

@@ -11,7 +11,7 @@
 #include <ostream>
 #include <string>
 
-#include "app/club_lock.h"
+#include "club/club_lock.h"
 #include "store/isam.h"
 
 namespace tool {
@@ -38,14 +38,14 @@ class ToolSession {
   bool Close();
 
   Fileblock* fileblock() const { return fileblock_; }
-  app::ClubLock& lock() { return lock_; }
+  club::ClubLock& lock() { return lock_; }
   std::ostream& err() { return err_; }
 
  private:
   std::ostream& err_;
   int previous_directory_ = -1;
   bool store_started_ = false;
-  app::ClubLock lock_;
+  club::ClubLock lock_;
   Fileblock* fileblock_ = nullptr;
 };
 

@@ -10,9 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "club/participant.h"
 #include "testing/temp_dir.h"
+#include "text/cp437.h"
 #include "tool/commands.h"
-#include "tool/cp437_text.h"
 #include "tool/csv.h"
 #include "tool/sample_participants.h"
 
@@ -64,15 +65,14 @@ inline std::vector<std::vector<std::string>> CsvRows(const std::string& text) {
   return rows;
 }
 
-// The name key of an exported row (last name padded to 20, first name to 10), by which
-// export's default order runs.
+// The name key of an exported row (index 1's key of the participant), by which export's
+// default order runs.
 inline std::string NameOrder(const std::vector<std::string>& exported) {
   std::string error;
-  std::string last = Utf8ToCp437(exported[0], error).value_or("");
-  std::string first = Utf8ToCp437(exported[1], error).value_or("");
-  last.resize(20, ' ');
-  first.resize(10, ' ');
-  return last + first;
+  club::ParticipantRecord record;
+  record.SetLastName(text::Utf8ToInterchange(exported[0], error).value_or(""));
+  record.SetFirstName(text::Utf8ToInterchange(exported[1], error).value_or(""));
+  return club::ParticipantKey(record, club::kKeyLastName);
 }
 
 // What export writes for sample participants [first, first + count), in name order.

@@ -4,7 +4,6 @@
 // Ending: Esc confirmed closes the fileblock and ends with exit code 0. SIGTERM and
 // SIGHUP end the program at its next wait for a key; the record store's exit hook then
 // closes the open fileblock, so the files stay consistent.
-#include "app/standard_commands.h"
 #include "app/startup.h"
 #include "console/terminal.h"
 

@@ -1,0 +1,75 @@
+#include "club/club_lock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "store/isam.h"
+
+namespace club {
+namespace {
+
+bool SameFile(int fd, const struct stat& st) {
+  struct stat held {};
+  return fstat(fd, &held) == 0 && held.st_dev == st.st_dev && held.st_ino == st.st_ino;
+}
+
+}  // namespace
+
+ClubLock::~ClubLock() { Release(); }
+
+void ClubLock::Release() {
+  for (const int fd : fds_) close(fd);  // closing the last descriptor ends the flock
+  fds_.clear();
+}
+
+ClubLock::Outcome ClubLock::Acquire(std::string_view fileblock_name) {
+  Release();
+  name_ = std::string(fileblock_name);
+  const Outcome outcome = LockExisting();
+  if (outcome != Outcome::kHeld) Release();
+  return outcome;
+}
+
+ClubLock::Outcome ClubLock::Refresh() { return LockExisting(); }
+
+ClubLock::Outcome ClubLock::LockExisting() {
+  message_.clear();
+  for (const char* extension : {"DAT", "SAV"}) {
+    const std::string path = WithExtension(name_, extension);
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      if (errno == ENOENT) continue;
+      message_ = "cannot open " + path + " to lock it: " + std::strerror(errno);
+      return Outcome::kFailed;
+    }
+    struct stat st {};
+    bool known = false;
+    if (fstat(fd, &st) == 0) {
+      for (const int held : fds_) known = known || SameFile(held, st);
+    }
+    if (known) {
+      close(fd);
+      continue;
+    }
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      const int err = errno;
+      close(fd);
+      if (err == EWOULDBLOCK) {
+        message_ = path + " is in use by another program (the club program or another "
+                          "archery-tool); try again when it has finished";
+        return Outcome::kInUse;
+      }
+      message_ = "cannot lock " + path + ": " + std::strerror(err);
+      return Outcome::kFailed;
+    }
+    fds_.push_back(fd);
+  }
+  return Outcome::kHeld;
+}
+
+}  // namespace club

@@ -1,0 +1,50 @@
+// An exclusive advisory lock (flock) that keeps two programs from working on one
+// fileblock at once: the interactive program and archery-tool both take it while they
+// have the fileblock open.
+//
+// The lock is taken on the data file (NAME.DAT) and, when one exists, on the save file
+// (NAME.SAV). A rebuild renames the data file to the save file and creates a new data
+// file: the holder keeps its lock on the old file under its new name, so a second
+// program is still refused, and calls Refresh once the new data file exists to lock it
+// too. A file that does not exist is not locked (a fileblock about to be created).
+//
+// Locks are held on descriptors of this object alone and end with it (or with the
+// process, however it ends). Not thread-safe; one object per fileblock and process.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace club {
+
+class ClubLock {
+ public:
+  enum class Outcome { kHeld, kInUse, kFailed };
+
+  ClubLock() = default;
+  ~ClubLock();
+  ClubLock(const ClubLock&) = delete;
+  ClubLock& operator=(const ClubLock&) = delete;
+
+  // Locks NAME.DAT and NAME.SAV, those that exist, without waiting. kInUse when another
+  // program holds either (nothing is then held); kFailed when a file cannot be opened
+  // or locked for another reason. message() says which in words.
+  Outcome Acquire(std::string_view fileblock_name);
+  // Locks the files now bearing the names, when they are other files than those held
+  // (after this program re-created the data file). Keeps what it held.
+  Outcome Refresh();
+  void Release();
+
+  bool held() const { return !fds_.empty(); }
+  const std::string& message() const { return message_; }
+
+ private:
+  Outcome LockExisting();
+
+  std::string name_;
+  std::vector<int> fds_;
+  std::string message_;
+};
+
+}  // namespace club

@@ -1,0 +1,80 @@
+// How one participant goes into and out of the fileblock: its data record and its five
+// index entries, in the order both the interactive program and archery-tool follow.
+//
+//   insert  RecordInsert; then IndexInsert of keys 1..5 in order
+//   remove  IndexRemove of keys 1..5 in order; then RecordRemove
+//
+// Key 2 (Total Score) enters and leaves the index through ReverseSortKey (maximum 5), so
+// that the highest total comes first; every other key is stored as ParticipantKey builds
+// it. Each store call of a sequence is made through the caller's StoreStep, which
+// decides what a failure means (a plain call, or the operator's retry question); the
+// sequence stops at the first step that reports failure and says how far it got, so the
+// caller can report it or put back what was done.
+//
+// The fileblock must be open and locked by the caller (StoreLockAll); no other store
+// call may run meanwhile. Nothing here touches the screen.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "club/participant.h"
+#include "store/isam.h"
+
+namespace club {
+
+// The five keys of a participant as ParticipantKey builds them; [0] is unused.
+struct ParticipantKeys {
+  std::array<std::string, kParticipantKeyCount + 1> key;
+  const std::string& operator[](int key_number) const { return key[static_cast<std::size_t>(key_number)]; }
+};
+
+ParticipantKeys KeysOf(const ParticipantRecord& record);
+
+// A key as index key_number holds it: key 2 through ReverseSortKey, the others as given.
+std::string StoredKey(std::string_view key, int key_number);
+// The key of a participant as index key_number holds it.
+std::string StoredParticipantKey(const ParticipantRecord& record, int key_number);
+
+// Makes one store call of a sequence and says whether it succeeded. The call fires at
+// least once; the step may make it again (after a lock) and may talk to the operator,
+// but must make no other store call.
+using StoreStep = std::function<bool(const std::function<void()>& call)>;
+
+// The call once; success is IsamSuccess.
+bool PlainStep(const std::function<void()>& call);
+
+// How far a sequence got. complete: every step succeeded. Otherwise error is the
+// IsamError of the step that failed (0 when the step gave up without one).
+struct ParticipantProgress {
+  RecordRef ref = 0;          // the record added (insert) or removed (remove)
+  bool record_done = false;   // RecordInsert / RecordRemove succeeded
+  int keys_done = 0;          // entries 1..keys_done were inserted / removed
+  bool complete = false;
+  std::int16_t error = 0;
+};
+
+// Index 1 allows no duplicates, so only the name key counts. Sets IsamSuccess.
+bool NameTaken(Fileblock* fileblock, const ParticipantKeys& keys);
+
+void InsertParticipantKey(Fileblock* fileblock, std::string_view key, RecordRef ref, int key_number);
+void RemoveParticipantKey(Fileblock* fileblock, std::string_view key, RecordRef ref, int key_number);
+
+// The record, then its five keys.
+ParticipantProgress InsertParticipant(Fileblock* fileblock, const ParticipantRecord& record,
+                                      const ParticipantKeys& keys, const StoreStep& step);
+// The five keys of the record at ref, then the record.
+ParticipantProgress RemoveParticipant(Fileblock* fileblock, RecordRef ref, const ParticipantKeys& keys,
+                                      const StoreStep& step);
+
+// Puts back what a sequence that did not complete had done, with plain calls: the
+// entries inserted are removed and the record too (after an insert), or the entries
+// removed are inserted again (after a remove; the record was not yet removed). True
+// when every call succeeded. IsamSuccess and IsamError are those of the last call.
+bool UndoInsert(Fileblock* fileblock, const ParticipantKeys& keys, const ParticipantProgress& progress);
+bool UndoRemove(Fileblock* fileblock, const ParticipantKeys& keys, const ParticipantProgress& progress);
+
+}  // namespace club
