@@ -29,7 +29,7 @@
 #include "store/keys.h"
 #include "store/internal/page_pool.h"
 #include "store/internal/rebuild_files.h"
-#include "store/rebuild_space.h"
+#include "store/rebuild_check.h"
 
 namespace store {
 namespace {
@@ -73,8 +73,9 @@ class Rebuild {
 
   Status Run() {
     STORE_RETURN_IF_ERROR(LearnFacts(files_));
+    RebuildSpace space;
     STORE_RETURN_IF_ERROR(
-        CheckBeforeRebuild(files_, record_length_, index_count_, definitions_));
+        CheckBeforeRebuild(files_, record_length_, index_count_, definitions_, space));
     STORE_RETURN_IF_ERROR(MoveDataToSave(files_));
     Status status = Body();
     if (!status.ok()) Abandon();
@@ -293,14 +294,14 @@ RebuildProgressProc& ProgressProc() {
 
 void SetRebuildProgressProc(RebuildProgressProc proc) { ProgressProc() = std::move(proc); }
 
-void FileblockRebuildSpace(std::string_view name, int32_t recordLength, int16_t indexCount,
+void FileblockRebuildCheck(std::string_view name, int32_t recordLength, int16_t indexCount,
                            std::span<const KeyDefinition> definitions, RebuildSpace& space) {
   store::CallScope call;
   if (!call.CheckStarted()) return;
   store::RebuildFiles files = store::RebuildFileNames(name);
   store::Status status = store::LearnFacts(files);
   if (status.ok()) {
-    status = store::MeasureSpace(files, recordLength, indexCount, definitions, space);
+    status = store::CheckBeforeRebuild(files, recordLength, indexCount, definitions, space);
   }
   call.Finish(status);
 }

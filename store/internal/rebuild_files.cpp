@@ -16,6 +16,9 @@
 namespace store {
 namespace {
 
+Status MeasureSpace(const RebuildFiles& files, int32_t record_length, int16_t index_count,
+                    std::span<const KeyDefinition> definitions, RebuildSpace& space);
+
 constexpr size_t kCopyBuffer = 64 * 1024;
 constexpr size_t kSmallestCopyBuffer = 2048;
 constexpr uint64_t kSpaceMargin = 1024 * 1024;  // besides an eighth of what is needed
@@ -144,15 +147,17 @@ Status LearnFacts(RebuildFiles& files) {
 }
 
 Status CheckBeforeRebuild(const RebuildFiles& files, int32_t record_length, int16_t index_count,
-                          std::span<const KeyDefinition> definitions) {
+                          std::span<const KeyDefinition> definitions, RebuildSpace& space) {
+  const Status measured = MeasureSpace(files, record_length, index_count, definitions, space);
   if (files.message_facts.link) return Status(kErrMessageFileBase + kTextErrorLink);
   if (files.save_facts.exists && files.data_facts.exists && ClosedProperly(files.data)) {
     return Status(kErrStaleSaveFile);
   }
-  RebuildSpace space;
-  STORE_RETURN_IF_ERROR(MeasureSpace(files, record_length, index_count, definitions, space));
+  STORE_RETURN_IF_ERROR(measured);
   return space.enough() ? Status::Ok() : Status(kErrShortWrite);
 }
+
+namespace {
 
 Status MeasureSpace(const RebuildFiles& files, int32_t record_length, int16_t index_count,
                     std::span<const KeyDefinition> definitions, RebuildSpace& space) {
@@ -204,6 +209,8 @@ Status MeasureSpace(const RebuildFiles& files, int32_t record_length, int16_t in
   }
   return Status::Ok();
 }
+
+}  // namespace
 
 Status MoveDataToSave(const RebuildFiles& files) {
   if (files.save_facts.exists) return Status::Ok();

@@ -18,7 +18,7 @@
 #include "store/errors.h"
 #include "store/file_services.h"
 #include "store/isam.h"
-#include "store/rebuild_space.h"
+#include "store/rebuild_check.h"
 
 namespace store {
 
@@ -45,15 +45,11 @@ struct RebuildFiles {
 RebuildFiles RebuildFileNames(std::string_view name);
 Status LearnFacts(RebuildFiles& files);
 
-// The checks before anything changes, in this order: 9540 the message file is a link;
-// 10413 a save file lies beside a data file that was closed properly (a data file
-// whose header cannot be read is taken as a rebuild's own); 10410 neither data file
-// nor save file; 10075 too little space (MeasureSpace).
+// The checks before anything changes (rebuild_check.h), in its order; a data file whose
+// header cannot be read is taken as a rebuild's own. space is filled when the files
+// could be looked at.
 Status CheckBeforeRebuild(const RebuildFiles& files, int32_t record_length, int16_t index_count,
-                          std::span<const KeyDefinition> definitions);
-
-Status MeasureSpace(const RebuildFiles& files, int32_t record_length, int16_t index_count,
-                    std::span<const KeyDefinition> definitions, RebuildSpace& space);
+                          std::span<const KeyDefinition> definitions, RebuildSpace& space);
 
 // Makes the save file hold the old records:
 //  - a save file already there is kept: it holds the records of a rebuild that did not

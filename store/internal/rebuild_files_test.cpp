@@ -17,7 +17,7 @@
 #include "store/fault_files.h"
 #include "store/internal/rebuild_test_support.h"
 #include "store/isam.h"
-#include "store/rebuild_space.h"
+#include "store/rebuild_check.h"
 #include "testing/participant_records.h"
 #include "testing/store_session.h"
 #include "testing/temp_dir.h"
@@ -87,6 +87,9 @@ TEST_F(RebuildFilesTest, SaveFileBesideACleanDataFileIsRefusedAndWinsOtherwise) 
     LeaveSaveFile(old_records);
     c.beside();
     const FileImages before = Snapshot();
+    RebuildSpace space;
+    FileblockRebuildCheck("Arch", kRecordLength, kIndexCount, kKeyDefinitions, space);
+    EXPECT_EQ(IsamError, c.error) << "the check before the rebuild";
     RebuildParticipants("Arch");
     EXPECT_EQ(IsamError, c.error);
     if (c.error != 0) {
@@ -99,18 +102,19 @@ TEST_F(RebuildFilesTest, SaveFileBesideACleanDataFileIsRefusedAndWinsOtherwise) 
 }
 
 // Too little room for the new data and index files: refused with 10075 before anything
-// changes, and FileblockRebuildSpace tells how much is needed and free.
+// changes, and FileblockRebuildCheck tells how much is needed and free.
 TEST_F(RebuildFilesTest, TooLittleFreeSpaceIsRefusedWithNothingChanged) {
   const std::vector<Record> records = Participants(2000);
   MakeDataFile("Arch", records);
   RebuildSpace space;
-  FileblockRebuildSpace("Arch", kRecordLength, kIndexCount, kKeyDefinitions, space);
+  FileblockRebuildCheck("Arch", kRecordLength, kIndexCount, kKeyDefinitions, space);
   ASSERT_TRUE(IsamSuccess) << IsamError;
   EXPECT_TRUE(space.enough());
 
   const FileImages before = Snapshot();
   files_->SetFreeSpace(space.needed - 1);
-  FileblockRebuildSpace("Arch", kRecordLength, kIndexCount, kKeyDefinitions, space);
+  FileblockRebuildCheck("Arch", kRecordLength, kIndexCount, kKeyDefinitions, space);
+  EXPECT_EQ(IsamError, store::kErrShortWrite);
   EXPECT_FALSE(space.enough());
   EXPECT_EQ(space.free + 1, space.needed);
   RebuildParticipants("Arch");
@@ -128,9 +132,9 @@ TEST_F(RebuildFilesTest, TooLittleFreeSpaceIsRefusedWithNothingChanged) {
   ExpectHolds("Arch", records);
 }
 
-TEST_F(RebuildFilesTest, NoFileToRebuildFromIsTheSpaceMeasuresError) {
+TEST_F(RebuildFilesTest, NeitherDataNorSaveFileIsRefusedByTheCheck) {
   RebuildSpace space;
-  FileblockRebuildSpace("Arch", kRecordLength, kIndexCount, kKeyDefinitions, space);
+  FileblockRebuildCheck("Arch", kRecordLength, kIndexCount, kKeyDefinitions, space);
   EXPECT_EQ(IsamError, store::kErrNothingToRebuild);
 }
 
@@ -270,6 +274,9 @@ TEST_F(RebuildLinksTest, MessageFileThatIsALinkIsRefusedWithNothingChanged) {
   const std::vector<uint8_t> data = testing_support::FileBytes(Club("Arch.DAT"));
   const std::vector<uint8_t> index = testing_support::FileBytes(Club("Arch.IX"));
 
+  RebuildSpace space;
+  FileblockRebuildCheck(Club("Arch"), kRecordLength, kIndexCount, kKeyDefinitions, space);
+  EXPECT_EQ(IsamError, store::kErrMessageFileBase + store::kTextErrorLink);
   RebuildParticipants(Club("Arch"));
   EXPECT_EQ(IsamError, store::kErrMessageFileBase + store::kTextErrorLink);
   EXPECT_EQ(testing_support::FileBytes(Elsewhere("precious")),
