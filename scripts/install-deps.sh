@@ -5,6 +5,9 @@ set -euo pipefail
 
 packages=(g++ cmake make ninja-build pkg-config libncurses-dev libgtest-dev libgmock-dev
           libbenchmark-dev libsqlite3-dev sqlite3 tmux)
+# `make fuzz` (--fuzz): clang and its runtime libraries, libFuzzer among them.
+fuzz_packages=(clang libclang-rt-14-dev)
+if [ "${1:-}" = "--fuzz" ]; then packages+=("${fuzz_packages[@]}"); fi
 
 missing=()
 for p in "${packages[@]}"; do
