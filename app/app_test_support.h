@@ -24,9 +24,9 @@
 #include "app/startup.h"
 #include "browser/browse.h"
 #include "browser/browser_settings.h"
-#include "club/club_test_support.h"
-#include "club/participant.h"
-#include "club/participant_store.h"
+#include "participant/club_test_support.h"
+#include "participant/participant.h"
+#include "participant/participant_store.h"
 #include "console/commands.h"
 #include "console/keys.h"
 #include "console/scripted_console.h"
@@ -40,11 +40,11 @@
 
 namespace app::testing {
 
-using club::testing::Entrant;
-using club::testing::MakeRecord;
-using club::testing::Participant;
-using enum club::testing::Category;
-using enum club::testing::Bow;
+using participant::testing::Entrant;
+using participant::testing::MakeRecord;
+using participant::testing::Participant;
+using enum participant::testing::Category;
+using enum participant::testing::Bow;
 
 using Lines = std::vector<std::string>;
 
@@ -82,7 +82,7 @@ inline void AnswerLater(console::ScriptedConsole& script, std::initializer_list<
 // the fileblock Arch in memory (club_test_support.h), whose reads and writes can be made
 // to fail. The script answers questions and notices; what the message line showed at
 // each is kept in lines_, in order.
-class CommandsTest : public club::testing::ParticipantFileblockTest {
+class CommandsTest : public participant::testing::ParticipantFileblockTest {
  protected:
   CommandsTest() {
     SetColours(kColourTextSet);
@@ -114,7 +114,7 @@ class CommandsTest : public club::testing::ParticipantFileblockTest {
   void MakeCurrent(RecordRef ref) {
     State().current_ref = ref;
     State().current_record = Read(ref);
-    State().current_key = club::StoredParticipantKey(State().current_record, State().key_number);
+    State().current_key = participant::StoredParticipantKey(State().current_record, State().key_number);
   }
 
   console::ScriptedConsole& script() { return *script_; }
@@ -161,7 +161,7 @@ class CommandsTest : public club::testing::ParticipantFileblockTest {
     std::uint16_t offset = 0;
     std::uint16_t length = 0;
     std::uint8_t command = 0;
-    club::ParticipantRecord buffer;
+    participant::ParticipantRecord buffer;
     std::vector<RecordRef> rows(20, 0);
     RecordRef ref = State().current_ref;
     std::string key = State().current_key;
@@ -232,9 +232,9 @@ class ProgramTest : public ClubFolderTest {
   std::function<void()> Note(const std::string& name) {
     return [this, name] { calls_.push_back(name); };
   }
-  void MakeClub(const std::vector<club::testing::Entrant>& entrants,
+  void MakeClub(const std::vector<participant::testing::Entrant>& entrants,
                 const std::vector<RecordRef>& deleted = {}) {
-    club::testing::MakeClub(File("Arch"), entrants, deleted);
+    participant::testing::MakeClub(File("Arch"), entrants, deleted);
   }
 
   std::string MessageLine() const { return MessageText(*script_); }
@@ -360,7 +360,7 @@ class ListsFixture : public ::testing::Test {
     SetColours(kColourTextSet);
     ResetState();
     if (in_memory) faults_ = std::make_unique<store::ScopedFaultFiles>();
-    name_ = in_memory ? std::string(club::kParticipantFileblock) : dir_.File(club::kParticipantFileblock);
+    name_ = in_memory ? std::string(participant::kParticipantFileblock) : dir_.File(participant::kParticipantFileblock);
   }
   ~ListsFixture() override {
     if (fileblock_ != nullptr) FileblockClose(fileblock_);
@@ -369,13 +369,13 @@ class ListsFixture : public ::testing::Test {
 
   // Creates and opens the fileblock with these participants.
   void Build(const std::vector<Entrant>& entrants) {
-    ASSERT_TRUE(club::CreateParticipantFileblock(name_)) << IsamError;
+    ASSERT_TRUE(participant::CreateParticipantFileblock(name_)) << IsamError;
     FileblockOpen(fileblock_, name_, false, false, false, false);
     ASSERT_TRUE(IsamSuccess) << IsamError;
     for (const Entrant& e : entrants) Add(MakeRecord(e));
   }
-  RecordRef Add(const club::ParticipantRecord& record) {
-    return club::testing::StoreParticipant(fileblock_, record);
+  RecordRef Add(const participant::ParticipantRecord& record) {
+    return participant::testing::StoreParticipant(fileblock_, record);
   }
 
   // The operator's answer: it arrives once a question has thrown away what was typed

@@ -27,11 +27,11 @@ RowCache& MainRowCache() {
 
 void ResetRowCache() { MainRowCache().fill(RowCacheEntry{}); }
 
-std::string BrowserRowText(const club::ParticipantRecord& record) {
+std::string BrowserRowText(const participant::ParticipantRecord& record) {
   std::string text = text::PadOrTruncate(
       text::TrimRight(record.LastName()) + ", " + text::TrimRight(record.FirstName()), 19);
   text += ' ';
-  text += text::PadOrTruncate(club::ClassName(record.Class()), 9);
+  text += text::PadOrTruncate(participant::ClassName(record.Class()), 9);
   text += "  ";
   text += text::NumberText(record.Score(1), kScoreWidth) + "   ";
   text += text::NumberText(record.Score(2), kScoreWidth) + "   ";
@@ -50,7 +50,7 @@ void BuildBrowserRow(browser::BrowserRow& row, int, std::span<std::uint8_t> reco
     row.text = text.substr(0, browser::kMaxRowText);
     return;
   }
-  club::ParticipantRecord participant;
+  participant::ParticipantRecord participant;
   std::copy_n(record.begin(), std::min(record.size(), participant.Bytes().size()),
               participant.Bytes().begin());
   row.text = BrowserRowText(participant).substr(0, browser::kMaxRowText);

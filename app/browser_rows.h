@@ -20,7 +20,7 @@
 #include <string_view>
 
 #include "browser/browser_settings.h"
-#include "club/participant.h"
+#include "participant/participant.h"
 #include "store/isam.h"
 
 namespace app {
@@ -45,7 +45,7 @@ RowCache& MainRowCache();
 void ResetRowCache();
 
 // Name and first name, class, scores 1-4, total text and home club in their columns.
-std::string BrowserRowText(const club::ParticipantRecord& record);
+std::string BrowserRowText(const participant::ParticipantRecord& record);
 
 // The row's text: BrowserRowText of the record, or "**   " repeated for a row whose
 // record a lock kept from being read; cut to 128 characters.

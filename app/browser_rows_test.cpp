@@ -25,13 +25,13 @@ class BrowserRowsTest : public ::testing::Test {
     record_ = MakeRecord(e);
     browser::BrowserRow row;
     row.ref = ref;
-    BuildBrowserRow(row, 1, record_.Bytes(), club::kParticipantSize);
+    BuildBrowserRow(row, 1, record_.Bytes(), participant::kParticipantSize);
     return row;
   }
   std::string Cells(int row, int from, int count) const { return testing::Cells(script_, row, from, count); }
 
   console::ScriptedConsole script_;
-  club::ParticipantRecord record_;
+  participant::ParticipantRecord record_;
 };
 
 TEST_F(BrowserRowsTest, RowTextPutsEveryFieldInItsColumns) {
@@ -54,7 +54,7 @@ TEST_F(BrowserRowsTest, NamesAreTrimmedJoinedAndCutTo19Characters) {
       {"", "", ",                   "},
   };
   for (const Case& c : cases) {
-    club::ParticipantRecord r;
+    participant::ParticipantRecord r;
     r.SetLastName(c.last);
     r.SetFirstName(c.first);
     EXPECT_EQ(BrowserRowText(r).substr(0, 20), c.shown) << c.last;

@@ -4,8 +4,8 @@
 
 #include "app/dialogue.h"
 #include "app/participant_form.h"
-#include "club/participant.h"
-#include "club/participant_store.h"
+#include "participant/participant.h"
+#include "participant/participant_store.h"
 
 namespace app {
 namespace {
@@ -23,16 +23,16 @@ bool HaveCurrentRecord() { return State().current_ref > 0; }
 void AddParticipant(Fileblock* fileblock) {
   AppState& state = State();
   ShowHeaderLine(" New Entry ");
-  club::ParticipantRecord entered;
-  club::ClearParticipant(entered);
+  participant::ParticipantRecord entered;
+  participant::ClearParticipant(entered);
   for (;;) {
     if (!EditParticipant(entered, true, "Add Record", 0)) return;
-    const club::ParticipantKeys keys = club::KeysOf(entered);
+    const participant::ParticipantKeys keys = participant::KeysOf(entered);
     FileblockLock lock;
     if (!lock.held()) return;
 
     bool taken = false;
-    if (!Retrying([&] { taken = club::NameTaken(fileblock, keys); })) return;
+    if (!Retrying([&] { taken = participant::NameTaken(fileblock, keys); })) return;
     if (!IsamSuccess) {
       ShowIsamError(IsamError);
       return;
@@ -44,11 +44,11 @@ void AddParticipant(Fileblock* fileblock) {
     }
 
     // A failure part-way leaves what was already stored; the wrapper has said why.
-    const club::ParticipantProgress progress =
-        club::InsertParticipant(fileblock, entered, keys, ReportingStep);
+    const participant::ParticipantProgress progress =
+        participant::InsertParticipant(fileblock, entered, keys, ReportingStep);
     if (progress.complete) {
       state.current_ref = progress.ref;
-      state.current_key = club::StoredKey(keys[state.key_number], state.key_number);
+      state.current_key = participant::StoredKey(keys[state.key_number], state.key_number);
     }
     return;
   }
@@ -58,10 +58,10 @@ void ModifyParticipant(Fileblock* fileblock) {
   AppState& state = State();
   if (!HaveCurrentRecord()) return;
   ShowHeaderLine(" Modify ");
-  club::ParticipantRecord edited = state.current_record;
+  participant::ParticipantRecord edited = state.current_record;
   for (;;) {
     const bool aborted = !EditParticipant(edited, true, "Modifying", state.current_ref);
-    bool unchanged = club::SameParticipant(state.current_record, edited);
+    bool unchanged = participant::SameParticipant(state.current_record, edited);
     if (aborted && !unchanged) unchanged = AskYesNo("Ignore changes to record?", 'N');
     if (unchanged) {
       ShowTimedMessage("Files not changed.", kUnchangedMs);
@@ -70,11 +70,11 @@ void ModifyParticipant(Fileblock* fileblock) {
 
     FileblockLock lock;
     if (!lock.held()) return;
-    const club::ParticipantKeys old_keys = club::KeysOf(state.current_record);
-    const club::ParticipantKeys new_keys = club::KeysOf(edited);
-    if (new_keys[club::kKeyLastName] != old_keys[club::kKeyLastName]) {
+    const participant::ParticipantKeys old_keys = participant::KeysOf(state.current_record);
+    const participant::ParticipantKeys new_keys = participant::KeysOf(edited);
+    if (new_keys[participant::kKeyLastName] != old_keys[participant::kKeyLastName]) {
       const bool taken =
-          IndexHasEntry(fileblock, club::kKeyLastName, state.current_ref, new_keys[club::kKeyLastName]);
+          IndexHasEntry(fileblock, participant::kKeyLastName, state.current_ref, new_keys[participant::kKeyLastName]);
       if (!IsamSuccess) {
         ShowIsamError(IsamError);
         return;
@@ -88,7 +88,7 @@ void ModifyParticipant(Fileblock* fileblock) {
 
     // Under the lock: the record as it is on disk now must still be the one the
     // operator started from, or another change came in between.
-    club::ParticipantRecord on_disk;
+    participant::ParticipantRecord on_disk;
     RecordRead(fileblock, state.current_ref, on_disk.Bytes());
     if (!IsamSuccess) {
       lock.Release();
@@ -100,7 +100,7 @@ void ModifyParticipant(Fileblock* fileblock) {
       ShowTimedMessage("The record has been erased in the meantime.", kMeantimeMs);
       return;
     }
-    if (!club::SameParticipant(on_disk, state.current_record)) {
+    if (!participant::SameParticipant(on_disk, state.current_record)) {
       lock.Release();
       ShowTimedMessage("The record has been changed in the meantime.", kMeantimeMs);
       state.current_record = on_disk;
@@ -108,7 +108,7 @@ void ModifyParticipant(Fileblock* fileblock) {
     }
 
     bool ok = RewriteRecordRetrying(fileblock, edited, state.current_ref);
-    for (int n = 1; ok && n <= club::kParticipantKeyCount; ++n) {
+    for (int n = 1; ok && n <= participant::kParticipantKeyCount; ++n) {
       if (new_keys[n] == old_keys[n]) continue;
       ok = ReplaceKeyRetrying(fileblock, old_keys[n], new_keys[n], state.current_ref, n);
     }
@@ -116,7 +116,7 @@ void ModifyParticipant(Fileblock* fileblock) {
     if (ok) {
       state.current_record = edited;
       // The entry now stands under its new key: the Browser looks for it there.
-      state.current_key = club::StoredKey(new_keys[state.key_number], state.key_number);
+      state.current_key = participant::StoredKey(new_keys[state.key_number], state.key_number);
     }
     return;
   }
@@ -128,11 +128,11 @@ void DeleteParticipant(Fileblock* fileblock) {
   ShowHeaderLine(" Deleting ");
   ShowParticipant(state.current_record, "Deleting", state.current_ref);
   if (!AskYesNo("Should the record really be deleted?", 'N')) return;
-  const club::ParticipantKeys keys = club::KeysOf(state.current_record);
+  const participant::ParticipantKeys keys = participant::KeysOf(state.current_record);
   FileblockLock lock;
   if (!lock.held()) return;
-  const club::ParticipantProgress progress =
-      club::RemoveParticipant(fileblock, state.current_ref, keys, ReportingStep);
+  const participant::ParticipantProgress progress =
+      participant::RemoveParticipant(fileblock, state.current_ref, keys, ReportingStep);
   // Said again after the failing step's own report (a lock given up made none).
   if (!progress.complete) ShowIsamError(IsamError);
 }
@@ -146,18 +146,18 @@ bool ReportingStep(const std::function<void()>& call) {
   return false;
 }
 
-bool RewriteRecordRetrying(Fileblock* fileblock, const club::ParticipantRecord& record, RecordRef ref) {
+bool RewriteRecordRetrying(Fileblock* fileblock, const participant::ParticipantRecord& record, RecordRef ref) {
   return ReportingStep([&] { RecordRewrite(fileblock, ref, record.Bytes()); });
 }
 
 bool InsertKeyRetrying(Fileblock* fileblock, std::string_view key, RecordRef ref, int key_number) {
-  const std::string stored = club::StoredKey(key, key_number);
+  const std::string stored = participant::StoredKey(key, key_number);
   return ReportingStep([&] { IndexInsert(fileblock, key_number, ref, stored); });
 }
 
 bool RemoveKeyRetrying(Fileblock* fileblock, std::string_view key, RecordRef ref, int key_number) {
   // Reversed once: a retry after a lock removes the same entry.
-  const std::string stored = club::StoredKey(key, key_number);
+  const std::string stored = participant::StoredKey(key, key_number);
   return ReportingStep([&] { IndexRemove(fileblock, key_number, ref, stored); });
 }
 

@@ -16,7 +16,7 @@
 #include <functional>
 #include <string_view>
 
-#include "club/participant.h"
+#include "participant/participant.h"
 #include "store/isam.h"
 
 namespace app {
@@ -48,10 +48,10 @@ void DeleteParticipant(Fileblock* fileblock);
 // them; the wrappers store key 2 through ReverseSortKey.
 
 // One store call through the retry protocol, its failure shown (a StoreStep,
-// club/participant_store.h).
+// participant/participant_store.h).
 bool ReportingStep(const std::function<void()>& call);
 
-bool RewriteRecordRetrying(Fileblock* fileblock, const club::ParticipantRecord& record, RecordRef ref);
+bool RewriteRecordRetrying(Fileblock* fileblock, const participant::ParticipantRecord& record, RecordRef ref);
 bool InsertKeyRetrying(Fileblock* fileblock, std::string_view key, RecordRef ref, int key_number);
 bool RemoveKeyRetrying(Fileblock* fileblock, std::string_view key, RecordRef ref, int key_number);
 // RemoveKeyRetrying with the old key, then, when that succeeded, InsertKeyRetrying with

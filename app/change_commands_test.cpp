@@ -43,7 +43,7 @@ class ChangeCommandsTest : public CommandsTest {
 TEST_F(ChangeCommandsTest, AddStoresTheRecordWithItsFiveKeysAndMakesItCurrent) {
   Seed(Participant("HIGH", "ANN", "OTTAWA", 0, "QUINTE", 300));
   Seed(Participant("LOW", "BOB", "PERTH", 1, "QUINTE", 100));
-  State().key_number = club::kKeyTotalScore;
+  State().key_number = participant::kKeyTotalScore;
   script().Then([this] {
     EXPECT_TRUE(RowShows(1, " New Entry "));
     EXPECT_TRUE(RowShows(5, " Add Record "));
@@ -56,7 +56,7 @@ TEST_F(ChangeCommandsTest, AddStoresTheRecordWithItsFiveKeysAndMakesItCurrent) {
 
   const RecordRef ref = State().current_ref;
   ASSERT_EQ(ref, 3);
-  const club::ParticipantRecord stored = Read(ref);
+  const participant::ParticipantRecord stored = Read(ref);
   EXPECT_EQ(stored.LastName(), "SMITH");
   EXPECT_EQ(stored.City(), "KINGSTON");
   EXPECT_EQ(stored.HomeClub(), "RIDEAU");
@@ -64,22 +64,22 @@ TEST_F(ChangeCommandsTest, AddStoresTheRecordWithItsFiveKeysAndMakesItCurrent) {
   EXPECT_EQ(stored.TotalScore(), 250);
   EXPECT_EQ(stored.TotalText(), "  250");
   EXPECT_EQ(EntriesOf(stored, ref), kAllEntries);
-  EXPECT_TRUE(IndexHasEntry(fb_, club::kKeyClass, ref, "BOWHUNTER"));
+  EXPECT_TRUE(IndexHasEntry(fb_, participant::kKeyClass, ref, "BOWHUNTER"));
   // The current key is the one the Total Score index holds, so the Browser finds the entry.
   EXPECT_EQ(State().current_key, store::ReverseSortKey("  250", 5));
   RecordRef found = 0;
   std::string key = State().current_key;
-  IndexFindEntry(fb_, club::kKeyTotalScore, found, key, 0);
+  IndexFindEntry(fb_, participant::kKeyTotalScore, found, key, 0);
   EXPECT_FALSE(IsamSuccess) << "found without its ref";
   found = ref;
-  IndexFindEntry(fb_, club::kKeyTotalScore, found, key, 0);
+  IndexFindEntry(fb_, participant::kKeyTotalScore, found, key, 0);
   EXPECT_TRUE(IsamSuccess) << IsamError;
 
   // Highest total first.
   std::vector<int> totals;
   RecordRef at = 0;
-  IndexResetPosition(fb_, club::kKeyTotalScore);
-  for (IndexNext(fb_, club::kKeyTotalScore, at, key); IsamSuccess; IndexNext(fb_, club::kKeyTotalScore, at, key)) {
+  IndexResetPosition(fb_, participant::kKeyTotalScore);
+  for (IndexNext(fb_, participant::kKeyTotalScore, at, key); IsamSuccess; IndexNext(fb_, participant::kKeyTotalScore, at, key)) {
     totals.push_back(Read(at).TotalScore());
   }
   EXPECT_EQ(totals, (std::vector<int>{300, 250, 100}));
@@ -125,15 +125,15 @@ TEST_F(ChangeCommandsTest, YesToATakenNameReopensTheFormWithWhatWasTyped) {
   AddParticipant(fb_);
   EXPECT_EQ(lines_, std::vector<std::string>{kNameTaken});
   ASSERT_EQ(State().current_ref, 2);
-  const club::ParticipantRecord stored = Read(2);
+  const participant::ParticipantRecord stored = Read(2);
   EXPECT_EQ(stored.FirstName(), "JANE");
   EXPECT_EQ(stored.City(), "KINGSTON") << "the rest of the entry kept";
-  EXPECT_EQ(State().current_key, club::ParticipantKey(stored, club::kKeyLastName));
+  EXPECT_EQ(State().current_key, participant::ParticipantKey(stored, participant::kKeyLastName));
   EXPECT_EQ(Inconsistencies(), std::vector<std::string>{});
 }
 
 TEST_F(ChangeCommandsTest, ModifyRewritesTheRecordAndReplacesOnlyTheKeysThatChanged) {
-  const club::ParticipantRecord before = Participant("SMITH", "JOHN", "KINGSTON", 1, "RIDEAU", 100);
+  const participant::ParticipantRecord before = Participant("SMITH", "JOHN", "KINGSTON", 1, "RIDEAU", 100);
   const RecordRef ref = Seed(before);
   Seed(Participant("JONES", "MARY", "KINGSTON", 1, "RIDEAU", 100));
   MakeCurrent(ref);
@@ -148,10 +148,10 @@ TEST_F(ChangeCommandsTest, ModifyRewritesTheRecordAndReplacesOnlyTheKeysThatChan
   ModifyParticipant(fb_);
   EXPECT_TRUE(script().Exhausted()) << script().Remaining() << " keys left";
 
-  const club::ParticipantRecord after = Read(ref);
+  const participant::ParticipantRecord after = Read(ref);
   EXPECT_EQ(after.City(), "OTTAWA");
   EXPECT_EQ(after.TotalScore(), 150);
-  EXPECT_TRUE(club::SameParticipant(State().current_record, after));
+  EXPECT_TRUE(participant::SameParticipant(State().current_record, after));
   EXPECT_EQ(EntriesOf(after, ref), kAllEntries);
   EXPECT_EQ(EntriesOf(before, ref), 0b11001) << "the old City and Total Score entries are gone";
   EXPECT_EQ(State().current_ref, ref);
@@ -164,8 +164,8 @@ TEST_F(ChangeCommandsTest, AfterAModifyTheBrowserOpensOnTheChangedParticipant) {
     int key_number;
     Keys keys;  // the change
   } cases[] = {
-      {club::kKeyLastName, {"zimmer", kKeyCtrlEnter}},
-      {club::kKeyTotalScore, {kKeyEnter, kKeyEnter, kKeyEnter, kKeyEnter, kKeyEnter, kKeyEnter, kKeyEnter, kKeyEnter,
+      {participant::kKeyLastName, {"zimmer", kKeyCtrlEnter}},
+      {participant::kKeyTotalScore, {kKeyEnter, kKeyEnter, kKeyEnter, kKeyEnter, kKeyEnter, kKeyEnter, kKeyEnter, kKeyEnter,
                         kKeyEnter, kKeyEnter, kKeyEnter, kKeyEnter, "500", kKeyCtrlEnter}},
   };
   for (const char* last : {"ADAMS", "BROWN", "CLARK", "DAVIS"}) Seed(Participant(last, "X", "", 0, "", 100));
@@ -176,7 +176,7 @@ TEST_F(ChangeCommandsTest, AfterAModifyTheBrowserOpensOnTheChangedParticipant) {
     MakeCurrent(ref);
     Type(c.keys);
     ModifyParticipant(fb_);
-    EXPECT_EQ(State().current_key, club::StoredParticipantKey(Read(ref), c.key_number)) << c.key_number;
+    EXPECT_EQ(State().current_key, participant::StoredParticipantKey(Read(ref), c.key_number)) << c.key_number;
     EXPECT_EQ(BrowseOnce().ref, ref) << c.key_number;
   }
   EXPECT_EQ(Read(ref).LastName(), "ZIMMER");
@@ -242,7 +242,7 @@ TEST_F(ChangeCommandsTest, AChangeMadeMeanwhileStopsTheModification) {
   } cases[] = {
       {"CHANGED",
        [](Fileblock* fb, RecordRef ref, store::FaultFiles&) {
-         club::ParticipantRecord r = Participant("CHANGED", "JOHN", "CORNWALL");
+         participant::ParticipantRecord r = Participant("CHANGED", "JOHN", "CORNWALL");
          RecordRewrite(fb, ref, r.Bytes());
        },
        "The record has been changed in the meantime.", true},
@@ -258,7 +258,7 @@ TEST_F(ChangeCommandsTest, AChangeMadeMeanwhileStopsTheModification) {
     lines_.clear();
     const RecordRef ref = Seed(Participant(c.name, "JOHN", "KINGSTON"));
     MakeCurrent(ref);
-    const club::ParticipantRecord shown = State().current_record;
+    const participant::ParticipantRecord shown = State().current_record;
     Type({kKeyEnter, kKeyEnter, kKeyEnter, "perth"});
     script().Then([&] { c.meanwhile(fb_, ref, *files_); });
     Type({kKeyCtrlEnter});
@@ -266,18 +266,18 @@ TEST_F(ChangeCommandsTest, AChangeMadeMeanwhileStopsTheModification) {
     ModifyParticipant(fb_);
     files_->ClearFaults();
     EXPECT_EQ(lines_, std::vector<std::string>{Padded(c.message)}) << c.name;
-    club::ParticipantRecord on_disk;
+    participant::ParticipantRecord on_disk;
     RecordRead(fb_, ref, on_disk.Bytes());
     EXPECT_NE(on_disk.City(), "PERTH") << c.name << ": nothing written";
-    EXPECT_TRUE(club::SameParticipant(State().current_record, c.current_is_disk ? on_disk : shown)) << c.name;
+    EXPECT_TRUE(participant::SameParticipant(State().current_record, c.current_is_disk ? on_disk : shown)) << c.name;
     EXPECT_EQ(EntriesOf(shown, ref), kAllEntries) << c.name << ": the indexes untouched";
   }
 }
 
 TEST_F(ChangeCommandsTest, DeleteAsksWithDefaultNoAndYesRemovesRecordAndKeys) {
-  const club::ParticipantRecord keep = Participant("JONES", "MARY", "KINGSTON", 1, "RIDEAU", 80);
+  const participant::ParticipantRecord keep = Participant("JONES", "MARY", "KINGSTON", 1, "RIDEAU", 80);
   Seed(keep);
-  const club::ParticipantRecord doomed = Participant("SMITH", "JOHN", "KINGSTON", 1, "RIDEAU", 80);
+  const participant::ParticipantRecord doomed = Participant("SMITH", "JOHN", "KINGSTON", 1, "RIDEAU", 80);
   const RecordRef ref = Seed(doomed);
   MakeCurrent(ref);
   struct Case {
@@ -307,7 +307,7 @@ TEST_F(ChangeCommandsTest, DeleteAsksWithDefaultNoAndYesRemovesRecordAndKeys) {
 // completes the change, No leaves the steps done so far; any other failure is shown and
 // leaves them as well (there is no undo: Rebuild mends the indexes).
 TEST_F(ChangeCommandsTest, AStoreFailurePartWayAsksOrReportsAndLeavesTheStepsDone) {
-  const club::ParticipantRecord subject = Participant("SMITH", "JOHN", "KINGSTON");
+  const participant::ParticipantRecord subject = Participant("SMITH", "JOHN", "KINGSTON");
   struct Mode {
     const char* what;
     store::Fault fault;
@@ -322,7 +322,7 @@ TEST_F(ChangeCommandsTest, AStoreFailurePartWayAsksOrReportsAndLeavesTheStepsDon
     lines_.clear();
     ResetState();
     FileblockClose(fb_);
-    ASSERT_TRUE(club::CreateParticipantFileblock());
+    ASSERT_TRUE(participant::CreateParticipantFileblock());
     Open();
     Seed(Participant("ADAMS", "AMY", "OTTAWA", 1, "QUINTE", 90));
     Seed(Participant("BROWN", "BEN", "PERTH", 2, "RIDEAU", 70));
@@ -347,7 +347,7 @@ TEST_F(ChangeCommandsTest, AStoreFailurePartWayAsksOrReportsAndLeavesTheStepsDon
   auto subject_ref = [&]() -> RecordRef {
     const RecordRef slots = RecordCount(fb_) + DeletedRecordCount(fb_);
     for (RecordRef ref = 1; ref <= slots; ++ref) {
-      club::ParticipantRecord r;
+      participant::ParticipantRecord r;
       RecordRead(fb_, ref, r.Bytes());
       if (IsamSuccess && r.Status() == 0 && r.LastName() == "SMITH") return ref;
     }
@@ -415,13 +415,13 @@ TEST_F(ChangeCommandsTest, AStoreFailurePartWayAsksOrReportsAndLeavesTheStepsDon
           }
           // Left part-way: the first j entries added, or the first j removed.
           int done = 0;
-          while (done < club::kParticipantKeyCount && ((adding ? entries : ~entries) >> done & 1) != 0) ++done;
+          while (done < participant::kParticipantKeyCount && ((adding ? entries : ~entries) >> done & 1) != 0) ++done;
           const int prefix = (1 << done) - 1;
           EXPECT_EQ(entries, adding ? prefix : kAllEntries & ~prefix) << label;
           if (!adding) {
             EXPECT_NE(ref, 0) << label << ": a delete that failed leaves the record";
           } else {
-            EXPECT_LT(done, club::kParticipantKeyCount) << label;
+            EXPECT_LT(done, participant::kParticipantKeyCount) << label;
             EXPECT_EQ(State().current_ref, 0) << label;
             if (ref == 0) {
               EXPECT_EQ(done, 0) << label;
@@ -453,22 +453,22 @@ using StoreRetryingTest = CommandsTest;
 
 TEST_F(StoreRetryingTest, KeysAreStoredAsTheirIndexHoldsThem) {
   const RecordRef ref = Seed(Participant("SMITH", "JOHN"));
-  EXPECT_TRUE(InsertKeyRetrying(fb_, "  250", ref, club::kKeyTotalScore));
-  EXPECT_TRUE(IndexHasEntry(fb_, club::kKeyTotalScore, ref, store::ReverseSortKey("  250", 5)));
-  EXPECT_FALSE(IndexHasEntry(fb_, club::kKeyTotalScore, ref, "  250"));
-  EXPECT_TRUE(ReplaceKeyRetrying(fb_, "  250", "  300", ref, club::kKeyTotalScore));
-  EXPECT_FALSE(IndexHasEntry(fb_, club::kKeyTotalScore, ref, store::ReverseSortKey("  250", 5)));
-  EXPECT_TRUE(IndexHasEntry(fb_, club::kKeyTotalScore, ref, store::ReverseSortKey("  300", 5)));
+  EXPECT_TRUE(InsertKeyRetrying(fb_, "  250", ref, participant::kKeyTotalScore));
+  EXPECT_TRUE(IndexHasEntry(fb_, participant::kKeyTotalScore, ref, store::ReverseSortKey("  250", 5)));
+  EXPECT_FALSE(IndexHasEntry(fb_, participant::kKeyTotalScore, ref, "  250"));
+  EXPECT_TRUE(ReplaceKeyRetrying(fb_, "  250", "  300", ref, participant::kKeyTotalScore));
+  EXPECT_FALSE(IndexHasEntry(fb_, participant::kKeyTotalScore, ref, store::ReverseSortKey("  250", 5)));
+  EXPECT_TRUE(IndexHasEntry(fb_, participant::kKeyTotalScore, ref, store::ReverseSortKey("  300", 5)));
   EXPECT_TRUE(lines_.empty());
 }
 
 TEST_F(StoreRetryingTest, AFailureIsShownAndAReplaceStopsAtAFailedRemove) {
   const RecordRef ref = Seed(Participant("SMITH", "JOHN", "PERTH"));
   Acknowledge();
-  EXPECT_FALSE(ReplaceKeyRetrying(fb_, "KINGSTON", "OTTAWA", ref, club::kKeyCity));
+  EXPECT_FALSE(ReplaceKeyRetrying(fb_, "KINGSTON", "OTTAWA", ref, participant::kKeyCity));
   EXPECT_EQ(lines_, std::vector<std::string>{Padded(" IsamError: 10220. Press any key...")});
   EXPECT_EQ(IsamError, store::kErrNoEntryToRemove) << "left as the failing call set it";
-  EXPECT_FALSE(IndexHasEntry(fb_, club::kKeyCity, ref, "OTTAWA")) << "nothing inserted";
+  EXPECT_FALSE(IndexHasEntry(fb_, participant::kKeyCity, ref, "OTTAWA")) << "nothing inserted";
   EXPECT_EQ(script().Tones(), std::vector<int>{700});
 }
 
@@ -479,11 +479,11 @@ TEST_F(StoreRetryingTest, ALockIsAskedAboutAndGivingUpEndsTheCallWithoutAReport)
     lines_.clear();
     files_->FailRead(1, store::Fault::kNotReady);
     Answer(answer);
-    const bool stored = InsertKeyRetrying(fb_, "OTTAWA", ref, club::kKeyCity);
+    const bool stored = InsertKeyRetrying(fb_, "OTTAWA", ref, participant::kKeyCity);
     EXPECT_EQ(lines_, std::vector<std::string>{Padded("A lock prevents access. Try again? [Y]")}) << answer;
     EXPECT_EQ(stored, answer == kKeyEnter) << answer;
     EXPECT_EQ(State().lock_retry, !stored) << answer;
-    EXPECT_EQ(IndexHasEntry(fb_, club::kKeyCity, ref, "OTTAWA"), stored) << answer;
+    EXPECT_EQ(IndexHasEntry(fb_, participant::kKeyCity, ref, "OTTAWA"), stored) << answer;
   }
   EXPECT_TRUE(script().Tones().empty()) << "no IsamError notice";
 }

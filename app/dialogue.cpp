@@ -26,7 +26,7 @@ void ResetState() { State() = AppState(); }
 void ShowListFromTheStart() {
   AppState& state = State();
   state.current_ref = 0;
-  state.key_number = club::kKeyLastName;
+  state.key_number = participant::kKeyLastName;
   state.current_key.clear();
 }
 
@@ -188,7 +188,7 @@ bool Retrying(const std::function<void()>& store_call) {
 }
 
 bool NextRecordInOrder(Fileblock* fileblock, int key_number, RecordRef& ref, std::string& key,
-                       club::ParticipantRecord& record) {
+                       participant::ParticipantRecord& record) {
   const auto step = [&] { IndexNext(fileblock, key_number, ref, key); };
   if (!Retrying(step)) return false;
   bool result = true;

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "club/participant.h"
+#include "participant/participant.h"
 #include "console/keys.h"
 #include "console/screen.h"
 #include "store/isam.h"
@@ -27,14 +27,14 @@ namespace app {
 // a retried store call whether the operator gave up.
 
 struct AppState {
-  club::ParticipantRecord current_record;         // the record under the Browser's cursor
+  participant::ParticipantRecord current_record;         // the record under the Browser's cursor
   RecordRef current_ref = 0;                      // its reference; 0 = none
-  std::uint16_t key_number = club::kKeyLastName;  // the index ordering the Browser, 1..5
+  std::uint16_t key_number = participant::kKeyLastName;  // the index ordering the Browser, 1..5
   std::string current_key;                        // key of the current record in index key_number
   std::uint8_t browser_command = 0;               // the command the Browser returned; 0 = none
   bool save_mode_flag = false;                    // Save mode chosen at start-up
   bool lock_retry = false;                        // the last store call stopped on a lock (or drive)
-  club::ParticipantRecord filter_record;          // the filter's patterns while filtering is on
+  participant::ParticipantRecord filter_record;          // the filter's patterns while filtering is on
 };
 
 // The one instance.
@@ -218,6 +218,6 @@ bool Retrying(const std::function<void()>& store_call);
 // the caller tests IsamSuccess, and AppState::lock_retry to know whether the operator
 // gave up (also possible during the read, which then returns what the step gave).
 bool NextRecordInOrder(Fileblock* fileblock, int key_number, RecordRef& ref, std::string& key,
-                       club::ParticipantRecord& record);
+                       participant::ParticipantRecord& record);
 
 }  // namespace app

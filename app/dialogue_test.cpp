@@ -10,7 +10,7 @@
 
 #include "app/app_test_support.h"
 #include "browser/browser_settings.h"
-#include "club/participant.h"
+#include "participant/participant.h"
 #include "console/console.h"
 #include "console/scripted_console.h"
 #include "store/errors.h"
@@ -286,7 +286,7 @@ TEST_F(DialogueTest, PrintAbortAsksOnlyWhenAKeyIsWaiting) {
 
 // A participant fileblock with one record (no keys), in memory, whose reads can be made
 // to fail.
-class LockRetryTest : public club::testing::ParticipantFileblockTest {
+class LockRetryTest : public participant::testing::ParticipantFileblockTest {
  protected:
   void SetUp() override {
     ParticipantFileblockTest::SetUp();
@@ -311,15 +311,15 @@ class LockRetryTest : public club::testing::ParticipantFileblockTest {
   bool ReadRetrying() {
     return Retrying([this] {
       ++tries_;
-      club::ParticipantRecord read;
+      participant::ParticipantRecord read;
       RecordRead(fb_, ref_, read.Bytes());
       if (IsamSuccess) read_ = read;
     });
   }
 
   console::ScriptedConsole script_;
-  club::ParticipantRecord record_;
-  club::ParticipantRecord read_;
+  participant::ParticipantRecord record_;
+  participant::ParticipantRecord read_;
   RecordRef ref_ = 0;
   int tries_ = 0;
   std::vector<std::string> questions_;
@@ -367,7 +367,7 @@ TEST_F(LockRetryTest, OtherOutcomesAskNothing) {
   EXPECT_FALSE(State().lock_retry);
 
   RecordRef missing = 0;
-  EXPECT_TRUE(Retrying([&] { IndexFind(fb_, club::kKeyLastName, missing, "NOBODY"); })) << "not found";
+  EXPECT_TRUE(Retrying([&] { IndexFind(fb_, participant::kKeyLastName, missing, "NOBODY"); })) << "not found";
   EXPECT_EQ(IsamErrorKind(), 1);
   EXPECT_TRUE(questions_.empty());
 }
@@ -378,10 +378,10 @@ TEST_F(NextRecordInOrderTest, WalksTheIndexThenWrapsToTheFirstEntryAndSaysSo) {
   Build({{"YOUNG", "PETER", 3, 1, {1, 2, 3, 4}, ""},
          {"ADAMS", "JOHN", 3, 1, {9, 9, 9, 9}, ""},
          {"KING", "ED", 3, 1, {5, 5, 5, 5}, ""}});
-  IndexResetPosition(fileblock_, club::kKeyLastName);
+  IndexResetPosition(fileblock_, participant::kKeyLastName);
   RecordRef ref = 0;
   std::string key;
-  club::ParticipantRecord record;
+  participant::ParticipantRecord record;
   struct Step {
     bool result;
     RecordRef ref;
@@ -392,7 +392,7 @@ TEST_F(NextRecordInOrderTest, WalksTheIndexThenWrapsToTheFirstEntryAndSaysSo) {
       {true, 3, "KING"},    // and the walk goes on from there
   };
   for (const Step& s : steps) {
-    EXPECT_EQ(NextRecordInOrder(fileblock_, club::kKeyLastName, ref, key, record), s.result) << s.last;
+    EXPECT_EQ(NextRecordInOrder(fileblock_, participant::kKeyLastName, ref, key, record), s.result) << s.last;
     EXPECT_TRUE(IsamSuccess) << s.last;
     EXPECT_EQ(ref, s.ref);
     EXPECT_EQ(record.LastName(), s.last);
@@ -400,9 +400,9 @@ TEST_F(NextRecordInOrderTest, WalksTheIndexThenWrapsToTheFirstEntryAndSaysSo) {
   EXPECT_FALSE(State().lock_retry);
 
   // The Total Score index hands back its stored keys, which the next step takes again.
-  IndexResetPosition(fileblock_, club::kKeyTotalScore);
+  IndexResetPosition(fileblock_, participant::kKeyTotalScore);
   std::vector<int> totals;
-  while (NextRecordInOrder(fileblock_, club::kKeyTotalScore, ref, key, record))
+  while (NextRecordInOrder(fileblock_, participant::kKeyTotalScore, ref, key, record))
     totals.push_back(record.TotalScore());
   EXPECT_EQ(totals, (std::vector<int>{36, 20, 10}));
 }
@@ -411,9 +411,9 @@ TEST_F(NextRecordInOrderTest, AnEmptyIndexGivesFalseAndAFailure) {
   Build({});
   RecordRef ref = 0;
   std::string key;
-  club::ParticipantRecord record;
+  participant::ParticipantRecord record;
   record.SetLastName("UNTOUCHED");
-  EXPECT_FALSE(NextRecordInOrder(fileblock_, club::kKeyLastName, ref, key, record));
+  EXPECT_FALSE(NextRecordInOrder(fileblock_, participant::kKeyLastName, ref, key, record));
   EXPECT_FALSE(IsamSuccess);
   EXPECT_EQ(IsamError, store::kErrNoNext);
   EXPECT_EQ(record.LastName(), "UNTOUCHED");

@@ -9,8 +9,8 @@
 #include "app/dialogue.h"
 #include "app/participant_form.h"
 #include "browser/browser_settings.h"
-#include "club/participant.h"
-#include "club/participant_store.h"
+#include "participant/participant.h"
+#include "participant/participant_store.h"
 #include "store/errors.h"
 #include "text/intl_case.h"
 #include "text/text_fit.h"
@@ -22,15 +22,15 @@ constexpr std::string_view kNoMatch = "No matching record found";
 
 // The example matches, and while filtering the participant also passes the filter:
 // the search must not land on a participant the list does not show.
-bool Wanted(const club::ParticipantRecord& example, const club::ParticipantRecord& record) {
+bool Wanted(const participant::ParticipantRecord& example, const participant::ParticipantRecord& record) {
   if (!MatchesSearchForm(example, record)) return false;
   return !browser::BrowserFiltering() || PassesFilter(State().filter_record, record);
 }
 
-void MakeCurrent(RecordRef ref, const club::ParticipantRecord& record) {
+void MakeCurrent(RecordRef ref, const participant::ParticipantRecord& record) {
   AppState& state = State();
   state.current_ref = ref;
-  state.current_key = club::StoredParticipantKey(record, state.key_number);
+  state.current_key = participant::StoredParticipantKey(record, state.key_number);
 }
 
 // A count through the retry protocol; 0 when it fails. False when the operator gave up.
@@ -45,20 +45,20 @@ bool Count(const std::function<std::int32_t()>& call, std::int32_t& count) {
 void SearchParticipant(Fileblock* fileblock) {
   AppState& state = State();
   ShowHeaderLine(" Search Key ");
-  club::ParticipantRecord example;
-  club::ParticipantRecord found;
-  club::ClearParticipant(example);
-  club::ClearParticipant(found);
+  participant::ParticipantRecord example;
+  participant::ParticipantRecord found;
+  participant::ClearParticipant(example);
+  participant::ClearParticipant(found);
   if (!EditParticipant(example, false, "Search", 0)) return;
-  if (club::SameParticipant(example, found)) return;  // nothing entered
+  if (participant::SameParticipant(example, found)) return;  // nothing entered
   ShowMessageLine("Searching... ");
 
   // Only participants of the example's class can match: start at the first of them.
   RecordRef ref = 0;
   std::string key;
   if (!Retrying([&] {
-        key = std::string(club::ClassName(example.Class()));
-        IndexSearch(fileblock, club::kKeyClass, ref, key);
+        key = std::string(participant::ClassName(example.Class()));
+        IndexSearch(fileblock, participant::kKeyClass, ref, key);
       })) {
     return;
   }
@@ -89,7 +89,7 @@ void SearchParticipant(Fileblock* fileblock) {
   const RecordRef first = state.current_ref;
   bool matched = false;
   do {
-    NextRecordInOrder(fileblock, club::kKeyClass, ref, key, found);
+    NextRecordInOrder(fileblock, participant::kKeyClass, ref, key, found);
     if (!IsamSuccess) return;  // a failure or a lock given up: no message
     matched = Wanted(example, found);
   } while (!matched && ref != first);
@@ -103,8 +103,8 @@ void SearchParticipant(Fileblock* fileblock) {
 void NextKeyOrder() {
   AppState& state = State();
   state.key_number = static_cast<std::uint16_t>(
-      state.key_number >= 1 && state.key_number < club::kParticipantKeyCount ? state.key_number + 1 : 1);
-  state.current_key = club::StoredParticipantKey(state.current_record, state.key_number);
+      state.key_number >= 1 && state.key_number < participant::kParticipantKeyCount ? state.key_number + 1 : 1);
+  state.current_key = participant::StoredParticipantKey(state.current_record, state.key_number);
 }
 
 void ShowStatus(Fileblock* fileblock) {
@@ -114,7 +114,7 @@ void ShowStatus(Fileblock* fileblock) {
   std::int32_t entries = 0;
   if (!Count([&] { return RecordCount(fileblock); }, records)) return;
   if (!Count([&] { return DeletedRecordCount(fileblock); }, deleted)) return;
-  if (!Count([&] { return KeyCount(fileblock, club::kKeyLastName); }, entries)) return;
+  if (!Count([&] { return KeyCount(fileblock, participant::kKeyLastName); }, entries)) return;
   const std::string text =
       "Records:" + text::NumberText(entries) + ", Sections:" + text::NumberText(records) +
       ", Deleted:" + text::NumberText(deleted) + ", Mode:" + (State().save_mode_flag ? "Save" : "Normal") +
@@ -127,13 +127,13 @@ void FilterCommand() {
     if (AskYesNo("Browser filtering enabled, do you wish to disable?", 'N')) SetFiltering(false);
     return;
   }
-  club::ParticipantRecord pattern;
-  club::ParticipantRecord cleared;
-  club::ClearParticipant(pattern);
-  club::ClearParticipant(cleared);
+  participant::ParticipantRecord pattern;
+  participant::ParticipantRecord cleared;
+  participant::ClearParticipant(pattern);
+  participant::ClearParticipant(cleared);
   const bool done = EditParticipant(pattern, false, "Filtering Info", 0);
   ShowMessageLine("");
-  if (!done || club::SameParticipant(pattern, cleared)) return;
+  if (!done || participant::SameParticipant(pattern, cleared)) return;
   if (!AskYesNo("Enable filtering with this information?", 'Y')) return;
   State().filter_record = pattern;
   SetFiltering(true);
@@ -144,7 +144,7 @@ void FilterCommand() {
 namespace {
 
 // The fields both the search and the filter compare.
-bool SearchFieldsMatch(const club::ParticipantRecord& example, const club::ParticipantRecord& record) {
+bool SearchFieldsMatch(const participant::ParticipantRecord& example, const participant::ParticipantRecord& record) {
   return StartsWithIgnoringCase(example.LastName(), record.LastName()) &&
          StartsWithIgnoringCase(example.FirstName(), record.FirstName()) &&
          StartsWithIgnoringCase(example.Address(), record.Address()) &&
@@ -152,9 +152,9 @@ bool SearchFieldsMatch(const club::ParticipantRecord& example, const club::Parti
          StartsWithIgnoringCase(example.Province(), record.Province()) &&
          StartsWithIgnoringCase(example.PostalCode(), record.PostalCode()) &&
          StartsWithIgnoringCase(example.Telephone(), record.Telephone()) &&
-         StartsWithIgnoringCase(club::CategoryName(example.Category()),
-                                club::CategoryName(record.Category())) &&
-         StartsWithIgnoringCase(club::ClassName(example.Class()), club::ClassName(record.Class())) &&
+         StartsWithIgnoringCase(participant::CategoryName(example.Category()),
+                                participant::CategoryName(record.Category())) &&
+         StartsWithIgnoringCase(participant::ClassName(example.Class()), participant::ClassName(record.Class())) &&
          StartsWithIgnoringCase(example.Company(), record.Company());
 }
 
@@ -166,18 +166,18 @@ bool StartsWithIgnoringCase(std::string_view pattern, std::string_view text) {
   return text::StUpCaseIntl(text.substr(0, pattern.size())) == text::StUpCaseIntl(pattern);
 }
 
-bool MatchesSearchForm(const club::ParticipantRecord& example, const club::ParticipantRecord& record) {
+bool MatchesSearchForm(const participant::ParticipantRecord& example, const participant::ParticipantRecord& record) {
   return record.Status() == 0 && SearchFieldsMatch(example, record);
 }
 
-bool PassesFilter(const club::ParticipantRecord& filter, const club::ParticipantRecord& record) {
+bool PassesFilter(const participant::ParticipantRecord& filter, const participant::ParticipantRecord& record) {
   return SearchFieldsMatch(filter, record) && StartsWithIgnoringCase(filter.HomeClub(), record.HomeClub());
 }
 
 // ---- The Browser filter ----
 
 bool FilterAccepts(Fileblock* fileblock, int /*key_number*/, RecordRef ref, const std::string& /*key*/) {
-  club::ParticipantRecord record;
+  participant::ParticipantRecord record;
   RecordRead(fileblock, ref, record.Bytes());
   return IsamSuccess && PassesFilter(State().filter_record, record);
 }

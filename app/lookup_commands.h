@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "club/participant.h"
+#include "participant/participant.h"
 #include "store/isam.h"
 
 namespace app {
@@ -63,11 +63,11 @@ bool StartsWithIgnoringCase(std::string_view pattern, std::string_view text);
 // name, first name, address, city, province, postal code, telephone, category name,
 // class name and company must match. Home club, sponsored and the scores are not
 // compared.
-bool MatchesSearchForm(const club::ParticipantRecord& example, const club::ParticipantRecord& record);
+bool MatchesSearchForm(const participant::ParticipantRecord& example, const participant::ParticipantRecord& record);
 
 // The filter: the fields of the search and the home club. Sponsored and the scores are
 // not compared; neither is the status (the index lists live records).
-bool PassesFilter(const club::ParticipantRecord& filter, const club::ParticipantRecord& record);
+bool PassesFilter(const participant::ParticipantRecord& filter, const participant::ParticipantRecord& record);
 
 // ---- The Browser filter of the main list ----
 //

@@ -71,7 +71,7 @@ TEST_F(LookupCommandsTest, ASearchScansTheClassIndexOnceForTheFirstMatch) {
     NewScript();
     lines_.clear();
     ResetState();
-    State().key_number = club::kKeyTotalScore;
+    State().key_number = participant::kKeyTotalScore;
     if (c.filter_rideau) {
       State().filter_record = Participant("", "", "", 0, "RIDEAU");
       SetFiltering(true);
@@ -90,7 +90,7 @@ TEST_F(LookupCommandsTest, ASearchScansTheClassIndexOnceForTheFirstMatch) {
     EXPECT_EQ(lines_, c.notice ? std::vector<std::string>{kNoMatch} : std::vector<std::string>{}) << c.what;
     EXPECT_EQ(script().Tones(), c.notice ? std::vector<int>{700} : std::vector<int>{}) << c.what;
     if (c.current != 0) {
-      EXPECT_EQ(State().current_key, club::StoredParticipantKey(Read(c.current), club::kKeyTotalScore)) << c.what;
+      EXPECT_EQ(State().current_key, participant::StoredParticipantKey(Read(c.current), participant::kKeyTotalScore)) << c.what;
     }
   }
 }
@@ -105,7 +105,7 @@ TEST_F(LookupCommandsTest, ALockGivenUpDuringASearchEndsItWithoutAMessage) {
     ResetState();
     // Browsing in Class order: the search's positioning of the browsed index (whose
     // outcome is not looked at) then reads nothing.
-    State().key_number = club::kKeyClass;
+    State().key_number = participant::kKeyClass;
     Reopen();
     Type({"zz"});
     script().Then(arm);
@@ -134,12 +134,12 @@ TEST_F(LookupCommandsTest, NextKeyOrderFiveTimesComesBackWithTheBrowserOnTheSame
   Seed(Participant("BETA", "B", "OTTAWA", 0, "RIDEAU", 200));
   const RecordRef ref = Seed(Participant("GAMMA", "C", "KINGSTON", 1, "LIMESTONE", 100));
   MakeCurrent(ref);
-  const club::ParticipantRecord record = State().current_record;
+  const participant::ParticipantRecord record = State().current_record;
   std::vector<int> orders;
   for (int i = 0; i < 5; ++i) {
     NextKeyOrder();
     orders.push_back(State().key_number);
-    EXPECT_EQ(State().current_key, club::StoredParticipantKey(record, State().key_number));
+    EXPECT_EQ(State().current_key, participant::StoredParticipantKey(record, State().key_number));
     // The Browser opens on the same participant in every order, Total Score included,
     // and hands it back for the next command.
     const Shown shown = BrowseOnce();
@@ -147,7 +147,7 @@ TEST_F(LookupCommandsTest, NextKeyOrderFiveTimesComesBackWithTheBrowserOnTheSame
     MakeCurrent(shown.ref);
   }
   EXPECT_EQ(orders, (std::vector<int>{2, 3, 4, 5, 1}));
-  EXPECT_TRUE(club::SameParticipant(State().current_record, record));
+  EXPECT_TRUE(participant::SameParticipant(State().current_record, record));
 }
 
 TEST_F(LookupCommandsTest, StatusShowsTheCountsAndTheMode) {
@@ -164,10 +164,10 @@ TEST_F(LookupCommandsTest, StatusShowsTheCountsAndTheMode) {
             std::vector<std::string>{Padded(" Records:0, Sections:0, Deleted:0, Mode:Normal, Station:0. Press any key...")});
 
   Seed(Participant("ALPHA", "A"));
-  const club::ParticipantRecord gone = Participant("BETA", "B");
+  const participant::ParticipantRecord gone = Participant("BETA", "B");
   const RecordRef ref = Seed(gone);
   Seed(Participant("GAMMA", "C"));
-  EXPECT_TRUE(club::RemoveParticipant(fb_, ref, club::KeysOf(gone), club::PlainStep).complete);
+  EXPECT_TRUE(participant::RemoveParticipant(fb_, ref, participant::KeysOf(gone), participant::PlainStep).complete);
   Reopen(true);
   EXPECT_EQ(status(fb_),
             std::vector<std::string>{Padded(" Records:2, Sections:2, Deleted:1, Mode:Save, Station:0. Press any key...")});
@@ -182,7 +182,7 @@ class FilterCommandTest : public LookupCommandsTest {
   void SetUp() override {
     LookupCommandsTest::SetUp();
     auto seed = [this](const char* last, const char* province, int category) {
-      club::ParticipantRecord r = Participant(last, "X", "", 0, "", 0, category);
+      participant::ParticipantRecord r = Participant(last, "X", "", 0, "", 0, category);
       r.SetProvince(province);
       return Seed(r);
     };
@@ -270,8 +270,8 @@ TEST(StartsWithIgnoringCase, ComparesTheBeginningInEitherCase) {
   }
 }
 
-club::ParticipantRecord Sample() {
-  club::ParticipantRecord r;
+participant::ParticipantRecord Sample() {
+  participant::ParticipantRecord r;
   r.SetLastName("SMITH");
   r.SetFirstName("JOHN");
   r.SetAddress("12 MAIN ST.");
@@ -290,8 +290,8 @@ club::ParticipantRecord Sample() {
 }
 
 // An example of MEN / BOWHUNTER (an example always names a category and a class).
-club::ParticipantRecord Example(const std::function<void(club::ParticipantRecord&)>& fill) {
-  club::ParticipantRecord e;
+participant::ParticipantRecord Example(const std::function<void(participant::ParticipantRecord&)>& fill) {
+  participant::ParticipantRecord e;
   e.SetCategory(3);
   e.SetClass(2);
   if (fill) fill(e);
@@ -301,42 +301,42 @@ club::ParticipantRecord Example(const std::function<void(club::ParticipantRecord
 TEST(ParticipantMatch, EachComparedFieldMustBeginWithItsPattern) {
   struct Case {
     const char* what;
-    std::function<void(club::ParticipantRecord&)> fill;
+    std::function<void(participant::ParticipantRecord&)> fill;
     bool search;
     bool filter;
   } cases[] = {
       {"only the choices", nullptr, true, true},
-      {"last name in lower case", [](club::ParticipantRecord& e) { e.SetLastName("sm"); }, true, true},
-      {"last name elsewhere", [](club::ParticipantRecord& e) { e.SetLastName("MITH"); }, false, false},
-      {"first name", [](club::ParticipantRecord& e) { e.SetFirstName("jo"); }, true, true},
-      {"address", [](club::ParticipantRecord& e) { e.SetAddress("13"); }, false, false},
-      {"city", [](club::ParticipantRecord& e) { e.SetCity("Kin"); }, true, true},
-      {"province", [](club::ParticipantRecord& e) { e.SetProvince("Ab"); }, false, false},
-      {"postal code", [](club::ParticipantRecord& e) { e.SetPostalCode("K7L"); }, true, true},
-      {"telephone", [](club::ParticipantRecord& e) { e.SetTelephone("416"); }, false, false},
-      {"company", [](club::ParticipantRecord& e) { e.SetCompany("acme"); }, true, true},
-      {"another category", [](club::ParticipantRecord& e) { e.SetCategory(0); }, false, false},
-      {"another class", [](club::ParticipantRecord& e) { e.SetClass(3); }, false, false},
-      {"home club: the filter only", [](club::ParticipantRecord& e) { e.SetHomeClub("QUINTE"); }, true, false},
-      {"home club that matches", [](club::ParticipantRecord& e) { e.SetHomeClub("rideau"); }, true, true},
+      {"last name in lower case", [](participant::ParticipantRecord& e) { e.SetLastName("sm"); }, true, true},
+      {"last name elsewhere", [](participant::ParticipantRecord& e) { e.SetLastName("MITH"); }, false, false},
+      {"first name", [](participant::ParticipantRecord& e) { e.SetFirstName("jo"); }, true, true},
+      {"address", [](participant::ParticipantRecord& e) { e.SetAddress("13"); }, false, false},
+      {"city", [](participant::ParticipantRecord& e) { e.SetCity("Kin"); }, true, true},
+      {"province", [](participant::ParticipantRecord& e) { e.SetProvince("Ab"); }, false, false},
+      {"postal code", [](participant::ParticipantRecord& e) { e.SetPostalCode("K7L"); }, true, true},
+      {"telephone", [](participant::ParticipantRecord& e) { e.SetTelephone("416"); }, false, false},
+      {"company", [](participant::ParticipantRecord& e) { e.SetCompany("acme"); }, true, true},
+      {"another category", [](participant::ParticipantRecord& e) { e.SetCategory(0); }, false, false},
+      {"another class", [](participant::ParticipantRecord& e) { e.SetClass(3); }, false, false},
+      {"home club: the filter only", [](participant::ParticipantRecord& e) { e.SetHomeClub("QUINTE"); }, true, false},
+      {"home club that matches", [](participant::ParticipantRecord& e) { e.SetHomeClub("rideau"); }, true, true},
       {"sponsored and scores are never compared",
-       [](club::ParticipantRecord& e) {
+       [](participant::ParticipantRecord& e) {
          e.SetSponsored(false);
          e.SetScore(1, 7);
          e.SetTotalScore(7);
        },
        true, true},
   };
-  const club::ParticipantRecord record = Sample();
+  const participant::ParticipantRecord record = Sample();
   for (const Case& c : cases) {
-    const club::ParticipantRecord e = Example(c.fill);
+    const participant::ParticipantRecord e = Example(c.fill);
     EXPECT_EQ(MatchesSearchForm(e, record), c.search) << c.what;
     EXPECT_EQ(PassesFilter(e, record), c.filter) << c.what;
   }
 }
 
 TEST(ParticipantMatch, TheSearchPassesOverARecordThatIsNotLive) {
-  club::ParticipantRecord record = Sample();
+  participant::ParticipantRecord record = Sample();
   record.SetStatus(-1);
   EXPECT_FALSE(MatchesSearchForm(Example(nullptr), record));
 }

@@ -13,10 +13,10 @@ namespace {
 // new file, locked here too). A refusal is told in a notice.
 bool HoldClubLock() {
   ClubFiles& club = Club();
-  const club::ClubLock::Outcome outcome =
+  const participant::ClubLock::Outcome outcome =
       club.lock.held() ? club.lock.Refresh() : club.lock.Acquire(club.name);
-  if (outcome == club::ClubLock::Outcome::kHeld) return true;
-  ShowNotice(outcome == club::ClubLock::Outcome::kInUse ? std::string(kFilesInUse) : club.lock.message(),
+  if (outcome == participant::ClubLock::Outcome::kHeld) return true;
+  ShowNotice(outcome == participant::ClubLock::Outcome::kInUse ? std::string(kFilesInUse) : club.lock.message(),
              true, true);
   return false;
 }
@@ -37,7 +37,7 @@ bool OfferRepair(int error) {
       return true;
     }
     if (!AskYesNo("Data file does not exist. Create new?", 'Y')) return false;
-    return club::CreateParticipantFileblock(club.name);
+    return participant::CreateParticipantFileblock(club.name);
   }
   if (!AskYesNo("Data error " + text::NumberText(error) + ". Attempt rebuild?", 'Y')) return false;
   RebuildParticipantFileblock();
@@ -47,9 +47,9 @@ bool OfferRepair(int error) {
 // Whether the open fileblock has exactly the five participant indexes: the fifth
 // answers, a sixth is refused as a key number beyond the index count.
 bool HasParticipantIndexes(Fileblock* fileblock) {
-  KeyCount(fileblock, club::kParticipantKeyCount);
+  KeyCount(fileblock, participant::kParticipantKeyCount);
   if (!IsamSuccess) return false;
-  KeyCount(fileblock, club::kParticipantKeyCount + 1);
+  KeyCount(fileblock, participant::kParticipantKeyCount + 1);
   return IsamError == store::kErrBadKeyNumber;
 }
 
@@ -60,7 +60,7 @@ bool HasParticipantIndexes(Fileblock* fileblock) {
 // from the records read in their true length.
 bool HasParticipantLayout(Fileblock*& fileblock) {
   int error = 0;
-  if (RecordLength(fileblock) != club::kParticipantSize) {
+  if (RecordLength(fileblock) != participant::kParticipantSize) {
     error = store::kErrRecordTooShort;
   } else if (!HasParticipantIndexes(fileblock)) {
     error = store::kErrHeaderIndexCount;
@@ -91,7 +91,7 @@ bool OpenParticipantFileblock() {
 }
 
 void SetAutoRepositionForAllKeys(Fileblock* fileblock) {
-  for (int key = 1; key <= club::kParticipantKeyCount; ++key) SetAutoReposition(fileblock, key, true);
+  for (int key = 1; key <= participant::kParticipantKeyCount; ++key) SetAutoReposition(fileblock, key, true);
 }
 
 bool RebuildParticipantFileblock() {
@@ -102,14 +102,14 @@ bool RebuildParticipantFileblock() {
                                      std::span<const std::uint8_t>) {
     if (!relocked) {
       relocked = true;
-      if (Club().lock.Refresh() != club::ClubLock::Outcome::kHeld) {
+      if (Club().lock.Refresh() != participant::ClubLock::Outcome::kHeld) {
         IsamSuccess = false;  // stops the rebuild; the save file keeps every record
         return;
       }
     }
     ShowRebuildProgress(key_number, count, written);
   });
-  const bool success = club::RebuildParticipantFiles(Club().name);
+  const bool success = participant::RebuildParticipantFiles(Club().name);
   const std::int16_t error = IsamError;
   SetRebuildProgressProc({});  // the procedure above refers to this call's state
   IsamSuccess = success;
@@ -118,7 +118,7 @@ bool RebuildParticipantFileblock() {
 }
 
 void ShowRebuildProgress(int key_number, std::int32_t records_read, std::int32_t records_written) {
-  ShowMessageLine(club::RebuildProgressText(key_number, records_read, records_written));
+  ShowMessageLine(participant::RebuildProgressText(key_number, records_read, records_written));
   // Nothing waits for input during a rebuild, so the line is sent to the terminal here,
   // as often as the clock ticks rather than for every record.
   static std::uint32_t shown_tick = ~std::uint32_t{0};

@@ -2,7 +2,7 @@
 // fails, its rebuild with the progress line, and the F10 Rebuild command.
 //
 // ClubFiles holds the one fileblock handle of the program (null while it is closed)
-// and the club lock (club/club_lock.h), which the program holds from its first open to
+// and the club lock (participant/club_lock.h), which the program holds from its first open to
 // its end so that archery-tool or a second program cannot work on the same files at once.
 // The fileblock is named "Arch" in the working directory; tests name one elsewhere.
 //
@@ -23,16 +23,16 @@
 #include <string>
 #include <string_view>
 
-#include "club/club_lock.h"
-#include "club/participant.h"
+#include "participant/club_lock.h"
+#include "participant/participant.h"
 #include "store/isam.h"
 
 namespace app {
 
 struct ClubFiles {
-  std::string name = club::kParticipantFileblock;
+  std::string name = participant::kParticipantFileblock;
   Fileblock* fileblock = nullptr;
-  club::ClubLock lock;
+  participant::ClubLock lock;
 };
 
 // The one instance.
@@ -51,7 +51,7 @@ void SetAutoRepositionForAllKeys(Fileblock* fileblock);
 // participant keys, showing the progress on the message line. IsamSuccess afterwards.
 bool RebuildParticipantFileblock();
 
-// The rebuild's progress procedure: its line (club::RebuildProgressText) on the message
+// The rebuild's progress procedure: its line (participant::RebuildProgressText) on the message
 // line, brought to the terminal at most once a clock tick. Leaves IsamSuccess alone.
 void ShowRebuildProgress(int key_number, std::int32_t records_read, std::int32_t records_written);
 

@@ -11,7 +11,7 @@
 
 #include "app/app_test_support.h"
 #include "app/dialogue.h"
-#include "club/club_test_support.h"
+#include "participant/club_test_support.h"
 #include "console/scripted_console.h"
 #include "testing/store_session.h"
 
@@ -55,7 +55,7 @@ class OpenFileblockTest : public testing::ClubFolderTest {
     std::string key;
     IndexSearch(Club().fileblock, 1, ref, key);
     while (IsamSuccess) {
-      club::ParticipantRecord r;
+      participant::ParticipantRecord r;
       RecordRead(Club().fileblock, ref, r.Bytes());
       names.push_back(r.LastName());
       IndexNext(Club().fileblock, 1, ref, key);
@@ -99,26 +99,26 @@ TEST_F(OpenFileblockTest, EachFailureOffersItsRepairAndNoGivesUp) {
        "Data file does not exist. Create new? [Y]", kKeyEnter, true, {"Arch.DAT", "Arch.IX"}, {}},
       {"unclean, Yes rebuilds",
        [](OpenFileblockTest& t) {
-         club::testing::MakeClub(t.File("Arch"), kThree, {3});
+         participant::testing::MakeClub(t.File("Arch"), kThree, {3});
          t.MarkUnclean();
        },
        "Index file defective. Rebuild it? [Y]", 'y', true, {"Arch.DAT", "Arch.IX"}, {"ADAMS", "SMITH"}},
       {"unclean, No",
        [](OpenFileblockTest& t) {
-         club::testing::MakeClub(t.File("Arch"), kThree);
+         participant::testing::MakeClub(t.File("Arch"), kThree);
          t.MarkUnclean();
        },
        "Index file defective. Rebuild it? [Y]", 'N', false, {"Arch.DAT", "Arch.IX"}, {}},
       {"index file missing",
        [](OpenFileblockTest& t) {
-         club::testing::MakeClub(t.File("Arch"), kThree);
+         participant::testing::MakeClub(t.File("Arch"), kThree);
          std::filesystem::remove(t.File("Arch.IX"));
        },
        "Index file defective. Rebuild it? [Y]", kKeyEnter, true, {"Arch.DAT", "Arch.IX"},
        {"ADAMS", "BROWN", "SMITH"}},
       {"only the save file of a rebuild",
        [](OpenFileblockTest& t) {
-         club::testing::MakeClub(t.File("Arch"), kThree);
+         participant::testing::MakeClub(t.File("Arch"), kThree);
          std::filesystem::rename(t.File("Arch.DAT"), t.File("Arch.SAV"));
          std::filesystem::remove(t.File("Arch.IX"));
        },
@@ -126,13 +126,13 @@ TEST_F(OpenFileblockTest, EachFailureOffersItsRepairAndNoGivesUp) {
        {"ADAMS", "BROWN", "SMITH"}},
       {"only the save file, No",
        [](OpenFileblockTest& t) {
-         club::testing::MakeClub(t.File("Arch"), kThree);
+         participant::testing::MakeClub(t.File("Arch"), kThree);
          std::filesystem::rename(t.File("Arch.DAT"), t.File("Arch.SAV"));
        },
        "Only data save file found. Rebuild fileblock? [Y]", 'n', false, {"Arch.IX", "Arch.SAV"}, {}},
       {"a damaged data header",
        [](OpenFileblockTest& t) {
-         club::testing::MakeClub(t.File("Arch"), kThree);
+         participant::testing::MakeClub(t.File("Arch"), kThree);
          std::vector<std::uint8_t> data = FileBytes(t.File("Arch.DAT"));
          data[16] = 101;  // more indexes than a fileblock may have
          WriteFileBytes(t.File("Arch.DAT"), data);
@@ -141,7 +141,7 @@ TEST_F(OpenFileblockTest, EachFailureOffersItsRepairAndNoGivesUp) {
        {"ADAMS", "BROWN", "SMITH"}},
       {"a damaged data header, No",
        [](OpenFileblockTest& t) {
-         club::testing::MakeClub(t.File("Arch"), kThree);
+         participant::testing::MakeClub(t.File("Arch"), kThree);
          std::vector<std::uint8_t> data = FileBytes(t.File("Arch.DAT"));
          data[16] = 101;
          WriteFileBytes(t.File("Arch.DAT"), data);
@@ -149,27 +149,27 @@ TEST_F(OpenFileblockTest, EachFailureOffersItsRepairAndNoGivesUp) {
        "Data error 10060. Attempt rebuild? [Y]", 'n', false, {"Arch.DAT", "Arch.IX"}, {}},
       {"a header with another record length, Yes reads the records in their own length",
        [](OpenFileblockTest& t) {
-         club::testing::MakeClub(t.File("Arch"), kThree);
+         participant::testing::MakeClub(t.File("Arch"), kThree);
          t.SetHeaderRecordLength(50);
        },
        "Data error 10020. Attempt rebuild? [Y]", 'Y', true, {"Arch.DAT", "Arch.IX"},
        {"ADAMS", "BROWN", "SMITH"}},
       {"a header with another record length, No",
        [](OpenFileblockTest& t) {
-         club::testing::MakeClub(t.File("Arch"), kThree);
+         participant::testing::MakeClub(t.File("Arch"), kThree);
          t.SetHeaderRecordLength(200);
        },
        "Data error 10020. Attempt rebuild? [Y]", 'n', false, {"Arch.DAT", "Arch.IX"}, {}},
       {"a header with fewer indexes than five",
        [](OpenFileblockTest& t) {
-         club::testing::MakeClub(t.File("Arch"), kThree);
+         participant::testing::MakeClub(t.File("Arch"), kThree);
          t.SetHeaderIndexCount(3);
        },
        "Data error 10060. Attempt rebuild? [Y]", 'Y', true, {"Arch.DAT", "Arch.IX"},
        {"ADAMS", "BROWN", "SMITH"}},
       {"a header with fewer indexes than five, No",
        [](OpenFileblockTest& t) {
-         club::testing::MakeClub(t.File("Arch"), kThree);
+         participant::testing::MakeClub(t.File("Arch"), kThree);
          t.SetHeaderIndexCount(4);
        },
        "Data error 10060. Attempt rebuild? [Y]", 'n', false, {"Arch.DAT", "Arch.IX"}, {}},
@@ -197,7 +197,7 @@ TEST_F(OpenFileblockTest, EachFailureOffersItsRepairAndNoGivesUp) {
 }
 
 TEST_F(OpenFileblockTest, AFileblockThatOpensAsksNothingAndSaveModeKeepsItsJournal) {
-  club::testing::MakeClub(File("Arch"), kThree);
+  participant::testing::MakeClub(File("Arch"), kThree);
   StartRecordStore(0, 10000, 0);
   State().save_mode_flag = true;
   ASSERT_TRUE(OpenParticipantFileblock());
@@ -211,10 +211,10 @@ TEST_F(OpenFileblockTest, FilesHeldByAnotherProgramAreRefusedBeforeAnythingIsTou
     const char* what;
     std::function<void(OpenFileblockTest&)> setup;
   } cases[] = {
-      {"the data file", [](OpenFileblockTest& t) { club::testing::MakeClub(t.File("Arch"), kThree); }},
+      {"the data file", [](OpenFileblockTest& t) { participant::testing::MakeClub(t.File("Arch"), kThree); }},
       {"the save file of a rebuild",
        [](OpenFileblockTest& t) {
-         club::testing::MakeClub(t.File("Arch"), kThree);
+         participant::testing::MakeClub(t.File("Arch"), kThree);
          std::filesystem::rename(t.File("Arch.DAT"), t.File("Arch.SAV"));
        }},
   };
@@ -223,8 +223,8 @@ TEST_F(OpenFileblockTest, FilesHeldByAnotherProgramAreRefusedBeforeAnythingIsTou
     for (const std::string& name : Names()) std::filesystem::remove(File(name));
     c.setup(*this);
     const std::vector<std::string> names = Names();
-    club::ClubLock other;
-    ASSERT_EQ(other.Acquire(File("Arch")), club::ClubLock::Outcome::kHeld);
+    participant::ClubLock other;
+    ASSERT_EQ(other.Acquire(File("Arch")), participant::ClubLock::Outcome::kHeld);
     StartRecordStore(0, 10000, 0);
     script_.Then([this] {
       EXPECT_EQ(testing::MessageText(script_),
@@ -239,17 +239,17 @@ TEST_F(OpenFileblockTest, FilesHeldByAnotherProgramAreRefusedBeforeAnythingIsTou
 }
 
 TEST_F(OpenFileblockTest, ARebuiltFileblockIsLockedAgainstOtherPrograms) {
-  club::testing::MakeClub(File("Arch"), kThree);
+  participant::testing::MakeClub(File("Arch"), kThree);
   MarkUnclean();
   StartRecordStore(0, 10000, 0);
   Answer("Index file defective. Rebuild it? [Y]", kKeyEnter);
   ASSERT_TRUE(OpenParticipantFileblock());
-  club::ClubLock other;
-  EXPECT_EQ(other.Acquire(File("Arch")), club::ClubLock::Outcome::kInUse);
+  participant::ClubLock other;
+  EXPECT_EQ(other.Acquire(File("Arch")), participant::ClubLock::Outcome::kInUse);
 }
 
 TEST_F(OpenFileblockTest, TheRebuildShowsItsProgressAndReportsItsSuccess) {
-  club::testing::MakeClub(File("Arch"), kThree, {2});
+  participant::testing::MakeClub(File("Arch"), kThree, {2});
   StartRecordStore(0, 10000, 0);
   ASSERT_TRUE(RebuildParticipantFileblock());
   // The last report: index 5, RecordRef 2 of the two records left.

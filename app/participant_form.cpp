@@ -5,7 +5,7 @@
 #include <array>
 
 #include "app/dialogue.h"
-#include "club/participant_fields.h"
+#include "participant/participant_fields.h"
 #include "console/console.h"
 #include "entry/define_field.h"
 #include "entry/entry_command.h"
@@ -30,7 +30,7 @@ struct FormValues {
   std::array<std::int16_t, 4> scores{};
   std::int16_t total = 0;
 
-  void Load(const club::ParticipantRecord& r) {
+  void Load(const participant::ParticipantRecord& r) {
     last_name = r.LastName();
     first_name = r.FirstName();
     address = r.Address();
@@ -49,9 +49,9 @@ struct FormValues {
 
   // The names' pictures are longer than the record keeps: what the record cannot
   // hold is cut (with checking on, the form refuses such a name before).
-  void Store(club::ParticipantRecord& r) const {
-    r.SetLastName(text::TrimRight(std::string_view(last_name).substr(0, club::kNameLength)));
-    r.SetFirstName(text::TrimRight(std::string_view(first_name).substr(0, club::kNameLength)));
+  void Store(participant::ParticipantRecord& r) const {
+    r.SetLastName(text::TrimRight(std::string_view(last_name).substr(0, participant::kNameLength)));
+    r.SetFirstName(text::TrimRight(std::string_view(first_name).substr(0, participant::kNameLength)));
     r.SetAddress(address);
     r.SetCity(city);
     r.SetProvince(province);
@@ -69,7 +69,7 @@ struct FormValues {
 
 struct Form {
   entry::EntryScreen screen;
-  club::ParticipantRecord edit_buffer;  // the record being edited, status word included
+  participant::ParticipantRecord edit_buffer;  // the record being edited, status word included
   FormValues values;
   bool skip_validation = false;  // search and filter patterns: every entry accepted
 };
@@ -127,9 +127,9 @@ void ConvertPictureTail(entry::EntryField& field, bool to_variable) {
   std::string* const* var = std::get_if<std::string*>(&field.variable);
   if (var == nullptr || *var == nullptr) return;
   if (to_variable) {
-    **var = club::TrimPictureTail(field.edit_text);
+    **var = participant::TrimPictureTail(field.edit_text);
   } else {
-    field.edit_text = club::PictureTailIntoField(field.picture, field.width, **var);
+    field.edit_text = participant::PictureTailIntoField(field.picture, field.width, **var);
   }
 }
 
@@ -141,7 +141,7 @@ entry::ValidateProc MaskCheck(std::string_view mask) {
 }
 
 bool TelephoneCheck(const entry::EntryField& field, std::uint8_t& code, std::string& message) {
-  return TheForm().skip_validation || club::TelephoneIsWhole(field.edit_text, code, message);
+  return TheForm().skip_validation || participant::TelephoneIsWhole(field.edit_text, code, message);
 }
 
 // The names are typed through 20 positions but the record keeps 15 characters.
@@ -150,7 +150,7 @@ bool NameFits(const entry::EntryField& field, std::uint8_t& code, std::string& m
   const std::string_view text = field.edit_text;
   const std::size_t first = text.find_first_not_of(' ');
   const std::size_t length = first == std::string_view::npos ? 0 : text.find_last_not_of(' ') - first + 1;
-  if (length <= club::kNameLength) return true;
+  if (length <= participant::kNameLength) return true;
   code = text::kErrorRange;
   message = kNameTooLong;
   return false;
@@ -178,12 +178,12 @@ void StepChoice(std::uint8_t* value, std::uint16_t field, int step, std::string&
     v = v == 0 ? kLast : v - 1;
   }
   *value = static_cast<std::uint8_t>(v);
-  text = std::string(field == kFieldGender ? club::CategoryName(v) : club::ClassName(v));
+  text = std::string(field == kFieldGender ? participant::CategoryName(v) : participant::ClassName(v));
 }
 
 void DefineParticipantForm() {
   Form& f = TheForm();
-  club::ClearParticipant(f.edit_buffer);
+  participant::ClearParticipant(f.edit_buffer);
   f.values.Load(f.edit_buffer);
   entry::EntryScreen& s = f.screen;
   entry::EntryScreenInit(s);
@@ -202,40 +202,40 @@ void DefineParticipantForm() {
   entry::EntryClearOnFirstKey(true);
 
   FormValues& v = f.values;
-  entry::DefinePictureField(s, "Last Name", 1, 2, club::kNamePicture, 1, 16, club::kNameLength,
+  entry::DefinePictureField(s, "Last Name", 1, 2, participant::kNamePicture, 1, 16, participant::kNameLength,
                             kFieldLastName, NameFits, &v.last_name);
-  entry::DefinePictureField(s, "First Name", 1, 40, club::kNamePicture, 1, 51, club::kNameLength,
+  entry::DefinePictureField(s, "First Name", 1, 40, participant::kNamePicture, 1, 51, participant::kNameLength,
                             kFieldFirstName, NameFits, &v.first_name);
-  entry::DefinePictureField(s, "Address", 3, 2, club::kAddressPicture, 3, 18, 25, kFieldAddress,
-                            MaskCheck(club::kAddressPicture), &v.address);
-  entry::DefinePictureField(s, "City", 3, 45, club::kCityPicture, 3, 50, 15, kFieldCity,
-                            MaskCheck(club::kCityPicture), &v.city);
-  entry::DefinePictureField(s, "Prov.", 5, 2, club::kProvincePicture, 5, 18, 4, kFieldProvince,
-                            MaskCheck(club::kProvincePicture), &v.province);
-  entry::DefineConvertedField(s, "PostalCode", 5, 27, club::kPostalCodePicture, 5, 40, club::kPostalCodeWidth,
+  entry::DefinePictureField(s, "Address", 3, 2, participant::kAddressPicture, 3, 18, 25, kFieldAddress,
+                            MaskCheck(participant::kAddressPicture), &v.address);
+  entry::DefinePictureField(s, "City", 3, 45, participant::kCityPicture, 3, 50, 15, kFieldCity,
+                            MaskCheck(participant::kCityPicture), &v.city);
+  entry::DefinePictureField(s, "Prov.", 5, 2, participant::kProvincePicture, 5, 18, 4, kFieldProvince,
+                            MaskCheck(participant::kProvincePicture), &v.province);
+  entry::DefineConvertedField(s, "PostalCode", 5, 27, participant::kPostalCodePicture, 5, 40, participant::kPostalCodeWidth,
                               kFieldPostalCode, MaskCheck("A9A-A9A"), ConvertPictureTail, 0, 0,
                               &v.postal_code);
-  entry::DefineConvertedField(s, "Telephone", 5, 52, club::kTelephonePicture, 5, 62, club::kTelephoneWidth,
+  entry::DefineConvertedField(s, "Telephone", 5, 52, participant::kTelephonePicture, 5, 62, participant::kTelephoneWidth,
                               kFieldTelephone, TelephoneCheck, ConvertPictureTail, 0, 0, &v.telephone);
-  entry::DefinePictureField(s, "Home Club", 7, 2, club::kClubPicture, 7, 14, 26, kFieldHomeClub,
-                            MaskCheck(club::kClubPicture), &v.home_club);
+  entry::DefinePictureField(s, "Home Club", 7, 2, participant::kClubPicture, 7, 14, 26, kFieldHomeClub,
+                            MaskCheck(participant::kClubPicture), &v.home_club);
   entry::DefineChoiceField(s, "Gender", 9, 2, "XXXXXX", 9, 10, kFieldGender, 1, StepChoice, &v.category);
   entry::DefineChoiceField(s, "Class", 9, 22, "XXXXXXXXX", 9, 28, kFieldClass, 1, StepChoice,
                            &v.bow_class);
   entry::DefineBooleanField(s, "Sponsored", 9, 45, "", 9, 56, kFieldSponsored, &v.sponsored);
-  entry::DefinePictureField(s, "Company", 11, 2, club::kCompanyPicture, 11, 18, 26, kFieldCompany,
-                            MaskCheck(club::kCompanyPicture), &v.company);
+  entry::DefinePictureField(s, "Company", 11, 2, participant::kCompanyPicture, 11, 18, 26, kFieldCompany,
+                            MaskCheck(participant::kCompanyPicture), &v.company);
   constexpr std::array<std::uint16_t, 4> kScoreColumns = {4, 20, 36, 52};
   for (std::uint16_t i = 0; i < 4; ++i) {
     const std::string prompt = "Score " + std::to_string(i + 1);
-    entry::DefineNumberField(s, prompt, 13, kScoreColumns[i], club::kScorePicture, 13,
+    entry::DefineNumberField(s, prompt, 13, kScoreColumns[i], participant::kScorePicture, 13,
                              static_cast<std::uint16_t>(kScoreColumns[i] + 9),
-                             static_cast<std::uint16_t>(kFieldScore1 + i), club::kScoreLow, club::kScoreHigh,
+                             static_cast<std::uint16_t>(kFieldScore1 + i), participant::kScoreLow, participant::kScoreHigh,
                              &v.scores[i]);
   }
   entry::EntryProtectFields(true);
-  entry::DefineNumberField(s, "Total Score ", 15, 28, club::kTotalPicture, 15, 40, kFieldTotal,
-                           club::kTotalLow, club::kTotalHigh, &v.total);
+  entry::DefineNumberField(s, "Total Score ", 15, 28, participant::kTotalPicture, 15, 40, kFieldTotal,
+                           participant::kTotalLow, participant::kTotalHigh, &v.total);
   entry::EntryProtectFields(false);
 }
 
@@ -250,7 +250,7 @@ void ShowEntryWindow(std::string_view title, RecordRef reference) {
   entry::EntryScreenClear(TheForm().screen);
 }
 
-void ShowParticipant(const club::ParticipantRecord& record, std::string_view title, RecordRef reference) {
+void ShowParticipant(const participant::ParticipantRecord& record, std::string_view title, RecordRef reference) {
   Form& f = TheForm();
   f.edit_buffer = record;
   f.values.Load(record);
@@ -258,7 +258,7 @@ void ShowParticipant(const club::ParticipantRecord& record, std::string_view tit
   entry::EntryScreenDraw(f.screen);
 }
 
-bool EditParticipant(club::ParticipantRecord& record, bool checking, std::string_view title,
+bool EditParticipant(participant::ParticipantRecord& record, bool checking, std::string_view title,
                      RecordRef reference) {
   Form& f = TheForm();
   f.edit_buffer = record;
@@ -279,7 +279,7 @@ bool EditParticipant(club::ParticipantRecord& record, bool checking, std::string
     // 0: the form has no field to edit (never defined); nothing can be edited.
   } while (result != entry::kDone && result != entry::kAbort && result != entry::kNoCommand);
   f.values.Store(f.edit_buffer);
-  f.edit_buffer.SetTotalText(club::TotalText(f.edit_buffer.TotalScore()));
+  f.edit_buffer.SetTotalText(participant::TotalText(f.edit_buffer.TotalScore()));
   record = f.edit_buffer;
   ShowMessageLine("");
   return result == entry::kDone;

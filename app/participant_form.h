@@ -19,7 +19,7 @@
 #include <string>
 #include <string_view>
 
-#include "club/participant.h"
+#include "participant/participant.h"
 #include "entry/entry_screen.h"
 #include "store/isam.h"
 
@@ -59,11 +59,11 @@ entry::EntryScreen& ParticipantForm();
 // brought up to date; the caller decides what to keep. checking is true for add and
 // modify (First Name required, the form's validations on) and false for search and
 // filter patterns (every entry accepted as typed). title and reference frame the form.
-bool EditParticipant(club::ParticipantRecord& record, bool checking, std::string_view title,
+bool EditParticipant(participant::ParticipantRecord& record, bool checking, std::string_view title,
                      RecordRef reference);
 
 // Shows the record in the form without editing.
-void ShowParticipant(const club::ParticipantRecord& record, std::string_view title, RecordRef reference);
+void ShowParticipant(const participant::ParticipantRecord& record, std::string_view title, RecordRef reference);
 
 // Frames the form window with " title " (" title Record # n " when reference is not 0)
 // and clears it.

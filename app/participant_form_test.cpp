@@ -48,7 +48,7 @@ class ParticipantFormTest : public ::testing::Test {
     NoteMessageLine();
     script_.Key('x');
   }
-  bool Edit(club::ParticipantRecord& record, bool checking, const Keys& keys) {
+  bool Edit(participant::ParticipantRecord& record, bool checking, const Keys& keys) {
     Type(keys);
     const bool done = EditParticipant(record, checking, "Participant", 0);
     EXPECT_TRUE(script_.Exhausted()) << script_.Remaining() << " keys left";
@@ -58,8 +58,8 @@ class ParticipantFormTest : public ::testing::Test {
   std::string Attrs(int row, int column, int count) const {
     return script_.RowAttrs(row).substr(static_cast<std::size_t>(column - 1), static_cast<std::size_t>(count));
   }
-  static club::ParticipantRecord Named() {
-    club::ParticipantRecord r;
+  static participant::ParticipantRecord Named() {
+    participant::ParticipantRecord r;
     r.SetLastName("SMITH");
     r.SetFirstName("JOHN");
     return r;
@@ -79,7 +79,7 @@ class ParticipantFormTest : public ::testing::Test {
 };
 
 TEST_F(ParticipantFormTest, ANewRecordShowsItsDefaultsInTheFormWindow) {
-  ShowParticipant(club::ParticipantRecord(), "Add Participant", 0);
+  ShowParticipant(participant::ParticipantRecord(), "Add Participant", 0);
   // The frame, its title centred in the highlight colour, the window in the form colour.
   EXPECT_EQ(Cells(5, 4, 1), "\xD5");
   EXPECT_EQ(Cells(5, 79, 1), "\xB8");
@@ -122,7 +122,7 @@ TEST_F(ParticipantFormTest, AddingAParticipantKeyByKeyStoresEveryField) {
   Type({"130", "140", "150"});
   script_.Then([this] { EXPECT_EQ(Cells(20, 44, 4), "540 "); });
   Type({kKeyCtrlEnter});  // back in Last Name after the last score: done
-  club::ParticipantRecord record;
+  participant::ParticipantRecord record;
   EXPECT_TRUE(Edit(record, true, {}));
 
   EXPECT_EQ(record.LastName(), "SMITH");
@@ -149,7 +149,7 @@ TEST_F(ParticipantFormTest, AddingAParticipantKeyByKeyStoresEveryField) {
 }
 
 TEST_F(ParticipantFormTest, TypedLettersAreForcedToUpperCaseAndOthersRefused) {
-  club::ParticipantRecord record = Named();
+  participant::ParticipantRecord record = Named();
   // "A" positions: letters, forced up, accented ones too; a digit and an apostrophe beep.
   EXPECT_TRUE(Edit(record, true, {"o'b1r\x82n", kKeyCtrlEnter}));
   EXPECT_EQ(record.LastName(), "OBR\x90N");
@@ -171,7 +171,7 @@ TEST_F(ParticipantFormTest, PostalCodeIsStoredWithoutThePictureTail) {
   for (const Case& c : cases) {
     ScriptedConsole script;
     DefineParticipantForm();
-    club::ParticipantRecord record = Named();
+    participant::ParticipantRecord record = Named();
     for (KeyWord k : Then(Enters(5), c.keys).words) script.Key(k);
     script.Key(kKeyCtrlEnter);
     EXPECT_TRUE(EditParticipant(record, true, "Add", 0)) << c.what;
@@ -208,7 +208,7 @@ TEST_F(ParticipantFormTest, TelephoneRefusesPartialNumbersOnlyWhileChecking) {
     ScriptedConsole script;
     DefineParticipantForm();
     std::vector<std::string> notices;
-    club::ParticipantRecord record = Named();
+    participant::ParticipantRecord record = Named();
     for (KeyWord k : Then(Enters(6), c.keys).words) script.Key(k);
     if (c.refused) {
       script.Then([&] { notices.push_back(MessageRow(script)); }).Key('x');
@@ -226,7 +226,7 @@ TEST_F(ParticipantFormTest, TelephoneRefusesPartialNumbersOnlyWhileChecking) {
 }
 
 TEST_F(ParticipantFormTest, AStoredPartialTelephoneIsShownInItsPicture) {
-  club::ParticipantRecord record = Named();
+  participant::ParticipantRecord record = Named();
   record.SetTelephone("613-555");
   Type(Enters(7));
   script_.Then([this] { EXPECT_EQ(Cells(10, 66, 12), "613-555-    "); });
@@ -236,7 +236,7 @@ TEST_F(ParticipantFormTest, AStoredPartialTelephoneIsShownInItsPicture) {
 }
 
 TEST_F(ParticipantFormTest, FirstNameIsRequiredOnlyWhileChecking) {
-  club::ParticipantRecord record;
+  participant::ParticipantRecord record;
   // Done from Last Name with First Name blank: First Name becomes current.
   Type({"smith", kKeyCtrlEnter});
   Acknowledge();
@@ -250,14 +250,14 @@ TEST_F(ParticipantFormTest, FirstNameIsRequiredOnlyWhileChecking) {
   EXPECT_EQ(lines_, (std::vector<std::string>{required, Padded("Enter First Name"), required}));
   EXPECT_TRUE(ParticipantForm().first_field->next->HasOption(entry::kRequired));
 
-  club::ParticipantRecord pattern;
+  participant::ParticipantRecord pattern;
   EXPECT_TRUE(Edit(pattern, false, {"smith", kKeyCtrlEnter}));
   EXPECT_EQ(pattern.FirstName(), "");
   EXPECT_FALSE(ParticipantForm().first_field->next->HasOption(entry::kRequired));
 }
 
 TEST_F(ParticipantFormTest, ANameLongerThanTheRecordKeepsIsRefusedWhileChecking) {
-  club::ParticipantRecord record = Named();
+  participant::ParticipantRecord record = Named();
   Type({"abcdefghijklmnopq", kKeyEnter});
   Acknowledge();
   Type({kKeyCtrlY, "jones", kKeyCtrlEnter});
@@ -266,13 +266,13 @@ TEST_F(ParticipantFormTest, ANameLongerThanTheRecordKeepsIsRefusedWhileChecking)
   EXPECT_EQ(lines_, std::vector<std::string>{Padded(" At most 15 characters allowed here. Press any key...")});
 
   // A search pattern is taken and cut to what the record holds.
-  club::ParticipantRecord pattern;
+  participant::ParticipantRecord pattern;
   EXPECT_TRUE(Edit(pattern, false, {"abcdefghijklmn opq", kKeyCtrlEnter}));
   EXPECT_EQ(pattern.LastName(), "ABCDEFGHIJKLMN");
 }
 
 TEST_F(ParticipantFormTest, ScoresAboveTheLimitAreRefused) {
-  club::ParticipantRecord record = Named();
+  participant::ParticipantRecord record = Named();
   Type(Enters(12));
   Type({"501"});
   Acknowledge();
@@ -284,7 +284,7 @@ TEST_F(ParticipantFormTest, ScoresAboveTheLimitAreRefused) {
 }
 
 TEST_F(ParticipantFormTest, TheTotalIsTheSumOfTheFourScoresWheneverOneChanges) {
-  club::ParticipantRecord record = Named();
+  participant::ParticipantRecord record = Named();
   for (int round = 1; round <= 4; ++round) record.SetScore(round, 100);
   record.SetTotalScore(400);
   record.SetTotalText("  400");
@@ -298,7 +298,7 @@ TEST_F(ParticipantFormTest, TheTotalIsTheSumOfTheFourScoresWheneverOneChanges) {
 }
 
 TEST_F(ParticipantFormTest, ChoicesStepWithWrapAroundAndEscRestores) {
-  club::ParticipantRecord record = Named();
+  participant::ParticipantRecord record = Named();
   record.SetCategory(3);  // MEN
   record.SetClass(0);     // BAREBOW
   Type(Enters(8));
@@ -373,14 +373,14 @@ TEST_F(ParticipantFormTest, EachFieldShowsItsHelpLine) {
     Type({kKeyEnter});
   }
   Type({kKeyEsc});  // back in Last Name
-  club::ParticipantRecord record = Named();
+  participant::ParticipantRecord record = Named();
   EXPECT_FALSE(Edit(record, true, {}));
   EXPECT_EQ(lines_, expect);
   EXPECT_EQ(script_.RowText(25), std::string(80, ' ')) << "the form clears the line when it ends";
 }
 
 TEST_F(ParticipantFormTest, EscKeepsWhatWasAcceptedAndDiscardsTheFieldBeingEdited) {
-  club::ParticipantRecord record = Named();
+  participant::ParticipantRecord record = Named();
   EXPECT_FALSE(Edit(record, true, {"jones", kKeyEnter, "bill", kKeyEsc}));
   EXPECT_EQ(record.LastName(), "JONES");
   EXPECT_EQ(record.FirstName(), "JOHN");
@@ -388,7 +388,7 @@ TEST_F(ParticipantFormTest, EscKeepsWhatWasAcceptedAndDiscardsTheFieldBeingEdite
 }
 
 TEST_F(ParticipantFormTest, PageKeysGoOnEditingUntilDoneOrAbort) {
-  club::ParticipantRecord record = Named();
+  participant::ParticipantRecord record = Named();
   EXPECT_TRUE(Edit(record, false, {kKeyPgDn, "jones", kKeyPgUp, kKeyCtrlEnter}));
   EXPECT_EQ(record.LastName(), "JONES");
 }

@@ -183,12 +183,12 @@ std::string ScoreListLine(int rank, std::string_view first_name, std::string_vie
 void PrintScoreList(Fileblock* fileblock, Printer& printer, std::string_view category,
                     std::string_view heading, int indent, std::string_view bow_class) {
   PrintedList list;
-  list.key_number = club::kKeyTotalScore;
+  list.key_number = participant::kKeyTotalScore;
   list.heading = {
       BlankRun(indent) + std::string(heading), "", "", std::string(kScoreColumns), "", ""};
   int rank = 1;
-  list.print_record = [&](const club::ParticipantRecord& record) {
-    if (club::CategoryName(record.Category()) != category || club::ClassName(record.Class()) != bow_class ||
+  list.print_record = [&](const participant::ParticipantRecord& record) {
+    if (participant::CategoryName(record.Category()) != category || participant::ClassName(record.Class()) != bow_class ||
         record.TotalScore() == 0) {
       return true;  // not in this list, and no printer test
     }
@@ -208,7 +208,7 @@ void PrintScoreList(Fileblock* fileblock, Printer& printer, const ScoreListChoic
 
 // ---- Score sheet ----
 
-std::vector<std::string> ScoreSheetBlock(const club::ParticipantRecord& record) {
+std::vector<std::string> ScoreSheetBlock(const participant::ParticipantRecord& record) {
   const std::string m(kMargin);
   std::string scores = m;
   for (int round = 1; round <= 4; ++round) {
@@ -219,8 +219,8 @@ std::vector<std::string> ScoreSheetBlock(const club::ParticipantRecord& record) 
   return {
       m + record.LastName() + "       " + record.FirstName(),
       m + record.HomeClub(),
-      m + std::string(club::CategoryName(record.Category())) + "   " +
-          std::string(club::ClassName(record.Class())),
+      m + std::string(participant::CategoryName(record.Category())) + "   " +
+          std::string(participant::ClassName(record.Class())),
       m + std::string(kScoreSheetColumns),
       scores,
       "",
@@ -230,10 +230,10 @@ std::vector<std::string> ScoreSheetBlock(const club::ParticipantRecord& record) 
 
 void PrintScoreSheet(Fileblock* fileblock, Printer& printer) {
   PrintedList list;
-  list.key_number = club::kKeyTotalScore;
+  list.key_number = participant::kKeyTotalScore;
   list.heading = {"", ""};
   int blocks = 0;
-  list.print_record = [&](const club::ParticipantRecord& record) {
+  list.print_record = [&](const participant::ParticipantRecord& record) {
     if (record.TotalScore() != 0) {
       PrintBlock(printer, ScoreSheetBlock(record), ++blocks, kBlocksPerPage, kBlockPageGap);
     }
@@ -246,7 +246,7 @@ void PrintScoreSheet(Fileblock* fileblock, Printer& printer) {
 
 namespace {
 
-std::vector<std::string> Label(const club::ParticipantRecord& record, const std::string& name_line) {
+std::vector<std::string> Label(const participant::ParticipantRecord& record, const std::string& name_line) {
   const std::string m(kMargin);
   return {
       m + name_line,
@@ -261,14 +261,14 @@ std::vector<std::string> Label(const club::ParticipantRecord& record, const std:
 // The frame of both lists: labels for the records `wanted` takes, a page gap after
 // every tenth, and the printer test after every label (or every record).
 void PrintLabels(Fileblock* fileblock, Printer& printer,
-                 const std::function<bool(const club::ParticipantRecord&)>& wanted,
-                 const std::function<std::vector<std::string>(const club::ParticipantRecord&)>& label,
+                 const std::function<bool(const participant::ParticipantRecord&)>& wanted,
+                 const std::function<std::vector<std::string>(const participant::ParticipantRecord&)>& label,
                  bool test_every_record) {
   PrintedList list;
-  list.key_number = club::kKeyLastName;
+  list.key_number = participant::kKeyLastName;
   list.heading = {"", ""};
   int labels = 0;
-  list.print_record = [&](const club::ParticipantRecord& record) {
+  list.print_record = [&](const participant::ParticipantRecord& record) {
     if (!wanted(record)) return test_every_record ? PrinterTest(printer) : true;
     PrintBlock(printer, label(record), ++labels, kLabelsPerPage, kLabelPageGap);
     return PrinterTest(printer);
@@ -278,20 +278,20 @@ void PrintLabels(Fileblock* fileblock, Printer& printer,
 
 }  // namespace
 
-bool IsClubMember(const club::ParticipantRecord& record) { return record.HomeClub() == kClubName; }
+bool IsClubMember(const participant::ParticipantRecord& record) { return record.HomeClub() == kClubName; }
 
-std::vector<std::string> MemberLabel(const club::ParticipantRecord& record) {
+std::vector<std::string> MemberLabel(const participant::ParticipantRecord& record) {
   return Label(record, record.LastName() + "       " + record.FirstName());
 }
 
-std::vector<std::string> NonMemberLabel(const club::ParticipantRecord& record) {
+std::vector<std::string> NonMemberLabel(const participant::ParticipantRecord& record) {
   const std::string last = record.LastName();
   return Label(record, last + BlankRun(15 - static_cast<int>(last.size())) + record.FirstName());
 }
 
 void PrintNonMemberLabels(Fileblock* fileblock, Printer& printer) {
   PrintLabels(
-      fileblock, printer, [](const club::ParticipantRecord& r) { return !IsClubMember(r); },
+      fileblock, printer, [](const participant::ParticipantRecord& r) { return !IsClubMember(r); },
       NonMemberLabel, true);
 }
 

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "club/participant.h"
+#include "participant/participant.h"
 #include "store/isam.h"
 
 namespace app {
@@ -141,12 +141,12 @@ std::string ScoreText(int score);
 bool PrinterTest(Printer& printer);
 
 struct PrintedList {
-  int key_number = club::kKeyLastName;  // the index walked
+  int key_number = participant::kKeyLastName;  // the index walked
   std::vector<std::string> heading;     // lines printed before the first record
   // Fires once per record in index order (the record is AppState::current_record);
   // prints its lines and makes the printer test where the list wants one. Returns false
   // to stop the list. It may use the printer and the dialogue layer, no store call.
-  std::function<bool(const club::ParticipantRecord& record)> print_record;
+  std::function<bool(const participant::ParticipantRecord& record)> print_record;
 };
 
 void PrintList(Fileblock* fileblock, Printer& printer, const PrintedList& list);
@@ -223,7 +223,7 @@ inline constexpr int kBlocksPerPage = 9;
 inline constexpr int kBlockPageGap = 3;
 
 // The seven lines of one participant's block.
-std::vector<std::string> ScoreSheetBlock(const club::ParticipantRecord& record);
+std::vector<std::string> ScoreSheetBlock(const participant::ParticipantRecord& record);
 
 void PrintScoreSheet(Fileblock* fileblock, Printer& printer);
 
@@ -247,11 +247,11 @@ inline constexpr std::string_view kClubName = "BRAMBLEWOOD FLETCHERS";
 inline constexpr int kLabelsPerPage = 10;
 inline constexpr int kLabelPageGap = 6;
 
-bool IsClubMember(const club::ParticipantRecord& record);
+bool IsClubMember(const participant::ParticipantRecord& record);
 
 // The six lines of a label.
-std::vector<std::string> MemberLabel(const club::ParticipantRecord& record);
-std::vector<std::string> NonMemberLabel(const club::ParticipantRecord& record);
+std::vector<std::string> MemberLabel(const participant::ParticipantRecord& record);
+std::vector<std::string> NonMemberLabel(const participant::ParticipantRecord& record);
 
 void PrintNonMemberLabels(Fileblock* fileblock, Printer& printer);
 void PrintMemberLabels(Fileblock* fileblock, Printer& printer);

@@ -615,7 +615,7 @@ TEST_F(MailingLabelsTest, NonMembersIncludeTheClubNameInOtherCaseAndThoseWithout
 }
 
 TEST(MailingLabelTest, NameLinesOfMembersAndOthers) {
-  club::ParticipantRecord r;
+  participant::ParticipantRecord r;
   r.SetLastName("ABCDEFGHIJKLMN");  // 14 characters
   r.SetFirstName("ANN");
   EXPECT_EQ(NonMemberLabel(r)[0], "   ABCDEFGHIJKLMN ANN");

@@ -13,7 +13,7 @@
 #include "app/printing.h"
 #include "browser/browse.h"
 #include "browser/browser_settings.h"
-#include "club/participant.h"
+#include "participant/participant.h"
 #include "console/commands.h"
 #include "console/console.h"
 #include "console/keys.h"
@@ -93,7 +93,7 @@ constexpr std::string_view kWholeIndexHigh = "\xFF";
 struct MainList {
   std::int16_t current_row = 0;
   std::uint16_t offset = 0;
-  std::uint16_t record_length = club::kParticipantSize;
+  std::uint16_t record_length = participant::kParticipantSize;
 };
 
 void Run(const std::function<void()>& command) {

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "club/participant.h"
+#include "participant/participant.h"
 
 namespace app {
 
@@ -121,7 +121,7 @@ inline constexpr int kBannerMs = 5000;
 inline constexpr int kHeapToLeave = 10000;
 
 struct ProgramSetup {
-  std::string fileblock_name = club::kParticipantFileblock;  // "Arch" in the working directory
+  std::string fileblock_name = participant::kParticipantFileblock;  // "Arch" in the working directory
   MainMenuCommands commands;
 };
 

@@ -12,7 +12,7 @@
 #include "app/dialogue.h"
 #include "app/open_fileblock.h"
 #include "browser/browser_settings.h"
-#include "club/club_lock.h"
+#include "participant/club_lock.h"
 #include "console/commands.h"
 #include "console/console.h"
 #include "console/keys.h"
@@ -171,8 +171,8 @@ TEST_F(StartupTest, ARepairOfferedAtStartLeadsToTheMainList) {
 TEST_F(StartupTest, ASecondProgramIsRefusedWhileTheFilesAreInUse) {
   MakeClub(kTwo);
   const std::vector<std::uint8_t> before = FileBytes(File("Arch.DAT"));
-  club::ClubLock other;  // another program working on the club's files
-  ASSERT_EQ(other.Acquire(File("Arch")), club::ClubLock::Outcome::kHeld);
+  participant::ClubLock other;  // another program working on the club's files
+  ASSERT_EQ(other.Acquire(File("Arch")), participant::ClubLock::Outcome::kHeld);
   StartNormally();
   Acknowledge(" The club's files are in use by another program. Press any key...");
   SeeTimed("Files could not be opened. Program aborting.");
@@ -184,12 +184,12 @@ TEST_F(StartupTest, ASecondProgramIsRefusedWhileTheFilesAreInUse) {
   NewScript();
   StartNormally();
   Check([this] {
-    club::ClubLock second;
-    EXPECT_EQ(second.Acquire(File("Arch")), club::ClubLock::Outcome::kInUse);
+    participant::ClubLock second;
+    EXPECT_EQ(second.Acquire(File("Arch")), participant::ClubLock::Outcome::kInUse);
   });
   Quit();
   EXPECT_EQ(Run(), 0);
-  EXPECT_EQ(other.Acquire(File("Arch")), club::ClubLock::Outcome::kHeld) << "given free at the end";
+  EXPECT_EQ(other.Acquire(File("Arch")), participant::ClubLock::Outcome::kHeld) << "given free at the end";
 }
 
 TEST_F(StartupTest, AParticipantAddedThroughTheFormIsListedAndStillThereAtTheNextStart) {
@@ -528,8 +528,8 @@ TEST_F(CommandLoopTest, RebuildRenumbersTheParticipantsAndStartsAgainAtTheTopOfT
   std::vector<RecordRef> modified;
   setup_.commands.modify = [&modified] { modified.push_back(State().current_ref); };
   setup_.commands.next_key = [] {
-    State().key_number = club::kKeyTotalScore;
-    State().current_key = club::ParticipantKey(State().current_record, club::kKeyTotalScore);
+    State().key_number = participant::kKeyTotalScore;
+    State().current_key = participant::ParticipantKey(State().current_record, participant::kKeyTotalScore);
   };
   StartNormally();
   script_->Keys({kKeyF5, kKeyDown, kKeyEnter});  // Total Score order: ADAMS, BROWN, SMITH

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "console/cp437.h"
+#include "text/cp437.h"
 
 namespace console {
 namespace {
@@ -132,7 +132,7 @@ DecodedKey KeyDecoder::DecodeOne(bool is_code, std::uint32_t value) const {
     default: break;
   }
   if (value < 0x20) return {KeyWordForChar(static_cast<std::uint8_t>(value)), false};
-  const std::optional<std::uint8_t> ch = UnicodeToCp437(static_cast<char32_t>(value));
+  const std::optional<std::uint8_t> ch = text::UnicodeToScreenChar(static_cast<char32_t>(value));
   if (!ch) return {std::nullopt, true};
   return {KeyWordForChar(*ch), false};
 }
@@ -204,7 +204,7 @@ DecodedKey KeyDecoder::AltOf(std::uint32_t value) const {
   if (value < 0x80) {
     ch = static_cast<std::uint8_t>(value);
   } else {
-    ch = UnicodeToCp437(static_cast<char32_t>(value));
+    ch = text::UnicodeToScreenChar(static_cast<char32_t>(value));
   }
   if (!ch) return {};
   return {AltKeyWordForChar(*ch), false};

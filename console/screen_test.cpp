@@ -2,14 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "console/cp437.h"
+#include "text/cp437.h"
 
 namespace console {
 namespace {
 
 // Columns column .. column + n - 1 of a row, as UTF-8.
 std::string Cells(const Screen& s, int row, int column, int n) {
-  return Cp437ToUtf8(s.RowText(row).substr(column - 1, n));
+  return text::ScreenToUtf8(s.RowText(row).substr(column - 1, n));
 }
 
 TEST(Screen, StartsBlankInAttribute07WithTheUnderlineCursorTopLeft) {

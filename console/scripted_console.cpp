@@ -7,7 +7,7 @@
 #include <string>
 #include <variant>
 
-#include "console/cp437.h"
+#include "text/cp437.h"
 
 namespace console {
 
@@ -155,7 +155,7 @@ class ScriptDevice : public ConsoleDevice {
     std::fprintf(stderr, "\nScriptedConsole: %s.\nThe screen at that moment:\n", what.c_str());
     if (screen_ != nullptr) {
       for (int row = 1; row <= kScreenRows; ++row) {
-        std::fprintf(stderr, "%2d|%s|\n", row, Cp437ToUtf8(screen_->RowText(row)).c_str());
+        std::fprintf(stderr, "%2d|%s|\n", row, text::ScreenToUtf8(screen_->RowText(row)).c_str());
       }
     }
     std::fflush(stderr);
@@ -214,7 +214,7 @@ ScriptedConsole& ScriptedConsole::Text(std::string_view cp437) {
   return *this;
 }
 
-ScriptedConsole& ScriptedConsole::Utf8(std::string_view utf8) { return Text(Utf8ToCp437(utf8)); }
+ScriptedConsole& ScriptedConsole::Utf8(std::string_view utf8) { return Text(text::Utf8ToScreen(utf8)); }
 
 ScriptedConsole& ScriptedConsole::Click(int column, int row, std::uint8_t buttons) {
   device_->Add({Mouse(MouseEvent::Type::kClick, column, row, buttons)});
@@ -248,7 +248,7 @@ bool ScriptedConsole::Exhausted() const { return device_->steps_.empty(); }
 std::size_t ScriptedConsole::Remaining() const { return device_->steps_.size(); }
 
 std::string ScriptedConsole::RowText(int row) const { return screen().RowText(row); }
-std::string ScriptedConsole::RowUtf8(int row) const { return Cp437ToUtf8(screen().RowText(row)); }
+std::string ScriptedConsole::RowUtf8(int row) const { return text::ScreenToUtf8(screen().RowText(row)); }
 std::string ScriptedConsole::RowAttrs(int row) const { return screen().RowAttrs(row); }
 std::string ScriptedConsole::AttrRuns(int row) const { return screen().AttrRuns(row); }
 

@@ -37,7 +37,7 @@
 #include <string>
 #include <vector>
 
-#include "console/cp437.h"
+#include "text/cp437.h"
 #include "console/key_decoder.h"
 
 namespace console {
@@ -227,7 +227,7 @@ TerminalDevice::TerminalDevice(const TerminalOptions& options)
   // Characters the terminal would show wider or narrower than one cell are
   // replaced, so that a row never shifts.
   for (int b = 0; b < 256; ++b) {
-    const auto u = static_cast<wchar_t>(Cp437ToUnicode(static_cast<std::uint8_t>(b)));
+    const auto u = static_cast<wchar_t>(text::ScreenCharToUnicode(static_cast<std::uint8_t>(b)));
     glyphs_[b] = wcwidth(u) == 1 ? u : L'?';
   }
 

@@ -4,8 +4,8 @@
 
 #include <map>
 
-#include "club/club_lock.h"
-#include "club/participant.h"
+#include "participant/club_lock.h"
+#include "participant/participant.h"
 #include "store/fault_files.h"
 #include "tool/tool_test_support.h"
 
@@ -25,9 +25,9 @@ int Count(const std::string& text, const std::string& part) {
 // The record slots of a data file (slot 0 is its header), in byte order.
 std::vector<std::string> SortedRecords(const std::string& data_file) {
   std::vector<std::string> records;
-  for (std::size_t at = club::kParticipantSize; at + club::kParticipantSize <= data_file.size();
-       at += club::kParticipantSize) {
-    records.push_back(data_file.substr(at, club::kParticipantSize));
+  for (std::size_t at = participant::kParticipantSize; at + participant::kParticipantSize <= data_file.size();
+       at += participant::kParticipantSize) {
+    records.push_back(data_file.substr(at, participant::kParticipantSize));
   }
   std::sort(records.begin(), records.end());
   return records;
@@ -198,13 +198,13 @@ TEST(ToolCommands, CheckNamesTheParticipantWithMissingEntriesAndRebuildMendsIt) 
     Fileblock* fb = nullptr;
     FileblockOpen(fb, dir.File("Arch"), false, false, false, false);
     ASSERT_TRUE(IsamSuccess) << IsamError;
-    club::ParticipantRecord record;
+    participant::ParticipantRecord record;
     record.SetLastName("HALFWAY");
     record.SetFirstName("HARRY");
     record.SetTotalText("    0");
     RecordRef ref = 0;
     RecordInsert(fb, ref, record.Bytes());
-    IndexInsert(fb, 1, ref, club::ParticipantKey(record, 1));
+    IndexInsert(fb, 1, ref, participant::ParticipantKey(record, 1));
     // And an entry of a record that is gone.
     IndexInsert(fb, 3, 7777, "NOWHERE");
     FileblockClose(fb);
@@ -227,8 +227,8 @@ TEST(ToolCommands, AnotherProgramHoldingTheLockStopsEveryCommand) {
   ToolDirectory dir;
   dir.Write("in.csv", SampleParticipantFile(0, 5));
   ASSERT_EQ(dir.Run({"create"}).code, kExitOk);
-  club::ClubLock other;
-  ASSERT_EQ(other.Acquire(dir.File("Arch")), club::ClubLock::Outcome::kHeld);
+  participant::ClubLock other;
+  ASSERT_EQ(other.Acquire(dir.File("Arch")), participant::ClubLock::Outcome::kHeld);
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"import", "in.csv"}, {"export"}, {"check"}, {"rebuild"}, {"create", "--force"}}) {
     const auto run = dir.Run(args);

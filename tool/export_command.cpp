@@ -47,7 +47,7 @@ int ExportCommand(const ToolArguments& args, Streams io) {
       io.err << "archery-tool: reading index " << args.order << " failed: " << IsamErrorText(IsamError) << "\n";
       return abandon();
     }
-    club::ParticipantRecord record;
+    participant::ParticipantRecord record;
     RecordRead(session.fileblock(), ref, record.Bytes());
     if (!IsamSuccess || record.Status() != 0) {
       io.err << "archery-tool: index " << args.order << " names record " << ref << ", which is "

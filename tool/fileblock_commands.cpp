@@ -1,7 +1,7 @@
 // create and rebuild: making the fileblock's files anew.
 #include <chrono>
 
-#include "club/participant.h"
+#include "participant/participant.h"
 #include "tool/commands.h"
 #include "tool/tool_session.h"
 
@@ -22,7 +22,7 @@ int CreateCommand(const ToolArguments& args, Streams io) {
       return kExitFailed;
     }
   }
-  if (!club::CreateParticipantFileblock()) {
+  if (!participant::CreateParticipantFileblock()) {
     io.err << "archery-tool: creating the fileblock failed: " << IsamErrorText(IsamError) << "\n";
     return kExitFailed;
   }
@@ -46,7 +46,7 @@ int RebuildCommand(const ToolArguments& args, Streams io) {
     // program takes it while the old one lies under the save file's name.
     if (!relocked) {
       relocked = true;
-      if (session.lock().Refresh() != club::ClubLock::Outcome::kHeld) {
+      if (session.lock().Refresh() != participant::ClubLock::Outcome::kHeld) {
         io.err << "\narchery-tool: " << session.lock().message() << "\n";
         IsamSuccess = false;  // stops the rebuild; the save file keeps every record
         return;
@@ -57,10 +57,10 @@ int RebuildCommand(const ToolArguments& args, Streams io) {
     if (key_number == last_key && now - last_shown < std::chrono::milliseconds(100)) return;
     last_key = key_number;
     last_shown = now;
-    io.err << "\r" << club::RebuildProgressText(key_number, count, written) << std::flush;
+    io.err << "\r" << participant::RebuildProgressText(key_number, count, written) << std::flush;
     shown = true;
   });
-  const bool rebuilt = club::RebuildParticipantFiles();
+  const bool rebuilt = participant::RebuildParticipantFiles();
   const int error = IsamError;
   SetRebuildProgressProc({});
   if (shown) io.err << "\n";

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "club/participant_fields.h"
+#include "participant/participant_fields.h"
 #include "store/errors.h"
 #include "text/cp437.h"
 #include "tool/commands.h"
@@ -50,7 +50,7 @@ bool AllEmpty(const std::vector<std::string>& fields) {
   return true;
 }
 
-std::string NameOf(const club::ParticipantRecord& record) {
+std::string NameOf(const participant::ParticipantRecord& record) {
   return text::InterchangeToUtf8(record.LastName()) + ", " + text::InterchangeToUtf8(record.FirstName());
 }
 
@@ -145,13 +145,13 @@ int RunCsvCommand(const ToolArguments& args, Streams io, const CsvCommandWords& 
 }
 
 // The participant a row of remove names: its name key built as import builds it.
-std::optional<club::ParticipantRecord> NamedParticipant(const CsvRecord& row, const ColumnMap& columns,
+std::optional<participant::ParticipantRecord> NamedParticipant(const CsvRecord& row, const ColumnMap& columns,
                                                         std::ostream& err) {
-  club::ParticipantRecord wanted;
+  participant::ParticipantRecord wanted;
   bool usable = true;
   for (const Column column : {Column::kLastName, Column::kFirstName}) {
-    const club::CellResult cell =
-        club::ConvertTextCell(columns.Cell(row.fields, column), club::kNamePicture, club::kNameLength);
+    const participant::CellResult cell =
+        participant::ConvertTextCell(columns.Cell(row.fields, column), participant::kNamePicture, participant::kNameLength);
     if (!cell.ok()) {
       err << "line " << row.line << ", column " << ColumnName(column) << ": " << cell.error << "\n";
       usable = false;
@@ -169,7 +169,7 @@ std::optional<club::ParticipantRecord> NamedParticipant(const CsvRecord& row, co
 
 int ImportCommand(const ToolArguments& args, Streams io) {
   std::vector<std::string> errors;
-  club::ParticipantRecord record;
+  participant::ParticipantRecord record;
   const auto add = [&](const CsvRecord& row, const ColumnMap& columns, Fileblock* fileblock) {
     if (!RowToParticipant(columns, row.fields, record, errors)) {
       for (const auto& e : errors) io.err << "line " << row.line << ", " << e << "\n";
@@ -198,11 +198,11 @@ int RemoveCommand(const ToolArguments& args, Streams io) {
              << " fields where the header names " << columns.width() << " columns\n";
       return RowOutcome::kRefused;
     }
-    const std::optional<club::ParticipantRecord> wanted = NamedParticipant(row, columns, io.err);
+    const std::optional<participant::ParticipantRecord> wanted = NamedParticipant(row, columns, io.err);
     if (!wanted) return RowOutcome::kRefused;
-    const std::string name_key = club::ParticipantKey(*wanted, club::kKeyLastName);
+    const std::string name_key = participant::ParticipantKey(*wanted, participant::kKeyLastName);
     RecordRef ref = 0;
-    IndexFind(fileblock, club::kKeyLastName, ref, name_key);
+    IndexFind(fileblock, participant::kKeyLastName, ref, name_key);
     if (!IsamSuccess) {
       if (IsamError == store::kErrNoSuchKey) {
         io.err << "line " << row.line << ": no participant " << NameOf(*wanted) << " in the fileblock\n";
@@ -214,10 +214,10 @@ int RemoveCommand(const ToolArguments& args, Streams io) {
       ReportFailure(r, row.line, io.err);
       return RowOutcome::kStopped;
     }
-    club::ParticipantRecord stored;
+    participant::ParticipantRecord stored;
     RecordRead(fileblock, ref, stored.Bytes());
     if (!IsamSuccess || stored.Status() != 0 ||
-        club::ParticipantKey(stored, club::kKeyLastName) != name_key) {
+        participant::ParticipantKey(stored, participant::kKeyLastName) != name_key) {
       io.err << "line " << row.line << ": index 1 names record " << ref << " for " << NameOf(*wanted)
              << ", but that record is "
              << (!IsamSuccess ? "unreadable (" + IsamErrorText(IsamError) + ")"

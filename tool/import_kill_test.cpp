@@ -9,7 +9,7 @@
 #include <regex>
 #include <thread>
 
-#include "club/participant.h"
+#include "participant/participant.h"
 #include "tool/tool_test_support.h"
 
 namespace tool {
@@ -34,7 +34,7 @@ bool ImportAndKill(const ToolDirectory& dir, int records, std::chrono::microseco
           static_cast<char*>(nullptr));
     _exit(127);
   }
-  const off_t wanted = static_cast<off_t>(records + 1) * club::kParticipantSize;
+  const off_t wanted = static_cast<off_t>(records + 1) * participant::kParticipantSize;
   int status = 0;
   while (FileSize(dir.File("Arch.DAT")) < wanted) {
     if (waitpid(child, &status, WNOHANG) == child) return false;

@@ -2,7 +2,7 @@
 #include <filesystem>
 #include <iomanip>
 
-#include "club/participant.h"
+#include "participant/participant.h"
 #include "store/errors.h"
 #include "store/index_shape.h"
 #include "tool/commands.h"
@@ -42,7 +42,7 @@ int StatsCommand(const ToolArguments& args, Streams io) {
   const int32_t deleted = DeletedRecordCount(fb);
   io.out << "participants " << live << ", deleted slots " << deleted << ", slots " << live + deleted << "\n\n";
   io.out << "index  name          entries  depth  pages in use  pages free\n";
-  for (int n = 1; n <= club::kParticipantKeyCount; ++n) {
+  for (int n = 1; n <= participant::kParticipantKeyCount; ++n) {
     IndexShape shape;
     IndexMeasure(fb, n, shape);
     // A tree whose pages cannot be read still has the counts of its header.

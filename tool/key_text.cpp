@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "club/participant.h"
+#include "participant/participant.h"
 #include "text/cp437.h"
 
 namespace tool {
@@ -44,7 +44,7 @@ std::string_view IndexName(int key_number) {
 }
 
 std::string ReadableKey(int key_number, std::string_view stored) {
-  if (key_number != club::kKeyTotalScore) return Quoted(stored);
+  if (key_number != participant::kKeyTotalScore) return Quoted(stored);
   // For five characters of blanks and digits the reversal complements every byte and
   // takes 5 from the last; undo that and keep the result only when it maps back.
   if (stored.size() == 5) {
@@ -54,7 +54,7 @@ std::string ReadableKey(int key_number, std::string_view stored) {
       if (i == 4) b = static_cast<unsigned char>(b + 5);
       text += static_cast<char>(static_cast<unsigned char>(~b));
     }
-    if (club::ReverseSortKey(text, 5) == stored) return "total " + Quoted(text);
+    if (participant::ReverseSortKey(text, 5) == stored) return "total " + Quoted(text);
   }
   return "bytes " + Hex(stored);
 }

@@ -18,13 +18,13 @@ struct Unlock {
 
 }  // namespace
 
-ChangeResult AddParticipant(Fileblock* fileblock, const club::ParticipantRecord& record) {
-  const club::ParticipantKeys keys = club::KeysOf(record);
+ChangeResult AddParticipant(Fileblock* fileblock, const participant::ParticipantRecord& record) {
+  const participant::ParticipantKeys keys = participant::KeysOf(record);
   StoreLockAll();
   if (!IsamSuccess) return Failed("StoreLockAll", IsamError, 0);
   const Unlock unlock;
 
-  const bool exists = club::NameTaken(fileblock, keys);
+  const bool exists = participant::NameTaken(fileblock, keys);
   if (!IsamSuccess) return Failed("IndexHasEntry on index 1", IsamError, 0);
   if (exists) {
     ChangeResult r;
@@ -32,8 +32,8 @@ ChangeResult AddParticipant(Fileblock* fileblock, const club::ParticipantRecord&
     return r;
   }
 
-  const club::ParticipantProgress progress =
-      club::InsertParticipant(fileblock, record, keys, club::PlainStep);
+  const participant::ParticipantProgress progress =
+      participant::InsertParticipant(fileblock, record, keys, participant::PlainStep);
   if (progress.complete) {
     ChangeResult r;
     r.ref = progress.ref;
@@ -43,27 +43,27 @@ ChangeResult AddParticipant(Fileblock* fileblock, const club::ParticipantRecord&
       Failed(progress.record_done ? "IndexInsert into index " + std::to_string(progress.keys_done + 1)
                                   : std::string("RecordInsert"),
              progress.error, progress.ref);
-  if (!club::UndoInsert(fileblock, keys, progress)) r.outcome = ChangeOutcome::kLeftPartial;
+  if (!participant::UndoInsert(fileblock, keys, progress)) r.outcome = ChangeOutcome::kLeftPartial;
   return r;
 }
 
-ChangeResult DeleteParticipant(Fileblock* fileblock, RecordRef ref, const club::ParticipantRecord& record) {
-  const club::ParticipantKeys keys = club::KeysOf(record);
+ChangeResult DeleteParticipant(Fileblock* fileblock, RecordRef ref, const participant::ParticipantRecord& record) {
+  const participant::ParticipantKeys keys = participant::KeysOf(record);
   StoreLockAll();
   if (!IsamSuccess) return Failed("StoreLockAll", IsamError, ref);
   const Unlock unlock;
 
-  const club::ParticipantProgress progress = club::RemoveParticipant(fileblock, ref, keys, club::PlainStep);
+  const participant::ParticipantProgress progress = participant::RemoveParticipant(fileblock, ref, keys, participant::PlainStep);
   if (progress.complete) {
     ChangeResult r;
     r.ref = ref;
     return r;
   }
-  ChangeResult r = Failed(progress.keys_done < club::kParticipantKeyCount
+  ChangeResult r = Failed(progress.keys_done < participant::kParticipantKeyCount
                               ? "IndexRemove from index " + std::to_string(progress.keys_done + 1)
                               : std::string("RecordRemove"),
                           progress.error, ref);
-  if (!club::UndoRemove(fileblock, keys, progress)) r.outcome = ChangeOutcome::kLeftPartial;
+  if (!participant::UndoRemove(fileblock, keys, progress)) r.outcome = ChangeOutcome::kLeftPartial;
   return r;
 }
 

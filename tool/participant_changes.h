@@ -1,5 +1,5 @@
 // Adding and deleting one participant in the fileblock, in the application's sequences
-// (club/participant_store.h, shared with the interactive commands):
+// (participant/participant_store.h, shared with the interactive commands):
 //
 //   add     the five keys built; the fileblock locked; index 1 asked for the name
 //           (IndexHasEntry); RecordInsert; IndexInsert of keys 1..5 in order, key 2
@@ -19,8 +19,8 @@
 #include <cstdint>
 #include <string>
 
-#include "club/participant.h"
-#include "club/participant_store.h"
+#include "participant/participant.h"
+#include "participant/participant_store.h"
 #include "store/isam.h"
 
 namespace tool {
@@ -40,10 +40,10 @@ struct ChangeResult {
 };
 
 // The key as index key_number stores it (key 2 through ReverseSortKey).
-using club::StoredParticipantKey;
+using participant::StoredParticipantKey;
 
-ChangeResult AddParticipant(Fileblock* fileblock, const club::ParticipantRecord& record);
+ChangeResult AddParticipant(Fileblock* fileblock, const participant::ParticipantRecord& record);
 // record: the participant as stored at ref (its keys are the ones removed).
-ChangeResult DeleteParticipant(Fileblock* fileblock, RecordRef ref, const club::ParticipantRecord& record);
+ChangeResult DeleteParticipant(Fileblock* fileblock, RecordRef ref, const participant::ParticipantRecord& record);
 
 }  // namespace tool

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "club/club_test_support.h"
+#include "participant/club_test_support.h"
 #include "store/fault_files.h"
 #include "store/verifier.h"
 #include "tool/participant_check.h"
@@ -10,10 +10,10 @@
 namespace tool {
 namespace {
 
-club::ParticipantRecord Participant(int i) {
+participant::ParticipantRecord Participant(int i) {
   std::string last = "LAST";
   for (int k = i; k > 0; k /= 26) last += static_cast<char>('A' + k % 26);
-  return club::testing::MakeRecord({last, "FIRST", 0, 0, {i % 500}, "CLUB", "", i % 2 ? "REGINA" : "QUEBEC"});
+  return participant::testing::MakeRecord({last, "FIRST", 0, 0, {i % 500}, "CLUB", "", i % 2 ? "REGINA" : "QUEBEC"});
 }
 
 // A Save-mode fileblock of `count` participants on the fault layer.
@@ -21,7 +21,7 @@ class FaultyFileblock {
  public:
   explicit FaultyFileblock(int count) {
     StartRecordStore(0, 10000, 0);
-    EXPECT_TRUE(club::CreateParticipantFileblock("Arch"));
+    EXPECT_TRUE(participant::CreateParticipantFileblock("Arch"));
     FileblockOpen(fb_, "Arch", false, false, true, false);
     EXPECT_TRUE(IsamSuccess) << IsamError;
     for (int i = 0; i < count; ++i) EXPECT_EQ(AddParticipant(fb_, Participant(i)).outcome, ChangeOutcome::kDone);
@@ -32,8 +32,8 @@ class FaultyFileblock {
   }
   Fileblock* fb() { return fb_; }
   store::FaultFiles& files() { return *files_; }
-  bool Holds(const club::ParticipantRecord& record) {
-    return IndexHasEntry(fb_, 1, 0, club::ParticipantKey(record, 1));
+  bool Holds(const participant::ParticipantRecord& record) {
+    return IndexHasEntry(fb_, 1, 0, participant::ParticipantKey(record, 1));
   }
   // Findings of the participant rules and, after closing, of the store's verifier.
   std::vector<std::string> CloseAndCheck() {
@@ -58,9 +58,9 @@ TEST(ParticipantChanges, AFailedWritePartWayLeavesTheParticipantWhollyInOrOut) {
   for (const bool adding : {true, false}) {
     for (int n = 1;; ++n) {
       FaultyFileblock fileblock(kBefore);
-      const club::ParticipantRecord subject = adding ? Participant(kBefore) : Participant(kBefore / 2);
+      const participant::ParticipantRecord subject = adding ? Participant(kBefore) : Participant(kBefore / 2);
       RecordRef ref = 0;
-      if (!adding) IndexFind(fileblock.fb(), 1, ref, club::ParticipantKey(subject, 1));
+      if (!adding) IndexFind(fileblock.fb(), 1, ref, participant::ParticipantKey(subject, 1));
       const uint64_t writes_before = fileblock.files().writes();
       fileblock.files().FailWrite(n, store::Fault::kIoError);
       const ChangeResult r =
@@ -86,7 +86,7 @@ TEST(ParticipantChanges, AFailedWritePartWayLeavesTheParticipantWhollyInOrOut) {
 TEST(ParticipantChanges, AddRefusesATakenNameBeforeWritingAnything) {
   FaultyFileblock fileblock(3);
   const uint64_t writes = fileblock.files().writes();
-  club::ParticipantRecord twin = Participant(1);
+  participant::ParticipantRecord twin = Participant(1);
   twin.SetCity("ELSEWHERE");  // other fields do not matter, the name does
   EXPECT_EQ(AddParticipant(fileblock.fb(), twin).outcome, ChangeOutcome::kNameExists);
   EXPECT_EQ(fileblock.files().writes(), writes);

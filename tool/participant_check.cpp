@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "club/participant.h"
+#include "participant/participant.h"
 #include "store/errors.h"
 #include "text/cp437.h"
 #include "tool/key_text.h"
@@ -14,7 +14,7 @@ namespace {
 
 std::string IndexLabel(int n) { return "index " + std::to_string(n) + " (" + std::string(IndexName(n)) + ")"; }
 
-std::string Participant(RecordRef ref, const club::ParticipantRecord& record) {
+std::string Participant(RecordRef ref, const participant::ParticipantRecord& record) {
   return "record " + std::to_string(ref) + " (" + text::InterchangeToUtf8(record.LastName()) + ", " +
          text::InterchangeToUtf8(record.FirstName()) + ")";
 }
@@ -24,7 +24,7 @@ std::string Participant(RecordRef ref, const club::ParticipantRecord& record) {
 std::vector<std::string> CheckParticipants(Fileblock* fileblock) {
   std::vector<std::string> findings;
   const int32_t slots = RecordCount(fileblock) + DeletedRecordCount(fileblock);
-  std::vector<club::ParticipantRecord> records(static_cast<std::size_t>(slots) + 1);
+  std::vector<participant::ParticipantRecord> records(static_cast<std::size_t>(slots) + 1);
   std::vector<bool> live(records.size(), false);
   for (RecordRef ref = 1; ref <= slots; ++ref) {
     RecordRead(fileblock, ref, records[ref].Bytes());
@@ -36,8 +36,8 @@ std::vector<std::string> CheckParticipants(Fileblock* fileblock) {
   }
 
   // entries[n][ref]: how many entries of index n point at ref.
-  std::array<std::vector<uint8_t>, club::kParticipantKeyCount + 1> entries;
-  for (int n = 1; n <= club::kParticipantKeyCount; ++n) {
+  std::array<std::vector<uint8_t>, participant::kParticipantKeyCount + 1> entries;
+  for (int n = 1; n <= participant::kParticipantKeyCount; ++n) {
     entries[n].assign(records.size(), 0);
     const int64_t limit = static_cast<int64_t>(KeyCount(fileblock, n)) + slots + 1;
     IndexResetPosition(fileblock, n);
@@ -69,7 +69,7 @@ std::vector<std::string> CheckParticipants(Fileblock* fileblock) {
       if (++entries[n][ref] > 1) {
         findings.push_back(IndexLabel(n) + ": " + Participant(ref, records[ref]) + " has more than one entry");
       }
-      const std::string expected = club::StoredParticipantKey(records[ref], n);
+      const std::string expected = participant::StoredParticipantKey(records[ref], n);
       if (key != expected) {
         findings.push_back(IndexLabel(n) + ": " + Participant(ref, records[ref]) + " has the " + shown +
                            " where its key is " + ReadableKey(n, expected));
@@ -81,7 +81,7 @@ std::vector<std::string> CheckParticipants(Fileblock* fileblock) {
   for (RecordRef ref = 1; ref <= slots; ++ref) {
     if (!live[ref]) continue;
     std::string missing;
-    for (int n = 1; n <= club::kParticipantKeyCount; ++n) {
+    for (int n = 1; n <= participant::kParticipantKeyCount; ++n) {
       if (entries[n][ref] == 0) missing += (missing.empty() ? "" : ", ") + IndexLabel(n);
     }
     if (!missing.empty()) findings.push_back(Participant(ref, records[ref]) + " has no entry in " + missing);

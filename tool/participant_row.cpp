@@ -3,7 +3,7 @@
 #include <cctype>
 #include <functional>
 
-#include "club/participant_fields.h"
+#include "participant/participant_fields.h"
 #include "text/cp437.h"
 #include "text/entry_errors.h"
 
@@ -84,19 +84,19 @@ std::vector<std::string_view> Names(std::string_view (*name_of)(int), int count)
 }  // namespace
 
 bool RowToParticipant(const ColumnMap& columns, const std::vector<std::string>& row,
-                      club::ParticipantRecord& record, std::vector<std::string>& errors) {
+                      participant::ParticipantRecord& record, std::vector<std::string>& errors) {
   errors.clear();
-  club::ClearParticipant(record);
+  participant::ClearParticipant(record);
   if (row.size() != columns.width()) {
     errors.push_back("the row has " + std::to_string(row.size()) + " fields where the header names " +
                      std::to_string(columns.width()) + " columns");
     return false;
   }
-  const auto accept = [&](Column column, const club::CellResult& result) {
+  const auto accept = [&](Column column, const participant::CellResult& result) {
     if (!result.ok()) errors.push_back("column " + std::string(ColumnName(column)) + ": " + result.error);
     return result.ok();
   };
-  using Setter = void (club::ParticipantRecord::*)(std::string_view);
+  using Setter = void (participant::ParticipantRecord::*)(std::string_view);
   struct TextColumn {
     Column column;
     std::string_view picture;
@@ -104,45 +104,45 @@ bool RowToParticipant(const ColumnMap& columns, const std::vector<std::string>& 
     Setter set;
   };
   const TextColumn kTexts[] = {
-      {Column::kLastName, club::kNamePicture, club::kNameLength, &club::ParticipantRecord::SetLastName},
-      {Column::kFirstName, club::kNamePicture, club::kNameLength, &club::ParticipantRecord::SetFirstName},
-      {Column::kAddress, club::kAddressPicture, club::kAddressPicture.size(),
-       &club::ParticipantRecord::SetAddress},
-      {Column::kCity, club::kCityPicture, club::kCityPicture.size(), &club::ParticipantRecord::SetCity},
-      {Column::kProvince, club::kProvincePicture, club::kProvincePicture.size(),
-       &club::ParticipantRecord::SetProvince},
-      {Column::kHomeClub, club::kClubPicture, club::kClubPicture.size(),
-       &club::ParticipantRecord::SetHomeClub},
-      {Column::kCompany, club::kCompanyPicture, club::kCompanyPicture.size(),
-       &club::ParticipantRecord::SetCompany},
+      {Column::kLastName, participant::kNamePicture, participant::kNameLength, &participant::ParticipantRecord::SetLastName},
+      {Column::kFirstName, participant::kNamePicture, participant::kNameLength, &participant::ParticipantRecord::SetFirstName},
+      {Column::kAddress, participant::kAddressPicture, participant::kAddressPicture.size(),
+       &participant::ParticipantRecord::SetAddress},
+      {Column::kCity, participant::kCityPicture, participant::kCityPicture.size(), &participant::ParticipantRecord::SetCity},
+      {Column::kProvince, participant::kProvincePicture, participant::kProvincePicture.size(),
+       &participant::ParticipantRecord::SetProvince},
+      {Column::kHomeClub, participant::kClubPicture, participant::kClubPicture.size(),
+       &participant::ParticipantRecord::SetHomeClub},
+      {Column::kCompany, participant::kCompanyPicture, participant::kCompanyPicture.size(),
+       &participant::ParticipantRecord::SetCompany},
   };
   for (const auto& t : kTexts) {
-    const club::CellResult r = club::ConvertTextCell(columns.Cell(row, t.column), t.picture, t.length);
+    const participant::CellResult r = participant::ConvertTextCell(columns.Cell(row, t.column), t.picture, t.length);
     if (!accept(t.column, r)) continue;
     if (t.column == Column::kFirstName && r.value.empty()) {
       errors.push_back("column first_name: the first name is missing. " + std::string(text::kMsgRequired));
     }
     (record.*t.set)(r.value);
   }
-  if (const auto r = club::ConvertPostalCodeCell(columns.Cell(row, Column::kPostalCode));
+  if (const auto r = participant::ConvertPostalCodeCell(columns.Cell(row, Column::kPostalCode));
       accept(Column::kPostalCode, r)) {
     record.SetPostalCode(r.value);
   }
-  if (const auto r = club::ConvertTelephoneCell(columns.Cell(row, Column::kTelephone));
+  if (const auto r = participant::ConvertTelephoneCell(columns.Cell(row, Column::kTelephone));
       accept(Column::kTelephone, r)) {
     record.SetTelephone(r.value);
   }
-  const auto categories = Names(club::CategoryName, club::kCategoryCount);
-  if (const auto r = club::ConvertChoiceCell(columns.Cell(row, Column::kCategory), categories);
+  const auto categories = Names(participant::CategoryName, participant::kCategoryCount);
+  if (const auto r = participant::ConvertChoiceCell(columns.Cell(row, Column::kCategory), categories);
       accept(Column::kCategory, r)) {
     record.SetCategory(static_cast<uint8_t>(r.number));
   }
-  const auto classes = Names(club::ClassName, club::kClassCount);
-  if (const auto r = club::ConvertChoiceCell(columns.Cell(row, Column::kClass), classes);
+  const auto classes = Names(participant::ClassName, participant::kClassCount);
+  if (const auto r = participant::ConvertChoiceCell(columns.Cell(row, Column::kClass), classes);
       accept(Column::kClass, r)) {
     record.SetClass(static_cast<uint8_t>(r.number));
   }
-  if (const auto r = club::ConvertYesNoCell(columns.Cell(row, Column::kSponsored));
+  if (const auto r = participant::ConvertYesNoCell(columns.Cell(row, Column::kSponsored));
       accept(Column::kSponsored, r)) {
     record.SetSponsored(r.number == 1);
   }
@@ -150,18 +150,18 @@ bool RowToParticipant(const ColumnMap& columns, const std::vector<std::string>& 
   const Column kScores[] = {Column::kScore1, Column::kScore2, Column::kScore3, Column::kScore4};
   for (int round = 1; round <= 4; ++round) {
     const Column column = kScores[round - 1];
-    if (const auto r = club::ConvertScoreCell(columns.Cell(row, column)); accept(column, r)) {
+    if (const auto r = participant::ConvertScoreCell(columns.Cell(row, column)); accept(column, r)) {
       record.SetScore(round, static_cast<int16_t>(r.number));
       total += r.number;
     }
   }
   // What the form shows after the operator passed through all four scores.
   record.SetTotalScore(static_cast<int16_t>(total));
-  record.SetTotalText(club::TotalText(total));
+  record.SetTotalText(participant::TotalText(total));
   return errors.empty();
 }
 
-std::vector<std::string> ParticipantToRow(const club::ParticipantRecord& record) {
+std::vector<std::string> ParticipantToRow(const participant::ParticipantRecord& record) {
   return {
       text::InterchangeToUtf8(record.LastName()),
       text::InterchangeToUtf8(record.FirstName()),
@@ -171,8 +171,8 @@ std::vector<std::string> ParticipantToRow(const club::ParticipantRecord& record)
       text::InterchangeToUtf8(record.PostalCode()),
       text::InterchangeToUtf8(record.Telephone()),
       text::InterchangeToUtf8(record.HomeClub()),
-      Trimmed(club::CategoryName(record.Category())),
-      Trimmed(club::ClassName(record.Class())),
+      Trimmed(participant::CategoryName(record.Category())),
+      Trimmed(participant::ClassName(record.Class())),
       record.Sponsored() ? "Y" : "N",
       text::InterchangeToUtf8(record.Company()),
       std::to_string(record.Score(1)),

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "club/participant.h"
+#include "participant/participant.h"
 
 namespace tool {
 
@@ -45,14 +45,14 @@ class ColumnMap {
 };
 
 // The record that typing the row's cells into the participant form would store (see
-// club/participant_fields.h for each kind of cell), with the total of the four scores and
+// participant/participant_fields.h for each kind of cell), with the total of the four scores and
 // its total text. False with one message per refused cell, each naming its column, when
 // anything is refused; a row whose number of fields differs from the header's is
 // refused as a whole.
 bool RowToParticipant(const ColumnMap& columns, const std::vector<std::string>& row,
-                      club::ParticipantRecord& record, std::vector<std::string>& errors);
+                      participant::ParticipantRecord& record, std::vector<std::string>& errors);
 
 // The row export writes for a record: every column in ColumnNames() order, UTF-8.
-std::vector<std::string> ParticipantToRow(const club::ParticipantRecord& record);
+std::vector<std::string> ParticipantToRow(const participant::ParticipantRecord& record);
 
 }  // namespace tool

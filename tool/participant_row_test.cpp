@@ -8,7 +8,7 @@
 namespace tool {
 namespace {
 
-using club::ParticipantRecord;
+using participant::ParticipantRecord;
 
 // A row with every input column; cells not named are taken from a valid participant.
 struct Row {
@@ -34,24 +34,24 @@ Row MakeRow(const std::map<std::string, std::string>& overrides) {
 struct ConversionCase {
   std::string column;
   std::string cell;                                           // UTF-8
-  std::function<std::string(const club::ParticipantRecord&)> field;  // read back from the record
+  std::function<std::string(const participant::ParticipantRecord&)> field;  // read back from the record
   std::string want;  // the stored code page 437 text, or the error's words when refused
   bool refused = false;
 };
 
-std::string Last(const club::ParticipantRecord& r) { return r.LastName(); }
-std::string First(const club::ParticipantRecord& r) { return r.FirstName(); }
-std::string Address(const club::ParticipantRecord& r) { return r.Address(); }
-std::string City(const club::ParticipantRecord& r) { return r.City(); }
-std::string Province(const club::ParticipantRecord& r) { return r.Province(); }
-std::string Postal(const club::ParticipantRecord& r) { return r.PostalCode(); }
-std::string Phone(const club::ParticipantRecord& r) { return r.Telephone(); }
-std::string Club(const club::ParticipantRecord& r) { return r.HomeClub(); }
-std::string Category(const club::ParticipantRecord& r) { return std::to_string(r.Category()); }
-std::string Class(const club::ParticipantRecord& r) { return std::to_string(r.Class()); }
-std::string Sponsored(const club::ParticipantRecord& r) { return r.Sponsored() ? "Y" : "N"; }
-std::string Score1(const club::ParticipantRecord& r) { return std::to_string(r.Score(1)); }
-std::string Total(const club::ParticipantRecord& r) {
+std::string Last(const participant::ParticipantRecord& r) { return r.LastName(); }
+std::string First(const participant::ParticipantRecord& r) { return r.FirstName(); }
+std::string Address(const participant::ParticipantRecord& r) { return r.Address(); }
+std::string City(const participant::ParticipantRecord& r) { return r.City(); }
+std::string Province(const participant::ParticipantRecord& r) { return r.Province(); }
+std::string Postal(const participant::ParticipantRecord& r) { return r.PostalCode(); }
+std::string Phone(const participant::ParticipantRecord& r) { return r.Telephone(); }
+std::string Club(const participant::ParticipantRecord& r) { return r.HomeClub(); }
+std::string Category(const participant::ParticipantRecord& r) { return std::to_string(r.Category()); }
+std::string Class(const participant::ParticipantRecord& r) { return std::to_string(r.Class()); }
+std::string Sponsored(const participant::ParticipantRecord& r) { return r.Sponsored() ? "Y" : "N"; }
+std::string Score1(const participant::ParticipantRecord& r) { return std::to_string(r.Score(1)); }
+std::string Total(const participant::ParticipantRecord& r) {
   return std::to_string(r.TotalScore()) + "|" + r.TotalText();
 }
 
@@ -130,7 +130,7 @@ TEST(RowToParticipant, StoresWhatTheFormStoresAndRefusesWhatItRefuses) {
     std::string error;
     const auto columns = ColumnMap::FromHeader(row.header, error);
     ASSERT_TRUE(columns.has_value()) << error;
-    club::ParticipantRecord record;
+    participant::ParticipantRecord record;
     std::vector<std::string> errors;
     const bool ok = RowToParticipant(*columns, row.cells, record, errors);
     const std::string label = c.column + " = \"" + c.cell + "\"";
@@ -150,7 +150,7 @@ TEST(RowToParticipant, ReportsEveryBadCellOfARowAndRowsOfTheWrongWidth) {
   std::string error;
   const auto columns = ColumnMap::FromHeader(row.header, error);
   ASSERT_TRUE(columns.has_value());
-  club::ParticipantRecord record;
+  participant::ParticipantRecord record;
   std::vector<std::string> errors;
   EXPECT_FALSE(RowToParticipant(*columns, row.cells, record, errors));
   EXPECT_EQ(errors.size(), 3u);
@@ -186,7 +186,7 @@ TEST(ParticipantToRow, WritesWhatImportReadsBackToTheSameBytes) {
                            {"company", "Acme"}, {"class", "unlimited"}});
   std::string error;
   const auto columns = ColumnMap::FromHeader(row.header, error);
-  club::ParticipantRecord first;
+  participant::ParticipantRecord first;
   std::vector<std::string> errors;
   ASSERT_TRUE(RowToParticipant(*columns, row.cells, first, errors));
   const std::vector<std::string> exported = ParticipantToRow(first);
@@ -195,7 +195,7 @@ TEST(ParticipantToRow, WritesWhatImportReadsBackToTheSameBytes) {
   EXPECT_EQ(exported[16], "1000");
   std::vector<std::string> header(ColumnNames().begin(), ColumnNames().end());
   const auto export_columns = ColumnMap::FromHeader(header, error);
-  club::ParticipantRecord second;
+  participant::ParticipantRecord second;
   ASSERT_TRUE(RowToParticipant(*export_columns, exported, second, errors)) << errors[0];
   EXPECT_TRUE(std::equal(first.Bytes().begin(), first.Bytes().end(), second.Bytes().begin()));
 }

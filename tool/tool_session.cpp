@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "club/participant.h"
+#include "participant/participant.h"
 #include "store/errors.h"
 
 namespace tool {
@@ -54,7 +54,7 @@ bool ToolSession::StartStore() {
 }
 
 bool ToolSession::TakeLock() {
-  if (lock_.Acquire(club::kParticipantFileblock) == club::ClubLock::Outcome::kHeld) return true;
+  if (lock_.Acquire(participant::kParticipantFileblock) == participant::ClubLock::Outcome::kHeld) return true;
   err_ << "archery-tool: " << lock_.message() << "\n";
   return false;
 }
@@ -64,11 +64,11 @@ bool ToolSession::Begin(const std::string& dir) {
 }
 
 bool ToolSession::Open(bool save_mode) {
-  FileblockOpen(fileblock_, club::kParticipantFileblock, false, false, save_mode, false);
+  FileblockOpen(fileblock_, participant::kParticipantFileblock, false, false, save_mode, false);
   if (IsamSuccess) return true;
   const int error = IsamError;
   fileblock_ = nullptr;
-  err_ << "archery-tool: cannot open the fileblock " << club::kParticipantFileblock << ": "
+  err_ << "archery-tool: cannot open the fileblock " << participant::kParticipantFileblock << ": "
        << IsamErrorText(error) << "\n";
   if (error == store::kErrFileNotFound) {
     err_ << "  (no Arch.DAT here: 'archery-tool create' makes an empty one";

@@ -11,7 +11,7 @@
 #include <ostream>
 #include <string>
 
-#include "club/club_lock.h"
+#include "participant/club_lock.h"
 #include "store/isam.h"
 
 namespace tool {
@@ -38,14 +38,14 @@ class ToolSession {
   bool Close();
 
   Fileblock* fileblock() const { return fileblock_; }
-  club::ClubLock& lock() { return lock_; }
+  participant::ClubLock& lock() { return lock_; }
   std::ostream& err() { return err_; }
 
  private:
   std::ostream& err_;
   int previous_directory_ = -1;
   bool store_started_ = false;
-  club::ClubLock lock_;
+  participant::ClubLock lock_;
   Fileblock* fileblock_ = nullptr;
 };
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "club/participant.h"
+#include "participant/participant.h"
 #include "testing/temp_dir.h"
 #include "text/cp437.h"
 #include "tool/commands.h"
@@ -69,10 +69,10 @@ inline std::vector<std::vector<std::string>> CsvRows(const std::string& text) {
 // default order runs.
 inline std::string NameOrder(const std::vector<std::string>& exported) {
   std::string error;
-  club::ParticipantRecord record;
+  participant::ParticipantRecord record;
   record.SetLastName(text::Utf8ToInterchange(exported[0], error).value_or(""));
   record.SetFirstName(text::Utf8ToInterchange(exported[1], error).value_or(""));
-  return club::ParticipantKey(record, club::kKeyLastName);
+  return participant::ParticipantKey(record, participant::kKeyLastName);
 }
 
 // What export writes for sample participants [first, first + count), in name order.

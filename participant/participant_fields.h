@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-namespace club {
+namespace participant {
 
 inline constexpr std::string_view kNamePicture = "AAAAAAAAAAAAAAAAAAAA";  // 20, 15 kept
 inline constexpr std::size_t kNameLength = 15;
@@ -94,4 +94,4 @@ CellResult ConvertChoiceCell(std::string_view utf8, std::span<const std::string_
 CellResult ConvertYesNoCell(std::string_view utf8);
 CellResult ConvertScoreCell(std::string_view utf8);
 
-}  // namespace club
+}  // namespace participant

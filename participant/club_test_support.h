@@ -16,14 +16,14 @@
 #include <utility>
 #include <vector>
 
-#include "club/participant.h"
-#include "club/participant_fields.h"
-#include "club/participant_store.h"
+#include "participant/participant.h"
+#include "participant/participant_fields.h"
+#include "participant/participant_store.h"
 #include "store/fault_files.h"
 #include "store/isam.h"
 #include "testing/store_session.h"
 
-namespace club::testing {
+namespace participant::testing {
 
 enum Category : int { kCadet = 0, kJunior, kLadies, kMen };
 enum Bow : int { kBarebow = 0, kLimited, kBowhunter, kUnlimited };
@@ -178,4 +178,4 @@ class ParticipantFileblockTest : public testing_support::FileblockTest {
 
 };
 
-}  // namespace club::testing
+}  // namespace participant::testing

@@ -20,7 +20,7 @@
 #include "store/isam.h"
 #include "store/keys.h"
 
-namespace club {
+namespace participant {
 
 inline constexpr int kParticipantSize = 180;
 inline constexpr int kParticipantKeyCount = 5;
@@ -116,4 +116,4 @@ bool RebuildParticipantFiles(std::string_view name = kParticipantFileblock);
 // "Working on key --> k   records read --> nnnnnn   written --> nnnnnn", cut to 80.
 std::string RebuildProgressText(int key_number, std::int32_t records_read, std::int32_t records_written);
 
-}  // namespace club
+}  // namespace participant

@@ -1,8 +1,8 @@
-#include "club/participant_fields.h"
+#include "participant/participant_fields.h"
 
 #include <gtest/gtest.h>
 
-namespace club {
+namespace participant {
 namespace {
 
 TEST(TrimPictureTail, StoresTheEditTextWithoutItsTrailingBlanksAndDashes) {
@@ -81,4 +81,4 @@ TEST(TotalText, IsTheTotalRightAlignedInFive) {
 }
 
 }  // namespace
-}  // namespace club
+}  // namespace participant

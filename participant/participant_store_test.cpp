@@ -1,11 +1,11 @@
-#include "club/participant_store.h"
+#include "participant/participant_store.h"
 
 #include <gtest/gtest.h>
 
-#include "club/club_test_support.h"
+#include "participant/club_test_support.h"
 #include "store/errors.h"
 
-namespace club {
+namespace participant {
 namespace {
 
 using testing::Participant;
@@ -82,4 +82,4 @@ TEST_F(ParticipantStoreTest, TheFailingStepsErrorIsKept) {
 }
 
 }  // namespace
-}  // namespace club
+}  // namespace participant

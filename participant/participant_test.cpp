@@ -1,4 +1,4 @@
-#include "club/participant.h"
+#include "participant/participant.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include "testing/store_session.h"
 #include "testing/temp_dir.h"
 
-namespace club {
+namespace participant {
 namespace {
 
 // Every field written through its accessor lands at its offset, little-endian, and
@@ -199,4 +199,4 @@ TEST(RebuildProgress, TextHoldsTheKeyAndTheCountsRightAligned) {
 }
 
 }  // namespace
-}  // namespace club
+}  // namespace participant

@@ -18,14 +18,14 @@
 //      164    2 score 1      16-bit signed (and scores 2..4 at 166, 168, 170)
 //      172    2 total score  16-bit signed
 //      174    6 total text   string[5]
-#include "club/participant.h"
+#include "participant/participant.h"
 
 #include <algorithm>
 
 #include "store/byte_order.h"
 #include "text/text_fit.h"
 
-namespace club {
+namespace participant {
 namespace {
 
 struct StringField {
@@ -209,4 +209,4 @@ std::string RebuildProgressText(int key_number, std::int32_t records_read, std::
   return line.substr(0, kLineWidth);
 }
 
-}  // namespace club
+}  // namespace participant

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-namespace club {
+namespace participant {
 
 class ClubLock {
  public:
@@ -47,4 +47,4 @@ class ClubLock {
   std::string message_;
 };
 
-}  // namespace club
+}  // namespace participant

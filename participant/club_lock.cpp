@@ -1,4 +1,4 @@
-#include "club/club_lock.h"
+#include "participant/club_lock.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -10,7 +10,7 @@
 
 #include "store/isam.h"
 
-namespace club {
+namespace participant {
 namespace {
 
 bool SameFile(int fd, const struct stat& st) {
@@ -72,4 +72,4 @@ ClubLock::Outcome ClubLock::LockExisting() {
   return Outcome::kHeld;
 }
 
-}  // namespace club
+}  // namespace participant

@@ -21,10 +21,10 @@
 #include <string>
 #include <string_view>
 
-#include "club/participant.h"
+#include "participant/participant.h"
 #include "store/isam.h"
 
-namespace club {
+namespace participant {
 
 // The five keys of a participant as ParticipantKey builds them; [0] is unused.
 struct ParticipantKeys {
@@ -77,4 +77,4 @@ ParticipantProgress RemoveParticipant(Fileblock* fileblock, RecordRef ref, const
 bool UndoInsert(Fileblock* fileblock, const ParticipantKeys& keys, const ParticipantProgress& progress);
 bool UndoRemove(Fileblock* fileblock, const ParticipantKeys& keys, const ParticipantProgress& progress);
 
-}  // namespace club
+}  // namespace participant

@@ -1,6 +1,6 @@
-#include "club/participant_store.h"
+#include "participant/participant_store.h"
 
-namespace club {
+namespace participant {
 namespace {
 
 // The Total Score key is always reversed within 5 characters, the index's key length.
@@ -100,4 +100,4 @@ bool UndoRemove(Fileblock* fileblock, const ParticipantKeys& keys, const Partici
   return undone;
 }
 
-}  // namespace club
+}  // namespace participant

@@ -1,4 +1,4 @@
-#include "club/club_lock.h"
+#include "participant/club_lock.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -9,7 +9,7 @@
 
 #include "testing/temp_dir.h"
 
-namespace club {
+namespace participant {
 namespace {
 
 void Touch(const std::string& path) { std::ofstream(path) << "x"; }
@@ -85,4 +85,4 @@ TEST_F(ClubLockTest, NoFilesYetMeansNothingToLock) {
 }
 
 }  // namespace
-}  // namespace club
+}  // namespace participant

@@ -1,4 +1,4 @@
-#include "club/participant_fields.h"
+#include "participant/participant_fields.h"
 
 #include <algorithm>
 
@@ -8,7 +8,7 @@
 #include "text/picture.h"
 #include "text/text_fit.h"
 
-namespace club {
+namespace participant {
 
 std::string TrimPictureTail(std::string_view edit_text) {
   return text::TrimPictureTail(edit_text.substr(0, 20));
@@ -252,4 +252,4 @@ CellResult ConvertScoreCell(std::string_view utf8) {
   return r;
 }
 
-}  // namespace club
+}  // namespace participant
