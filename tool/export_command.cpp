@@ -1,10 +1,8 @@
 // export: every live participant as CSV, in the order of one index.
-#include <cstdio>
-#include <fstream>
-
 #include "store/errors.h"
 #include "tool/commands.h"
 #include "tool/csv.h"
+#include "tool/output_file.h"
 #include "tool/participant_row.h"
 #include "tool/tool_session.h"
 
@@ -14,26 +12,15 @@ int ExportCommand(const ToolArguments& args, Streams io) {
   ToolSession session(io.err);
   if (!session.Begin(args.directory) || !session.Open(false)) return kExitFailed;
 
-  // A file is written under a temporary name and renamed at the end, so that a failed
-  // export never replaces a good file with part of one.
+  // A file is written under a temporary name and renamed at the end (output_file.h).
   const bool to_file = !args.file.empty() && args.file != "-";
-  const std::string temporary = args.file + ".partial";
-  std::ofstream file;
-  if (to_file) {
-    file.open(temporary, std::ios::binary | std::ios::trunc);
-    if (!file) {
-      io.err << "archery-tool: cannot write " << temporary << "\n";
-      return kExitFailed;
-    }
-  }
-  std::ostream& out = to_file ? file : io.out;
-  const auto abandon = [&] {
-    if (to_file) {
-      file.close();
-      std::remove(temporary.c_str());
-    }
+  OutputFile file(args.file);
+  std::string error;
+  if (to_file && !file.Open(error)) {
+    io.err << "archery-tool: " << error << "\n";
     return kExitFailed;
-  };
+  }
+  std::ostream& out = to_file ? file.stream() : io.out;
 
   WriteCsvRecord(out, std::vector<std::string>(ColumnNames().begin(), ColumnNames().end()));
   int written = 0, skipped = 0;
@@ -45,7 +32,7 @@ int ExportCommand(const ToolArguments& args, Streams io) {
     if (!IsamSuccess) {
       if (IsamError == store::kErrNoNext) break;
       io.err << "archery-tool: reading index " << args.order << " failed: " << IsamErrorText(IsamError) << "\n";
-      return abandon();
+      return kExitFailed;
     }
     participant::ParticipantRecord record;
     RecordRead(session.fileblock(), ref, record.Bytes());
@@ -59,17 +46,14 @@ int ExportCommand(const ToolArguments& args, Streams io) {
     WriteCsvRecord(out, ParticipantToRow(record));
     ++written;
   }
-  out.flush();
-  if (!out) {
-    io.err << "archery-tool: writing " << (to_file ? temporary : "the output") << " failed\n";
-    return abandon();
-  }
   if (to_file) {
-    file.close();
-    if (!file || std::rename(temporary.c_str(), args.file.c_str()) != 0) {
-      io.err << "archery-tool: cannot put " << args.file << " in place\n";
-      return abandon();
+    if (!file.Commit(error)) {
+      io.err << "archery-tool: " << error << "\n";
+      return kExitFailed;
     }
+  } else if (!out.flush()) {
+    io.err << "archery-tool: writing the output failed\n";
+    return kExitFailed;
   }
   if (!session.Close()) return kExitFailed;
   (to_file ? io.out : io.err) << "export: " << written << (written == 1 ? " participant" : " participants") << " written"

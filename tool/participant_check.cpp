@@ -3,6 +3,7 @@
 #include <array>
 
 #include "participant/participant.h"
+#include "participant/participant_values.h"
 #include "store/errors.h"
 #include "text/cp437.h"
 #include "tool/key_text.h"
@@ -85,6 +86,9 @@ std::vector<std::string> CheckParticipants(Fileblock* fileblock) {
       if (entries[n][ref] == 0) missing += (missing.empty() ? "" : ", ") + IndexLabel(n);
     }
     if (!missing.empty()) findings.push_back(Participant(ref, records[ref]) + " has no entry in " + missing);
+    for (const std::string& value : participant::UnstorableValues(records[ref])) {
+      findings.push_back(Participant(ref, records[ref]) + ": " + value);
+    }
   }
   return findings;
 }
