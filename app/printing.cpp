@@ -25,6 +25,9 @@ FilePrinter::~FilePrinter() {
 void FilePrinter::Open() {
   if (fd_ >= 0) Close();
   // Append: lists printed one after another all wait in the file until it is sent on.
+  // A symbolic link named PRN is followed on purpose, unlike the links refused where the
+  // programs write files of their own: a link to a printer device is how a club prints
+  // straight to paper.
   fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   if (fd_ < 0) error_ = true;
 }
