@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <random>
 #include <regex>
@@ -151,6 +152,7 @@ void KillRebuilds(int kills, std::uint32_t rows, std::uint32_t seed) {
   ASSERT_EQ(dir.Run({"rebuild"}).code, kExitOk);
   const auto length = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
   std::mt19937 random(seed);
+  int interrupted = 0;  // kills that left a rebuild to finish
   for (int k = 0; k < kills; ++k) {
     const std::chrono::microseconds at(random() % (length.count() + length.count() / 10 + 1));
     SCOPED_TRACE(::testing::Message() << "kill " << k << " at " << at.count() << " us of " << length.count());
@@ -161,12 +163,16 @@ void KillRebuilds(int kills, std::uint32_t rows, std::uint32_t seed) {
     // Done, not yet begun, or left for the next rebuild: never a fileblock that opens
     // with a save file beside it, nor one with findings.
     EXPECT_TRUE(checked.code == kExitOk || checked.code == kExitFailed) << checked.out << checked.err;
+    if (checked.code == kExitFailed) ++interrupted;
     if (checked.code == kExitOk) {
       EXPECT_FALSE(std::filesystem::exists(dir.File("Arch.SAV")));
     }
     ExpectRebuiltWith(dir, static_cast<int>(rows));
     if (::testing::Test::HasFailure()) return;
   }
+  std::printf("%d of %d kills left a rebuild to finish\n", interrupted, kills);
+  // Most moments fall inside the rebuild, which changes the files from its start.
+  EXPECT_GE(interrupted, kills / 2);
 }
 
 TEST(KilledImport, NormalModeSample) { KillImports(false, 3, 2000, 1); }
