@@ -1,53 +1,86 @@
-# Top-level entry points. Every target first makes sure the Debian packages are there.
+# Top-level entry points. Each target first makes sure the Debian packages it needs are
+# there: `make run` what building and running need, `make test` the test packages too,
+# `make bench` the benchmark packages.
 JOBS ?= $(shell nproc)
 BUILD ?= build
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
+PREFIX ?= /usr/local
+PROGRAMS = archery archery-tool
 
-.PHONY: all deps build run test test-sanitize bench campaigns fuzz fuzz-deps clean
+.PHONY: all deps deps-test deps-bench deps-browser deps-fuzz build programs run test test-sanitize test-browser bench campaigns fuzz install clean
 
 all: build
 
 deps:
 	@scripts/install-deps.sh
 
+deps-test:
+	@scripts/install-deps.sh test
+
+deps-bench:
+	@scripts/install-deps.sh bench
+
+deps-browser:
+	@scripts/install-deps.sh browser
+
 $(BUILD)/build.ninja: | deps
 	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
 
+# Everything the configured build has: the programs, the demos and, with GoogleTest, the tests.
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
+# The two programs alone.
+programs: deps $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS) --target $(PROGRAMS)
+
 # The interactive program runs in ./club, the folder that holds the club's files.
-run: build
+run: programs
 	@mkdir -p club
 	cd club && ../$(BUILD)/archery
 
-test: build
+# The developers' and CI's build: warnings are errors here.
+test: deps-test
+	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS) -DARCHERY_WERROR=ON
+	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -LE campaign
 
-test-sanitize: deps
+# The results page in headless Chromium at a phone's and a desktop's width and printed to
+# PDF (pictures and PDFs in $(BUILD)/browser). Kept out of make test: it needs a browser.
+test-browser: deps-browser build
+	bash tests/browser/results_page.sh $(BUILD)
+
+test-sanitize: deps-test
 	$(MAKE) test BUILD=build-sanitize CMAKE_FLAGS="-DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON"
 
 # Long runs: every cut point of the large workloads, long randomized model runs.
-campaigns: build
+campaigns: deps-test
+	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS) -DARCHERY_WERROR=ON
+	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -L campaign
 
 # Every fuzz harness under libFuzzer (clang, AddressSanitizer and UndefinedBehaviorSanitizer)
 # for FUZZ_SECONDS each, FUZZ_JOBS at a time; fuzz/CMakeLists.txt lists the harnesses.
 FUZZ_SECONDS ?= 60
 FUZZ_JOBS ?= 2
-fuzz-deps:
-	@scripts/install-deps.sh --fuzz
+deps-fuzz:
+	@scripts/install-deps.sh fuzz
 
-fuzz: fuzz-deps
-	CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DFUZZ=ON -DCMAKE_BUILD_TYPE= \
-	  -DCMAKE_C_FLAGS="-O1 -g" -DCMAKE_CXX_FLAGS="-O1 -g"
+fuzz: deps-fuzz
+	CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DFUZZ=ON -DARCHERY_WERROR=ON \
+	  -DCMAKE_BUILD_TYPE= -DCMAKE_C_FLAGS="-O1 -g" -DCMAKE_CXX_FLAGS="-O1 -g"
 	cmake --build build-fuzz -j $(JOBS) --target fuzzers
 	scripts/run-fuzzers.sh build-fuzz $(FUZZ_SECONDS) $(FUZZ_JOBS)
 
-bench: deps
+bench: deps-bench
 	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release
 	cmake --build build-bench -j $(JOBS) --target benchmarks
 	cd build-bench && for b in bench/*_bench; do ./$$b || exit 1; done
+
+# The programs and their manual pages under PREFIX (default /usr/local); DESTDIR puts
+# the tree under a staging folder for packagers: make install DESTDIR=/tmp/stage PREFIX=/usr
+install: programs
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 clean:
 	rm -rf build build-sanitize build-bench build-fuzz

@@ -1,16 +1,23 @@
 // Printing: the printer, the list frame, the score lists, the score sheet, the mailing
-// labels and the print menu.
+// labels, the results page and the print menu.
 #include "app/printing.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <functional>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "app/dialogue.h"
-#include "text/text_fit.h"
+#include "participant/club_name.h"
+#include "participant/results.h"
+#include "participant/results_writers.h"
+#include "text/cp437.h"
 
 namespace app {
 
@@ -94,26 +101,6 @@ bool MemoryPrinter::ErrorSinceLastTest() {
 
 // ---- The list frame ----
 
-namespace {
-
-// The left margin of the score sheet's blocks and of the labels.
-constexpr std::string_view kMargin = "   ";
-
-// Prints one block of a paged list (a score sheet block, a label), the blocks' count
-// already including it; after every per_page-th block the page gap of empty lines.
-void PrintBlock(Printer& printer, const std::vector<std::string>& lines, int blocks, int per_page, int gap) {
-  for (const std::string& line : lines) printer.WriteLine(line);
-  if (blocks % per_page == 0) {
-    for (int i = 0; i < gap; ++i) printer.WriteLine("");
-  }
-}
-
-}  // namespace
-
-std::string BlankRun(int n) { return std::string(static_cast<std::size_t>(std::max(n, 1)), ' '); }
-
-std::string ScoreText(int score) { return text::NumberText(score, 5); }
-
 bool PrinterTest(Printer& printer) {
   if (printer.ErrorSinceLastTest()) {
     ShowNotice(kPrinterError, true, true);
@@ -122,32 +109,51 @@ bool PrinterTest(Printer& printer) {
   return !PrintAbortRequested();
 }
 
-void PrintList(Fileblock* fileblock, Printer& printer, const PrintedList& list) {
+namespace {
+
+// The frame's first steps, shared by the lists and the results page: the header line,
+// the count ("No records available" without records), the index's first entry. False
+// when there is nothing to go on with (the notice was given, the operator gave up, the
+// store failed).
+bool StartWalk(Fileblock* fileblock, std::string_view title, int key_number, RecordRef& ref, std::string& key,
+               bool& ok) {
   AppState& state = State();
-  ShowHeaderLine(kListTitle);
+  ShowHeaderLine(title);
 
   int32_t count = 0;
-  if (!Retrying([&] { count = RecordCount(fileblock); })) return;
+  if (!Retrying([&] { count = RecordCount(fileblock); })) return false;
   if (!IsamSuccess) count = 0;  // a count that failed reads as none
   if (count <= 0) {
     ShowNotice(kNoRecords, true, true);
-    return;
+    return false;
   }
-  if (!Retrying([&] { IndexResetPosition(fileblock, list.key_number); })) return;
-  if (!IsamSuccess) return;
+  if (!Retrying([&] { IndexResetPosition(fileblock, key_number); })) return false;
+  if (!IsamSuccess) return false;
 
+  ref = 0;
+  key.clear();
+  ok = NextRecordInOrder(fileblock, key_number, ref, key, state.current_record);
+  return !state.lock_retry;
+}
+
+}  // namespace
+
+void PrintList(Fileblock* fileblock, Printer& printer, participant::ListMaker list) {
+  AppState& state = State();
   RecordRef ref = 0;
   std::string key;
-  bool ok = NextRecordInOrder(fileblock, list.key_number, ref, key, state.current_record);
-  if (state.lock_retry) return;
+  bool ok = false;
+  if (!StartWalk(fileblock, kListTitle, list.key_number, ref, key, ok)) return;
 
   printer.Open();
   ShowMessageLine(kAbortPrintLine);
   for (const std::string& line : list.heading) printer.WriteLine(line);
   // ok turns false when the walk passes the end of the index (each record has then been
-  // seen once), or when the list, the operator or a lock stops it.
+  // seen once), or when the printer, the operator or a lock stops it.
   while (IsamSuccess && ok) {
-    ok = list.print_record(state.current_record);
+    const participant::ListRecordLines out = list.record(state.current_record);
+    for (const std::string& line : out.lines) printer.WriteLine(line);
+    if (out.test_printer) ok = PrinterTest(printer);
     if (ok) {
       ok = NextRecordInOrder(fileblock, list.key_number, ref, key, state.current_record);
       if (state.lock_retry) ok = false;
@@ -164,205 +170,128 @@ void PrintList(Fileblock* fileblock, Printer& printer, const PrintedList& list) 
   if (store_failed) ShowIsamError(error);
 }
 
-// ---- Score lists ----
-
-std::string ScoreListLine(int rank, std::string_view first_name, std::string_view last_name,
-                          const std::array<int, 4>& scores, int total) {
-  std::string line = rank <= 9 ? " " : "";
-  line += text::NumberText(rank);
-  line += ". ";
-  line += first_name;
-  line += BlankRun(16 - static_cast<int>(first_name.size()));
-  line += last_name;
-  line += BlankRun(15 - static_cast<int>(last_name.size()));
-  for (std::size_t i = 0; i < scores.size(); ++i) {
-    line += ScoreText(scores[i]);
-    line += i + 1 < scores.size() ? " " : "      ";
-  }
-  line += text::NumberText(total);
-  return line;
-}
+// ---- Score lists, score sheet, mailing labels ----
 
 void PrintScoreList(Fileblock* fileblock, Printer& printer, std::string_view category,
                     std::string_view heading, int indent, std::string_view bow_class) {
-  PrintedList list;
-  list.key_number = participant::kKeyTotalScore;
-  list.heading = {
-      BlankRun(indent) + std::string(heading), "", "", std::string(kScoreColumns), "", ""};
-  int rank = 1;
-  list.print_record = [&](const participant::ParticipantRecord& record) {
-    if (participant::CategoryName(record.Category()) != category || participant::ClassName(record.Class()) != bow_class ||
-        record.TotalScore() == 0) {
-      return true;  // not in this list, and no printer test
-    }
-    printer.WriteLine(ScoreListLine(
-        rank, record.FirstName(), record.LastName(),
-        {record.Score(1), record.Score(2), record.Score(3), record.Score(4)}, record.TotalScore()));
-    ++rank;
-    return PrinterTest(printer);
-  };
-  PrintList(fileblock, printer, list);
+  PrintList(fileblock, printer, participant::ScoreListMaker({category, heading, indent, bow_class}));
 }
 
 void PrintScoreList(Fileblock* fileblock, Printer& printer, const ScoreListChoice& choice) {
-  PrintScoreList(fileblock, printer, choice.category, choice.heading, choice.indent,
-                 choice.bow_class);
-}
-
-// ---- Score sheet ----
-
-std::vector<std::string> ScoreSheetBlock(const participant::ParticipantRecord& record) {
-  const std::string m(kMargin);
-  std::string scores = m;
-  for (int round = 1; round <= 4; ++round) {
-    scores += text::NumberText(record.Score(round));
-    scores += round < 4 ? "        " : "    ";
-  }
-  scores += text::NumberText(record.TotalScore());
-  return {
-      m + record.LastName() + "       " + record.FirstName(),
-      m + record.HomeClub(),
-      m + std::string(participant::CategoryName(record.Category())) + "   " +
-          std::string(participant::ClassName(record.Class())),
-      m + std::string(kScoreSheetColumns),
-      scores,
-      "",
-      "",
-  };
+  PrintList(fileblock, printer, participant::ScoreListMaker(choice));
 }
 
 void PrintScoreSheet(Fileblock* fileblock, Printer& printer) {
-  PrintedList list;
-  list.key_number = participant::kKeyTotalScore;
-  list.heading = {"", ""};
-  int blocks = 0;
-  list.print_record = [&](const participant::ParticipantRecord& record) {
-    if (record.TotalScore() != 0) {
-      PrintBlock(printer, ScoreSheetBlock(record), ++blocks, kBlocksPerPage, kBlockPageGap);
-    }
-    return PrinterTest(printer);
-  };
-  PrintList(fileblock, printer, list);
+  PrintList(fileblock, printer, participant::ScoreSheetMaker());
 }
 
-// ---- Mailing labels ----
+void PrintNonMemberLabels(Fileblock* fileblock, Printer& printer) {
+  PrintList(fileblock, printer, participant::NonMemberLabelsMaker());
+}
+
+void PrintMemberLabels(Fileblock* fileblock, Printer& printer) {
+  PrintList(fileblock, printer, participant::MemberLabelsMaker());
+}
+
+// ---- The results page ----
+
+std::string ResultsWrittenNotice(std::string_view path) {
+  // " " + notice + ". Press any key..." must fit the 80 columns of the message line.
+  constexpr std::size_t kRoom = 80 - 1 - std::string_view(". Press any key...").size();
+  const std::string shown = text::Utf8ToScreen(path);
+  const std::size_t room = kRoom - kResultsWritten.size();
+  if (shown.size() <= room) return std::string(kResultsWritten) + shown;
+  return std::string(kResultsWritten) + "..." + shown.substr(shown.size() - (room - 3));
+}
 
 namespace {
 
-std::vector<std::string> Label(const participant::ParticipantRecord& record, const std::string& name_line) {
-  const std::string m(kMargin);
-  return {
-      m + name_line,
-      m + record.Address(),
-      m + record.City(),
-      m + record.Province() + "    " + record.PostalCode(),
-      "",
-      "",
-  };
+// The bits a new file gets from the umask (read without changing it for good: the
+// program has one thread).
+mode_t UmaskBits() {
+  const mode_t mask = ::umask(022);
+  ::umask(mask);
+  return static_cast<mode_t>(0666 & ~mask);
 }
 
-// The frame of both lists: labels for the records `wanted` takes, a page gap after
-// every tenth, and the printer test after every label (or every record).
-void PrintLabels(Fileblock* fileblock, Printer& printer,
-                 const std::function<bool(const participant::ParticipantRecord&)>& wanted,
-                 const std::function<std::vector<std::string>(const participant::ParticipantRecord&)>& label,
-                 bool test_every_record) {
-  PrintedList list;
-  list.key_number = participant::kKeyLastName;
-  list.heading = {"", ""};
-  int labels = 0;
-  list.print_record = [&](const participant::ParticipantRecord& record) {
-    if (!wanted(record)) return test_every_record ? PrinterTest(printer) : true;
-    PrintBlock(printer, label(record), ++labels, kLabelsPerPage, kLabelPageGap);
-    return PrinterTest(printer);
-  };
-  PrintList(fileblock, printer, list);
+// Writes bytes as the file path in one piece: into a temporary file beside it, made as
+// mkstemp makes one (a new name, created exclusively, so that nothing placed there
+// beforehand, a symbolic link least of all, is written through), with the permission
+// bits of the file it replaces or those the umask gives, made durable and renamed into
+// place. 0, or the error number (temporary then names what is left to remove).
+int WriteWhole(const std::string& path, std::string_view bytes, std::string& temporary) {
+  std::string pattern = path + ".XXXXXX";
+  const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+  if (fd < 0) return errno;
+  temporary = pattern;
+  struct stat st {};
+  const mode_t bits = ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? st.st_mode & 07777 : UmaskBits();
+  int error = ::fchmod(fd, bits) == 0 ? 0 : errno;
+  for (std::size_t done = 0; error == 0 && done < bytes.size();) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) error = n < 0 ? errno : ENOSPC;
+    if (n > 0) done += static_cast<std::size_t>(n);
+  }
+  if (error == 0 && ::fsync(fd) != 0) error = errno;
+  if (::close(fd) != 0 && error == 0 && errno != EINTR) error = errno;
+  if (error == 0 && std::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
+  return error;
 }
 
 }  // namespace
 
-bool IsClubMember(const participant::ParticipantRecord& record) { return record.HomeClub() == kClubName; }
+void WriteResultsPage(Fileblock* fileblock, const std::string& path) {
+  AppState& state = State();
+  RecordRef ref = 0;
+  std::string key;
+  bool ok = false;
+  if (!StartWalk(fileblock, kResultsTitle, participant::kKeyLastName, ref, key, ok)) return;
+  ShowNotice("Writing the results page", false, false);
 
-std::vector<std::string> MemberLabel(const participant::ParticipantRecord& record) {
-  return Label(record, record.LastName() + "       " + record.FirstName());
-}
+  std::vector<participant::ParticipantRecord> records;
+  while (IsamSuccess && ok) {
+    records.push_back(state.current_record);
+    ok = NextRecordInOrder(fileblock, participant::kKeyLastName, ref, key, state.current_record);
+    if (state.lock_retry) return;  // the operator gave up: no page, no message
+  }
+  if (ok && !IsamSuccess) {
+    ShowIsamError(IsamError);
+    return;
+  }
 
-std::vector<std::string> NonMemberLabel(const participant::ParticipantRecord& record) {
-  const std::string last = record.LastName();
-  return Label(record, last + BlankRun(15 - static_cast<int>(last.size())) + record.FirstName());
-}
-
-void PrintNonMemberLabels(Fileblock* fileblock, Printer& printer) {
-  PrintLabels(
-      fileblock, printer, [](const participant::ParticipantRecord& r) { return !IsClubMember(r); },
-      NonMemberLabel, true);
-}
-
-void PrintMemberLabels(Fileblock* fileblock, Printer& printer) {
-  PrintLabels(fileblock, printer, IsClubMember, MemberLabel, false);
+  participant::ResultsHeading heading;
+  heading.club_name = participant::ReadClubName().value_or("");
+  heading.date = participant::TodaysDate();
+  std::ostringstream page;
+  participant::WriteResultsHtml(page, participant::RankResults(records), heading);
+  std::string temporary;
+  const int failure = WriteWhole(path, page.str(), temporary);
+  if (failure != 0) {
+    if (!temporary.empty()) std::remove(temporary.c_str());
+    ShowNotice(std::string(kResultsNotWritten) + std::strerror(failure), true, true);
+    return;
+  }
+  std::error_code error;
+  const std::filesystem::path where = std::filesystem::absolute(path, error);
+  ShowNotice(ResultsWrittenNotice(error ? path : where.string()), true, false);
 }
 
 // ---- The print menu ----
 
-namespace {
-
-// Indexes into kScoreLists.
-enum ScoreListIndex : int {
-  kCadets,
-  kLadiesLimited,
-  kLadiesUnlimited,
-  kJuniorsLimited,
-  kJuniorsUnlimited,
-  kJuniorsBarebow,
-  kMenLimited,
-  kMenUnlimited,
-  kMenBarebow,
-  kMenBowhunter,
-};
-
-void Print(Fileblock* fileblock, Printer& printer, int list) {
-  PrintScoreList(fileblock, printer, kScoreLists[static_cast<std::size_t>(list)]);
-}
-
-}  // namespace
-
 void PrintMenu(Fileblock* fileblock, Printer& printer) {
-  switch (AskChar("CLJMAE", kPrintMenuPrompt)) {
-    case 'C': Print(fileblock, printer, kCadets); break;
-    case 'L':
-      switch (AskChar("LUA", kLadiesMenuPrompt)) {
-        case 'L': Print(fileblock, printer, kLadiesLimited); break;
-        case 'U': Print(fileblock, printer, kLadiesUnlimited); break;
-        default: break;
-      }
-      break;
-    case 'J':
-      switch (AskChar("LUBA", kJuniorsMenuPrompt)) {
-        case 'L': Print(fileblock, printer, kJuniorsLimited); break;
-        case 'U': Print(fileblock, printer, kJuniorsUnlimited); break;
-        case 'B': Print(fileblock, printer, kJuniorsBarebow); break;
-        default: break;
-      }
-      break;
-    case 'M':
-      switch (AskChar("LUBHA", kMensMenuPrompt)) {
-        case 'L': Print(fileblock, printer, kMenLimited); break;
-        case 'U': Print(fileblock, printer, kMenUnlimited); break;
-        case 'B': Print(fileblock, printer, kMenBarebow); break;
-        case 'H': Print(fileblock, printer, kMenBowhunter); break;
-        default: break;
-      }
-      break;
-    case 'A':
-      switch (AskChar("ACSE", kMailingMenuPrompt)) {
-        case 'A': PrintNonMemberLabels(fileblock, printer); break;
-        case 'C': PrintMemberLabels(fileblock, printer); break;
-        case 'S': PrintScoreSheet(fileblock, printer); break;
-        default: break;
-      }
-      break;
+  // The letters typed, as participant::ListForLetters names the lists.
+  std::string letters(1, static_cast<char>(AskChar("CLJMAER", kPrintMenuPrompt)));
+  switch (letters[0]) {
+    case 'L': letters += static_cast<char>(AskChar("LUA", kLadiesMenuPrompt)); break;
+    case 'J': letters += static_cast<char>(AskChar("LUBA", kJuniorsMenuPrompt)); break;
+    case 'M': letters += static_cast<char>(AskChar("LUBHA", kMensMenuPrompt)); break;
+    case 'A': letters += static_cast<char>(AskChar("ACSE", kMailingMenuPrompt)); break;
+    case 'R': WriteResultsPage(fileblock); return;
     default: break;
   }
+  // A)bort and E)xit name no list.
+  if (auto list = participant::ListForLetters(letters)) PrintList(fileblock, printer, std::move(*list));
 }
 
 }  // namespace app

@@ -1,10 +1,12 @@
 // Printing: the printer the lists go to, the frame every printed list shares, the
 // ranked score lists of one category and class, the score sheet, the mailing labels,
-// and the F8 menu that picks one of them.
+// the results page, and the F8 menu that picks one of them.
 //
 // Every list is printed from the open participant fileblock in the order of one index,
 // talks to the operator on the message line (dialogue.h) and opens and closes the
-// printer itself. Lines are code page 437 bytes.
+// printer itself. The lines of each list are made by participant/printed_lists.h (which
+// archery-tool's print command uses too, so both give the same bytes); this file adds the
+// printer, its tests and the operator's questions. Lines are code page 437 bytes.
 #pragma once
 
 #include <array>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "participant/participant.h"
+#include "participant/printed_lists.h"
 #include "store/isam.h"
 
 namespace app {
@@ -129,74 +132,27 @@ inline constexpr std::string_view kAbortPrintLine = "Press any key to abort prin
 inline constexpr std::string_view kPrinterError = "Printer error";
 inline constexpr std::string_view kNoRecords = "No records available";
 
-// n blanks, but at least one.
-std::string BlankRun(int n);
-
-// A score right-aligned in 5 characters.
-std::string ScoreText(int score);
+using participant::BlankRun;
+using participant::ScoreText;
 
 // The printer test between records: after a printer error shows "Printer error" and
 // gives false; otherwise false when the operator asks to stop (PrintAbortRequested);
 // true to go on.
 bool PrinterTest(Printer& printer);
 
-struct PrintedList {
-  int key_number = participant::kKeyLastName;  // the index walked
-  std::vector<std::string> heading;     // lines printed before the first record
-  // Fires once per record in index order (the record is AppState::current_record);
-  // prints its lines and makes the printer test where the list wants one. Returns false
-  // to stop the list. It may use the printer and the dialogue layer, no store call.
-  std::function<bool(const participant::ParticipantRecord& record)> print_record;
-};
-
-void PrintList(Fileblock* fileblock, Printer& printer, const PrintedList& list);
+// Prints the list the maker makes, testing the printer where the maker asks for it.
+void PrintList(Fileblock* fileblock, Printer& printer, participant::ListMaker list);
 
 // ---- Score lists ----
 //
-// The ranked score list of one category and one bow class, printed in Total Score
-// order (highest first), and the ten lists the print menu offers.
-//
-//   <indent blanks>HEADING
-//   (2 empty lines)
-//   First Name      Last Name          Score1 Score2 Score3 Score4 Total Score
-//   (2 empty lines)
-//    1. FIRST           LAST           sc 1  sc 2  sc 3  sc 4       TOTAL
-//   ...
-//   10. ...
-//
-// A participant is listed when the category and class names equal the ones given
-// (names of the code tables, trailing blanks included) and the total is not 0. Ranks
-// count printed lines: equal totals get consecutive ranks in index order. The printer
-// is tested after each printed line only. The list frame does the rest.
+// The ranked score list of one category and one bow class, in Total Score order
+// (highest first), and the ten lists the print menu offers (layout in
+// participant/printed_lists.h). The printer is tested after each printed line only.
 
-struct ScoreListChoice {
-  std::string_view category;  // a GenderCategory name
-  std::string_view heading;
-  int indent;                  // (80 - length of the heading) div 2
-  std::string_view bow_class;  // a BowClass name
-};
-
-// The lists of the print menu, in its order: cadets; ladies limited, unlimited;
-// juniors limited, unlimited, barebow; men limited, unlimited, barebow, bowhunter.
-inline constexpr std::array<ScoreListChoice, 10> kScoreLists = {{
-    {"CADET ", "CADET SCORES", 34, "LIMITED  "},
-    {"LADIES", "LADIES LIMITED SCORES", 29, "LIMITED  "},
-    {"LADIES", "LADIES UNLIMITED SCORES", 28, "UNLIMITED"},
-    {"JUNIOR", "JUNIOR LIMITED SCORES", 29, "LIMITED  "},
-    {"JUNIOR", "JUNIOR UNLIMITED SCORES", 28, "UNLIMITED"},
-    {"JUNIOR", "JUNIOR BAREBOW SCORES", 29, "BAREBOW  "},
-    {"MEN   ", "MENS LIMITED SCORES", 30, "LIMITED  "},
-    {"MEN   ", "MENS UNLIMITED SCORES", 29, "UNLIMITED"},
-    {"MEN   ", "MENS BAREBOW SCORES", 30, "BAREBOW  "},
-    {"MEN   ", "MENS BOWHUNTER UNLIMITED SCORES", 24, "BOWHUNTER"},
-}};
-
-inline constexpr std::string_view kScoreColumns =
-    "First Name      Last Name          Score1 Score2 Score3 Score4 Total Score";
-
-// The printed line of one participant at a rank.
-std::string ScoreListLine(int rank, std::string_view first_name, std::string_view last_name,
-                          const std::array<int, 4>& scores, int total);
+using participant::kScoreColumns;
+using participant::kScoreLists;
+using participant::ScoreListChoice;
+using participant::ScoreListLine;
 
 void PrintScoreList(Fileblock* fileblock, Printer& printer, std::string_view category,
                     std::string_view heading, int indent, std::string_view bow_class);
@@ -204,66 +160,62 @@ void PrintScoreList(Fileblock* fileblock, Printer& printer, const ScoreListChoic
 
 // ---- Score sheet ----
 //
-// The score sheet: a block of seven lines for every participant with a total other
-// than 0, in Total Score order (highest first), nine blocks to a 66-line page.
-//
-//   (2 empty lines, once)
-//      LAST       FIRST
-//      HOME CLUB
-//      CATEGORY   CLASS
-//      Score 1  Score2  Score3   Score4  Total
-//      s1        s2        s3        s4    total
-//   (2 empty lines; after every ninth block 3 more)
-//
-// The printer is tested after every record, printed or not. The list frame does the
-// rest.
+// A block of seven lines for every participant with a total other than 0, in Total
+// Score order, nine blocks to a 66-line page. The printer is tested after every record,
+// printed or not.
 
-inline constexpr std::string_view kScoreSheetColumns = "Score 1  Score2  Score3   Score4  Total";
-inline constexpr int kBlocksPerPage = 9;
-inline constexpr int kBlockPageGap = 3;
-
-// The seven lines of one participant's block.
-std::vector<std::string> ScoreSheetBlock(const participant::ParticipantRecord& record);
+using participant::kBlockPageGap;
+using participant::kBlocksPerPage;
+using participant::kScoreSheetColumns;
+using participant::ScoreSheetBlock;
 
 void PrintScoreSheet(Fileblock* fileblock, Printer& printer);
 
 // ---- Mailing labels ----
 //
-// Mailing labels, in Last Name order: for the members of the club (home club exactly
-// "BRAMBLEWOOD FLETCHERS", letter case included) and for everybody else. Six lines a
-// label, ten labels to a 66-line page.
-//
-//   (2 empty lines, once)
-//      LAST NAME  FIRST NAME        members: 7 blanks between the names;
-//      ADDRESS                      others: the last name in a column of 15
-//      CITY                         (at least one blank after it)
-//      PROV    POSTAL
-//   (2 empty lines; after every tenth label 6 more)
-//
-// The non-member list tests the printer after every record, labelled or not; the
-// member list after each label only. The list frame does the rest.
+// Mailing labels in Last Name order, for the members of the club (home club exactly
+// "BRAMBLEWOOD FLETCHERS") and for everybody else; ten labels of six lines to a 66-line
+// page. The non-member list tests the printer after every record, labelled or not; the
+// member list after each label only.
 
-inline constexpr std::string_view kClubName = "BRAMBLEWOOD FLETCHERS";
-inline constexpr int kLabelsPerPage = 10;
-inline constexpr int kLabelPageGap = 6;
-
-bool IsClubMember(const participant::ParticipantRecord& record);
-
-// The six lines of a label.
-std::vector<std::string> MemberLabel(const participant::ParticipantRecord& record);
-std::vector<std::string> NonMemberLabel(const participant::ParticipantRecord& record);
+using participant::IsClubMember;
+using participant::kClubName;
+using participant::kLabelPageGap;
+using participant::kLabelsPerPage;
+using participant::MemberLabel;
+using participant::NonMemberLabel;
 
 void PrintNonMemberLabels(Fileblock* fileblock, Printer& printer);
 void PrintMemberLabels(Fileblock* fileblock, Printer& printer);
 
+// ---- The results page ----
+//
+// Every category and class ranked (participant/results.h) as one web page, results.html
+// in the club folder (the current directory), with the club's name where it is set.
+// The participants are read in Last Name order under the same frame as the lists (the
+// count first, "No records available" without records, the lock question); the page is
+// written under a temporary name and put in place when whole, so a failure never leaves
+// half a page. The notice then says where the page went, or why it was not written.
+
+inline constexpr std::string_view kResultsTitle = " Results ";
+inline constexpr std::string_view kResultsFile = "results.html";
+inline constexpr std::string_view kResultsWritten = "Results page written to ";
+inline constexpr std::string_view kResultsNotWritten = "Results page not written: ";
+
+// The notice for the page written to path: the path's end only, after "...", when the
+// whole would not fit the message line with its " Press any key...".
+std::string ResultsWrittenNotice(std::string_view path);
+
+void WriteResultsPage(Fileblock* fileblock, const std::string& path = std::string(kResultsFile));
+
 // ---- F8 Print: the print menu ----
 //
 // The chain of one-letter menus on the message line that picks a list and prints it.
-// Each menu takes only its
-// listed letters (either case) and ignores every other key; E)xit and A)bort print
-// nothing.
+// Each menu takes only its listed letters (either case) and ignores every other key;
+// E)xit and A)bort print nothing. R)esults, the last choice of the first menu, is this
+// program's addition to the printed lists: it writes the results page.
 //
-//   first menu   C cadets (limited)  L ladies…  J juniors…  M men…  A mailing…  E
+//   first menu   C cadets (limited)  L ladies…  J juniors…  M men…  A mailing…  E  R
 //   ladies       L limited  U unlimited  A
 //   juniors      L limited  U unlimited  B barebow  A
 //   men          L limited  U unlimited  B barebow  H bowhunter  A
@@ -272,7 +224,7 @@ void PrintMemberLabels(Fileblock* fileblock, Printer& printer);
 // The fileblock must be open; the printer is opened and closed by the list.
 
 inline constexpr std::string_view kPrintMenuPrompt =
-    "Sort by   C)adet   L)adies   J)uniors   M)en   M(A)iling List  E)xit";
+    "Sort by   C)adet   L)adies   J)uniors   M)en   M(A)iling List  E)xit  R)esults";
 inline constexpr std::string_view kLadiesMenuPrompt =
     "Sort by  Ladies   L)imited  or  U)nlimited  or  A)bort";
 inline constexpr std::string_view kJuniorsMenuPrompt =

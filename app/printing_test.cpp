@@ -3,14 +3,23 @@
 #include "app/printing.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/app_test_support.h"
+#include "participant/results.h"
+#include "participant/results_writers.h"
 #include "store/errors.h"
 #include "testing/store_session.h"
 #include "testing/temp_dir.h"
@@ -716,6 +725,177 @@ TEST_F(PrintCommandTest, AnEmptyFileblockAnswersEveryListWithTheNotice) {
   PrintMenu(fileblock_, printer);
   EXPECT_EQ(notice, Padded(" No records available. Press any key..."));
   EXPECT_EQ(printer.opens(), 0);
+}
+
+// ---- The same lists from archery-tool ----
+
+// archery-tool as built beside this test, run in the fixture's folder.
+std::string ToolOutput(const std::string& folder, const std::string& arguments) {
+  const char* build = std::getenv("ARCHERY_BUILD_DIR");
+  const std::string command = std::string(build ? build : ".") + "/archery-tool -C " + folder + " " + arguments;
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return out;
+  char buffer[4096];
+  for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+  EXPECT_EQ(pclose(pipe), 0) << command;
+  return out;
+}
+
+class PrintParityTest : public ListsFixture {};
+
+// The lists must be byte for byte the program's, so that either can go to the printer.
+TEST_F(PrintParityTest, ArcheryToolPrintGivesTheBytesF8PrintsForEveryLetterOnTheSameFileblock) {
+  Build(Club());
+  // Code page 437 letters beyond ASCII go out as they are stored.
+  Add(testing::MakeRecord({"M\x9ALLER", "J\x9ARGEN", testing::kMen, testing::kLimited, {400, 400, 400, 401},
+                           "M\x9ANSTER", "\x83 RUE", "Z\x81RICH", "ZH", "8000"}));
+  const std::string all = dir_.File("PRN");
+  std::string letters_in_order;
+  for (const std::string_view letters : participant::ListLetters()) {
+    for (const std::string& file : {all, dir_.File("PRN-" + std::string(letters))}) {
+      FilePrinter printer(file);
+      for (const char key : letters) Answer(static_cast<console::KeyWord>(key));
+      PrintMenu(fileblock_, printer);
+      ASSERT_TRUE(script_.Exhausted()) << letters;
+    }
+    letters_in_order += " " + std::string(letters);
+  }
+  FileblockClose(fileblock_);  // the tool opens it itself, under its lock
+  fileblock_ = nullptr;
+
+  const std::string folder = dir_.path().string();
+  for (const std::string_view letters : participant::ListLetters()) {
+    const std::string program = FileText(dir_.File("PRN-" + std::string(letters)));
+    ASSERT_GT(program.size(), 6u) << letters;
+    EXPECT_EQ(ToolOutput(folder, "print " + std::string(letters)), program) << letters;
+  }
+  EXPECT_EQ(ToolOutput(folder, "print" + letters_in_order), FileText(all))
+      << "several lists follow one another as successive prints do in PRN";
+}
+
+// ---- The results page ----
+
+class ResultsPageTest : public ListsFixture {
+ protected:
+  explicit ResultsPageTest(bool in_memory = false) : ListsFixture(in_memory) {}
+
+  // The page the program must write for these participants.
+  static std::string ExpectedPage(const std::vector<Entrant>& entrants, const std::string& club_name) {
+    std::vector<participant::ParticipantRecord> records;
+    for (const Entrant& e : entrants) records.push_back(testing::MakeRecord(e));
+    participant::ResultsHeading heading;
+    heading.club_name = club_name;
+    heading.date = participant::TodaysDate();
+    std::ostringstream page;
+    participant::WriteResultsHtml(page, participant::RankResults(records), heading);
+    return page.str();
+  }
+};
+
+TEST_F(ResultsPageTest, RInThePrintMenuWritesResultsHtmlIntoTheClubFolderAndSaysWhere) {
+  Build(Club());
+  std::ofstream(dir_.File("club.conf")) << "name = Bramblewood Fletchers\n";
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(dir_.path());  // the club folder is the program's current directory
+  std::string menu, notice;
+  Answer('r', &menu);
+  AcknowledgeNotice(&notice);
+  PrintMenu(fileblock_, printer_);
+  std::filesystem::current_path(before);
+
+  EXPECT_EQ(menu, Padded("Sort by   C)adet   L)adies   J)uniors   M)en   M(A)iling List  E)xit  R)esults"));
+  const std::string where = (dir_.path() / "results.html").string();
+  EXPECT_EQ(notice, Padded(" " + ResultsWrittenNotice(where) + ". Press any key..."));
+  EXPECT_EQ(FileText(where), ExpectedPage(Club(), "Bramblewood Fletchers"))
+      << "every participant, every category and class ranked";
+  EXPECT_FALSE(std::filesystem::exists(where + ".partial"));
+  EXPECT_EQ(printer_.opens(), 0) << "nothing goes to the printer";
+  EXPECT_EQ(script_.RowText(1).substr(46, 9), " Results ");
+  EXPECT_TRUE(script_.Tones().empty()) << "no tone for a page written";
+}
+
+TEST_F(ResultsPageTest, APageThatCannotBeWrittenIsSaidSoAndLeavesNothing) {
+  Build(Club());
+  std::string notice;
+  AcknowledgeNotice(&notice);
+  const std::string path = dir_.File("no-such-folder/results.html");
+  WriteResultsPage(fileblock_, path);
+  EXPECT_EQ(notice, Padded(" Results page not written: No such file or directory. Press any key..."));
+  EXPECT_FALSE(std::filesystem::exists(path));
+  EXPECT_EQ(script_.Tones(), std::vector<int>{700});
+
+  // A write that fails part-way (a file size limit stands in for a full disk) leaves no
+  // page and no part of one.
+  struct rlimit limit {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+  const struct rlimit small = {100, limit.rlim_max};
+  void (*const previous)(int) = signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  AcknowledgeNotice(&notice);
+  WriteResultsPage(fileblock_, dir_.File("full.html"));
+  setrlimit(RLIMIT_FSIZE, &limit);
+  signal(SIGXFSZ, previous);
+  EXPECT_EQ(notice, Padded(" Results page not written: File too large. Press any key..."));
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+    EXPECT_EQ(entry.path().filename().string().rfind("full.html", 0), std::string::npos) << entry.path();
+  }
+}
+
+// The page is written under a temporary name of its own: a link placed where a fixed
+// working name would be is not written through.
+TEST_F(ResultsPageTest, ALinkBesideThePageIsNotWrittenThrough) {
+  Build(Club());
+  std::string notice;
+  AcknowledgeNotice(&notice);
+  std::ofstream(dir_.File("victim")) << "keep me";
+  std::filesystem::create_symlink(dir_.File("victim"), dir_.File("results.html.partial"));
+  WriteResultsPage(fileblock_, dir_.File("results.html"));
+  EXPECT_EQ(FileText(dir_.File("victim")), "keep me");
+  EXPECT_TRUE(FileText(dir_.File("results.html")).starts_with("<!DOCTYPE html>"));
+}
+
+TEST_F(ResultsPageTest, WithoutRecordsTheNoticeComesAndNoPage) {
+  Build({});
+  std::string notice;
+  AcknowledgeNotice(&notice);
+  WriteResultsPage(fileblock_, dir_.File("results.html"));
+  EXPECT_EQ(notice, Padded(" No records available. Press any key..."));
+  EXPECT_FALSE(std::filesystem::exists(dir_.File("results.html")));
+}
+
+TEST(ResultsWrittenNoticeTest, ThePathFitsTheMessageLineOrItsEndIsShown) {
+  EXPECT_EQ(ResultsWrittenNotice("/home/club/results.html"), "Results page written to /home/club/results.html");
+  const std::string deep = "/home/archers/" + std::string(60, 'x') + "/club/results.html";
+  const std::string notice = ResultsWrittenNotice(deep);
+  EXPECT_EQ((" " + notice + ". Press any key...").size(), 80u);
+  EXPECT_TRUE(notice.starts_with("Results page written to ..."));
+  EXPECT_TRUE(notice.ends_with("xxxx/club/results.html"));
+}
+
+class ResultsPageFaultTest : public ResultsPageTest {
+ protected:
+  ResultsPageFaultTest() : ResultsPageTest(true) {}
+};
+
+TEST_F(ResultsPageFaultTest, ALockQuestionYesReadsOnNoGivesUpWithoutAPage) {
+  Build(Club());
+  const std::string path = dir_.File("results.html");
+  for (const console::KeyWord answer : {console::KeyWord{'n'}, console::KeyWord{'y'}}) {
+    faults().FailRead(6, store::Fault::kNotReady);
+    std::string question;
+    WhenLineShows("A lock prevents access.", answer, &question);
+    if (answer == 'y') AcknowledgeNotice();
+    WriteResultsPage(fileblock_, path);
+    EXPECT_EQ(question, Padded("A lock prevents access. Try again? [Y]"));
+    EXPECT_TRUE(script_.Exhausted());
+    if (answer == 'n') {
+      EXPECT_FALSE(std::filesystem::exists(path)) << "given up: no page";
+      EXPECT_TRUE(State().lock_retry);
+    } else {
+      EXPECT_EQ(FileText(path), ExpectedPage(Club(), "")) << "after the retry every participant is in";
+    }
+  }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Start-up, the main menu, the command loop and the standard commands.
 #include "app/startup.h"
 
+#include <archery_version.h>
+
 #include <array>
 #include <string>
 
@@ -255,7 +257,7 @@ void ShowBanner() {
   console::PutText("Your Club Name", 9, 6, 0x9F);
   console::PutText("(Scores Database)", 11, 15, 0x1F);
   console::PutText("For All Club & Competition Shoots", 13, 6, 0x1F);
-  console::PutText("Version 1.01", 15, 17, 0x1F);
+  console::PutText(std::string("Version ") + kArcheryVersion, 15, 17, 0x1F);
 }
 
 int RunProgram(const ProgramSetup& setup) {

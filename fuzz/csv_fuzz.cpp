@@ -5,8 +5,7 @@
 // Besides the sanitizers' findings: the reader must end (a record per line at most) and
 // a record must never hold more bytes than the input; a row that is accepted must give
 // a record that export writes back as a row importing to the same bytes, and one that
-// the form could have stored (participant/participant_values.h), control characters
-// excepted: the import's cells do not refuse them yet, while the form cannot type them.
+// the form could have stored (participant/participant_values.h).
 //
 // Input: the file's bytes.
 #include <algorithm>
@@ -21,14 +20,6 @@
 #include "participant/participant_values.h"
 #include "tool/csv.h"
 #include "tool/participant_row.h"
-
-namespace {
-
-bool AboutControlCharacters(const std::string& finding) {
-  return finding.find("holds control characters") != std::string::npos;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
@@ -53,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<std::string> errors;
     if (!tool::RowToParticipant(*columns, record.fields, participant, errors)) continue;
     for (const std::string& finding : participant::UnstorableValues(participant)) {
-      if (!AboutControlCharacters(finding)) fuzz::Finding(("an accepted row the form could not store: " + finding).c_str());
+      fuzz::Finding(("an accepted row the form could not store: " + finding).c_str());
     }
     // Exported and imported again: the same bytes.
     const std::vector<std::string> row = tool::ParticipantToRow(participant);

@@ -5,6 +5,7 @@
 #include "text/cp437.h"
 #include "text/entry_errors.h"
 #include "text/intl_case.h"
+#include "text/message_text.h"
 #include "text/picture.h"
 #include "text/text_fit.h"
 
@@ -62,16 +63,27 @@ CellResult Refuse(std::string error) {
   return r;
 }
 
+// A cell in a message: in quotes, control characters escaped so that none reaches the
+// terminal as such.
 std::string Quoted(std::string_view utf8) {
   std::string out(1, '"');
-  return out.append(utf8).append(1, '"');
+  return out.append(text::ShownInMessage(utf8)).append(1, '"');
 }
+
+bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
 
 // A code page 437 character as a message shows it.
 std::string Shown(unsigned char c) {
-  if (c < 0x20 || c == 0x7F) {
+  if (IsControl(c)) {
     constexpr char kHex[] = "0123456789ABCDEF";
-    return std::string("the control character 0x") + kHex[c >> 4] + kHex[c & 15];
+    std::string shown = std::string("the control character 0x") + kHex[c >> 4] + kHex[c & 15];
+    switch (c) {
+      case '\t': return shown + " (tab)";
+      case '\n': return shown + " (line feed)";
+      case '\r': return shown + " (carriage return)";
+      case 0x1B: return shown + " (escape)";
+      default: return shown;
+    }
   }
   return Quoted(text::InterchangeToUtf8(std::string(1, static_cast<char>(c))));
 }
@@ -90,9 +102,22 @@ std::string RefusedCharacter(unsigned char c, std::size_t position, unsigned cha
          WhatPositionTakes(p) + ". " + std::string(text::kMsgIllegalChar);
 }
 
+// The cell in code page 437. A control character is refused wherever it stands: the form
+// cannot type one (its keys are commands there), so no field the form stores holds one.
 bool ToCp437(std::string_view utf8, std::string& out, std::string& error) {
   auto converted = text::Utf8ToInterchange(utf8, error);
-  if (!converted) return false;
+  if (!converted) {
+    error = Quoted(utf8) + ": " + error;
+    return false;
+  }
+  for (std::size_t i = 0; i < converted->size(); ++i) {
+    const auto c = static_cast<unsigned char>((*converted)[i]);
+    if (IsControl(c)) {
+      error = Quoted(utf8) + ": " + Shown(c) + " at position " + std::to_string(i + 1) +
+              " cannot be typed into the form. " + std::string(text::kMsgIllegalChar);
+      return false;
+    }
+  }
   out = std::move(*converted);
   return true;
 }
@@ -213,7 +238,9 @@ CellResult ConvertChoiceCell(std::string_view utf8, std::span<const std::string_
 }
 
 CellResult ConvertYesNoCell(std::string_view utf8) {
-  std::string text(utf8);
+  std::string text;
+  std::string error;
+  if (!ToCp437(utf8, text, error)) return Refuse(error);
   TrimBlanks(text);
   CellResult r;
   if (text == "Y" || text == "y") {
@@ -225,7 +252,9 @@ CellResult ConvertYesNoCell(std::string_view utf8) {
 }
 
 CellResult ConvertScoreCell(std::string_view utf8) {
-  std::string text(utf8);
+  std::string text;
+  std::string error;
+  if (!ToCp437(utf8, text, error)) return Refuse(error);
   TrimBlanks(text);
   CellResult r;
   if (text.empty()) return r;

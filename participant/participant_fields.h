@@ -75,9 +75,14 @@ std::string TotalText(int total);
 //   scores           at most the picture's three digits, 0..500
 // An empty cell gives the value of a new participant (empty, CADET, BAREBOW, N, 0).
 //
+// A control character (a line feed, ESC, ...) is refused in every kind of cell: the form
+// cannot type one, so no field it stores holds one.
+//
 // Cells arrive in UTF-8 and leave in code page 437. Every refusal is a message in words
-// naming the entry and what is wrong with it, ending with the form's own message where it
-// has one (for example "Illegal character entered.").
+// naming the entry (its control characters escaped, text/message_text.h) and what is
+// wrong with it, ending with the form's own message where it has one (for example
+// "Illegal character entered."). A refused character is named as it was typed, and its
+// position counts characters, not bytes.
 
 struct CellResult {
   std::string value;      // code page 437, as stored (choices and numbers in `number`)

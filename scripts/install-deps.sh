@@ -1,13 +1,32 @@
 #!/usr/bin/env bash
-# Makes sure every Debian package the build, the tests and the benchmarks need is present.
-# As root it installs what is missing; otherwise it prints the exact install line and fails.
+# Makes sure the Debian packages a task needs are present. As root it installs what is
+# missing; otherwise it prints the exact install line and fails.
+#
+#   scripts/install-deps.sh          building and running the two programs (make run)
+#   scripts/install-deps.sh test     and the tests (make test): GoogleTest, tmux, man, xmllint
+#   scripts/install-deps.sh bench    and the benchmarks (make bench): Google Benchmark, SQLite
+#   scripts/install-deps.sh browser  the tests and the browser check of the results page
+#                                    (make test-browser: Chromium, a large install)
+#   scripts/install-deps.sh fuzz     the tests and the fuzz harnesses under libFuzzer
+#                                    (make fuzz: clang and its runtime libraries)
 set -euo pipefail
 
-packages=(g++ cmake make ninja-build pkg-config libncurses-dev libgtest-dev libgmock-dev
-          libbenchmark-dev libsqlite3-dev sqlite3 tmux)
-# `make fuzz` (--fuzz): clang and its runtime libraries, libFuzzer among them.
-fuzz_packages=(clang libclang-rt-14-dev)
-if [ "${1:-}" = "--fuzz" ]; then packages+=("${fuzz_packages[@]}"); fi
+build=(g++ cmake make ninja-build pkg-config libncurses-dev)
+test=(libgtest-dev libgmock-dev tmux man-db groff-base libxml2-utils)
+bench=(libbenchmark-dev libsqlite3-dev sqlite3)
+browser=(chromium poppler-utils python3)
+# make fuzz: clang and its runtime libraries, libFuzzer among them.
+fuzz=(clang libclang-rt-14-dev)
+
+packages=("${build[@]}")
+case "${1:-}" in
+  "") ;;
+  test) packages+=("${test[@]}") ;;
+  bench) packages+=("${bench[@]}") ;;
+  browser) packages+=("${test[@]}" "${browser[@]}") ;;
+  fuzz) packages+=("${test[@]}" "${fuzz[@]}") ;;
+  *) echo "usage: $0 [test|bench|browser|fuzz]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "text/message_text.h"
+
 namespace text {
 namespace {
 
@@ -177,7 +179,7 @@ std::optional<std::string> Utf8ToInterchange(std::string_view utf8, std::string&
       char code[16];
       std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(*c));
       error.assign(1, '"');
-      error.append(utf8.substr(start, i - start))
+      error.append(ShownInMessage(utf8.substr(start, i - start)))
           .append("\" (")
           .append(code)
           .append(") has no code page 437 form");

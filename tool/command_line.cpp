@@ -1,219 +1,322 @@
 #include "tool/command_line.h"
 
-#include <array>
-#include <utility>
+#include <getopt.h>
+
+#include <archery_version.h>
+
+#include <cctype>
+
+#include "participant/printed_lists.h"
+#include "tool/command_table.h"
 
 namespace tool {
 namespace {
 
-struct CommandInfo {
-  Command command;
-  std::string_view name;
-  std::string_view usage;
-  std::string_view text;
-};
+// getopt_long's code for a non-option argument when the option string starts with "-".
+constexpr int kOperand = 1;
+// Long options are told apart by their place in the table, after every character code.
+constexpr int kFirstLongCode = 0x100;
 
-constexpr std::string_view kColumns =
-    "Columns (a header row names them, in any order, in any case):\n"
-    "  last_name first_name address city province postal_code telephone home_club\n"
-    "  category class sponsored company score1 score2 score3 score4  (and total on export)\n";
-
-const std::array<CommandInfo, 8> kCommands = {{
-    {Command::kCreate, "create", "create [--force]",
-     "Creates an empty participant fileblock Arch (Arch.DAT and Arch.IX).\n"
-     "An existing fileblock is kept unless --force is given; --force erases it.\n"},
-    {Command::kImport, "import", "import FILE.csv [--save-mode]",
-     "Adds one participant per row of FILE.csv, each as the participant form would store\n"
-     "the same entries: names, city, province, club and company in capitals, letters only;\n"
-     "postal code as A9A-9A9, telephone as 999-999-9999 (all ten digits, or the seven of\n"
-     "the number); category CADET, JUNIOR, LADIES or MEN; class BAREBOW, LIMITED,\n"
-     "BOWHUNTER or UNLIMITED; sponsored Y or N; scores 0 to 500. A missing column or an\n"
-     "empty cell leaves the field as a new participant has it; first_name is required.\n"
-     "A row with a bad entry, or with a name already in the fileblock, is reported with\n"
-     "its line and column and not added; the other rows go on.\n"
-     "--save-mode journals every change (Arch.DIA), so that a stop part-way leaves every\n"
-     "store operation whole.\n"
-     "Exit status: 0 every row added, 1 some rows refused, 2 the import could not run.\n"},
-    {Command::kRemove, "remove", "remove FILE.csv [--save-mode]",
-     "Deletes the participants whose last_name and first_name match a row of FILE.csv\n"
-     "(the other columns are not looked at). A row naming nobody is reported.\n"
-     "Exit status: 0 every row matched, 1 some did not, 2 the removal could not run.\n"},
-    {Command::kExport, "export", "export [FILE.csv] [--order name|total|city|class|club]",
-     "Writes every participant as CSV (UTF-8, CRLF line ends) to FILE.csv or to the\n"
-     "standard output, in the order of the chosen index (default name). The file holds\n"
-     "every column above and total; importing it again gives the same records.\n"},
-    {Command::kCheck, "check", "check",
-     "Verifies the fileblock: the store's own checks of its files and B-trees, and that\n"
-     "every participant has exactly its five index entries and every entry points at a\n"
-     "live participant. Exit status: 0 clean, 1 findings (listed), 2 cannot be opened.\n"},
-    {Command::kDump, "dump", "dump [--index N]",
-     "Lists the entries of index N (1 Last Name, 2 Total Score, 3 City, 4 Class,\n"
-     "5 Home Club; default 1) in their order, with the record each points at.\n"},
-    {Command::kStats, "stats", "stats",
-     "Shows the number of participants and deleted slots, for each index its entries,\n"
-     "depth and pages in use and free, and the sizes of the files.\n"},
-    {Command::kRebuild, "rebuild", "rebuild",
-     "Rebuilds the fileblock from its data records, as the club program's F10 does: a\n"
-     "fresh data file without deleted slots and all five indexes built anew. A record\n"
-     "whose name repeats another's is dropped and written to Arch.MSG. Works also when\n"
-     "the fileblock cannot be opened, and from Arch.SAV after an interrupted rebuild.\n"},
-}};
-
-const CommandInfo* Find(std::string_view name) {
-  for (const auto& info : kCommands) {
-    if (info.name == name) return &info;
-  }
-  return nullptr;
+std::string UsageHint(const ToolArguments& parsed) {
+  return parsed.command == nullptr ? "; see archery-tool --help"
+                                   : "; see archery-tool " + std::string(parsed.command->name) + " --help";
 }
 
-const CommandInfo* Find(Command command) {
-  for (const auto& info : kCommands) {
-    if (info.command == command) return &info;
+// What getopt_long refused, in words: the option as written is argv[optind - 1].
+std::string Refusal(const std::string& word, int code, int option_char) {
+  if (!word.starts_with("--")) {
+    const char c = static_cast<char>(option_char);
+    const std::string shown = option_char > 0 ? std::string("-") + c : word;
+    return code == ':' ? shown + " needs a value" : "unknown option " + shown;
   }
-  return nullptr;
+  const std::string name = word.substr(2, word.find('=') == std::string::npos ? std::string::npos : word.find('=') - 2);
+  std::vector<const OptionSpec*> matches;
+  for (const auto& option : Options()) {
+    if (option.name == name) {
+      matches = {&option};
+      break;
+    }
+    if (option.name.starts_with(name)) matches.push_back(&option);
+  }
+  if (matches.size() > 1) {
+    std::string names;
+    for (const auto* m : matches) names += (names.empty() ? "--" : ", --") + std::string(m->name);
+    return "option --" + name + " is ambiguous (" + names + ")";
+  }
+  if (matches.size() == 1) {
+    const std::string full = "--" + std::string(matches[0]->name);
+    return code == ':' ? full + " needs a value" : full + " takes no value";
+  }
+  return "unknown option --" + name;
 }
 
-std::optional<int> OrderIndex(std::string_view word) {
-  constexpr std::array<std::pair<std::string_view, int>, 5> kOrders = {
-      {{"name", 1}, {"total", 2}, {"city", 3}, {"class", 4}, {"club", 5}}};
-  for (const auto& [name, index] : kOrders) {
-    if (word == name) return index;
-  }
-  return std::nullopt;
+// The name of an option as the help lists it: "-C, --directory DIR" or "--order KEY".
+std::string OptionTitle(const OptionSpec& option) {
+  std::string title = option.short_name ? std::string("-") + option.short_name + ", " : "";
+  title += "--" + std::string(option.name);
+  if (!option.value_name.empty()) title += " " + std::string(option.value_name);
+  return title;
 }
 
-bool Takes(Command command, std::string_view option) {
-  switch (command) {
-    case Command::kCreate: return option == "--force";
-    case Command::kImport:
-    case Command::kRemove: return option == "--save-mode";
-    case Command::kExport: return option == "--order";
-    case Command::kDump: return option == "--index";
-    default: return false;
+// One option of an option list: its title, then its help wrapped to 80 columns.
+std::string OptionLine(const OptionSpec& option) {
+  constexpr std::size_t kTextColumn = 24, kWidth = 80;
+  std::string line = "  " + OptionTitle(option);
+  line += line.size() + 2 <= kTextColumn ? std::string(kTextColumn - line.size(), ' ')
+                                         : "\n" + std::string(kTextColumn, ' ');
+  std::size_t column = kTextColumn;
+  std::string_view rest = option.help;
+  while (!rest.empty()) {
+    const auto blank = rest.find(' ');
+    const std::string_view word = rest.substr(0, blank);
+    if (column > kTextColumn && column + 1 + word.size() > kWidth) {
+      line += "\n" + std::string(kTextColumn, ' ');
+      column = kTextColumn;
+    } else if (column > kTextColumn) {
+      line += ' ';
+      ++column;
+    }
+    line += word;
+    column += word.size();
+    rest = blank == std::string_view::npos ? std::string_view() : rest.substr(blank + 1);
   }
+  return line + "\n";
+}
+
+// Words of text laid into lines of at most kWidth columns, the first beginning at
+// `first`, the others with `indent` blanks before them.
+constexpr std::size_t kWidth = 80;
+std::string WrapWords(std::string_view text, std::size_t first, std::size_t indent) {
+  std::string out;
+  std::size_t column = first;
+  bool line_empty = true;
+  while (!text.empty()) {
+    const auto blank = text.find(' ');
+    const std::string_view word = text.substr(0, blank);
+    text = blank == std::string_view::npos ? std::string_view() : text.substr(blank + 1);
+    if (word.empty()) continue;
+    if (!line_empty && column + 1 + word.size() > kWidth) {
+      out += "\n" + std::string(indent, ' ');
+      column = indent;
+      line_empty = true;
+    }
+    if (!line_empty) {
+      out += ' ';
+      ++column;
+    }
+    out += word;
+    column += word.size();
+    line_empty = false;
+  }
+  return out;
+}
+
+// A help text made to fit the terminal: the lines of a paragraph (lines that do not
+// begin with a blank) are joined and wrapped again; an indented line (an item of a list)
+// stays a line of its own and wraps under itself.
+std::string Reflow(std::string_view text) {
+  std::string out, paragraph;
+  const auto flush = [&] {
+    if (paragraph.empty()) return;
+    out += WrapWords(paragraph, 0, 0) + "\n";
+    paragraph.clear();
+  };
+  while (!text.empty()) {
+    const auto end = text.find('\n');
+    const std::string_view line = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    if (line.empty()) {
+      flush();
+      out += "\n";
+    } else if (line.front() == ' ') {
+      flush();
+      const std::size_t lead = line.find_first_not_of(' ');
+      out += line.size() <= kWidth ? std::string(line) + "\n"
+                                   : std::string(lead, ' ') + WrapWords(line.substr(lead), lead, lead + 4) + "\n";
+    } else {
+      paragraph += (paragraph.empty() ? "" : " ") + std::string(line);
+    }
+  }
+  flush();
+  return out;
+}
+
+bool Takes(const CommandSpec& command, const OptionSpec& option) {
+  if (option.global) return true;
+  for (const auto name : command.options) {
+    if (name == option.name) return true;
+  }
+  return false;
 }
 
 }  // namespace
 
-std::string_view CommandName(Command command) {
-  const CommandInfo* info = Find(command);
-  return info ? info->name : "archery-tool";
-}
+std::string_view ToolArguments::command_name() const { return command ? command->name : std::string_view(); }
 
-std::string HelpText(Command command) {
-  if (const CommandInfo* info = Find(command)) {
-    std::string text = "usage: archery-tool [-C DIR] " + std::string(info->usage) + "\n\n" +
-                       std::string(info->text);
-    if (command == Command::kImport || command == Command::kExport) text += "\n" + std::string(kColumns);
-    return text;
+const CommandSpec* FindCommand(std::string_view name) {
+  for (const auto& command : Commands()) {
+    if (command.name == name) return &command;
   }
-  std::string text =
-      "usage: archery-tool [-C DIR] COMMAND [options]\n\n"
-      "Works on the participant fileblock Arch in the current directory, or in DIR\n"
-      "(-C DIR: as if started in DIR; file names are taken from there too).\n\n"
-      "Commands:\n";
-  for (const auto& info : kCommands) text += "  " + std::string(info.usage) + "\n";
-  text +=
-      "\n'archery-tool COMMAND --help' tells more about each command.\n"
-      "While it works on the fileblock the tool holds a lock on Arch.DAT; it refuses to\n"
-      "start while another program (the club program or another archery-tool) holds it.\n";
-  return text;
+  return nullptr;
 }
 
 std::optional<ToolArguments> ParseArguments(std::span<const std::string> args, std::string& error) {
-  ToolArguments parsed;
-  bool have_file = false;
-  const auto usage_hint = [&parsed] {
-    return parsed.command == Command::kNone
-               ? std::string("; see archery-tool --help")
-               : "; see archery-tool " + std::string(CommandName(parsed.command)) + " --help";
-  };
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    std::string word = args[i];
-    std::string value;
-    bool has_value = false;
-    if (word.starts_with("--") && word.find('=') != std::string::npos) {
-      value = word.substr(word.find('=') + 1);
-      word = word.substr(0, word.find('='));
-      has_value = true;
+  // getopt_long wants a writable argv of its own, the program name first.
+  std::vector<std::string> words = {"archery-tool"};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+
+  // ":" first: a missing value gives ':' rather than '?'; "-": operands come back in
+  // their place (code 1), so POSIXLY_CORRECT cannot change how a line is read.
+  std::string short_options = "-:";
+  std::vector<option> long_options;
+  const auto options = Options();
+  for (std::size_t i = 0; i < options.size(); ++i) {
+    const bool value = !options[i].value_name.empty();
+    long_options.push_back({options[i].name.data(), value ? required_argument : no_argument, nullptr,
+                            kFirstLongCode + static_cast<int>(i)});
+    if (options[i].short_name) {
+      short_options += options[i].short_name;
+      if (value) short_options += ':';
     }
-    const auto take_value = [&]() -> bool {
-      if (has_value) return true;
-      if (i + 1 >= args.size()) {
-        error = word + " needs a value" + usage_hint();
-        return false;
-      }
-      value = args[++i];
-      return true;
-    };
-    if (word == "--help" || word == "-h") {
-      parsed.help = true;
-    } else if (word == "-C") {
-      if (!take_value()) return std::nullopt;
-      if (value.empty()) {
-        error = "-C needs a directory" + usage_hint();
-        return std::nullopt;
-      }
-      parsed.directory = value;
-    } else if (word.starts_with("-") && word != "-") {
-      if (parsed.command == Command::kNone || !Takes(parsed.command, word)) {
-        error = "unknown option " + word +
-                (parsed.command == Command::kNone ? std::string()
-                                                  : " for " + std::string(CommandName(parsed.command))) +
-                usage_hint();
-        return std::nullopt;
-      }
-      if (word == "--force") {
-        parsed.force = true;
-      } else if (word == "--save-mode") {
-        parsed.save_mode = true;
-      } else if (word == "--order") {
-        if (!take_value()) return std::nullopt;
-        const auto order = OrderIndex(value);
-        if (!order) {
-          error = "--order takes name, total, city, class or club, not \"" + value + "\"";
+  }
+  long_options.push_back({nullptr, 0, nullptr, 0});
+
+  ToolArguments parsed;
+  std::vector<std::string> operands;
+  std::vector<const OptionSpec*> given;
+  opterr = 0;  // the messages are ours
+  optind = 0;  // 0: glibc starts afresh, as every parse must
+  const int argc = static_cast<int>(words.size());
+  for (int code; (code = getopt_long(argc, argv.data(), short_options.c_str(), long_options.data(), nullptr)) != -1;) {
+    if (code == kOperand) {
+      operands.emplace_back(optarg);
+      if (parsed.command == nullptr && operands.size() == 1) {
+        parsed.command = FindCommand(operands[0]);
+        if (parsed.command == nullptr) {
+          error = "unknown command \"" + operands[0] + "\"" + UsageHint(parsed);
           return std::nullopt;
         }
-        parsed.order = *order;
-      } else if (word == "--index") {
-        if (!take_value()) return std::nullopt;
-        if (value.size() != 1 || value[0] < '1' || value[0] > '5') {
-          error = "--index takes a number from 1 to 5, not \"" + value + "\"";
-          return std::nullopt;
-        }
-        parsed.index = value[0] - '0';
       }
-      if (has_value && (word == "--force" || word == "--save-mode")) {
-        error = word + " takes no value" + usage_hint();
-        return std::nullopt;
-      }
-    } else if (parsed.command == Command::kNone) {
-      const CommandInfo* info = Find(word);
-      if (info == nullptr) {
-        error = "unknown command \"" + word + "\"" + usage_hint();
-        return std::nullopt;
-      }
-      parsed.command = info->command;
-    } else if (!have_file && (parsed.command == Command::kImport ||
-                              parsed.command == Command::kRemove ||
-                              parsed.command == Command::kExport)) {
-      parsed.file = word;
-      have_file = true;
+      continue;
+    }
+    if (code == '?' || code == ':') {
+      error = Refusal(words[static_cast<std::size_t>(optind - 1)], code, optopt >= kFirstLongCode ? 0 : optopt) +
+              UsageHint(parsed);
+      return std::nullopt;
+    }
+    const OptionSpec* option = nullptr;
+    if (code >= kFirstLongCode) {
+      option = &options[static_cast<std::size_t>(code - kFirstLongCode)];
     } else {
-      error = "unexpected argument \"" + word + "\"" + usage_hint();
+      for (const auto& o : options) {
+        if (o.short_name == code) option = &o;
+      }
+    }
+    if (option == nullptr) continue;
+    if (!option->apply(parsed, optarg ? std::string_view(optarg) : std::string_view(), error)) {
+      error += UsageHint(parsed);
+      return std::nullopt;
+    }
+    given.push_back(option);
+  }
+  // What follows "--" is operands, whatever it looks like.
+  for (int i = optind; i < argc; ++i) {
+    operands.push_back(words[static_cast<std::size_t>(i)]);
+    if (parsed.command == nullptr && operands.size() == 1) {
+      parsed.command = FindCommand(operands[0]);
+      if (parsed.command == nullptr) {
+        error = "unknown command \"" + operands[0] + "\"" + UsageHint(parsed);
+        return std::nullopt;
+      }
+    }
+  }
+
+  if (parsed.help || parsed.version) return parsed;
+  if (parsed.command == nullptr) {
+    error = "no command given" + UsageHint(parsed);
+    return std::nullopt;
+  }
+  for (const OptionSpec* option : given) {
+    if (!Takes(*parsed.command, *option)) {
+      error = "unknown option --" + std::string(option->name) + " for " + std::string(parsed.command->name) +
+              UsageHint(parsed);
       return std::nullopt;
     }
   }
-  if (parsed.help) return parsed;
-  if (parsed.command == Command::kNone) {
-    error = "no command given" + usage_hint();
+  if (parsed.command->file == FileOperand::kListLetters) {
+    for (std::size_t i = 1; i < operands.size(); ++i) {
+      std::string letters = operands[i];
+      for (char& c : letters) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      if (!participant::ListForLetters(letters)) {
+        error = "\"" + operands[i] + "\" names no list; the lists are C, LL, LU, JL, JU, JB, ML, MU, MB, MH, AA, AC, AS" +
+                UsageHint(parsed);
+        return std::nullopt;
+      }
+      parsed.lists.push_back(letters);
+    }
+    if (parsed.lists.empty()) {
+      error = std::string(parsed.command->name) + " needs the letters of a list (C, LL, ..., AS)" + UsageHint(parsed);
+      return std::nullopt;
+    }
+    return parsed;
+  }
+  const std::size_t files = operands.size() - 1;
+  if (files > (parsed.command->file == FileOperand::kNone ? 0u : 1u)) {
+    error = "unexpected argument \"" + operands[parsed.command->file == FileOperand::kNone ? 1 : 2] + "\"" +
+            UsageHint(parsed);
     return std::nullopt;
   }
-  if (!have_file && (parsed.command == Command::kImport || parsed.command == Command::kRemove)) {
-    error = std::string(CommandName(parsed.command)) + " needs the CSV file to read" + usage_hint();
+  if (files == 0 && parsed.command->file == FileOperand::kRequired) {
+    error = std::string(parsed.command->name) + " needs the CSV file to read (\"-\" for the standard input)" +
+            UsageHint(parsed);
     return std::nullopt;
   }
+  if (files == 1) parsed.file = operands[1];
   return parsed;
+}
+
+std::string VersionText() { return std::string("archery-tool ") + kArcheryVersion; }
+
+std::string HelpText(const CommandSpec* command) {
+  if (command != nullptr) {
+    const std::string usage = "usage: archery-tool [-C DIR] [-q] ";
+    std::string text = usage + WrapWords(command->synopsis, usage.size(), usage.size()) + "\n\n" +
+                       Reflow(command->help);
+    std::string lines;
+    for (const auto name : command->options) {
+      if (const OptionSpec* option = FindOption(name)) lines += OptionLine(*option);
+    }
+    if (!lines.empty()) text += "\nOptions:\n" + lines;
+    text += "  -C DIR, -q, -h, -V    as for every command (archery-tool --help)\n";
+    if (command->lists_columns) text += "\n" + std::string(ColumnsHelp());
+    text += "\n" + Reflow(kCommonExitStatus);
+    return text;
+  }
+  std::string text =
+      "usage: archery-tool [-C DIR] [-q] COMMAND [options] [FILE]\n"
+      "       archery-tool --help | --version\n\n" +
+      Reflow("Works on the club's participant fileblock Arch (Arch.DAT, Arch.IX, and Arch.DIA in "
+             "Save mode) in the current directory, or in DIR with -C DIR. A FILE of \"-\" is the "
+             "standard input (import, remove) or the standard output (export).\n") +
+      "\nCommands:\n";
+  std::string list;
+  for (const auto& c : Commands()) list += "  " + std::string(c.synopsis) + "\n";
+  text += Reflow(list) + "\nOptions of every command:\n";
+  for (const auto& option : Options()) {
+    if (option.global) text += OptionLine(option);
+  }
+  text += "  --                    ends the options: what follows is a command or a FILE\n\n";
+  text += Reflow(
+      "'archery-tool COMMAND --help' tells more about each command and its exit status. "
+      "While it works on the fileblock the tool holds a lock on Arch.DAT; it refuses to "
+      "start while another program (the club program or another archery-tool) holds it.\n\n"
+      "Exit status: 0 done; 1 done with findings (rows refused, problems found by check); "
+      "2 could not run (a usage error, a file, the lock, a store failure); 128 + N stopped "
+      "by signal N after closing the fileblock properly (130 Ctrl-C, 143 SIGTERM).\n");
+  return text;
 }
 
 }  // namespace tool

@@ -1,37 +1,90 @@
 // The command line of archery-tool: which command, on which directory, with which
 // options, and the help texts.
 //
-//   archery-tool [-C DIR] COMMAND [options]      (-C may also follow the command)
+//   archery-tool [-C DIR] [-q] COMMAND [options] [FILE]
+//   archery-tool --help | -h | --version | -V
+//
+// Read with the C library's getopt_long, so the tool follows the usual conventions
+// without a parser of its own: options and operands in any order, -CDIR or -C DIR,
+// --name=value or --name value, unambiguous abbreviations of long names, "--" ends the
+// options (a file named "-x.csv" comes after it), and "-" is an operand (standard input
+// or output). getopt_long rather than an argument library: it is in every Linux system,
+// its rules are the ones users know from other tools, and the help texts stay ours.
+//
+// Registering a command (one place): add a row to kCommands in tool/command_table.cpp
+// with its name, synopsis, help text (ending with its exit status), the long names of
+// the options it takes, whether it takes a FILE and the function that runs it (declared
+// in tool/commands.h). An option new to the tool is one row of kOptions in the same file,
+// with the field of ToolArguments it sets. Parsing, the checks that an option belongs
+// to the command, and every help text follow from the tables.
 //
 // Contract: parsing only; nothing is opened or changed here. A usage error gives a
-// message that names the offending word and how to get help.
+// message that names the offending word and how to get help (exit status 2).
 #pragma once
 
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "tool/text_encoding.h"
 
 namespace tool {
 
-enum class Command { kNone, kCreate, kImport, kRemove, kExport, kCheck, kDump, kStats, kRebuild };
+struct Streams;
+struct ToolArguments;
+
+// The operands a command takes after its name: none, one FILE (optional or required), or
+// one or more LETTERS of the print menu (print).
+enum class FileOperand { kNone, kOptional, kRequired, kListLetters };
+
+struct CommandSpec {
+  std::string_view name;      // "import"
+  std::string_view synopsis;  // "import FILE.csv [--save-mode] ..."
+  std::string_view help;      // what it does; ends with its exit status
+  std::vector<std::string_view> options;  // long names of the options it takes
+  FileOperand file = FileOperand::kNone;
+  int (*run)(const ToolArguments& args, Streams io) = nullptr;
+  bool lists_columns = false;  // its help lists the CSV columns
+};
 
 struct ToolArguments {
-  Command command = Command::kNone;
+  const CommandSpec* command = nullptr;  // null: none given (--help, --version)
   std::string directory;   // -C DIR; empty: the current directory
-  std::string file;        // the CSV file of import, remove and export ("" = standard output)
+  std::string file;        // the CSV file of import, remove and export ("" or "-": the standard stream)
   bool help = false;       // --help: show the help of the command (or of the program)
+  bool version = false;    // --version
+  bool quiet = false;      // -q: no summary line, no progress line
   bool force = false;      // create --force
   bool save_mode = false;  // import/remove --save-mode
+  bool skip_existing = false;  // import --skip-existing
+  bool bom = false;        // export --bom
   int order = 1;           // export --order: the index whose order the rows follow
   int index = 1;           // dump --index
+  char delimiter = 0;      // --delimiter; 0: import finds it in the header, export writes ","
+  TextEncoding encoding = TextEncoding::kUtf8;  // --encoding
+  std::string output;      // results/print -o FILE ("" or "-" = standard output)
+  std::string format = "html";  // results --format html|csv|text
+  std::string title = "Results";  // results --title
+  std::string date;        // results --date; empty: today's
+  bool utf8 = false;       // print --utf8
+  std::vector<std::string> lists;  // print LETTERS...: the menu letters of each list, upper case
+
+  // The command's name, "" when none.
+  std::string_view command_name() const;
 };
+
+// The commands in the order the program's help lists them.
+std::span<const CommandSpec> Commands();
+const CommandSpec* FindCommand(std::string_view name);
 
 // Parses the arguments after the program name.
 std::optional<ToolArguments> ParseArguments(std::span<const std::string> args, std::string& error);
 
-std::string_view CommandName(Command command);
-// The help of the program (kNone) or of one command.
-std::string HelpText(Command command);
+// The help of the program (null) or of one command.
+std::string HelpText(const CommandSpec* command);
+// "archery-tool 1.01".
+std::string VersionText();
 
 }  // namespace tool

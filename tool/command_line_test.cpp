@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <sstream>
+
+#include "tool/command_table.h"
 
 namespace tool {
 namespace {
@@ -14,66 +17,99 @@ std::vector<std::string> Words(const std::string& line) {
   return words;
 }
 
-TEST(ParseArguments, ReadsCommandsOptionsAndDirectoryInAnyPlace) {
+// A help text with its line breaks and indents as single blanks, to find phrases in.
+std::string Flat(const std::string& text) {
+  std::string out;
+  for (const std::string& word : Words(text)) out += (out.empty() ? "" : " ") + word;
+  return out;
+}
+
+TEST(ParseArguments, ReadsCommandsOptionsAndOperandsInAnyOrder) {
   struct Case {
     std::string line;
-    ToolArguments want;
+    std::string command;
+    void (*edit)(ToolArguments&);
   };
-  auto make = [](Command c, auto&& edit) {
-    ToolArguments a;
-    a.command = c;
-    edit(a);
-    return a;
-  };
-  const auto none = [](ToolArguments&) {};
   const std::vector<Case> cases = {
-      {"create", make(Command::kCreate, none)},
-      {"create --force", make(Command::kCreate, [](auto& a) { a.force = true; })},
-      {"-C club import in.csv", make(Command::kImport, [](auto& a) { a.directory = "club", a.file = "in.csv"; })},
-      {"import in.csv --save-mode -C x", make(Command::kImport, [](auto& a) {
-         a.file = "in.csv", a.save_mode = true, a.directory = "x";
-       })},
-      {"remove - --save-mode", make(Command::kRemove, [](auto& a) { a.file = "-", a.save_mode = true; })},
-      {"export", make(Command::kExport, none)},
-      {"export out.csv --order total", make(Command::kExport, [](auto& a) { a.file = "out.csv", a.order = 2; })},
-      {"export --order=club", make(Command::kExport, [](auto& a) { a.order = 5; })},
-      {"dump --index 3", make(Command::kDump, [](auto& a) { a.index = 3; })},
-      {"dump --index=5", make(Command::kDump, [](auto& a) { a.index = 5; })},
-      {"check", make(Command::kCheck, none)},
-      {"stats", make(Command::kStats, none)},
-      {"rebuild", make(Command::kRebuild, none)},
-      {"--help", make(Command::kNone, [](auto& a) { a.help = true; })},
-      {"import --help", make(Command::kImport, [](auto& a) { a.help = true; })},
+      {"create", "create", [](ToolArguments&) {}},
+      {"create --force", "create", [](ToolArguments& a) { a.force = true; }},
+      {"-C club import in.csv", "import", [](ToolArguments& a) { a.directory = "club", a.file = "in.csv"; }},
+      {"import in.csv --save-mode -C x", "import",
+       [](ToolArguments& a) { a.file = "in.csv", a.save_mode = true, a.directory = "x"; }},
+      {"-Cx -q import --skip-existing in.csv", "import",
+       [](ToolArguments& a) { a.directory = "x", a.quiet = true, a.skip_existing = true, a.file = "in.csv"; }},
+      {"import in.csv --delimiter=; --encoding cp1252", "import",
+       [](ToolArguments& a) { a.file = "in.csv", a.delimiter = ';', a.encoding = TextEncoding::kCp1252; }},
+      {"import in.csv --delimiter tab --encoding=Windows-1252", "import",
+       [](ToolArguments& a) { a.file = "in.csv", a.delimiter = '\t', a.encoding = TextEncoding::kCp1252; }},
+      {"import --sk --enc latin1 in.csv", "import",  // unambiguous abbreviations
+       [](ToolArguments& a) { a.skip_existing = true, a.encoding = TextEncoding::kLatin1, a.file = "in.csv"; }},
+      {"remove - --save-mode", "remove", [](ToolArguments& a) { a.file = "-", a.save_mode = true; }},
+      {"import -- -odd.csv", "import", [](ToolArguments& a) { a.file = "-odd.csv"; }},
+      {"-- export -q.csv", "export", [](ToolArguments& a) { a.file = "-q.csv"; }},
+      {"export", "export", [](ToolArguments&) {}},
+      {"export out.csv --order total --bom", "export",
+       [](ToolArguments& a) { a.file = "out.csv", a.order = 2, a.bom = true; }},
+      {"export --order=club --encoding cp437 --delimiter ,", "export",
+       [](ToolArguments& a) { a.order = 5, a.encoding = TextEncoding::kCp437, a.delimiter = ','; }},
+      {"dump --index 3", "dump", [](ToolArguments& a) { a.index = 3; }},
+      {"dump --index=5", "dump", [](ToolArguments& a) { a.index = 5; }},
+      {"check -q", "check", [](ToolArguments& a) { a.quiet = true; }},
+      {"stats", "stats", [](ToolArguments&) {}},
+      {"rebuild", "rebuild", [](ToolArguments&) {}},
+      {"--help", "", [](ToolArguments& a) { a.help = true; }},
+      {"-h import", "import", [](ToolArguments& a) { a.help = true; }},
+      {"import --help", "import", [](ToolArguments& a) { a.help = true; }},
+      {"--version", "", [](ToolArguments& a) { a.version = true; }},
+      {"-V", "", [](ToolArguments& a) { a.version = true; }},
   };
+  // The reading does not depend on the user's environment.
+  setenv("POSIXLY_CORRECT", "1", 1);
   for (const auto& c : cases) {
     std::string error;
     const auto words = Words(c.line);
     const auto got = ParseArguments(words, error);
     ASSERT_TRUE(got.has_value()) << c.line << ": " << error;
-    EXPECT_EQ(got->command, c.want.command) << c.line;
-    EXPECT_EQ(got->directory, c.want.directory) << c.line;
-    EXPECT_EQ(got->file, c.want.file) << c.line;
-    EXPECT_EQ(got->help, c.want.help) << c.line;
-    EXPECT_EQ(got->force, c.want.force) << c.line;
-    EXPECT_EQ(got->save_mode, c.want.save_mode) << c.line;
-    EXPECT_EQ(got->order, c.want.order) << c.line;
-    EXPECT_EQ(got->index, c.want.index) << c.line;
+    ToolArguments want;
+    c.edit(want);
+    EXPECT_EQ(got->command_name(), c.command) << c.line;
+    EXPECT_EQ(got->directory, want.directory) << c.line;
+    EXPECT_EQ(got->file, want.file) << c.line;
+    EXPECT_EQ(got->help, want.help) << c.line;
+    EXPECT_EQ(got->version, want.version) << c.line;
+    EXPECT_EQ(got->quiet, want.quiet) << c.line;
+    EXPECT_EQ(got->force, want.force) << c.line;
+    EXPECT_EQ(got->save_mode, want.save_mode) << c.line;
+    EXPECT_EQ(got->skip_existing, want.skip_existing) << c.line;
+    EXPECT_EQ(got->bom, want.bom) << c.line;
+    EXPECT_EQ(got->order, want.order) << c.line;
+    EXPECT_EQ(got->index, want.index) << c.line;
+    EXPECT_EQ(got->delimiter, want.delimiter) << c.line;
+    EXPECT_EQ(got->encoding, want.encoding) << c.line;
   }
+  unsetenv("POSIXLY_CORRECT");
 }
 
 TEST(ParseArguments, UsageErrorsNameTheWordAndWhereHelpIs) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"", "no command given; see archery-tool --help"},
-      {"frobnicate", "unknown command \"frobnicate\""},
-      {"import", "import needs the CSV file to read; see archery-tool import --help"},
-      {"import a.csv b.csv", "unexpected argument \"b.csv\""},
-      {"create --save-mode", "unknown option --save-mode for create"},
+      {"frobnicate", "unknown command \"frobnicate\"; see archery-tool --help"},
+      {"import", "import needs the CSV file to read (\"-\" for the standard input); see archery-tool import --help"},
+      {"import a.csv b.csv", "unexpected argument \"b.csv\"; see archery-tool import --help"},
+      {"check extra", "unexpected argument \"extra\""},
+      {"create --save-mode", "unknown option --save-mode for create; see archery-tool create --help"},
+      {"export --skip-existing", "unknown option --skip-existing for export"},
       {"export --order size", "--order takes name, total, city, class or club, not \"size\""},
       {"dump --index 6", "--index takes a number from 1 to 5"},
       {"dump --index", "--index needs a value"},
       {"check -C", "-C needs a value"},
       {"create --force=yes", "--force takes no value"},
+      {"create --forc=yes", "--force takes no value"},
+      {"import x.csv --s", "option --s is ambiguous (--save-mode, --skip-existing)"},
       {"--verbose", "unknown option --verbose; see archery-tool --help"},
+      {"-x check", "unknown option -x"},
+      {"import x.csv --delimiter |", "--delimiter takes \",\" (comma), \";\" (semicolon) or tab, not \"|\""},
+      {"import x.csv --encoding ebcdic", "--encoding takes utf-8, cp1252, latin1 or cp437, not \"ebcdic\""},
   };
   for (const auto& [line, message] : cases) {
     std::string error;
@@ -83,16 +119,40 @@ TEST(ParseArguments, UsageErrorsNameTheWordAndWhereHelpIs) {
   }
 }
 
-TEST(HelpText, EveryCommandHasItsUsageAndTheProgramListsThemAll) {
-  const std::string program = HelpText(Command::kNone);
-  for (Command c : {Command::kCreate, Command::kImport, Command::kRemove, Command::kExport,
-                    Command::kCheck, Command::kDump, Command::kStats, Command::kRebuild}) {
-    const std::string text = HelpText(c);
-    const std::string usage = "usage: archery-tool [-C DIR] " + std::string(CommandName(c));
-    EXPECT_TRUE(text.starts_with(usage)) << text;
-    EXPECT_NE(program.find("  " + std::string(CommandName(c))), std::string::npos) << CommandName(c);
+TEST(HelpText, EveryCommandHasItsUsageOptionsAndExitStatusAndTheProgramListsThemAll) {
+  const std::string program = HelpText(nullptr);
+  EXPECT_TRUE(program.starts_with("usage: archery-tool [-C DIR] [-q] COMMAND [options] [FILE]\n")) << program;
+  for (const char* global : {"-C, --directory DIR", "-q, --quiet", "-h, --help", "-V, --version", "  --  "}) {
+    EXPECT_NE(program.find(global), std::string::npos) << global;
   }
-  EXPECT_NE(HelpText(Command::kImport).find("score1 score2 score3 score4"), std::string::npos);
+  for (const CommandSpec& c : Commands()) {
+    const std::string text = HelpText(&c);
+    EXPECT_TRUE(text.starts_with("usage: archery-tool [-C DIR] [-q] " + std::string(c.name))) << text;
+    EXPECT_NE(text.find("Exit status: 0 "), std::string::npos) << c.name;
+    EXPECT_NE(text.find("A usage error exits with 2."), std::string::npos) << c.name;
+    EXPECT_NE(program.find("  " + std::string(c.name)), std::string::npos) << c.name;
+    for (const auto option : c.options) {
+      const OptionSpec* spec = FindOption(option);
+      ASSERT_NE(spec, nullptr) << c.name << " names an option the table lacks: " << option;
+      // Its line in the option list: "  --order KEY ..." or "  -o, --output FILE ...".
+      const std::string title = "\n  " + (spec->short_name ? std::string("-") + spec->short_name + ", " : "") + "--" +
+                                std::string(option);
+      EXPECT_NE(text.find(title), std::string::npos) << c.name << " --" << option;
+    }
+  }
+  const std::string import = Flat(HelpText(FindCommand("import")));
+  EXPECT_NE(import.find("score1 ... score4 (Score 1 ... Score 4)"), std::string::npos) << import;
+  EXPECT_NE(import.find("\"-\": the standard input"), std::string::npos);
+  EXPECT_NE(Flat(HelpText(FindCommand("export"))).find("standard output when FILE is \"-\""), std::string::npos);
+}
+
+TEST(HelpText, NoLineIsWiderThanATerminal) {
+  std::vector<std::string> texts = {HelpText(nullptr)};
+  for (const CommandSpec& c : Commands()) texts.push_back(HelpText(&c));
+  for (const auto& text : texts) {
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) EXPECT_LE(line.size(), 80u) << line;
+  }
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
 #include "tool/commands.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <map>
 
 #include "participant/club_lock.h"
 #include "participant/participant.h"
 #include "store/fault_files.h"
+#include "tool/stop_signals.h"
 #include "tool/tool_test_support.h"
 
 namespace tool {
@@ -252,17 +254,26 @@ TEST(ToolCommands, CreateKeepsAnExistingFileblockUnlessForced) {
   EXPECT_NE(dir.Run({"stats"}).out.find("participants 0,"), std::string::npos);
 }
 
-TEST(ToolCommands, FailuresNameTheIsamErrorInWords) {
+TEST(ToolCommands, FailuresNameTheFileTheFolderAndTheReason) {
   ToolDirectory dir;  // no fileblock here
   const auto run = dir.Run({"export"});
   EXPECT_EQ(run.code, kExitFailed);
-  EXPECT_NE(run.err.find("cannot open the fileblock Arch: IsamError 9903 ("), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("cannot open the fileblock Arch in " + dir.path() + ": IsamError 9903 ("), std::string::npos)
+      << run.err;
   EXPECT_NE(run.err.find("'archery-tool create' makes an empty one"), std::string::npos);
-  const auto check = dir.Run({"check"});
-  EXPECT_EQ(check.code, kExitFailed);
+  EXPECT_EQ(dir.Run({"check"}).code, kExitFailed);
+  ASSERT_EQ(dir.Run({"create"}).code, kExitOk);
   const auto missing = dir.Run({"import", "nothing.csv"});
   EXPECT_EQ(missing.code, kExitFailed);
-  EXPECT_NE(missing.err.find("cannot read nothing.csv"), std::string::npos);
+  EXPECT_EQ(missing.err, "archery-tool: cannot read " + dir.path() + "/nothing.csv: No such file or directory\n");
+  const auto unwritable = dir.Run({"export", "no/such/folder.csv"});
+  EXPECT_EQ(unwritable.code, kExitFailed);
+  EXPECT_EQ(unwritable.err,
+            "archery-tool: cannot make a temporary file beside " + dir.path() +
+                "/no/such/folder.csv: No such file or directory\n");
+  const auto elsewhere = dir.Run({"-C", dir.File("not-there"), "check"});
+  EXPECT_NE(elsewhere.err.find("cannot work in " + dir.File("not-there") + ": No such file or directory"),
+            std::string::npos) << elsewhere.err;
 }
 
 TEST(ToolCommands, DumpListsEntriesInOrderAndStatsCountsThem) {
@@ -291,19 +302,74 @@ TEST(ToolCommands, DumpListsEntriesInOrderAndStatsCountsThem) {
   EXPECT_NE(stats.out.find("Arch.DAT           720 bytes"), std::string::npos) << stats.out;
 }
 
-TEST(ToolCommands, RebuildShowsItsProgressLineOnATerminal) {
+// A stop signal that came before the first row (the handler only records it).
+TEST(ToolCommands, AStopSignalEndsExportAndRebuildWithTheOldFilesKept) {
   ToolDirectory dir;
-  dir.Write("in.csv", SampleParticipantFile(0, 20));
+  dir.Write("in.csv", SampleParticipantFile(0, 30));
   ASSERT_EQ(dir.Run({"create"}).code, kExitOk);
   ASSERT_EQ(dir.Run({"import", "in.csv"}).code, kExitOk);
-  const auto quiet = dir.Run({"rebuild"});
-  EXPECT_EQ(quiet.err, "");
-  const auto shown = dir.Run({"rebuild"}, "", true);
-  EXPECT_EQ(shown.code, kExitOk);
-  EXPECT_NE(shown.err.find("\rWorking on key --> 0   records read -->      1   written -->      1"),
-            std::string::npos) << shown.err;
-  EXPECT_NE(shown.err.find("\rWorking on key --> 5   records read -->"), std::string::npos);
-  EXPECT_EQ(shown.err.back(), '\n');
+  dir.Write("out.csv", "the old file\n");
+  const std::string data = dir.Read("Arch.DAT");
+
+  RequestStop(SIGINT);
+  const auto exported = dir.Run({"export", "out.csv"});
+  const auto rebuilt = dir.Run({"rebuild"});
+  const auto checked = dir.Run({"check"});  // nothing to stop at: it runs through, then says it was stopped
+  ClearStopSignal();
+
+  EXPECT_EQ(exported.code, 128 + SIGINT);
+  EXPECT_NE(exported.err.find("export stopped by SIGINT after 0 participants; " + dir.path() +
+                              "/out.csv is left as it was"),
+            std::string::npos) << exported.err;
+  EXPECT_EQ(dir.Read("out.csv"), "the old file\n");
+  EXPECT_FALSE(std::ifstream(dir.File("out.csv.partial")).good());
+  EXPECT_EQ(rebuilt.code, 128 + SIGINT);
+  EXPECT_NE(rebuilt.err.find("the rebuild was stopped by SIGINT"), std::string::npos) << rebuilt.err;
+  EXPECT_NE(rebuilt.err.find("Arch.SAV keeps the old records"), std::string::npos) << rebuilt.err;
+  EXPECT_EQ(checked.code, 128 + SIGINT);
+  // The next rebuild starts again from the save file and keeps every participant.
+  EXPECT_EQ(dir.Run({"rebuild"}).out, "rebuild: 30 participants\n");
+  EXPECT_EQ(dir.Run({"check"}).out, "check: clean\n");
+  EXPECT_EQ(testing::FirstDifference(CsvRows(dir.Run({"export"}).out), ExpectedExport(0, 30)), "");
+}
+
+TEST(ToolCommands, LongCommandsShowAProgressLineOnATerminalOnly) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string line;  // the last state the line shows
+  };
+  const Case cases[] = {
+      {{"import", "in.csv"}, "\rimport in.csv: 20 rows, 100%"},
+      {{"export", "out.csv"}, "\rexport out.csv: 20 rows, 100%"},
+      {{"rebuild"}, "\rrebuild (index 5 of 5): 20 rows, 100%"},
+      {{"remove", "in.csv"}, "\rremove in.csv: 20 rows, 100%"},
+  };
+  // Each run on a fileblock of its own: empty for import, with the 20 participants else.
+  const auto fresh = [](const Case& c) {
+    auto dir = std::make_unique<ToolDirectory>();
+    dir->Write("in.csv", SampleParticipantFile(0, 20));
+    EXPECT_EQ(dir->Run({"create"}).code, kExitOk);
+    if (c.args[0] != "import") {
+      EXPECT_EQ(dir->Run({"import", "in.csv"}).code, kExitOk);
+    }
+    return dir;
+  };
+  for (const auto& c : cases) {
+    const auto plain = fresh(c)->Run(c.args);
+    EXPECT_EQ(plain.code, kExitOk) << plain.err;
+    EXPECT_EQ(plain.err.find('\r'), std::string::npos) << c.args[0] << ": no line when not on a terminal";
+    const auto shown = fresh(c)->Run(c.args, "", true);
+    EXPECT_EQ(shown.code, kExitOk) << shown.err;
+    EXPECT_NE(shown.err.find(c.line), std::string::npos) << c.args[0] << ": " << shown.err;
+    EXPECT_EQ(shown.err.back(), '\n') << c.args[0];
+    // -q: neither the summary nor the line.
+    std::vector<std::string> quieted = c.args;
+    quieted.push_back("-q");
+    const auto silent = fresh(c)->Run(quieted, "", true);
+    EXPECT_EQ(silent.code, kExitOk) << silent.err;
+    EXPECT_EQ(silent.out, "") << c.args[0];
+    EXPECT_EQ(silent.err, "") << c.args[0];
+  }
 }
 
 }  // namespace

@@ -1,5 +1,4 @@
 // create and rebuild: making the fileblock's files anew.
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 
@@ -7,6 +6,8 @@
 #include "store/errors.h"
 #include "store/rebuild_check.h"
 #include "tool/commands.h"
+#include "tool/progress_line.h"
+#include "tool/stop_signals.h"
 #include "tool/tool_session.h"
 
 namespace tool {
@@ -71,16 +72,16 @@ int CreateCommand(const ToolArguments& args, Streams io) {
     }
   }
   if (!participant::CreateParticipantFileblock()) {
-    io.err << "archery-tool: creating the fileblock failed: " << IsamErrorText(IsamError) << "\n";
+    io.err << "archery-tool: creating the fileblock" << session.where() << " failed: " << IsamErrorText(IsamError) << "\n";
     return kExitFailed;
   }
   session.lock().Refresh();  // the data file is a new file now
-  io.out << "create: an empty fileblock Arch (Arch.DAT, Arch.IX)\n";
+  if (!args.quiet) io.out << "create: an empty fileblock Arch (Arch.DAT, Arch.IX)\n";
   // A save file of the fileblock replaced would be older than the new one: left here, a
   // rebuild would restore its participants over the ones added from now on.
   std::error_code error;
   if (std::filesystem::remove("Arch.SAV", error)) {
-    io.out << "create: Arch.SAV, the save file of the fileblock replaced, removed\n";
+    if (!args.quiet) io.out << "create: Arch.SAV, the save file of the fileblock replaced, removed\n";
   } else if (error) {
     io.err << "archery-tool: the new fileblock is made, but Arch.SAV (the save file of the one replaced)\n"
               "  cannot be removed: " << error.message() << ". Remove it before any rebuild.\n";
@@ -101,11 +102,23 @@ int RebuildCommand(const ToolArguments& args, Streams io) {
     return kExitFailed;
   }
 
+  // The work: one pass copying the slots, then one pass per index over the records.
+  std::int64_t slots = 0;
+  for (const char* file : {"Arch.SAV", "Arch.DAT"}) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(file, error);
+    if (!error) {
+      slots = static_cast<std::int64_t>(size / participant::kParticipantSize) - 1;  // slot 0: the header
+      break;
+    }
+  }
+  ProgressLine progress(io.err, io.progress_on_terminal && !args.quiet, "rebuild");
+  const int passes = 1 + participant::kParticipantKeyCount;
+  progress.SetTotal(slots * passes);
   int32_t copied = 0;
   bool relocked = false;
-  bool shown = false;
+  int stopped_by = 0;
   int last_key = -1;
-  auto last_shown = std::chrono::steady_clock::now();
   SetRebuildProgressProc([&](int key_number, int32_t count, int32_t written, std::span<const uint8_t>) {
     if (key_number == 0) copied = written;
     // The new data file exists from the first record on: lock it too, so no other
@@ -113,41 +126,56 @@ int RebuildCommand(const ToolArguments& args, Streams io) {
     if (!relocked) {
       relocked = true;
       if (session.lock().Refresh() != participant::ClubLock::Outcome::kHeld) {
-        io.err << "\narchery-tool: " << session.lock().message() << "\n";
+        progress.messages() << "archery-tool: " << session.lock().message() << "\n";
         IsamSuccess = false;  // stops the rebuild; the save file keeps every record
         return;
       }
     }
-    if (!io.progress_on_terminal) return;
-    const auto now = std::chrono::steady_clock::now();
-    if (key_number == last_key && now - last_shown < std::chrono::milliseconds(100)) return;
-    last_key = key_number;
-    last_shown = now;
-    io.err << "\r" << participant::RebuildProgressText(key_number, count, written) << std::flush;
-    shown = true;
+    if (const int signal = StopSignal()) {
+      stopped_by = signal;
+      IsamSuccess = false;  // as above: the next rebuild starts again from the save file
+      return;
+    }
+    if (key_number != last_key) {
+      last_key = key_number;
+      progress.SetStage(key_number == 0 ? std::string("copying the records")
+                                        : "index " + std::to_string(key_number) + " of " +
+                                              std::to_string(participant::kParticipantKeyCount));
+    }
+    progress.Update(count, static_cast<std::int64_t>(key_number) * slots + count);
   });
   const bool rebuilt = participant::RebuildParticipantFiles();
   const int error = IsamError;
   SetRebuildProgressProc({});
-  if (shown) io.err << "\n";
+  progress.Finish();
   session.lock().Refresh();
   if (!rebuilt) {
-    // The same checks again at the start of the rebuild: they may have found otherwise.
-    if (ExplainRefusal(error, space, io.err)) return kExitFailed;
-    io.err << "archery-tool: the rebuild failed: " << IsamErrorText(error) << "\n";
+    if (stopped_by != 0) {
+      io.err << "archery-tool: the rebuild was stopped by " << SignalName(stopped_by) << "\n";
+    } else if (ExplainRefusal(error, space, io.err)) {
+      // The same checks again at the start of the rebuild: they may have found otherwise.
+      return kExitFailed;
+    } else {
+      io.err << "archery-tool: the rebuild" << session.where() << " failed: " << IsamErrorText(error) << "\n";
+    }
     if (FileExists("Arch.SAV")) {
       io.err << "  Arch.SAV keeps the old records; 'archery-tool rebuild' starts again from it\n";
     }
-    return kExitFailed;
+    return stopped_by != 0 ? ExitForSignal(stopped_by) : kExitFailed;
   }
   if (!session.Open(false)) return kExitFailed;
   const int32_t records = RecordCount(session.fileblock());
   if (!session.Close()) return kExitFailed;
-  io.out << "rebuild: " << records << " participants";
-  if (copied > records) {
-    io.out << "; " << copied - records << " dropped for a name another participant has (see Arch.MSG)";
+  if (!args.quiet) {
+    io.out << "rebuild: " << records << " participants";
+    if (copied > records) {
+      io.out << "; " << copied - records << " dropped for a name another participant has (see Arch.MSG)";
+    }
+    io.out << "\n";
+  } else if (copied > records) {
+    // Dropped participants are news even to a quiet run.
+    io.err << "rebuild: " << copied - records << " dropped for a name another participant has (see Arch.MSG)\n";
   }
-  io.out << "\n";
   return kExitOk;
 }
 

@@ -153,6 +153,23 @@ TEST(Links, ExportNeverWritesThroughALinkBesideItsFile) {
   EXPECT_TRUE(left.empty()) << left[0];
 }
 
+// The same for the other files the tool writes in one piece: results and print -o FILE.
+TEST(Links, ResultsAndPrintNeverWriteThroughALinkBesideTheirFile) {
+  ToolDirectory dir;
+  Imported(dir, 0, 10);
+  dir.Write("victim", "keep me");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"results", "-o", "page.html"}, {"print", "C", "-o", "lists.prn"}}) {
+    SCOPED_TRACE(args[0]);
+    const std::string file = args.back();
+    fs::create_symlink(dir.File("victim"), dir.File(file + ".partial"));
+    const auto run = dir.Run(args);
+    EXPECT_EQ(run.code, kExitOk) << run.err;
+    EXPECT_EQ(dir.Read("victim"), "keep me");
+    EXPECT_TRUE(fs::exists(dir.File(file)));
+  }
+}
+
 // Arch.MSG a link to another file: rebuild refuses with a clear error, changing nothing.
 TEST(Links, RebuildRefusesAMessageFileThatIsALink) {
   ToolDirectory dir;

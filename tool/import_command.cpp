@@ -1,5 +1,5 @@
 // import and remove: one participant per row of a CSV file.
-#include <fstream>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -8,38 +8,48 @@
 #include "participant/participant_fields.h"
 #include "store/errors.h"
 #include "text/cp437.h"
+#include "text/message_text.h"
 #include "tool/commands.h"
 #include "tool/csv.h"
 #include "tool/participant_changes.h"
 #include "tool/participant_row.h"
+#include "tool/progress_line.h"
+#include "tool/stop_signals.h"
+#include "tool/text_encoding.h"
 #include "tool/tool_session.h"
 
 namespace tool {
 namespace {
 
-// The CSV input of a command: the named file, or `in` for "-".
+// The CSV input of a command: the named file, or the standard input for "-".
 class CsvInput {
  public:
-  bool Open(const std::string& name, std::istream& in, std::ostream& err) {
-    if (name == "-") {
-      stream_ = &in;
-      reader_.emplace(*stream_);
-      return true;
+  bool Open(const ToolArguments& args, Streams io, std::ostream& err) {
+    if (args.file == "-") {
+      if (io.stdin_source == nullptr) {
+        owned_ = std::make_unique<StreamSource>(io.in);
+        source_ = owned_.get();
+      } else {
+        source_ = io.stdin_source;
+      }
+    } else {
+      int error = 0;
+      owned_ = OpenFileSource(args.file, error);
+      if (!owned_) {
+        err << "archery-tool: cannot read " << text::ShownInMessage(DisplayPath(args.directory, args.file)) << ": "
+            << std::strerror(error) << "\n";
+        return false;
+      }
+      source_ = owned_.get();
     }
-    file_ = std::make_unique<std::ifstream>(name, std::ios::binary);
-    if (!*file_) {
-      err << "archery-tool: cannot read " << name << "\n";
-      return false;
-    }
-    stream_ = file_.get();
-    reader_.emplace(*stream_);
+    reader_.emplace(*source_, CsvOptions{args.delimiter, args.encoding == TextEncoding::kUtf8});
     return true;
   }
   CsvReader& reader() { return *reader_; }
 
  private:
-  std::unique_ptr<std::ifstream> file_;
-  std::istream* stream_ = nullptr;
+  std::unique_ptr<ByteSource> owned_;
+  ByteSource* source_ = nullptr;
   std::optional<CsvReader> reader_;
 };
 
@@ -51,21 +61,72 @@ bool AllEmpty(const std::vector<std::string>& fields) {
 }
 
 std::string NameOf(const participant::ParticipantRecord& record) {
-  return text::InterchangeToUtf8(record.LastName()) + ", " + text::InterchangeToUtf8(record.FirstName());
+  return text::ShownInMessage(text::InterchangeToUtf8(record.LastName()) + ", " +
+                              text::InterchangeToUtf8(record.FirstName()));
 }
 
-// Reads the header row; false (reported) when the file has none that can be used.
-std::optional<ColumnMap> ReadHeader(CsvReader& reader, const std::string& file, std::ostream& err) {
+// The file's name in messages: as the user gave it, with -C's directory before it.
+std::string Shown(const ToolArguments& args) {
+  return args.file == "-" ? std::string("the standard input")
+                          : text::ShownInMessage(DisplayPath(args.directory, args.file));
+}
+
+// Turns every field of a record into UTF-8. False (reported, naming the column) when a
+// field is not a text of the file's encoding; the first such report of a UTF-8 file also
+// says how a spreadsheet's other encodings are read.
+class FieldDecoder {
+ public:
+  explicit FieldDecoder(TextEncoding encoding) : decoder_(encoding) {}
+
+  bool Decode(CsvRecord& record, const ColumnMap* columns, std::ostream& err) {
+    bool ok = true;
+    for (std::size_t i = 0; i < record.fields.size(); ++i) {
+      std::string error;
+      if (decoder_.DecodeInPlace(record.fields[i], error)) continue;
+      err << "line " << record.line << ", ";
+      const auto column = columns ? columns->ColumnAt(i) : std::nullopt;
+      if (column) {
+        err << "column " << ColumnName(*column);
+      } else {
+        err << "field " << i + 1;
+      }
+      err << ": " << error << "\n";
+      if (!hinted_ && decoder_.encoding() == TextEncoding::kUtf8) {
+        hinted_ = true;
+        err << "  (the file is not UTF-8: one a spreadsheet saved as Windows-1252 or Latin-1 is read\n"
+               "  with --encoding cp1252 or --encoding latin1, one of the club program's with --encoding cp437)\n";
+      }
+      ok = false;
+    }
+    return ok;
+  }
+
+ private:
+  TextDecoder decoder_;
+  bool hinted_ = false;
+};
+
+// Reads the header row; nothing (reported) when the file has none that can be used.
+std::optional<ColumnMap> ReadHeader(const ToolArguments& args, CsvReader& reader, FieldDecoder& decoder,
+                                    std::ostream& err) {
   CsvRecord header;
   std::string error;
+  const std::string file = Shown(args);
   if (!reader.Next(header, error)) {
-    err << file << ": the file is empty; its first row must name the columns\n";
+    if (reader.stop().kind == CsvStop::kEnd) {
+      err << "archery-tool: " << file << " is empty; its first row must name the columns\n";
+    }
+    return std::nullopt;  // a read error or a stop: told by the caller
+  }
+  if (reader.had_bom() && args.encoding != TextEncoding::kUtf8) {
+    err << "archery-tool: " << file << " begins with a UTF-8 byte order mark: it is UTF-8, so leave out "
+        << "--encoding " << TextEncodingName(args.encoding) << "\n";
     return std::nullopt;
   }
-  if (error.empty()) {
+  if (error.empty() && decoder.Decode(header, nullptr, err)) {
     if (auto map = ColumnMap::FromHeader(header.fields, error)) return map;
   }
-  err << file << ": line " << header.line << ": " << error << "\n";
+  if (!error.empty()) err << file << ": line " << header.line << ": " << error << "\n";
   return std::nullopt;
 }
 
@@ -84,6 +145,7 @@ void ReportFailure(const ChangeResult& r, int line, std::ostream& err) {
 // What one row of import or remove came to.
 enum class RowOutcome {
   kDone,     // added / removed
+  kSkipped,  // passed over quietly (import --skip-existing: the name is there)
   kRefused,  // reported; the command goes on with the next row
   kStopped,  // a store failure, reported: the command stops after this row
 };
@@ -95,63 +157,102 @@ struct CsvCommandWords {
   std::string_view not_done;   // after a row the CSV reader refused: "the row was not added"
 };
 
-using RowAction =
-    std::function<RowOutcome(const CsvRecord& row, const ColumnMap& columns, Fileblock* fileblock)>;
+using RowAction = std::function<RowOutcome(const CsvRecord& row, const ColumnMap& columns,
+                                           Fileblock* fileblock, std::ostream& err)>;
 
 // The frame of import and remove: the fileblock opened, the CSV file open and its header
-// row read into columns; then every row, refused when the CSV reader refuses it, passed
-// over when all its fields are empty, otherwise handed to `action`, until the rows end or
-// a row stops the command. Closes the fileblock, writes the summary and returns the exit
-// code. A row that stopped the command counts as refused.
+// row read into columns; then every row, refused when the CSV reader refuses it or a
+// field is not a text of the file's encoding, passed over when all its fields are empty,
+// otherwise handed to `action`, until the rows end, a row stops the command, the input
+// fails or a stop signal comes (after the row in hand). Closes the fileblock, writes the
+// summary and returns the exit code. A row that stopped the command counts as refused.
 int RunCsvCommand(const ToolArguments& args, Streams io, const CsvCommandWords& words,
                   const RowAction& action) {
   ToolSession session(io.err);
   CsvInput input;
-  if (!session.Begin(args.directory) || !input.Open(args.file, io.in, io.err) ||
-      !session.Open(args.save_mode)) {
+  if (!session.Begin(args.directory) || !input.Open(args, io, io.err) || !session.Open(args.save_mode)) {
     return kExitFailed;
   }
-  const std::optional<ColumnMap> columns = ReadHeader(input.reader(), args.file, io.err);
-  if (!columns) return kExitFindings;
+  CsvReader& reader = input.reader();
+  ProgressLine progress(io.err, io.progress_on_terminal && !args.quiet, std::string(words.command) + " " +
+                                                                             text::ShownInMessage(args.file));
+  progress.SetTotal(reader.input_size());
+  std::ostream& err = progress.messages();
+  FieldDecoder decoder(args.encoding);
 
-  int done = 0, refused = 0;
-  bool stopped = false;
+  int done = 0, skipped = 0, refused = 0, rows = 0, last_line = 0;
+  bool failed = false;
+  std::optional<ColumnMap> columns = ReadHeader(args, reader, decoder, err);
+  if (!columns) failed = true;
   CsvRecord row;
   std::string error;
-  while (!stopped && input.reader().Next(row, error)) {
+  while (columns && !failed && StopSignal() == 0 && reader.Next(row, error)) {
+    ++rows;
+    last_line = row.line;
+    progress.Update(rows, reader.bytes_read());
     if (!error.empty()) {
-      io.err << "line " << row.line << ": " << error << "; " << words.not_done << "\n";
+      err << "line " << row.line << ": " << error << "; " << words.not_done << "\n";
+      ++refused;
+      continue;
+    }
+    if (!decoder.Decode(row, &*columns, err)) {
       ++refused;
       continue;
     }
     if (AllEmpty(row.fields)) continue;
-    switch (action(row, *columns, session.fileblock())) {
+    switch (action(row, *columns, session.fileblock(), err)) {
       case RowOutcome::kDone:
         ++done;
         break;
+      case RowOutcome::kSkipped:
+        ++skipped;
+        break;
       case RowOutcome::kStopped:
-        stopped = true;
-        [[fallthrough]];
+        failed = true;
+        ++refused;
+        break;
       case RowOutcome::kRefused:
         ++refused;
         break;
     }
   }
+  progress.Finish();
+  const CsvStop& stop = reader.stop();
+  int signal = StopSignal();
+  if (stop.kind == CsvStop::kReadError) {
+    err << "archery-tool: reading " << Shown(args) << " failed at line " << stop.line << ": "
+        << std::strerror(stop.error) << ". The rows before it are in; the rest was not read.\n";
+    failed = true;
+  } else if (stop.kind == CsvStop::kNoLineEnd) {
+    err << "archery-tool: stopped reading " << Shown(args) << " at line " << stop.line
+        << "; the rows before it are in.\n";
+    failed = true;
+  }
   const bool closed = session.Close();
-  io.out << words.command << " " << args.file << ": " << done << " " << words.done << ", " << refused
-         << " refused\n";
-  if (stopped || !closed) return kExitFailed;
+  if (!args.quiet && columns) {
+    io.out << words.command << " " << text::ShownInMessage(args.file) << ": " << done << " " << words.done << ", ";
+    if (args.skip_existing) io.out << skipped << " already in the fileblock, ";
+    io.out << refused << " refused\n";
+  }
+  if (signal != 0) {
+    io.err << "archery-tool: stopped by " << SignalName(signal)
+           << (last_line > 0 ? " after line " + std::to_string(last_line) : std::string(" before the first row"))
+           << "; the fileblock is closed with every row before it"
+           << (std::string_view(words.command) == "import" ? " (--skip-existing goes on from there)" : "") << "\n";
+  }
+  if (signal != 0) return ExitForSignal(signal);
+  if (failed || !closed) return kExitFailed;
   return refused > 0 ? kExitFindings : kExitOk;
 }
 
 // The participant a row of remove names: its name key built as import builds it.
 std::optional<participant::ParticipantRecord> NamedParticipant(const CsvRecord& row, const ColumnMap& columns,
-                                                        std::ostream& err) {
+                                                               std::ostream& err) {
   participant::ParticipantRecord wanted;
   bool usable = true;
   for (const Column column : {Column::kLastName, Column::kFirstName}) {
-    const participant::CellResult cell =
-        participant::ConvertTextCell(columns.Cell(row.fields, column), participant::kNamePicture, participant::kNameLength);
+    const participant::CellResult cell = participant::ConvertTextCell(
+        columns.Cell(row.fields, column), participant::kNamePicture, participant::kNameLength);
     if (!cell.ok()) {
       err << "line " << row.line << ", column " << ColumnName(column) << ": " << cell.error << "\n";
       usable = false;
@@ -170,9 +271,9 @@ std::optional<participant::ParticipantRecord> NamedParticipant(const CsvRecord& 
 int ImportCommand(const ToolArguments& args, Streams io) {
   std::vector<std::string> errors;
   participant::ParticipantRecord record;
-  const auto add = [&](const CsvRecord& row, const ColumnMap& columns, Fileblock* fileblock) {
+  const auto add = [&](const CsvRecord& row, const ColumnMap& columns, Fileblock* fileblock, std::ostream& err) {
     if (!RowToParticipant(columns, row.fields, record, errors)) {
-      for (const auto& e : errors) io.err << "line " << row.line << ", " << e << "\n";
+      for (const auto& e : errors) err << "line " << row.line << ", " << e << "\n";
       return RowOutcome::kRefused;
     }
     const ChangeResult r = AddParticipant(fileblock, record);
@@ -180,11 +281,12 @@ int ImportCommand(const ToolArguments& args, Streams io) {
       case ChangeOutcome::kDone:
         return RowOutcome::kDone;
       case ChangeOutcome::kNameExists:
-        io.err << "line " << row.line << ", columns last_name and first_name: " << NameOf(record)
-               << " is in the fileblock already. The name already exists.\n";
+        if (args.skip_existing) return RowOutcome::kSkipped;
+        err << "line " << row.line << ", columns last_name and first_name: " << NameOf(record)
+            << " is in the fileblock already. The name already exists.\n";
         return RowOutcome::kRefused;
       default:
-        ReportFailure(r, row.line, io.err);
+        ReportFailure(r, row.line, err);
         return RowOutcome::kStopped;
     }
   };
@@ -192,42 +294,42 @@ int ImportCommand(const ToolArguments& args, Streams io) {
 }
 
 int RemoveCommand(const ToolArguments& args, Streams io) {
-  const auto remove = [&](const CsvRecord& row, const ColumnMap& columns, Fileblock* fileblock) {
+  const auto remove = [&](const CsvRecord& row, const ColumnMap& columns, Fileblock* fileblock, std::ostream& err) {
     if (row.fields.size() != columns.width()) {
-      io.err << "line " << row.line << ": the row has " << row.fields.size()
-             << " fields where the header names " << columns.width() << " columns\n";
+      err << "line " << row.line << ": the row has " << row.fields.size() << " fields where the header names "
+          << columns.width() << " columns\n";
       return RowOutcome::kRefused;
     }
-    const std::optional<participant::ParticipantRecord> wanted = NamedParticipant(row, columns, io.err);
+    const std::optional<participant::ParticipantRecord> wanted = NamedParticipant(row, columns, err);
     if (!wanted) return RowOutcome::kRefused;
     const std::string name_key = participant::ParticipantKey(*wanted, participant::kKeyLastName);
     RecordRef ref = 0;
     IndexFind(fileblock, participant::kKeyLastName, ref, name_key);
     if (!IsamSuccess) {
       if (IsamError == store::kErrNoSuchKey) {
-        io.err << "line " << row.line << ": no participant " << NameOf(*wanted) << " in the fileblock\n";
+        err << "line " << row.line << ": no participant " << NameOf(*wanted) << " in the fileblock\n";
         return RowOutcome::kRefused;
       }
       ChangeResult r;
       r.error = IsamError;
       r.step = "IndexFind on index 1";
-      ReportFailure(r, row.line, io.err);
+      ReportFailure(r, row.line, err);
       return RowOutcome::kStopped;
     }
     participant::ParticipantRecord stored;
     RecordRead(fileblock, ref, stored.Bytes());
     if (!IsamSuccess || stored.Status() != 0 ||
         participant::ParticipantKey(stored, participant::kKeyLastName) != name_key) {
-      io.err << "line " << row.line << ": index 1 names record " << ref << " for " << NameOf(*wanted)
-             << ", but that record is "
-             << (!IsamSuccess ? "unreadable (" + IsamErrorText(IsamError) + ")"
-                              : stored.Status() != 0 ? std::string("deleted") : "another participant")
-             << "; nothing removed ('archery-tool check' tells more)\n";
+      err << "line " << row.line << ": index 1 names record " << ref << " for " << NameOf(*wanted)
+          << ", but that record is "
+          << (!IsamSuccess ? "unreadable (" + IsamErrorText(IsamError) + ")"
+                           : stored.Status() != 0 ? std::string("deleted") : "another participant")
+          << "; nothing removed ('archery-tool check' tells more)\n";
       return RowOutcome::kRefused;
     }
     const ChangeResult r = DeleteParticipant(fileblock, ref, stored);
     if (r.outcome == ChangeOutcome::kDone) return RowOutcome::kDone;
-    ReportFailure(r, row.line, io.err);
+    ReportFailure(r, row.line, err);
     return RowOutcome::kStopped;
   };
   return RunCsvCommand(args, io, {"remove", "removed", "nothing removed for it"}, remove);

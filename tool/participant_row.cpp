@@ -3,25 +3,52 @@
 #include <cctype>
 #include <functional>
 
+#include "participant/export_row.h"
 #include "participant/participant_fields.h"
 #include "text/cp437.h"
 #include "text/entry_errors.h"
+#include "text/message_text.h"
 
 namespace tool {
 namespace {
 
-constexpr std::array<std::string_view, kColumnCount> kNames = {
-    "last_name", "first_name", "address", "city", "province", "postal_code",
-    "telephone", "home_club", "category", "class", "sponsored", "company",
-    "score1", "score2", "score3", "score4", "total",
-};
+// The same columns as export writes, in its order: a file exported is read back.
+constexpr const auto& kNames = participant::kExportColumns;
+static_assert(kNames.size() == kColumnCount);
 
+// A header name as it is compared: lower case, without blanks, "_" and "-", so that
+// "Last Name", "last_name" and "LAST-NAME" are one name.
 std::string Normalised(std::string_view name) {
   std::string out;
-  for (const char c : name) out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  const auto first = out.find_first_not_of(' ');
-  if (first == std::string::npos) return "";
-  return out.substr(first, out.find_last_not_of(' ') - first + 1);
+  for (const char c : name) {
+    if (c == ' ' || c == '_' || c == '-' || c == '\t') continue;
+    out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return out;
+}
+
+// The names a header may give each column (normalised): ours, and the form's prompts
+// where they differ from ours.
+struct Alias {
+  std::string_view name;
+  Column column;
+};
+constexpr Alias kAliases[] = {
+    {"lastname", Column::kLastName},     {"firstname", Column::kFirstName}, {"address", Column::kAddress},
+    {"city", Column::kCity},             {"province", Column::kProvince},   {"prov.", Column::kProvince},
+    {"postalcode", Column::kPostalCode}, {"telephone", Column::kTelephone}, {"homeclub", Column::kHomeClub},
+    {"category", Column::kCategory},     {"gender", Column::kCategory},     {"class", Column::kClass},
+    {"sponsored", Column::kSponsored},   {"company", Column::kCompany},     {"score1", Column::kScore1},
+    {"score2", Column::kScore2},         {"score3", Column::kScore3},       {"score4", Column::kScore4},
+    {"total", Column::kTotal},           {"totalscore", Column::kTotal},
+};
+
+std::optional<Column> ColumnNamed(std::string_view header_name) {
+  const std::string name = Normalised(header_name);
+  for (const auto& alias : kAliases) {
+    if (alias.name == name) return alias.column;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -36,18 +63,19 @@ std::optional<ColumnMap> ColumnMap::FromHeader(const std::vector<std::string>& h
   map.position_.fill(-1);
   map.width_ = header.size();
   for (std::size_t i = 0; i < header.size(); ++i) {
-    const std::string name = Normalised(header[i]);
-    std::size_t column = 0;
-    while (column < kColumnCount && kNames[column] != name) ++column;
-    if (column == kColumnCount) {
+    const std::optional<Column> named = ColumnNamed(header[i]);
+    if (!named) {
       std::string known;
       for (const auto& n : kNames) known += (known.empty() ? "" : ", ") + std::string(n);
-      error = "the header names an unknown column \"" + header[i] + "\" (field " +
-              std::to_string(i + 1) + "); the columns are " + known;
+      error = "the header names an unknown column \"" + text::ShownInMessage(header[i]) + "\" (field " +
+              std::to_string(i + 1) + "); the columns are " + known +
+              " (in any case, with blanks, \"_\" or \"-\" or none, or as the form's prompts)";
       return std::nullopt;
     }
+    const auto column = static_cast<std::size_t>(*named);
     if (map.position_[column] >= 0) {
-      error = "the header names the column " + std::string(kNames[column]) + " twice";
+      error = "the header names the column " + std::string(kNames[column]) + " twice (fields " +
+              std::to_string(map.position_[column] + 1) + " and " + std::to_string(i + 1) + ")";
       return std::nullopt;
     }
     map.position_[column] = static_cast<int>(i);
@@ -62,6 +90,13 @@ std::optional<ColumnMap> ColumnMap::FromHeader(const std::vector<std::string>& h
   return map;
 }
 
+std::optional<Column> ColumnMap::ColumnAt(std::size_t field) const {
+  for (std::size_t c = 0; c < kColumnCount; ++c) {
+    if (position_[c] == static_cast<int>(field)) return static_cast<Column>(c);
+  }
+  return std::nullopt;
+}
+
 std::string_view ColumnMap::Cell(const std::vector<std::string>& row, Column column) const {
   const int at = position_[static_cast<std::size_t>(column)];
   if (at < 0 || static_cast<std::size_t>(at) >= row.size()) return {};
@@ -69,11 +104,6 @@ std::string_view ColumnMap::Cell(const std::vector<std::string>& row, Column col
 }
 
 namespace {
-
-std::string Trimmed(std::string_view name) {
-  const auto last = name.find_last_not_of(' ');
-  return std::string(name.substr(0, last == std::string_view::npos ? 0 : last + 1));
-}
 
 std::vector<std::string_view> Names(std::string_view (*name_of)(int), int count) {
   std::vector<std::string_view> names;
@@ -162,25 +192,7 @@ bool RowToParticipant(const ColumnMap& columns, const std::vector<std::string>& 
 }
 
 std::vector<std::string> ParticipantToRow(const participant::ParticipantRecord& record) {
-  return {
-      text::InterchangeToUtf8(record.LastName()),
-      text::InterchangeToUtf8(record.FirstName()),
-      text::InterchangeToUtf8(record.Address()),
-      text::InterchangeToUtf8(record.City()),
-      text::InterchangeToUtf8(record.Province()),
-      text::InterchangeToUtf8(record.PostalCode()),
-      text::InterchangeToUtf8(record.Telephone()),
-      text::InterchangeToUtf8(record.HomeClub()),
-      Trimmed(participant::CategoryName(record.Category())),
-      Trimmed(participant::ClassName(record.Class())),
-      record.Sponsored() ? "Y" : "N",
-      text::InterchangeToUtf8(record.Company()),
-      std::to_string(record.Score(1)),
-      std::to_string(record.Score(2)),
-      std::to_string(record.Score(3)),
-      std::to_string(record.Score(4)),
-      std::to_string(record.TotalScore()),
-  };
+  return participant::ExportRow(record);
 }
 
 }  // namespace tool

@@ -1,10 +1,11 @@
 // The columns of a participant file, the header row that names them, and the turning
 // of a row into a participant record and back.
 //
-// A header names the columns in any order and in any case, blanks around a name
-// ignored; "total" (written by export) is accepted and ignored. An unknown or repeated
-// name, or a header without last_name and first_name, is refused: nothing in the file
-// could be read safely.
+// A header names the columns in any order; case, blanks, "_" and "-" in a name do not
+// matter ("Last Name" is last_name), and the form's own prompts are names too ("Prov.",
+// "PostalCode", "Gender" for category, "Score 1", "Total Score"). "total" (written by
+// export) is accepted and ignored. An unknown or repeated name, or a header without
+// last_name and first_name, is refused: nothing in the file could be read safely.
 #pragma once
 
 #include <array>
@@ -36,6 +37,8 @@ class ColumnMap {
   // The cell of a column in a row: empty when the file has no such column or the row
   // is shorter.
   std::string_view Cell(const std::vector<std::string>& row, Column column) const;
+  // The column a field of the rows stands for; nothing for a field beyond the header.
+  std::optional<Column> ColumnAt(std::size_t field) const;
   bool Has(Column column) const { return position_[static_cast<std::size_t>(column)] >= 0; }
   std::size_t width() const { return width_; }
 

@@ -121,8 +121,22 @@ TEST(RowToParticipant, StoresWhatTheFormStoresAndRefusesWhatItRefuses) {
       {"score1", "0", Total, "900|  900"},
       {"score2", "500", Total, "1300| 1300"},
       // Texts outside code page 437, and bytes that are not UTF-8.
-      {"city", "\xC5\x81\xC3\xB3" "d\xC5\xBA", City, "column city: \"\xC5\x81\" (U+0141) has no code page 437 form", true},
-      {"address", "caf\xE9", Address, "column address: bytes that are not UTF-8 at byte 4", true},
+      {"city", "\xC5\x81\xC3\xB3" "d\xC5\xBA", City,
+       "column city: \"\xC5\x81\xC3\xB3" "d\xC5\xBA\": \"\xC5\x81\" (U+0141) has no code page 437 form", true},
+      {"address", "caf\xE9", Address, "column address: \"caf\\xE9\": bytes that are not UTF-8 at byte 4", true},
+      {"address", "\xC2\x9B" "2J", Address, "\"\\u009B2J\": \"\\u009B\" (U+009B) has no code page 437 form", true},
+      // A refused character of several bytes is named as it was typed, at its place in characters.
+      {"score1", "1\xC3\xA9", Score1, "\"1\xC3\xA9\": \"\xC3\xA9\" cannot stand at position 2", true},
+      {"sponsored", "\xC3\xA9", Sponsored, "\"\xC3\xA9\": Valid entries", true},
+      {"telephone", "12\xC3\xA9" "3", Phone, "\"\xC3\xA9\" cannot stand at position 3", true},
+      // Control characters: the form cannot type them into any field, "!" pictures included;
+      // messages show them escaped.
+      {"address", "12 Main\nSt", Address,
+       "\"12 Main\\nSt\": the control character 0x0A (line feed) at position 8 cannot be typed into the form", true},
+      {"address", "\x1B[2J", Address, "\"\\x1B[2J\": the control character 0x1B (escape) at position 1", true},
+      {"company", "A\rB", Address, "the control character 0x0D (carriage return)", true},
+      {"address", "del\x7F", Address, "the control character 0x7F at position 4", true},
+      {"category", "MEN\x07", Category, "\"MEN\\x07\": the control character 0x07", true},
       {"first_name", "  ", First, "column first_name: the first name is missing. Field is required.", true},
   };
   for (const auto& c : cases) {

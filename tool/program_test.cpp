@@ -1,8 +1,11 @@
-// The built program itself: help, exit codes, and the streams its output goes to.
+// The built program as a user runs it: help, version, "--", exit codes, and the streams
+// its output goes to.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
-#include <cstdio>
+#include <archery_version.h>
+
+#include <cstdlib>
 
 #include "tool/tool_test_support.h"
 
@@ -10,47 +13,88 @@ namespace tool {
 namespace {
 
 struct Ran {
-  int code;
-  std::string out;  // standard output, with standard error after it when asked
+  int code = -1;
+  std::string out, err;
 };
 
-Ran RunProgram(const std::string& arguments) {
-  const std::string command = testing::ToolBinary() + " " + arguments;
-  FILE* pipe = popen(command.c_str(), "r");
-  Ran ran{-1, ""};
-  if (pipe == nullptr) return ran;
-  char buffer[4096];
-  for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) ran.out.append(buffer, n);
-  const int status = pclose(pipe);
+// Runs `archery-tool ARGUMENTS` through the shell in dir, with input on the standard input.
+Ran RunProgram(const testing::ToolDirectory& dir, const std::string& arguments, const std::string& input = "") {
+  dir.Write("stdin.txt", input);
+  const std::string command = "cd '" + dir.path() + "' && " + testing::ToolBinary() + " " + arguments +
+                              " <stdin.txt >stdout.txt 2>stderr.txt";
+  const int status = std::system(command.c_str());
+  Ran ran;
   ran.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  ran.out = dir.Read("stdout.txt");
+  ran.err = dir.Read("stderr.txt");
   return ran;
 }
 
-TEST(ToolProgram, AnswersHelpAndUsageErrorsWithTheirExitCodes) {
-  const Ran help = RunProgram("--help");
-  EXPECT_EQ(help.code, 0);
-  EXPECT_TRUE(help.out.starts_with("usage: archery-tool [-C DIR] COMMAND [options]\n")) << help.out;
-  const Ran import_help = RunProgram("import --help");
-  EXPECT_EQ(import_help.code, 0);
-  EXPECT_NE(import_help.out.find("usage: archery-tool [-C DIR] import FILE.csv [--save-mode]"), std::string::npos);
-  const Ran wrong = RunProgram("frobnicate 2>&1 >/dev/null");
-  EXPECT_EQ(wrong.code, 2);
-  EXPECT_EQ(wrong.out, "archery-tool: unknown command \"frobnicate\"; see archery-tool --help\n");
+TEST(ToolProgram, AnswersHelpVersionAndUsageErrorsOnTheirStreamsWithTheirExitCodes) {
+  testing::ToolDirectory dir;
+  const std::string version = std::string("archery-tool ") + kArcheryVersion + "\n";
+  struct Case {
+    std::string arguments;
+    int code;
+    std::string out_starts, err;  // err exactly
+  };
+  const Case cases[] = {
+      {"--help", 0, "usage: archery-tool [-C DIR] [-q] COMMAND [options] [FILE]\n", ""},
+      {"-h", 0, "usage: archery-tool [-C DIR] [-q] COMMAND", ""},
+      {"import --help", 0, "usage: archery-tool [-C DIR] [-q] import FILE.csv [--save-mode]", ""},
+      {"--version", 0, version, ""},
+      {"-V", 0, version, ""},
+      {"frobnicate", 2, "", "archery-tool: unknown command \"frobnicate\"; see archery-tool --help\n"},
+      {"import", 2, "",
+       "archery-tool: import needs the CSV file to read (\"-\" for the standard input); see archery-tool import "
+       "--help\n"},
+      {"check --force", 2, "", "archery-tool: unknown option --force for check; see archery-tool check --help\n"},
+  };
+  for (const auto& c : cases) {
+    const Ran ran = RunProgram(dir, c.arguments);
+    EXPECT_EQ(ran.code, c.code) << c.arguments;
+    EXPECT_TRUE(ran.out.starts_with(c.out_starts)) << c.arguments << ": " << ran.out;
+    if (c.code == 2) {
+      EXPECT_EQ(ran.out, "") << c.arguments << ": usage errors write nothing to the standard output";
+    }
+    if (!c.err.empty() || c.code == 0) {
+      EXPECT_EQ(ran.err, c.err) << c.arguments;
+    }
+  }
 }
 
-TEST(ToolProgram, ExportsToStandardOutputAndTellsTheCountOnStandardError) {
+TEST(ToolProgram, ReadsTheStandardInputWritesTheStandardOutputAndTakesFilesAfterTheDoubleDash) {
   testing::ToolDirectory dir;
-  dir.Write("in.csv", "last_name,first_name,score1\nDoe,Jane,250\n");
-  EXPECT_EQ(RunProgram("-C " + dir.path() + " create >/dev/null").code, 0);
-  EXPECT_EQ(RunProgram("-C " + dir.path() + " import in.csv >/dev/null").code, 0);
-  const Ran exported = RunProgram("-C " + dir.path() + " export 2>/dev/null");
+  ASSERT_EQ(RunProgram(dir, "create").code, 0);
+  const Ran piped = RunProgram(dir, "import -", "last_name;first_name;score1\nDoe;Jane;250\n");
+  EXPECT_EQ(piped.code, 0) << piped.err;
+  EXPECT_EQ(piped.out, "import -: 1 added, 0 refused\n");
+  EXPECT_EQ(piped.err, "");
+  dir.Write("-odd.csv", "Last Name,First Name,Score 1\nRoe,Rick,100\nRoe,Rick,100\n");
+  const Ran odd = RunProgram(dir, "import -- -odd.csv");
+  EXPECT_EQ(odd.code, 1) << "one row refused";
+  EXPECT_EQ(odd.out, "import -odd.csv: 1 added, 1 refused\n");
+  EXPECT_NE(odd.err.find("line 3, columns last_name and first_name: ROE, RICK is in the fileblock already"),
+            std::string::npos) << odd.err;
+  const std::string csv =
+      "last_name,first_name,address,city,province,postal_code,telephone,home_club,category,class,"
+      "sponsored,company,score1,score2,score3,score4,total\r\n"
+      "DOE,JANE,,,,,,,CADET,BAREBOW,N,,250,0,0,0,250\r\n"
+      "ROE,RICK,,,,,,,CADET,BAREBOW,N,,100,0,0,0,100\r\n";
+  const Ran exported = RunProgram(dir, "export");
   EXPECT_EQ(exported.code, 0);
-  EXPECT_EQ(exported.out,
-            "last_name,first_name,address,city,province,postal_code,telephone,home_club,category,class,"
-            "sponsored,company,score1,score2,score3,score4,total\r\n"
-            "DOE,JANE,,,,,,,CADET,BAREBOW,N,,250,0,0,0,250\r\n");
-  const Ran told = RunProgram("-C " + dir.path() + " export 2>&1 >/dev/null");
-  EXPECT_EQ(told.out, "export: 1 participant written\n");
+  EXPECT_EQ(exported.out, csv);
+  EXPECT_EQ(exported.err, "export: 2 participants written\n");
+  const Ran dashed = RunProgram(dir, "export - -q");
+  EXPECT_EQ(dashed.out, csv);
+  EXPECT_EQ(dashed.err, "");
+  const Ran to_file = RunProgram(dir, "-q export out.csv --delimiter ';' --bom");
+  EXPECT_EQ(to_file.code, 0);
+  EXPECT_EQ(to_file.out + to_file.err, "");
+  EXPECT_TRUE(dir.Read("out.csv").starts_with("\xEF\xBB\xBFlast_name;first_name;"));
+  const Ran bad = RunProgram(dir, "import folder-that-is-not-there.csv");
+  EXPECT_EQ(bad.code, 2);
+  EXPECT_EQ(bad.err, "archery-tool: cannot read folder-that-is-not-there.csv: No such file or directory\n");
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 #include "tool/commands.h"
-#include "tool/tool_session.h"
+#include "tool/stop_signals.h"
 
 namespace tool {
 
@@ -14,19 +14,15 @@ int RunTool(std::span<const std::string> args, Streams io) {
     io.out << HelpText(parsed->command);
     return kExitOk;
   }
-  switch (parsed->command) {
-    case Command::kCreate: return CreateCommand(*parsed, io);
-    case Command::kImport: return ImportCommand(*parsed, io);
-    case Command::kRemove: return RemoveCommand(*parsed, io);
-    case Command::kExport: return ExportCommand(*parsed, io);
-    case Command::kCheck: return CheckCommand(*parsed, io);
-    case Command::kDump: return DumpCommand(*parsed, io);
-    case Command::kStats: return StatsCommand(*parsed, io);
-    case Command::kRebuild: return RebuildCommand(*parsed, io);
-    case Command::kNone: break;
+  if (parsed->version) {
+    io.out << VersionText() << "\n";
+    return kExitOk;
   }
-  io.out << HelpText(Command::kNone);
-  return kExitFailed;
+  const int code = parsed->command->run(*parsed, io);
+  // A command that had nothing to stop at (check, stats) still ends as stopped: it has
+  // closed everything by now.
+  if (StopSignal() != 0 && code < 128) return ExitForSignal(StopSignal());
+  return code;
 }
 
 }  // namespace tool

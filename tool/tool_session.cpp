@@ -8,11 +8,17 @@
 
 #include "participant/participant.h"
 #include "store/errors.h"
+#include "text/message_text.h"
 
 namespace tool {
 
 std::string IsamErrorText(int error) {
   return "IsamError " + std::to_string(error) + " (" + store::ErrorText(error) + ")";
+}
+
+std::string DisplayPath(const std::string& directory, const std::string& name) {
+  if (directory.empty() || name.starts_with('/')) return name;
+  return directory.ends_with('/') ? directory + name : directory + "/" + name;
 }
 
 ToolSession::ToolSession(std::ostream& err) : err_(err) {}
@@ -35,12 +41,17 @@ bool ToolSession::EnterDirectory(const std::string& dir) {
     return false;
   }
   if (chdir(dir.c_str()) != 0) {
-    err_ << "archery-tool: cannot work in " << dir << ": " << std::strerror(errno) << "\n";
+    err_ << "archery-tool: cannot work in " << text::ShownInMessage(dir) << ": " << std::strerror(errno) << "\n";
     close(here);
     return false;
   }
   previous_directory_ = here;
+  directory_ = dir;
   return true;
+}
+
+std::string ToolSession::where() const {
+  return directory_.empty() ? std::string() : " in " + text::ShownInMessage(directory_);
 }
 
 bool ToolSession::StartStore() {
@@ -68,7 +79,7 @@ bool ToolSession::Open(bool save_mode) {
   if (IsamSuccess) return true;
   const int error = IsamError;
   fileblock_ = nullptr;
-  err_ << "archery-tool: cannot open the fileblock " << participant::kParticipantFileblock << ": "
+  err_ << "archery-tool: cannot open the fileblock " << participant::kParticipantFileblock << where() << ": "
        << IsamErrorText(error) << "\n";
   if (error == store::kErrFileNotFound) {
     err_ << "  (no Arch.DAT here: 'archery-tool create' makes an empty one";
@@ -89,7 +100,7 @@ bool ToolSession::Close() {
   if (fileblock_ == nullptr) return true;
   FileblockClose(fileblock_);
   if (IsamSuccess) return true;
-  err_ << "archery-tool: closing the fileblock failed: " << IsamErrorText(IsamError) << "\n";
+  err_ << "archery-tool: closing the fileblock" << where() << " failed: " << IsamErrorText(IsamError) << "\n";
   fileblock_ = nullptr;  // the store closes what is left when it stops
   return false;
 }

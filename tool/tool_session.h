@@ -19,6 +19,10 @@ namespace tool {
 // "IsamError 9903 (file not found)".
 std::string IsamErrorText(int error);
 
+// A file name as the user's shell would name it: with -C's directory before a relative
+// name ("club/in.csv"), else as given.
+std::string DisplayPath(const std::string& directory, const std::string& name);
+
 class ToolSession {
  public:
   explicit ToolSession(std::ostream& err);
@@ -38,11 +42,15 @@ class ToolSession {
   bool Close();
 
   Fileblock* fileblock() const { return fileblock_; }
+  // " in DIR" when the session works in -C's DIR, else "": for the messages that name
+  // the fileblock's files.
+  std::string where() const;
   participant::ClubLock& lock() { return lock_; }
   std::ostream& err() { return err_; }
 
  private:
   std::ostream& err_;
+  std::string directory_;  // -C's directory, for messages
   int previous_directory_ = -1;
   bool store_started_ = false;
   participant::ClubLock lock_;

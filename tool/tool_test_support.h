@@ -31,11 +31,16 @@ class ToolDirectory {
   std::string File(const std::string& name) const { return dir_.File(name); }
 
   ToolRun Run(std::vector<std::string> args, const std::string& input = "", bool terminal = false) const {
+    return Run(std::move(args), nullptr, input, terminal);
+  }
+  // With the standard input read from stdin_source (when not null) rather than input.
+  ToolRun Run(std::vector<std::string> args, ByteSource* stdin_source, const std::string& input = "",
+              bool terminal = false) const {
     args.insert(args.begin(), {"-C", path()});
     std::istringstream in(input);
     std::ostringstream out, err;
     ToolRun run;
-    run.code = RunTool(args, Streams{in, out, err, terminal});
+    run.code = RunTool(args, Streams{in, out, err, terminal, stdin_source});
     run.out = out.str();
     run.err = err.str();
     return run;
@@ -101,6 +106,13 @@ inline std::string FirstDifference(const std::vector<std::vector<std::string>>& 
     return std::to_string(got.size()) + " rows where " + std::to_string(want.size()) + " were expected";
   }
   return "";
+}
+
+// How often part stands in text.
+inline int Count(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
 }
 
 // The built program (tests get the build directory in ARCHERY_BUILD_DIR).

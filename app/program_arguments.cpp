@@ -1,0 +1,84 @@
+#include "app/program_arguments.h"
+
+#include <unistd.h>
+
+#include <archery_version.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace app {
+
+std::string ProgramUsageText() {
+  return "usage: archery [[-C] FOLDER]\n"
+         "       archery --help | --version\n\n"
+         "The archery club's scores database on an 80 x 25 terminal. It works in the\n"
+         "folder it is started in, on the club's files there: Arch.DAT (the participants),\n"
+         "Arch.IX (their five orders), Arch.DIA (the journal, in Save mode), Arch.SAV and\n"
+         "Arch.MSG (left by a rebuild) and PRN (the printed lists). In a folder without\n"
+         "them it offers to create them. To work on another club's files, start it in that\n"
+         "club's folder or name the folder: archery ~/clubs/riverside\n\n"
+         "The main screen lists the participants; the menu line shows the keys: F2 add,\n"
+         "Enter change, F3 delete, F4 find, F5 next order, F6 filter, F8 print, F9 counts,\n"
+         "F10 rebuild, Esc quit. The entry form ends with Ctrl+Enter where the terminal\n"
+         "tells it from Enter (xterm; tmux with 'set -s extended-keys on') and with Ctrl-J\n"
+         "on every terminal; Esc leaves it without storing.\n\n"
+         "At every start it asks whether to use Save mode. In Save mode every change is\n"
+         "journaled in Arch.DIA before it is made, so a crash or a power cut mid-change\n"
+         "is undone at the next start and the files stay usable; it is slower. Without it\n"
+         "a crash leaves the files marked unclean, and the program offers to rebuild them\n"
+         "from the participant records at the next start.\n\n"
+         "archery-tool (see archery-tool --help) imports, exports and checks the same\n"
+         "files from the command line.\n";
+}
+
+std::optional<int> AnswerProgramArguments(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
+  for (const std::string& arg : args) {
+    if (arg == "--help" || arg == "-h") {
+      out << ProgramUsageText();
+      return 0;
+    }
+    if (arg == "--version" || arg == "-V") {
+      out << "archery " << kArcheryVersion << "\n";
+      return 0;
+    }
+  }
+  std::string folder;
+  bool options = true;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string arg = args[i];
+    if (options && arg == "--") {
+      options = false;
+      continue;
+    }
+    if (options && arg.starts_with("-C")) {
+      if (arg.size() > 2) {
+        arg = arg.substr(2);
+      } else if (i + 1 < args.size()) {
+        arg = args[++i];
+      } else {
+        err << "archery: -C needs a folder; see archery --help\n";
+        return 2;
+      }
+    } else if (options && arg.starts_with("-") && arg != "-") {
+      err << "archery: unknown option \"" << arg << "\"; see archery --help\n";
+      return 2;
+    }
+    if (!folder.empty()) {
+      err << "archery: unexpected argument \"" << arg << "\"; it works in one folder; see archery --help\n";
+      return 2;
+    }
+    folder = arg;
+    if (folder.empty()) {
+      err << "archery: the folder name is empty; see archery --help\n";
+      return 2;
+    }
+  }
+  if (!folder.empty() && chdir(folder.c_str()) != 0) {
+    err << "archery: cannot work in the folder \"" << folder << "\": " << std::strerror(errno) << "\n";
+    return 2;
+  }
+  return std::nullopt;
+}
+
+}  // namespace app

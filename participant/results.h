@@ -1,0 +1,58 @@
+// The results of a shoot as they are published: every category and class that has a
+// participant with a total above 0, each ranked, highest total first.
+//
+// Tables come in the order of the codes: categories CADET, JUNIOR, LADIES, MEN, and
+// within each the classes as the form offers them, BAREBOW, LIMITED, BOWHUNTER,
+// UNLIMITED. Equal totals share a place and the next place skips as many (1, 2, 2, 4);
+// within a total, participants stand in name order (the Last Name index's order).
+// Participants with a total of 0 or below are left out; so are records whose category
+// or class code has no name (a damaged record), which are counted instead.
+//
+// The printed score lists (printed_lists.h) rank differently: they number entrants one
+// by one and cover ten of the sixteen tables. Nothing here touches the screen or the
+// fileblock.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "participant/participant.h"
+
+namespace participant {
+
+struct ResultEntry {
+  int place = 0;
+  ParticipantRecord record;
+};
+
+struct ResultTable {
+  std::uint8_t category = 0;   // GenderCategory
+  std::uint8_t bow_class = 0;  // BowClass
+  std::vector<ResultEntry> entries;
+};
+
+struct Results {
+  std::vector<ResultTable> tables;  // only those with an entry, in the order above
+  int unclassified = 0;             // scored records left out for a category or class without a name
+};
+
+// The order of the classes within a category.
+inline constexpr std::array<std::uint8_t, 4> kResultClassOrder = {0, 1, 2, 3};
+
+Results RankResults(std::span<const ParticipantRecord> records);
+
+// Words for readers: "Cadet", "Junior", "Ladies", "Men"; "Barebow", "Limited",
+// "Bowhunter", "Unlimited"; "Cadet Barebow" for a table. Empty for a code without a name.
+std::string CategoryTitle(int category);
+std::string ClassTitle(int bow_class);
+std::string TableTitle(const ResultTable& table);
+
+// "LAST, FIRST" in UTF-8 (either part alone when the other is empty).
+std::string ResultName(const ParticipantRecord& record);
+// The home club in UTF-8.
+std::string ResultClub(const ParticipantRecord& record);
+
+}  // namespace participant

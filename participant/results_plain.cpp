@@ -1,0 +1,181 @@
+// The results as CSV and as plain text, and the text cleaning both programs' results
+// files share.
+#include <algorithm>
+#include <ctime>
+
+#include "participant/export_row.h"
+#include "participant/results_writers.h"
+#include "text/csv_field.h"
+
+namespace participant {
+namespace {
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+
+// The length of the UTF-8 sequence that starts text[at] when it is a well-formed one
+// (no overlong form, no surrogate, nothing above U+10FFFF), else 0; its code point in cp.
+std::size_t Sequence(std::string_view text, std::size_t at, char32_t& cp) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[at + i]); };
+  const unsigned char lead = byte(0);
+  std::size_t length = 0;
+  char32_t min = 0;
+  if (lead < 0x80) {
+    cp = lead;
+    return 1;
+  } else if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2, cp = lead & 0x1F, min = 0x80;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3, cp = lead & 0x0F, min = 0x800;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4, cp = lead & 0x07, min = 0x10000;
+  } else {
+    return 0;
+  }
+  if (at + length > text.size()) return 0;
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((byte(i) & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (byte(i) & 0x3F);
+  }
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  return length;
+}
+
+// Characters as a reader sees them: a UTF-8 sequence counts as one (every character
+// a record can hold is one column wide).
+std::size_t Width(std::string_view utf8) {
+  return static_cast<std::size_t>(
+      std::count_if(utf8.begin(), utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+std::string Left(std::string_view text, std::size_t width) {
+  std::string out(text);
+  out.append(width > Width(text) ? width - Width(text) : 0, ' ');
+  return out;
+}
+
+std::string Right(std::string_view text, std::size_t width) {
+  return std::string(width > Width(text) ? width - Width(text) : 0, ' ') + std::string(text);
+}
+
+}  // namespace
+
+std::string CleanUtf8(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  for (std::size_t at = 0; at < utf8.size();) {
+    char32_t cp = 0;
+    const std::size_t length = Sequence(utf8, at, cp);
+    if (length == 0) {
+      out += kReplacement;
+      ++at;
+      continue;
+    }
+    const bool control = cp < 0x20 || (cp >= 0x7F && cp <= 0x9F);
+    if (control) {
+      out += kReplacement;
+    } else {
+      out.append(utf8.substr(at, length));
+    }
+    at += length;
+  }
+  return out;
+}
+
+std::string TodaysDate() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  if (localtime_r(&now, &local) == nullptr) return "";
+  char date[16];
+  return std::strftime(date, sizeof date, "%Y-%m-%d", &local) > 0 ? date : "";
+}
+
+// ---- CSV ----
+
+namespace {
+
+constexpr std::size_t kCategoryColumn = 8;  // in kExportColumns
+constexpr std::size_t kClassColumn = 9;
+static_assert(kExportColumns[kCategoryColumn] == "category" && kExportColumns[kClassColumn] == "class");
+
+}  // namespace
+
+const std::vector<std::string>& ResultsCsvColumns() {
+  static const std::vector<std::string> columns = [] {
+    std::vector<std::string> names = {"category", "class", "place"};
+    for (std::size_t i = 0; i < kExportColumns.size(); ++i) {
+      if (i != kCategoryColumn && i != kClassColumn) names.emplace_back(kExportColumns[i]);
+    }
+    return names;
+  }();
+  return columns;
+}
+
+void WriteResultsCsv(std::ostream& out, const Results& results) {
+  text::WriteCsvRecord(out, ResultsCsvColumns());
+  for (const ResultTable& table : results.tables) {
+    for (const ResultEntry& entry : table.entries) {
+      const std::vector<std::string> exported = ExportRow(entry.record);
+      std::vector<std::string> row = {exported[kCategoryColumn], exported[kClassColumn], std::to_string(entry.place)};
+      for (std::size_t i = 0; i < exported.size(); ++i) {
+        if (i != kCategoryColumn && i != kClassColumn) row.push_back(exported[i]);
+      }
+      text::WriteCsvRecord(out, row);
+    }
+  }
+}
+
+// ---- Plain text ----
+
+void WriteResultsText(std::ostream& out, const Results& results, const ResultsHeading& heading) {
+  if (!heading.club_name.empty()) out << CleanUtf8(heading.club_name) << "\n";
+  out << CleanUtf8(heading.title) << "\n";
+  if (!heading.date.empty()) out << CleanUtf8(heading.date) << "\n";
+  out << "\n";
+  if (results.tables.empty()) {
+    out << "No participant has a total above 0 yet.\n";
+    return;
+  }
+  std::string contents;
+  for (const ResultTable& table : results.tables) {
+    contents += (contents.empty() ? "" : ", ") + TableTitle(table) + " (" + std::to_string(table.entries.size()) + ")";
+  }
+  out << contents << "\n";
+
+  for (const ResultTable& table : results.tables) {
+    struct Row {
+      std::string place, name, club;
+      std::array<std::string, 4> scores;
+      std::string total;
+    };
+    std::vector<Row> rows;
+    Row head{"Place", "Name", "Club", {"R1", "R2", "R3", "R4"}, "Total"};
+    std::array<std::size_t, 8> width{};
+    const auto measure = [&width](const Row& row) {
+      width[0] = std::max(width[0], Width(row.place));
+      width[1] = std::max(width[1], Width(row.name));
+      width[2] = std::max(width[2], Width(row.club));
+      for (std::size_t i = 0; i < 4; ++i) width[3 + i] = std::max(width[3 + i], Width(row.scores[i]));
+      width[7] = std::max(width[7], Width(row.total));
+    };
+    measure(head);
+    for (const ResultEntry& entry : table.entries) {
+      const ParticipantRecord& r = entry.record;
+      Row row{std::to_string(entry.place), CleanUtf8(ResultName(r)), CleanUtf8(ResultClub(r)), {}, std::to_string(r.TotalScore())};
+      for (int round = 1; round <= 4; ++round) row.scores[static_cast<std::size_t>(round - 1)] = std::to_string(r.Score(round));
+      measure(row);
+      rows.push_back(std::move(row));
+    }
+    const auto line = [&](const Row& row) {
+      std::string text = Right(row.place, width[0]) + "  " + Left(row.name, width[1]) + "  " + Left(row.club, width[2]);
+      for (std::size_t i = 0; i < 4; ++i) text += "  " + Right(row.scores[i], width[3 + i]);
+      text += "  " + Right(row.total, width[7]);
+      while (!text.empty() && text.back() == ' ') text.pop_back();
+      return text;
+    };
+    const std::string title = TableTitle(table);
+    out << "\n" << title << "\n" << std::string(title.size(), '=') << "\n" << line(head) << "\n";
+    for (const Row& row : rows) out << line(row) << "\n";
+  }
+}
+
+}  // namespace participant

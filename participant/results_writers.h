@@ -1,0 +1,54 @@
+// The published results (results.h) written for people: a web page, a CSV file, and
+// plain text for e-mail. All three are UTF-8.
+//
+//   html  one standalone page: no script, nothing fetched, nothing beside it. The club's
+//         name, the title and the date at the top; a contents line linking every table;
+//         per table a strip of dots showing its totals (inline SVG) and the ranked table
+//         (place, name, club, the four scores, total). Narrow screens get a compact
+//         layout; printed, every table starts on a new page and long tables repeat their
+//         headings.
+//   csv   one row per ranked participant: category, class, place, then the columns of
+//         `archery-tool export` without category and class (which lead); CRLF line ends.
+//   text  the tables as aligned plain text.
+//
+// Every text that comes from a record or from the caller is escaped for the page; bytes
+// that are not UTF-8 and control characters become U+FFFD in the page and the text, so
+// neither can carry markup or terminal controls. The CSV keeps the fields as export
+// writes them.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "participant/results.h"
+
+namespace participant {
+
+struct ResultsHeading {
+  std::string club_name;  // empty: no club line
+  std::string title = "Results";
+  std::string date;       // empty: no date line
+};
+
+void WriteResultsHtml(std::ostream& out, const Results& results, const ResultsHeading& heading);
+void WriteResultsCsv(std::ostream& out, const Results& results);
+void WriteResultsText(std::ostream& out, const Results& results, const ResultsHeading& heading);
+
+// The header row of the CSV file.
+const std::vector<std::string>& ResultsCsvColumns();
+
+// The id of a table's section in the page, e.g. "men-limited".
+std::string TableAnchor(const ResultTable& table);
+
+// Text for the page: CleanUtf8, then & < > " ' as character references.
+std::string HtmlEscaped(std::string_view utf8);
+
+// Invalid UTF-8 and every control character replaced by U+FFFD.
+std::string CleanUtf8(std::string_view utf8);
+
+// Today's local date as YYYY-MM-DD.
+std::string TodaysDate();
+
+}  // namespace participant

@@ -1,0 +1,275 @@
+// Tests of the results files: the web page read back through an HTML parser (xmllint,
+// from libxml2), the CSV rows, the plain text, and the cleaning of texts.
+#include "participant/results_writers.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "participant/club_test_support.h"
+#include "participant/export_row.h"
+#include "testing/temp_dir.h"
+
+namespace participant {
+namespace {
+
+using testing::Entrant;
+using testing::MakeRecord;
+using enum testing::Category;
+using enum testing::Bow;
+
+struct Ran {
+  int code = -1;
+  std::string out;
+};
+
+Ran Shell(const std::string& command) {
+  Ran ran;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return ran;
+  char buffer[4096];
+  for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) ran.out.append(buffer, n);
+  const int status = pclose(pipe);
+  ran.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return ran;
+}
+
+// A name with every character that means something in HTML, in a record as the store
+// holds it (code page 437).
+constexpr const char* kHostileLast = "<B>&\"Q\"";
+constexpr const char* kHostileFirst = "X'Y";
+constexpr const char* kHostileClub = "A&B <C>";
+
+std::vector<ParticipantRecord> Shoot() {
+  const std::vector<Entrant> entrants = {
+      {"SMITH", "JOHN", kMen, kLimited, {80, 70, 80, 70}, "BRAMBLEWOOD FLETCHERS"},
+      {kHostileLast, kHostileFirst, kMen, kLimited, {75, 75, 75, 75}, kHostileClub},
+      {"CLARK", "CAL", kMen, kLimited, {60, 60, 60, 70}, "LIMESTONE"},
+      {"BAKER", "BEN", kCadet, kBarebow, {175, 175, 175, 175}, "BRAMBLEWOOD FLETCHERS"},
+      {"GREEN", "KAREN", kLadies, kBowhunter, {300, 300, 300, 300}, "M\x9ANSTER"},  // MÜNSTER
+      {"ZERO", "ZED", kJunior, kLimited, {}, "LIMESTONE"},
+  };
+  std::vector<ParticipantRecord> records;
+  for (const Entrant& e : entrants) records.push_back(MakeRecord(e));
+  return records;
+}
+
+// The page of the shoot, as a file the parser reads.
+class ResultsPageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (Shell("command -v xmllint >/dev/null 2>&1").code != 0) {
+      FAIL() << "xmllint is missing (Debian package libxml2-utils; make deps installs it)";
+    }
+    records_ = Shoot();
+    results_ = RankResults(records_);
+    Write(results_, heading_);
+  }
+
+  void Write(const Results& results, const ResultsHeading& heading) {
+    std::ostringstream page;
+    WriteResultsHtml(page, results, heading);
+    page_ = page.str();
+    std::ofstream(file_, std::ios::binary) << page_;
+  }
+
+  // What the HTML parser finds at an XPath, serialised by it.
+  // A number or a string comes without the line end xmllint adds.
+  std::string XPath(const std::string& expression) {
+    std::string found = Shell("xmllint --html --xpath \"" + expression + "\" " + file_ + " 2>/dev/null").out;
+    if (expression.starts_with("count(") || expression.starts_with("string(")) {
+      if (found.ends_with('\n')) found.pop_back();
+    }
+    return found;
+  }
+
+  // The cells of each row the parser finds in a table body, their text unescaped.
+  std::vector<std::vector<std::string>> Rows(const std::string& anchor) {
+    const std::string rows = XPath("//section[@id='" + anchor + "']//tbody/tr");
+    std::vector<std::vector<std::string>> found;
+    const std::regex row("<tr>(.*?)</tr>");
+    const std::regex cell("<td[^>]*/>|<td[^>]*>(.*?)</td>");
+    for (auto r = std::sregex_iterator(rows.begin(), rows.end(), row); r != std::sregex_iterator(); ++r) {
+      const std::string cells = (*r)[1];
+      found.emplace_back();
+      for (auto c = std::sregex_iterator(cells.begin(), cells.end(), cell); c != std::sregex_iterator(); ++c) {
+        found.back().push_back(Unescaped((*c)[1]));
+      }
+    }
+    return found;
+  }
+
+  static std::string Unescaped(std::string text) {
+    for (const auto& [from, to] : {std::pair{"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&#39;", "'"},
+                                   {"&amp;", "&"}}) {
+      for (std::size_t at; (at = text.find(from)) != std::string::npos;) text.replace(at, std::string(from).size(), to);
+    }
+    return text;
+  }
+
+  testing_support::TempDir dir_;
+  std::string file_ = dir_.File("results.html");
+  std::vector<ParticipantRecord> records_;
+  Results results_;
+  ResultsHeading heading_{"BRAMBLEWOOD FLETCHERS", "Autumn Shoot", "2026-10-18"};
+  std::string page_;
+};
+
+// The old HTML parser of libxml2 does not know the elements HTML added later, nor SVG,
+// and says so; anything else it reports is a fault of the page.
+TEST_F(ResultsPageTest, TheParserFindsNothingWrongAndThePageIsWellFormedXml) {
+  const Ran html = Shell("xmllint --html --noout " + file_ + " 2>&1");
+  EXPECT_EQ(html.code, 0);
+  const std::regex known("Tag (header|nav|main|section|svg|circle|line|text) invalid");
+  std::istringstream messages(html.out);
+  for (std::string line; std::getline(messages, line);) {
+    if (line.find("parser error") == std::string::npos && line.find("warning") == std::string::npos) continue;
+    EXPECT_TRUE(std::regex_search(line, known)) << line;
+  }
+  const Ran xml = Shell("xmllint --noout " + file_ + " 2>&1");
+  EXPECT_EQ(xml.code, 0) << xml.out;
+  EXPECT_EQ(xml.out, "");
+}
+
+TEST_F(ResultsPageTest, EveryTableHoldsTheRankingRowByRow) {
+  ASSERT_EQ(results_.tables.size(), 3u);
+  std::string sections;
+  for (const ResultTable& table : results_.tables) {
+    sections += " id=\"" + TableAnchor(table) + "\"\n";
+    std::vector<std::vector<std::string>> expected;
+    for (const ResultEntry& e : table.entries) {
+      const ParticipantRecord& r = e.record;
+      expected.push_back({std::to_string(e.place), ResultName(r), ResultClub(r), std::to_string(r.Score(1)),
+                          std::to_string(r.Score(2)), std::to_string(r.Score(3)), std::to_string(r.Score(4)),
+                          std::to_string(r.TotalScore())});
+    }
+    EXPECT_EQ(Rows(TableAnchor(table)), expected) << TableAnchor(table);
+    EXPECT_EQ(XPath("count(//section[@id='" + TableAnchor(table) + "']//svg/circle)"),
+              std::to_string(table.entries.size()))
+        << "one dot per participant in the chart of " << TableAnchor(table);
+  }
+  EXPECT_EQ(XPath("//section/@id"), sections) << "the tables in the ranking's order";
+  EXPECT_EQ(XPath("//nav/a/@href"), " href=\"#cadet-barebow\"\n href=\"#ladies-bowhunter\"\n href=\"#men-limited\"\n")
+      << "the contents line links every table";
+  // Equal totals share the place; the hostile name is among them, whole.
+  const auto men = Rows("men-limited");
+  ASSERT_EQ(men.size(), 3u);
+  EXPECT_EQ(men[0][0] + " " + men[0][1], "1 <B>&\"Q\", X'Y");
+  EXPECT_EQ(men[1][0] + " " + men[1][1], "1 SMITH, JOHN");
+  EXPECT_EQ(men[2][0], "3");
+  EXPECT_EQ(men[0][2], kHostileClub);
+  EXPECT_EQ(Rows("ladies-bowhunter")[0][2], "M\xC3\x9CNSTER") << "code page 437 comes out as UTF-8";
+}
+
+TEST_F(ResultsPageTest, NamesAndTextsAreEscapedAndThePageStandsAlone) {
+  EXPECT_NE(page_.find("&lt;B&gt;&amp;&quot;Q&quot;, X&#39;Y"), std::string::npos);
+  EXPECT_NE(page_.find("A&amp;B &lt;C&gt;"), std::string::npos);
+  EXPECT_EQ(page_.find("<B>"), std::string::npos);
+  EXPECT_EQ(page_.find("<C>"), std::string::npos);
+
+  Write(results_, {"<i>CLUB</i>", "A & B's \"cup\" <script>alert(1)</script>", "<b>today</b>"});
+  EXPECT_EQ(page_.find("<script"), std::string::npos);
+  EXPECT_EQ(page_.find("<i>"), std::string::npos);
+  EXPECT_EQ(page_.find("<b>"), std::string::npos);
+  EXPECT_EQ(XPath("string(//h1)"), "A & B's \"cup\" <script>alert(1)</script>");
+  EXPECT_EQ(XPath("string(//p[@class='club'])"), "<i>CLUB</i>");
+  EXPECT_EQ(XPath("string(//p[@class='date'])"), "<b>today</b>");
+  // Nothing to fetch: no script, no file beside it, no address but the SVG namespace.
+  for (const char* outside : {"<script", "src=", "url(", "@import", "<link", "href=\"http"}) {
+    EXPECT_EQ(page_.find(outside), std::string::npos) << outside;
+  }
+  EXPECT_NE(page_.find("<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\" />"),
+            std::string::npos);
+  EXPECT_NE(page_.find("@media print"), std::string::npos);
+}
+
+TEST_F(ResultsPageTest, WithoutScoresThePageSaysSoAndStillParses) {
+  Write(RankResults(std::vector<ParticipantRecord>{MakeRecord({"ZERO", "ZED", kMen, kLimited, {}})}),
+        {"", "Results", ""});
+  EXPECT_EQ(Shell("xmllint --noout " + file_ + " 2>&1").out, "");
+  EXPECT_EQ(XPath("string(//main/p)"), "No participant has a total above 0 yet.");
+  EXPECT_EQ(XPath("count(//table)"), "0");
+  EXPECT_EQ(XPath("count(//p[@class='club'])"), "0") << "no club name set: no club line";
+  EXPECT_EQ(XPath("string(//title)"), "Results");
+}
+
+TEST(ResultsCsv, OneRowPerRankedParticipantWithCategoryClassPlaceAndTheExportColumns) {
+  const std::vector<ParticipantRecord> records = Shoot();
+  std::ostringstream out;
+  WriteResultsCsv(out, RankResults(records));
+  const std::string expected =
+      "category,class,place,last_name,first_name,address,city,province,postal_code,telephone,home_club,"
+      "sponsored,company,score1,score2,score3,score4,total\r\n"
+      "CADET,BAREBOW,1,BAKER,BEN,,,,,,BRAMBLEWOOD FLETCHERS,N,,175,175,175,175,700\r\n"
+      "LADIES,BOWHUNTER,1,GREEN,KAREN,,,,,,M\xC3\x9CNSTER,N,,300,300,300,300,1200\r\n"
+      "MEN,LIMITED,1,\"<B>&\"\"Q\"\"\",X'Y,,,,,,A&B <C>,N,,75,75,75,75,300\r\n"
+      "MEN,LIMITED,1,SMITH,JOHN,,,,,,BRAMBLEWOOD FLETCHERS,N,,80,70,80,70,300\r\n"
+      "MEN,LIMITED,3,CLARK,CAL,,,,,,LIMESTONE,N,,60,60,60,70,250\r\n";
+  EXPECT_EQ(out.str(), expected);
+  // The columns after place are export's, category and class moved to the front.
+  std::vector<std::string> rest(ResultsCsvColumns().begin() + 3, ResultsCsvColumns().end());
+  std::vector<std::string> exported(kExportColumns.begin(), kExportColumns.end());
+  std::erase(exported, "category");
+  std::erase(exported, "class");
+  EXPECT_EQ(rest, exported);
+}
+
+TEST(ResultsText, TheTablesAsAlignedPlainText) {
+  const std::vector<ParticipantRecord> records = Shoot();
+  std::ostringstream out;
+  WriteResultsText(out, RankResults(records), {"BRAMBLEWOOD FLETCHERS", "Autumn Shoot", "2026-10-18"});
+  const std::string expected =
+      "BRAMBLEWOOD FLETCHERS\n"
+      "Autumn Shoot\n"
+      "2026-10-18\n"
+      "\n"
+      "Cadet Barebow (1), Ladies Bowhunter (1), Men Limited (3)\n"
+      "\n"
+      "Cadet Barebow\n"
+      "=============\n"
+      "Place  Name        Club                    R1   R2   R3   R4  Total\n"
+      "    1  BAKER, BEN  BRAMBLEWOOD FLETCHERS  175  175  175  175    700\n"
+      "\n"
+      "Ladies Bowhunter\n"
+      "================\n"
+      "Place  Name          Club      R1   R2   R3   R4  Total\n"
+      "    1  GREEN, KAREN  M\xC3\x9CNSTER  300  300  300  300   1200\n"
+      "\n"
+      "Men Limited\n"
+      "===========\n"
+      "Place  Name          Club                   R1  R2  R3  R4  Total\n"
+      "    1  <B>&\"Q\", X'Y  A&B <C>                75  75  75  75    300\n"
+      "    1  SMITH, JOHN   BRAMBLEWOOD FLETCHERS  80  70  80  70    300\n"
+      "    3  CLARK, CAL    LIMESTONE              60  60  60  70    250\n";
+  EXPECT_EQ(out.str(), expected);
+}
+
+TEST(CleanUtf8, KeepsWellFormedTextAndReplacesTheRest) {
+  const std::string r = "\xEF\xBF\xBD";
+  struct Case {
+    std::string in, out;
+  } cases[] = {
+      {"plain ASCII", "plain ASCII"},
+      {"M\xC3\xBCnster \xE2\x80\x93 \xF0\x9F\x8E\xAF", "M\xC3\xBCnster \xE2\x80\x93 \xF0\x9F\x8E\xAF"},
+      {"a\x1B[31mb", "a" + r + "[31mb"},          // a terminal control
+      {"line\nbreak\ttab", "line" + r + "break" + r + "tab"},
+      {"\x7F\xC2\x85", r + r},                     // DEL and a C1 control
+      {"\xFF\xC3", r + r},                         // not UTF-8; a sequence cut short
+      {"\xC0\xAF", r + r},                         // an overlong form
+      {"\xED\xA0\x80", r + r + r},                 // a surrogate
+      {"\xF4\x90\x80\x80", r + r + r + r},         // above U+10FFFF
+  };
+  for (const Case& c : cases) EXPECT_EQ(CleanUtf8(c.in), c.out) << c.in;
+  EXPECT_EQ(HtmlEscaped("<a href=\"x\">&'"), "&lt;a href=&quot;x&quot;&gt;&amp;&#39;");
+}
+
+TEST(TodaysDate, IsAnIsoDate) { EXPECT_TRUE(std::regex_match(TodaysDate(), std::regex("\\d{4}-\\d{2}-\\d{2}"))); }
+
+}  // namespace
+}  // namespace participant

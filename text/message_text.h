@@ -1,0 +1,21 @@
+// Texts from outside (a cell of a CSV file, a file name, a stored name) as a message to
+// the terminal shows them: every byte a terminal would act on instead of showing it is
+// written as an escape, so that a cell can never clear the screen or move the cursor.
+//
+//   tab, line feed, carriage return     \t  \n  \r
+//   other C0 controls, DEL              \xHH          (ESC is \x1B)
+//   C1 controls U+0080-U+009F           \u0080 ... \u009F
+//   bytes that are not UTF-8            \xHH
+//
+// Everything else, accented letters and other printable UTF-8 included, stays as it is.
+// Contract: a pure function, no state.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace text {
+
+std::string ShownInMessage(std::string_view utf8);
+
+}  // namespace text

@@ -1,0 +1,266 @@
+// The options and commands of archery-tool: add a command or an option here (see
+// tool/command_line.h).
+#include "tool/command_table.h"
+
+#include <array>
+#include <utility>
+#include <vector>
+
+#include "tool/commands.h"
+
+namespace tool {
+namespace {
+
+bool SetDirectory(ToolArguments& a, std::string_view value, std::string& error) {
+  if (value.empty()) {
+    error = "-C needs a directory";
+    return false;
+  }
+  a.directory = value;
+  return true;
+}
+
+bool SetOrder(ToolArguments& a, std::string_view value, std::string& error) {
+  constexpr std::array<std::pair<std::string_view, int>, 5> kOrders = {
+      {{"name", 1}, {"total", 2}, {"city", 3}, {"class", 4}, {"club", 5}}};
+  for (const auto& [name, index] : kOrders) {
+    if (value == name) {
+      a.order = index;
+      return true;
+    }
+  }
+  error = "--order takes name, total, city, class or club, not \"" + std::string(value) + "\"";
+  return false;
+}
+
+bool SetIndex(ToolArguments& a, std::string_view value, std::string& error) {
+  if (value.size() != 1 || value[0] < '1' || value[0] > '5') {
+    error = "--index takes a number from 1 to 5, not \"" + std::string(value) + "\"";
+    return false;
+  }
+  a.index = value[0] - '0';
+  return true;
+}
+
+bool SetDelimiter(ToolArguments& a, std::string_view value, std::string& error) {
+  constexpr std::array<std::pair<std::string_view, char>, 7> kDelimiters = {{
+      {",", ','}, {"comma", ','}, {";", ';'}, {"semicolon", ';'}, {"tab", '\t'}, {"\\t", '\t'}, {"\t", '\t'},
+  }};
+  for (const auto& [name, delimiter] : kDelimiters) {
+    if (value == name) {
+      a.delimiter = delimiter;
+      return true;
+    }
+  }
+  error = "--delimiter takes \",\" (comma), \";\" (semicolon) or tab, not \"" + std::string(value) + "\"";
+  return false;
+}
+
+bool SetOutput(ToolArguments& a, std::string_view value, std::string& error) {
+  if (value.empty()) {
+    error = "-o needs a file name";
+    return false;
+  }
+  a.output = value;
+  return true;
+}
+
+bool SetFormat(ToolArguments& a, std::string_view value, std::string& error) {
+  if (value != "html" && value != "csv" && value != "text") {
+    error = "--format takes html, csv or text, not \"" + std::string(value) + "\"";
+    return false;
+  }
+  a.format = value;
+  return true;
+}
+
+bool SetTitle(ToolArguments& a, std::string_view value, std::string&) {
+  a.title = value;
+  return true;
+}
+
+bool SetDate(ToolArguments& a, std::string_view value, std::string&) {
+  a.date = value;
+  return true;
+}
+
+bool SetEncoding(ToolArguments& a, std::string_view value, std::string& error) {
+  if (const auto encoding = ParseTextEncoding(value)) {
+    a.encoding = *encoding;
+    return true;
+  }
+  error = "--encoding takes utf-8, cp1252, latin1 or cp437, not \"" + std::string(value) + "\"";
+  return false;
+}
+
+template <bool ToolArguments::*flag>
+bool SetFlag(ToolArguments& a, std::string_view, std::string&) {
+  a.*flag = true;
+  return true;
+}
+
+const std::vector<OptionSpec> kOptions = {
+    {"directory", 'C', "DIR", "work in DIR, as if started there (FILE names are taken from there too)", true,
+     SetDirectory},
+    {"quiet", 'q', "", "no summary line and no progress line; refusals and failures are still told", true,
+     SetFlag<&ToolArguments::quiet>},
+    {"help", 'h', "", "show this help and exit", true, SetFlag<&ToolArguments::help>},
+    {"version", 'V', "", "show the version and exit", true, SetFlag<&ToolArguments::version>},
+    {"force", 0, "", "erase an existing fileblock and start empty", false, SetFlag<&ToolArguments::force>},
+    {"save-mode", 0, "",
+     "journal every change in Arch.DIA: a crash or kill part-way leaves every store operation whole", false,
+     SetFlag<&ToolArguments::save_mode>},
+    {"skip-existing", 0, "",
+     "pass quietly over rows whose name is in the fileblock already (counted in the summary), "
+     "so an interrupted import can be run again",
+     false, SetFlag<&ToolArguments::skip_existing>},
+    {"delimiter", 0, "SEP",
+     "the field separator: \",\", \";\" or tab (import: found in the header row when not given; "
+     "export: \",\" when not given)",
+     false, SetDelimiter},
+    {"encoding", 0, "ENC", "the file's character set: utf-8 (the default), cp1252, latin1 or cp437", false,
+     SetEncoding},
+    {"bom", 0, "", "begin the file with the UTF-8 byte order mark some spreadsheets look for", false,
+     SetFlag<&ToolArguments::bom>},
+    {"order", 0, "KEY", "the order of the rows: name (the default), total, city, class or club", false, SetOrder},
+    {"index", 0, "N", "the index to list: 1 Last Name (the default), 2 Total Score, 3 City, 4 Class, 5 Home Club",
+     false, SetIndex},
+    {"output", 'o', "FILE", "write to FILE (put in place only when whole) rather than the standard output", false,
+     SetOutput},
+    {"format", 0, "FORMAT", "html (the default), csv or text", false, SetFormat},
+    {"title", 0, "TEXT", "the title of the results (default Results)", false, SetTitle},
+    {"date", 0, "DATE", "the date the results show (default today's)", false, SetDate},
+    {"utf8", 0, "", "write UTF-8 with LF line ends instead of code page 437 with CR LF", false,
+     SetFlag<&ToolArguments::utf8>},
+};
+
+constexpr std::string_view kColumns =
+    "Columns: a header row names them, in any order. Case, blanks, \"_\" and \"-\" do\n"
+    "not matter in a name, and the form's own prompts are names too:\n"
+    "  last_name (Last Name)      first_name (First Name)    address\n"
+    "  city                       province (Prov.)           postal_code (PostalCode)\n"
+    "  telephone                  home_club (Home Club)      category (Gender)\n"
+    "  class                      sponsored                  company\n"
+    "  score1 ... score4 (Score 1 ... Score 4)\n"
+    "  total (Total Score: written by export, ignored by import)\n";
+
+const std::vector<CommandSpec> kCommands = {
+    {"create", "create [--force]",
+     "Creates an empty participant fileblock Arch (Arch.DAT and Arch.IX).\n"
+     "An existing fileblock is kept unless --force is given; --force erases it.\n\n"
+     "Exit status: 0 made; 2 not made (a fileblock is there, the lock is held, a file error).\n",
+     {"force"}, FileOperand::kNone, CreateCommand},
+    {"import", "import FILE.csv [--save-mode] [--skip-existing] [--delimiter SEP] [--encoding ENC]",
+     "Adds one participant per row of FILE.csv (\"-\": the standard input), each as the\n"
+     "participant form would store the same entries: names, city, province, club and\n"
+     "company in capitals, letters only; postal code as A9A-9A9, telephone as 999-999-9999\n"
+     "(all ten digits, or the seven of the number); category CADET, JUNIOR, LADIES or MEN;\n"
+     "class BAREBOW, LIMITED, BOWHUNTER or UNLIMITED; sponsored Y or N; scores 0 to 500.\n"
+     "A missing column or an empty cell leaves the field as a new participant has it;\n"
+     "first_name is required. A row with a bad entry, with a character the form cannot\n"
+     "type (a line feed or another control character), or with a name already in the\n"
+     "fileblock, is reported with its line and column and not added; the other rows go on.\n\n"
+     "The file is read as spreadsheets save it: fields separated by commas, semicolons or\n"
+     "tabs (the header row tells which), CRLF or LF line ends, quoted fields, UTF-8 with or\n"
+     "without a byte order mark, or Windows-1252, Latin-1 or code page 437 with --encoding.\n"
+     "A row longer than 64 KiB is refused and the import goes on at the next line end.\n\n"
+     "Ctrl-C, SIGTERM or SIGHUP stop the import after the row in hand: the rows before it\n"
+     "are in, the fileblock is closed as after any row, and the summary is shown. Running\n"
+     "the import again with --skip-existing goes on where it stopped.\n\n"
+     "Exit status: 0 every row added (or passed over by --skip-existing); 1 some rows\n"
+     "refused; 2 the import could not run or stopped part-way (no usable header row, a\n"
+     "read error, a store failure); 128 + N stopped by signal N (130 Ctrl-C, 143 SIGTERM).\n",
+     {"save-mode", "skip-existing", "delimiter", "encoding"}, FileOperand::kRequired, ImportCommand, true},
+    {"remove", "remove FILE.csv [--save-mode] [--delimiter SEP] [--encoding ENC]",
+     "Deletes the participants whose last_name and first_name match a row of FILE.csv\n"
+     "(\"-\": the standard input; the other columns are not looked at). A row naming nobody\n"
+     "is reported. Read as import reads; stopped by a signal as import is.\n\n"
+     "Exit status: 0 every row matched; 1 some did not; 2 the removal could not run or\n"
+     "stopped part-way; 128 + N stopped by signal N.\n",
+     {"save-mode", "delimiter", "encoding"}, FileOperand::kRequired, RemoveCommand, true},
+    {"export", "export [FILE.csv] [--order KEY] [--bom] [--delimiter SEP] [--encoding ENC]",
+     "Writes every participant as CSV (RFC 4180, CRLF line ends; UTF-8 unless --encoding\n"
+     "says otherwise) to FILE.csv, or to the standard output when FILE is \"-\" or not given,\n"
+     "in the order of the chosen index. The file holds every column above and total;\n"
+     "importing it again gives the same records. A file is written under FILE.csv.partial\n"
+     "and renamed when complete, so a failed export leaves FILE.csv as it was.\n\n"
+     "Exit status: 0 written; 1 written, but an index named records that are not\n"
+     "participants (left out and listed; see check); 2 not written; 128 + N stopped by\n"
+     "signal N (nothing written to FILE.csv).\n",
+     {"order", "bom", "delimiter", "encoding"}, FileOperand::kOptional, ExportCommand, true},
+    {"check", "check",
+     "Verifies the fileblock: the store's own checks of its files and B-trees, and that\n"
+     "every participant has exactly its five index entries and every entry points at a\n"
+     "live participant.\n\n"
+     "Exit status: 0 clean; 1 findings (listed); 2 cannot be opened.\n",
+     {}, FileOperand::kNone, CheckCommand},
+    {"dump", "dump [--index N]",
+     "Lists the entries of index N (1 Last Name, 2 Total Score, 3 City, 4 Class,\n"
+     "5 Home Club; default 1) in their order, with the record each points at.\n\n"
+     "Exit status: 0 listed; 2 the fileblock cannot be opened or read.\n",
+     {"index"}, FileOperand::kNone, DumpCommand},
+    {"stats", "stats",
+     "Shows the number of participants and deleted slots, for each index its entries,\n"
+     "depth and pages in use and free, and the sizes of the files.\n\n"
+     "Exit status: 0 shown; 2 the fileblock cannot be opened.\n",
+     {}, FileOperand::kNone, StatsCommand},
+    {"rebuild", "rebuild",
+     "Rebuilds the fileblock from its data records, as the club program's F10 does: a\n"
+     "fresh data file without deleted slots and all five indexes built anew. A record\n"
+     "whose name repeats another's is dropped and written to Arch.MSG. Works also when\n"
+     "the fileblock cannot be opened, and from Arch.SAV after an interrupted rebuild.\n"
+     "A signal stops it at the next record; Arch.SAV keeps every record and the next\n"
+     "rebuild starts again from it.\n\n"
+     "Exit status: 0 rebuilt; 2 failed or stopped (Arch.SAV keeps the records).\n",
+     {}, FileOperand::kNone, RebuildCommand},
+    {"results", "results [-o FILE] [--format html|csv|text] [--title TEXT] [--date DATE]",
+     "Writes the results for publication to FILE or to the standard output: every\n"
+     "category and class with a participant whose total is above 0, in the order Cadet,\n"
+     "Junior, Ladies, Men and within each Barebow, Limited, Bowhunter, Unlimited, one\n"
+     "ranked table each (place, name, club, the four scores, total; highest total\n"
+     "first, equal totals share a place and stand in name order).\n"
+     "  html  one standalone web page (default): the club's name (from club.conf\n"
+     "        beside the club's files, where it is set), title and date at the top,\n"
+     "        links to every table, a chart of each table's totals; fit for phones\n"
+     "        and for printing, every table on a page of its own\n"
+     "  csv   one row per participant: category, class, place and the columns of export\n"
+     "  text  the tables as plain text, for e-mail\n"
+     "--title sets the title (default Results), --date the date shown (default today).\n\n"
+     "Exit status: 0 written, 1 written but some participants left out (each named on\n"
+     "the error output), 2 could not run (nothing written).\n",
+     {"output", "format", "title", "date"}, FileOperand::kNone, ResultsCommand},
+    {"print", "print LETTERS... [-o FILE] [--utf8]",
+     "Prints the club program's F8 lists, byte for byte as the program prints them to\n"
+     "PRN (code page 437, CR LF line ends), to FILE or to the standard output, e.g.\n"
+     "'archery-tool print ML | lp'. LETTERS are the keys of the print menu:\n"
+     "  C cadets; LL LU ladies limited, unlimited; JL JU JB juniors limited,\n"
+     "  unlimited, barebow; ML MU MB MH men limited, unlimited, barebow, bowhunter;\n"
+     "  AA labels of non-members; AC labels of members; AS score sheet.\n"
+     "Several lists follow one another, as successive prints do in PRN.\n"
+     "--utf8 writes UTF-8 with LF line ends instead.\n\n"
+     "Exit status: 0 printed, 1 no participants (nothing printed) or entries left out,\n"
+     "2 could not run.\n",
+     {"output", "utf8"}, FileOperand::kListLetters, PrintCommand},
+};
+
+}  // namespace
+
+const std::string_view kCommonExitStatus =
+    "A usage error exits with 2. Errors and refusals go to the standard error, the summary\n"
+    "line to the standard output (to the standard error when the standard output carries\n"
+    "the CSV of export).\n";
+
+std::span<const OptionSpec> Options() { return kOptions; }
+
+const OptionSpec* FindOption(std::string_view long_name) {
+  for (const auto& option : kOptions) {
+    if (option.name == long_name) return &option;
+  }
+  return nullptr;
+}
+
+std::span<const CommandSpec> Commands() { return kCommands; }
+
+std::string_view ColumnsHelp() { return kColumns; }
+
+}  // namespace tool

@@ -1,0 +1,61 @@
+// results: every category and class ranked, as a web page, CSV or plain text.
+#include <vector>
+
+#include "participant/club_name.h"
+#include "participant/results.h"
+#include "participant/results_writers.h"
+#include "tool/commands.h"
+#include "tool/output_target.h"
+#include "tool/participant_walk.h"
+#include "tool/tool_session.h"
+
+namespace tool {
+
+int ResultsCommand(const ToolArguments& args, Streams io) {
+  ToolSession session(io.err);
+  if (!session.Begin(args.directory) || !session.Open(false)) return kExitFailed;
+
+  std::vector<participant::ParticipantRecord> records;
+  int skipped = 0;
+  if (!WalkParticipants(session.fileblock(), participant::kKeyLastName, io.err, skipped,
+                        [&](const participant::ParticipantRecord& r) { records.push_back(r); })) {
+    return kExitFailed;
+  }
+  if (!session.Close()) return kExitFailed;
+
+  const participant::Results results = participant::RankResults(records);
+  participant::ResultsHeading heading;
+  heading.club_name = participant::ReadClubName().value_or("");  // in the club's folder (-C)
+  heading.title = args.title;
+  heading.date = args.date.empty() ? participant::TodaysDate() : args.date;
+
+  OutputTarget output(args.output, io.out, io.err);
+  if (!output.Open()) return kExitFailed;
+  if (args.format == "csv") {
+    participant::WriteResultsCsv(output.stream(), results);
+  } else if (args.format == "text") {
+    participant::WriteResultsText(output.stream(), results, heading);
+  } else {
+    participant::WriteResultsHtml(output.stream(), results, heading);
+  }
+  if (!output.Commit()) return kExitFailed;
+
+  std::size_t ranked = 0;
+  for (const auto& table : results.tables) ranked += table.entries.size();
+  if (results.unclassified > 0) {
+    io.err << "archery-tool: " << results.unclassified
+           << (results.unclassified == 1 ? " participant has" : " participants have")
+           << " a category or class without a name and " << (results.unclassified == 1 ? "is" : "are")
+           << " left out ('archery-tool check' tells more)\n";
+  }
+  if (!args.quiet) {
+    (output.to_file() ? io.out : io.err) << "results: " << ranked << (ranked == 1 ? " participant" : " participants")
+                                       << " ranked in " << results.tables.size()
+                                       << (results.tables.size() == 1 ? " table" : " tables")
+                                         << (output.to_file() ? " written to " + output.file() : std::string())
+                                         << "\n";
+  }
+  return skipped > 0 || results.unclassified > 0 ? kExitFindings : kExitOk;
+}
+
+}  // namespace tool
