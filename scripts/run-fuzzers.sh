@@ -11,7 +11,9 @@
 set -uo pipefail
 build=$1 seconds=$2 parallel=${3:-2}
 root="$(cd "$(dirname "$0")/.." && pwd)"
-out="$build/fuzz"
+# Absolute: a harness may change its working directory (the program's prints its lists
+# into a folder of its own).
+out="$(cd "$build" && pwd)/fuzz"
 mkdir -p "$out/findings" "$out/logs"
 
 run_one() {
