@@ -28,6 +28,7 @@
 #include "participant/participant_fields.h"
 #include "participant/participant_store.h"
 #include "store/fault_files.h"
+#include "store/internal/page_pool.h"
 #include "store/isam.h"
 #include "store/verifier.h"
 #include "tool/participant_check.h"
@@ -73,16 +74,17 @@ void MakeClub() {
 // Keys that end the program from any screen. Esc and Y quit from the list, and leave a
 // form (Y ignoring its changes); E leaves the print menu and A its sub-menus (which have
 // no way out but a list); Esc, N and Y go from "There are no records. Add one?" to the
-// quit question. Each key comes longer after the last than any timed message lasts, as
-// questions throw away the keys typed ahead. A program still running after all of them
-// makes the scripted console stop the run: it did not end.
+// quit question. Each key comes a moment after the last, as questions throw away the
+// keys typed ahead (a timed message may swallow a few rounds: there are many). A program
+// still running after all of them makes the scripted console stop the run: it did not
+// end.
 void AddQuitRounds(console::ScriptedConsole& script) {
   const console::KeyWord esc = console::kKeyEsc;
   const auto key = [](char c) { return static_cast<console::KeyWord>(c); };
-  for (int round = 0; round < 40; ++round) {
+  for (int round = 0; round < 150; ++round) {
     for (const console::KeyWord k : {esc, key('y'), esc, key('y'), key('e'), key('a'), esc, key('y'), esc,
                                      key('n'), key('y')}) {
-      script.Wait(2100);
+      script.Wait(30);
       script.Key(k);
     }
   }
@@ -98,6 +100,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }();
   if (!in_folder) fuzz::Finding("no working folder");
   unlink("PRN");
+  // A pool of 64 buffers, as on a small machine: pages are written back often, and each
+  // run does not build (and the sanitizer poison) one of the full size.
+  store::SetFreeMemoryForTesting(app::kHeapToLeave + 64 * static_cast<int64_t>(store::kBufferBytes));
 
   fuzz::FuzzInput in(data, size);
   store::ScopedFaultFiles files;
