@@ -233,5 +233,20 @@ TEST(UnstorableValues, CheckNamesValuesTheFormCouldNeverStore) {
   EXPECT_NE(checked.out.find("check: 2 findings"), std::string::npos) << checked.out;
 }
 
+// A damaged name with an escape sequence in it: check names the record with the
+// control character escaped, never sending it to the terminal.
+TEST(UnstorableValues, CheckShowsControlCharactersOfADamagedRecordEscaped) {
+  ToolDirectory dir;
+  Imported(dir, 0, 3);
+  std::string data = dir.Read("Arch.DAT");
+  data[participant::kParticipantSize + 5] = '\x1B';  // the first letter of record 1's last name
+  dir.Write("Arch.DAT", data);
+  const auto checked = dir.Run({"check"});
+  EXPECT_EQ(checked.code, kExitFindings);
+  EXPECT_EQ(checked.out.find('\x1B'), std::string::npos) << checked.out;
+  EXPECT_NE(checked.out.find("last name \"\\x1B"), std::string::npos) << checked.out;
+  EXPECT_NE(checked.out.find("record 1 (\\x1B"), std::string::npos) << checked.out;
+}
+
 }  // namespace
 }  // namespace tool

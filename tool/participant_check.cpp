@@ -6,6 +6,7 @@
 #include "participant/participant_values.h"
 #include "store/errors.h"
 #include "text/cp437.h"
+#include "text/message_text.h"
 #include "tool/key_text.h"
 #include "tool/participant_changes.h"
 #include "tool/tool_session.h"
@@ -15,9 +16,12 @@ namespace {
 
 std::string IndexLabel(int n) { return "index " + std::to_string(n) + " (" + std::string(IndexName(n)) + ")"; }
 
+// The name as a message shows it: a damaged record's control characters escaped.
 std::string Participant(RecordRef ref, const participant::ParticipantRecord& record) {
-  return "record " + std::to_string(ref) + " (" + text::InterchangeToUtf8(record.LastName()) + ", " +
-         text::InterchangeToUtf8(record.FirstName()) + ")";
+  return "record " + std::to_string(ref) + " (" +
+         text::ShownInMessage(text::InterchangeToUtf8(record.LastName()) + ", " +
+                              text::InterchangeToUtf8(record.FirstName())) +
+         ")";
 }
 
 }  // namespace
