@@ -4,8 +4,9 @@
 //
 // A row's text is 104 characters (name, class, the four scores, the total, the home
 // club); the painter shows 78 of them from the horizontal offset, which it limits to
-// 20, at column 2 of the row's screen row. Row 1 also paints the column heading on
-// screen row 3. The cache holds, per window row, the RecordRef, offset and highlight
+// 26 so that the far right shows the whole home club, at column 2 of the row's screen
+// row. Row 1 also paints the column heading on screen row 3; "Home Club" stands over
+// the first character of the club. The cache holds, per window row, the RecordRef, offset and highlight
 // painted last; the command loop resets it before every Browse so that each page is
 // painted whole at least once.
 //
@@ -19,6 +20,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/dialogue.h"
 #include "browser/browser_settings.h"
 #include "participant/participant.h"
 #include "store/isam.h"
@@ -26,9 +28,11 @@
 namespace app {
 
 inline constexpr std::string_view kBrowserHeading =
-    "Name                Class      Score 1  Score 2  Score 3  Score 4  Total         Home Club        ";
+    "Name                Class      Score 1  Score 2  Score 3  Score 4  Total      Home Club           ";
 inline constexpr std::size_t kRowTextLength = 104;
-inline constexpr std::uint16_t kMaxRowOffset = 20;
+inline constexpr std::size_t kHomeClubColumn = 78;  // where the club starts in a row's text
+// Far right shows the row's last character in the list's last column.
+inline constexpr std::uint16_t kMaxRowOffset = kRowTextLength - kListWidth;
 inline constexpr std::string_view kLockedRowPattern = "**   ";
 
 struct RowCacheEntry {
@@ -53,7 +57,7 @@ void BuildBrowserRow(browser::BrowserRow& row, int key_number, std::span<std::ui
                      std::uint16_t record_length);
 
 // Paints the row (and for row 1 the heading) unless the cache shows it is already
-// on screen as it should be; limits the offset to 20.
+// on screen as it should be; limits the offset to kMaxRowOffset.
 void PaintBrowserRow(browser::BrowserRow& row, int key_number, int row_number, int first_row,
                      bool highlighted, std::uint16_t& offset);
 

@@ -8,6 +8,7 @@
 #include "app/app_test_support.h"
 #include "app/dialogue.h"
 #include "console/scripted_console.h"
+#include "text/text_fit.h"
 
 namespace app {
 namespace {
@@ -82,13 +83,30 @@ TEST_F(BrowserRowsTest, PaintingShowsTheRowAndForRowOneTheHeadingFromTheOffset) 
   EXPECT_EQ(script_.AttrRuns(4), "07*1 6B*78 07*1");
   EXPECT_EQ(script_.AttrRuns(5), "07*1 1E*78 07*1");
 
-  // Far right: the offset stops at 20, the heading and the row move with it.
+  // Far right: the offset stops where the row's last character reaches the list's
+  // last column, so the whole home club can be seen; the heading moves with the row.
   offset = 32767;
   PaintBrowserRow(first, 1, 1, 4, false, offset);
-  EXPECT_EQ(offset, kMaxRowOffset);
-  EXPECT_EQ(Cells(3, 2, 78), std::string(kBrowserHeading.substr(20)));
-  EXPECT_EQ(Cells(4, 2, 9), "LIMITED  ");
-  EXPECT_EQ(Cells(4, 60, 20), "QUINTE" + std::string(14, ' '));
+  EXPECT_EQ(offset, 26);
+  EXPECT_EQ(Cells(3, 2, 78), text::PadOrTruncate(kBrowserHeading.substr(26), 78));
+  EXPECT_EQ(Cells(4, 2, 3), "D  ");
+  EXPECT_EQ(Cells(4, 54, 26), text::PadOrTruncate("QUINTE", 26));
+}
+
+TEST_F(BrowserRowsTest, EveryHeadingStandsOverItsColumnAndFarRightShowsTheWholeClub) {
+  const std::string text =
+      BrowserRowText(MakeRecord({"SMITH", "JOHN", 0, 2, {100, 7, 500, 0}, "BRAMBLEWOOD FLETCHERS ARCH"}));
+  EXPECT_EQ(kBrowserHeading.find("Name"), 0u);
+  EXPECT_EQ(kBrowserHeading.find("Class"), text.find("BOWHUNTER"));
+  EXPECT_EQ(kBrowserHeading.find("Total"), text.find("  607"));
+  EXPECT_EQ(kBrowserHeading.find("Home Club"), kHomeClubColumn);
+  EXPECT_EQ(text.substr(kHomeClubColumn), "BRAMBLEWOOD FLETCHERS ARCH") << "26 characters of club";
+
+  browser::BrowserRow row = Row({"SMITH", "JOHN", 0, 2, {}, "BRAMBLEWOOD FLETCHERS ARCH"}, 1);
+  std::uint16_t offset = 32767;
+  PaintBrowserRow(row, 1, 1, 4, false, offset);
+  EXPECT_EQ(Cells(4, 54, 26), "BRAMBLEWOOD FLETCHERS ARCH") << "its last letter in column 79";
+  EXPECT_EQ(Cells(3, 54, 9), "Home Club");
 }
 
 TEST_F(BrowserRowsTest, ARowAlreadyShownAsItShouldBeIsNotPaintedAgain) {

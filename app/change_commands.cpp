@@ -6,6 +6,7 @@
 #include "app/participant_form.h"
 #include "participant/participant.h"
 #include "participant/participant_store.h"
+#include "store/errors.h"
 
 namespace app {
 namespace {
@@ -17,6 +18,30 @@ bool AskNameAgain() { return AskYesNo("The name already exists. Try again?", 'Y'
 
 // A current entry the commands can work on: not none, and not a row a lock kept unread.
 bool HaveCurrentRecord() { return State().current_ref > 0; }
+
+// Ends the unit of a change (participant_store.h); true when the change stands. In Save
+// mode a change that did not go through was undone whole, and the operator is told so
+// after the failing step's own report: "The change was not made: " and the error's
+// words. step_error is the IsamError of the step that failed (0 when none did).
+bool FinishChange(participant::ChangeUnit& unit, bool complete, int step_error) {
+  const bool written = unit.End(complete);
+  if (complete && written) return true;
+  if (!State().save_mode_flag) return false;  // no unit: the steps done stay done
+  int error = step_error;
+  if (!written) {
+    error = IsamError;
+    ShowIsamError(error);  // the unit's own writes, or its undo: no step reported it
+  }
+  if (error == store::kErrReplayFailed) {
+    // The journal keeps the change, and the next open undoes it.
+    ShowNotice("The change is undone at the next start: please quit now", true, true);
+  } else if (error == 0) {
+    ShowNotice("The change was not made.", true, true);
+  } else {
+    ShowNotice("The change was not made: " + std::string(store::ErrorText(error)), true, true);
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -43,10 +68,12 @@ void AddParticipant(Fileblock* fileblock) {
       return;
     }
 
-    // A failure part-way leaves what was already stored; the wrapper has said why.
+    // A failure part-way: the wrapper has said why. In Save mode the unit undoes what was
+    // already stored; otherwise it stays.
+    participant::ChangeUnit unit(fileblock);
     const participant::ParticipantProgress progress =
         participant::InsertParticipant(fileblock, entered, keys, ReportingStep);
-    if (progress.complete) {
+    if (FinishChange(unit, progress.complete, progress.error)) {
       state.current_ref = progress.ref;
       state.current_key = participant::StoredKey(keys[state.key_number], state.key_number);
     }
@@ -107,11 +134,15 @@ void ModifyParticipant(Fileblock* fileblock) {
       return;
     }
 
+    // In Save mode one unit: the record's rewrite reaches the disk after its new keys.
+    participant::ChangeUnit unit(fileblock);
     bool ok = RewriteRecordRetrying(fileblock, edited, state.current_ref);
     for (int n = 1; ok && n <= participant::kParticipantKeyCount; ++n) {
       if (new_keys[n] == old_keys[n]) continue;
       ok = ReplaceKeyRetrying(fileblock, old_keys[n], new_keys[n], state.current_ref, n);
     }
+    const int step_error = ok ? 0 : IsamError;
+    ok = FinishChange(unit, ok, step_error);
     lock.Release();
     if (ok) {
       state.current_record = edited;
@@ -131,10 +162,15 @@ void DeleteParticipant(Fileblock* fileblock) {
   const participant::ParticipantKeys keys = participant::KeysOf(state.current_record);
   FileblockLock lock;
   if (!lock.held()) return;
+  participant::ChangeUnit unit(fileblock);
   const participant::ParticipantProgress progress =
       participant::RemoveParticipant(fileblock, state.current_ref, keys, ReportingStep);
-  // Said again after the failing step's own report (a lock given up made none).
-  if (!progress.complete) ShowIsamError(IsamError);
+  // Outside Save mode a step that failed has shown its number already; a lock given up
+  // has not, and the operator learns from the number that the record is still there. In
+  // Save mode the undone change is reported instead.
+  if (!FinishChange(unit, progress.complete, progress.error) && !state.save_mode_flag && state.lock_retry) {
+    ShowIsamError(progress.error);
+  }
 }
 
 // ---- Store calls through the retry protocol ----

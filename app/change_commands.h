@@ -5,8 +5,11 @@
 // run), holds the record store's write lock of the whole fileblock around its change
 // (FileblockLock, below), keeps the five indexes in step with the data record and keeps a
 // second participant of the same name (index 1) out. Store calls go through the retry
-// protocol; a failure is shown with ShowIsamError and ends the command, leaving the
-// steps already done in place (Rebuild mends the indexes). They draw on the current
+// protocol; a failure is shown with ShowIsamError and ends the command. In Save mode
+// each change is one unit of the record store (participant_store.h), so a failure or a
+// crash at any point leaves the participant wholly changed or not at all, and the
+// operator is told "The change was not made: " with the error's words; outside Save
+// mode the steps already done stay in place (Rebuild mends the indexes). They draw on the current
 // console and return to the command loop, which calls Browse again: the Browser finds
 // its place from AppState::current_ref and current_key.
 //
@@ -37,6 +40,8 @@ void ModifyParticipant(Fileblock* fileblock);
 
 // F3. Expects current_record and current_ref as for Modify. Asks before deleting (default
 // No). current_ref keeps the deleted record's reference: the Browser re-positions from it.
+// A delete left part-way is told once: by the failing step's IsamError notice, or, when
+// the operator gave up at a lock question, by an IsamError notice of its own.
 void DeleteParticipant(Fileblock* fileblock);
 
 // ---- Their store calls, through the retry protocol ----

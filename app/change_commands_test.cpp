@@ -304,8 +304,8 @@ TEST_F(ChangeCommandsTest, DeleteAsksWithDefaultNoAndYesRemovesRecordAndKeys) {
 
 // Store failures part-way: each read, then each write, that an add or a delete makes
 // after the operator confirmed it fails in turn. A drive not ready asks to try again: Yes
-// completes the change, No leaves the steps done so far; any other failure is shown and
-// leaves them as well (there is no undo: Rebuild mends the indexes).
+// completes the change, No leaves the steps done so far; any other failure is shown once
+// and leaves them as well (there is no undo: Rebuild mends the indexes).
 TEST_F(ChangeCommandsTest, AStoreFailurePartWayAsksOrReportsAndLeavesTheStepsDone) {
   const participant::ParticipantRecord subject = Participant("SMITH", "JOHN", "KINGSTON");
   struct Mode {
@@ -394,8 +394,10 @@ TEST_F(ChangeCommandsTest, AStoreFailurePartWayAsksOrReportsAndLeavesTheStepsDon
             expected.push_back(IsamErrorLine(code));
           }
           const bool completes = mode.answer == 'y';
-          if (!adding && !completes) {
-            Acknowledge();  // the delete's own report after it
+          if (!adding && !completes && not_ready) {
+            // The delete tells the number itself only where no step reported it: a lock
+            // given up. A failing step's own report is not repeated.
+            Acknowledge();
             expected.push_back(IsamErrorLine(code));
           }
           run(adding);

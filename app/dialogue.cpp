@@ -6,6 +6,7 @@
 #include <array>
 #include <string>
 
+#include "app/keys_help.h"
 #include "browser/browser_settings.h"
 #include "console/console.h"
 #include "store/errors.h"
@@ -73,7 +74,8 @@ std::string_view KeyNameText(int key_number) {
 void ShowHeaderLine(std::string_view title) {
   console::DrawFrame(1, kFrameTopRow, kScreenWidth, kFrameBottomRow, HeaderColour(), HeaderColour(),
                      "", kMainFrame);
-  std::string line = text::PadOrTruncate(kClubLine, kScreenWidth);
+  const std::string& club = State().club_name;
+  std::string line = text::PadOrTruncate(club.empty() ? kClubLine : std::string_view(club), kScreenWidth);
   const int n = std::min(static_cast<int>(title.size()), kScreenWidth);
   const int start = kTitleCentre - n / 2;  // 0-based index of the title's first character
   for (int i = 0; i < n && start + i < kScreenWidth; ++i) {
@@ -118,7 +120,13 @@ std::uint8_t AskChar(std::string_view allowed, std::string_view prompt) {
   DiscardTypedAhead();
   std::uint8_t answer = 0;
   for (;;) {
-    answer = UpCaseAscii(console::KeyChar(WaitKey()));
+    const console::KeyWord key = WaitKey();
+    if (key == console::kKeyF1) {
+      const bool yes_no = allowed.find(static_cast<char>(kEnterChar)) != std::string_view::npos;
+      ShowKeysHelp(yes_no ? HelpScreen::kQuestion : HelpScreen::kMenu, allowed);
+      continue;
+    }
+    answer = UpCaseAscii(console::KeyChar(key));
     if (answer != 0 && allowed.find(static_cast<char>(answer)) != std::string_view::npos) break;
   }
   ShowMessageLine("");
@@ -137,16 +145,37 @@ bool AskYesNo(std::string_view prompt, char default_letter) {
   return answer == 'Y';
 }
 
-void ShowNotice(std::string_view text, bool wait, bool sound) {
+namespace {
+
+std::string NoticeStart(std::string_view text) {
   std::string line = " ";
   line += text;
+  if (text.empty() || text.back() != '.') line += '.';
+  return line;
+}
+
+constexpr std::size_t kNoticeTextRoom = static_cast<std::size_t>(kScreenWidth) - kPressAnyKey.size();
+
+}  // namespace
+
+bool NoticeFits(std::string_view text) { return NoticeStart(text).size() <= kNoticeTextRoom; }
+
+std::string NoticeLine(std::string_view text) {
+  std::string line = NoticeStart(text);
+  // What the operator must do stays whole: a text too long for the line is cut.
+  line.resize(std::min(line.size(), kNoticeTextRoom));
+  line += kPressAnyKey;
+  return line;
+}
+
+void ShowNotice(std::string_view text, bool wait, bool sound) {
   if (!wait) {
+    std::string line = " ";
+    line += text;
     ShowMessageLine(line);
     return;
   }
-  if (text.empty() || text.back() != '.') line += '.';
-  line += kPressAnyKey;
-  ShowMessageLine(line);
+  ShowMessageLine(NoticeLine(text));
   if (sound) {
     console::Tone(kNoticeHz);
     console::Pause(kNoticeMs);

@@ -35,6 +35,7 @@ struct AppState {
   bool save_mode_flag = false;                    // Save mode chosen at start-up
   bool lock_retry = false;                        // the last store call stopped on a lock (or drive)
   participant::ParticipantRecord filter_record;          // the filter's patterns while filtering is on
+  std::string club_name;  // code page 437, on the header line and the title; empty: their own texts
 };
 
 // The one instance.
@@ -120,9 +121,10 @@ inline constexpr console::FrameSet kMainFrame{0xD5, 0xB8, 0xD4, 0xBE, 0xCD, 0xB3
 
 // ---- Header line ----
 //
-// The header line (row 1) above the main frame: the club line with the title centred
-// on column 50, the filter marker while the Browser filters (BrowserFiltering), and the
-// name of the key that orders the list (AppState::key_number).
+// The header line (row 1) above the main frame: the club line (the club's name when one
+// is set, AppState::club_name, at most 33 characters) with the title centred on column
+// 50, the filter marker while the Browser filters (BrowserFiltering), and the name of
+// the key that orders the list (AppState::key_number).
 
 inline constexpr std::string_view kClubLine = "Your club name goes here";
 inline constexpr int kTitleCentre = 50;
@@ -163,16 +165,22 @@ void ShowMessageLine(std::string_view text);
 // Shows the prompt, throws away the keys typed ahead, then waits until a key whose
 // character, upper-cased (a-z only), is in `allowed`; clears the line and returns it.
 // `allowed` holds Enter (0x0D) and capital letters; a key of character 0 (extended
-// keys, Ctrl-Break) never answers.
+// keys, Ctrl-Break) never answers. F1 shows the keys of the question (`allowed` with
+// Enter) or of the menu (keys_help.h) and the wait goes on.
 std::uint8_t AskChar(std::string_view allowed, std::string_view prompt);
 
 // The prompt with " [" default "]"; Y, N (either case) and Enter, which stands for
 // the default, answer; Esc and every other key are ignored. True for Y.
 bool AskYesNo(std::string_view prompt, char default_letter);
 
-// With wait: " " + text (a "." added unless it ends with one) + " Press any key...",
-// a 700 Hz tone for 100 ms when sound is set, then one WaitKey; the line stays.
-// Without wait: " " + text, and the call returns at once.
+// The line of a notice that waits: " " + text (a "." added unless it ends with one) +
+// " Press any key...", the text cut so that the whole line fits the 80 columns.
+std::string NoticeLine(std::string_view text);
+// Whether NoticeLine shows the text whole.
+bool NoticeFits(std::string_view text);
+
+// With wait: NoticeLine(text), a 700 Hz tone for 100 ms when sound is set, then one
+// WaitKey; the line stays. Without wait: " " + text, and the call returns at once.
 void ShowNotice(std::string_view text, bool wait, bool sound);
 
 // The text as it is, a pause of the given length, then the line is cleared.

@@ -249,6 +249,15 @@ TEST_F(DialogueTest, NoticesEndWithPressAnyKeyAndSoundWhenAsked) {
     EXPECT_EQ(script.Tones(), c.sound ? std::vector<int>{700} : std::vector<int>{}) << c.what;
     EXPECT_EQ(script.ToneOffs(), c.sound ? 1 : 0) << c.what;
   }
+  // A text too long for the line is cut; what to do stays whole at the end.
+  const std::string long_text(90, 'x');
+  EXPECT_FALSE(NoticeFits(long_text));
+  EXPECT_EQ(NoticeLine(long_text), " " + std::string(62, 'x') + " Press any key...");
+  EXPECT_TRUE(NoticeFits(std::string(61, 'x')));
+  EXPECT_EQ(NoticeLine(std::string(61, 'x')).size(), 80u) << "61 characters and the period fit";
+  EXPECT_FALSE(NoticeFits(std::string(62, 'x')));
+  EXPECT_TRUE(NoticeFits(std::string(61, 'x') + "."));
+
   ShowNotice("Working", false, true);  // returns at once: the script has no key
   EXPECT_EQ(MessageRow(script_), Padded(" Working"));
   EXPECT_TRUE(script_.Tones().empty());

@@ -2,11 +2,13 @@
 // participants against an example and the Browser filter.
 #include "app/lookup_commands.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
 
 #include "app/dialogue.h"
+#include "app/example_search.h"
 #include "app/participant_form.h"
 #include "browser/browser_settings.h"
 #include "participant/participant.h"
@@ -84,19 +86,14 @@ void SearchParticipant(Fileblock* fileblock) {
     std::string at_key = state.current_key;
     IndexFindEntry(fileblock, state.key_number, at, at_key, 0);
   }
-  // Once round the Class index (NextRecordInOrder wraps at its end), back to the first
-  // candidate.
-  const RecordRef first = state.current_ref;
-  bool matched = false;
-  do {
-    NextRecordInOrder(fileblock, participant::kKeyClass, ref, key, found);
-    if (!IsamSuccess) return;  // a failure or a lock given up: no message
-    matched = Wanted(example, found);
-  } while (!matched && ref != first);
-  if (matched) {
-    MakeCurrent(ref, found);
-  } else {
-    ShowNotice(kNoMatch, true, true);
+  // The participant a walk once round the Class index would come to first, found from
+  // the narrowest index range the example and the filter allow (example_search.h).
+  const SearchResult result =
+      FindFirstMatch(fileblock, example, browser::BrowserFiltering() ? &state.filter_record : nullptr);
+  switch (result.outcome) {
+    case SearchResult::Outcome::kFound: MakeCurrent(result.ref, result.record); break;
+    case SearchResult::Outcome::kNotFound: ShowNotice(kNoMatch, true, true); break;
+    case SearchResult::Outcome::kStopped: break;  // a failure or a lock given up: no message
   }
 }
 
@@ -115,11 +112,32 @@ void ShowStatus(Fileblock* fileblock) {
   if (!Count([&] { return RecordCount(fileblock); }, records)) return;
   if (!Count([&] { return DeletedRecordCount(fileblock); }, deleted)) return;
   if (!Count([&] { return KeyCount(fileblock, participant::kKeyLastName); }, entries)) return;
-  const std::string text =
-      "Records:" + text::NumberText(entries) + ", Sections:" + text::NumberText(records) +
-      ", Deleted:" + text::NumberText(deleted) + ", Mode:" + (State().save_mode_flag ? "Save" : "Normal") +
-      ", Station:" + text::NumberText(static_cast<std::uint16_t>(Station));
-  ShowNotice(text, true, false);
+  ShowNotice(StatusText({entries, records, deleted, State().save_mode_flag,
+                          static_cast<std::uint16_t>(Station)}),
+             true, false);
+}
+
+std::string StatusText(const StatusCounts& counts) {
+  struct Labels {
+    std::string_view records, sections, deleted, mode, station, separator;
+  };
+  // The full words as long as the notice fits the line; then without the blanks; then
+  // the words shortened. Numbers are never cut.
+  constexpr std::array<Labels, 3> kForms = {{
+      {"Records:", "Sections:", "Deleted:", "Mode:", "Station:", ", "},
+      {"Records:", "Sections:", "Deleted:", "Mode:", "Station:", ","},
+      {"Rec:", "Sec:", "Del:", "Mode:", "Stn:", ","},
+  }};
+  std::string text;
+  for (const Labels& l : kForms) {
+    text = std::string(l.records) + text::NumberText(counts.entries) + std::string(l.separator) +
+           std::string(l.sections) + text::NumberText(counts.records) + std::string(l.separator) +
+           std::string(l.deleted) + text::NumberText(counts.deleted) + std::string(l.separator) +
+           std::string(l.mode) + (counts.save_mode ? "Save" : "Normal") + std::string(l.separator) +
+           std::string(l.station) + text::NumberText(counts.station);
+    if (NoticeFits(text)) break;
+  }
+  return text;
 }
 
 void FilterCommand() {

@@ -13,6 +13,7 @@
 // The fileblock must be the open participant fileblock.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -21,11 +22,12 @@
 
 namespace app {
 
-// F4. Scans the Class index from the first entry of the example's class, once round,
-// for the first live participant that matches the example (and, while filtering, passes
-// the filter). Found: current_ref and current_key (in index key_number, as the index
-// holds it) name it. Not found: "No matching record found", and current_ref and
-// current_key name the first participant looked at, when there was one. Leaves the
+// F4. Finds the first live participant, in the Class index from the first entry of the
+// example's class once round, that matches the example (and, while filtering, passes
+// the filter), reading only the narrowest index range the example allows
+// (example_search.h). Found: current_ref and current_key (in index key_number, as the
+// index holds it) name it. Not found: "No matching record found", and current_ref and
+// current_key name the first participant of that walk, when there was one. Leaves the
 // state alone when the form is left with Esc or with nothing entered.
 void SearchParticipant(Fileblock* fileblock);
 
@@ -38,6 +40,19 @@ void NextKeyOrder();
 // Mode:<Normal|Save>, Station:<n>." and waits for a key. Reads save_mode_flag; a count
 // whose call fails shows as 0. Changes no state.
 void ShowStatus(Fileblock* fileblock);
+
+// What F9 tells, and its text: the form above while the notice fits the 80 columns with
+// its " Press any key..." whole; with counts too long for that, the same without the
+// blanks after the commas ("Records:50000,Sections:50000,..."), then with the words
+// shortened ("Rec:1000000,Sec:1000000,Del:0,Mode:Normal,Stn:0").
+struct StatusCounts {
+  std::int32_t entries = 0;
+  std::int32_t records = 0;
+  std::int32_t deleted = 0;
+  bool save_mode = false;
+  std::uint16_t station = 0;
+};
+std::string StatusText(const StatusCounts& counts);
 
 // F6. While filtering: asks whether to switch it off (default No). Otherwise takes a
 // filter example in the form; when one was entered (Done, something other than the

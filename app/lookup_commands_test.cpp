@@ -42,7 +42,7 @@ class LookupCommandsTest : public CommandsTest {
   }
 };
 
-TEST_F(LookupCommandsTest, ASearchScansTheClassIndexOnceForTheFirstMatch) {
+TEST_F(LookupCommandsTest, ASearchFindsTheFirstMatchOfTheWalkThroughTheClassIndex) {
   // By RecordRef, which orders the entries of one class in index 4.
   Seed(Participant("ADAMS", "AMY", "", 0, "RIDEAU"));
   Seed(Participant("SMITH", "JOHN", "", 0, "RIDEAU", 0, 1));  // JUNIOR
@@ -60,7 +60,7 @@ TEST_F(LookupCommandsTest, ASearchScansTheClassIndexOnceForTheFirstMatch) {
       {"the first candidate itself", {"adams", kKeyCtrlEnter}, false, 1, false},
       {"the example's class", Join({"sm"}, Enters(9, {"+", kKeyCtrlEnter})), false, 5, false},
       {"the example's category", Join({"sm"}, Enters(8, {"+", kKeyCtrlEnter})), false, 2, false},
-      {"none: the whole index once, the first candidate kept", {"zz", kKeyCtrlEnter}, false, 1, true},
+      {"none: the first candidate kept", {"zz", kKeyCtrlEnter}, false, 1, true},
       {"no entry of the class or after it", Join({"sm"}, Enters(9, {"-", kKeyCtrlEnter})), false, 0, true},
       {"only among the participants the filter passes", {"sm", kKeyCtrlEnter}, true, 4, false},
       {"the home club is not compared", Enters(7, {"xyz", kKeyCtrlEnter}), false, 1, false},
@@ -95,8 +95,9 @@ TEST_F(LookupCommandsTest, ASearchScansTheClassIndexOnceForTheFirstMatch) {
   }
 }
 
-// Each read of a search that scans the whole index fails in turn with a drive not
-// ready, and the operator gives up: the search ends without a further message.
+// Each read of a search that reads every record of its class (a first name is no
+// index's field) fails in turn with a drive not ready, and the operator gives up: the
+// search ends without a further message.
 TEST_F(LookupCommandsTest, ALockGivenUpDuringASearchEndsItWithoutAMessage) {
   for (const char* last : {"ADAMS", "BROWN", "CLARK"}) Seed(Participant(last, "X"));
   const auto search = [this](const std::function<void()>& arm) {
@@ -107,7 +108,7 @@ TEST_F(LookupCommandsTest, ALockGivenUpDuringASearchEndsItWithoutAMessage) {
     // outcome is not looked at) then reads nothing.
     State().key_number = participant::kKeyClass;
     Reopen();
-    Type({"zz"});
+    Type({kKeyEnter, "zz"});
     script().Then(arm);
     Type({kKeyCtrlEnter});
   };
@@ -175,6 +176,30 @@ TEST_F(LookupCommandsTest, StatusShowsTheCountsAndTheMode) {
   // Counts that cannot be had show as 0, without an error notice.
   EXPECT_EQ(status(nullptr),
             std::vector<std::string>{Padded(" Records:0, Sections:0, Deleted:0, Mode:Save, Station:0. Press any key...")});
+}
+
+TEST(StatusText, TheNoticeAlwaysFitsTheLineWithPressAnyKeyWhole) {
+  struct Case {
+    StatusCounts counts;
+    const char* text;
+  } cases[] = {
+      {{3, 3, 0, false, 0}, "Records:3, Sections:3, Deleted:0, Mode:Normal, Station:0"},
+      {{999, 999, 0, true, 0}, "Records:999, Sections:999, Deleted:0, Mode:Save, Station:0"},
+      {{1000, 1000, 0, false, 0}, "Records:1000,Sections:1000,Deleted:0,Mode:Normal,Station:0"},
+      {{50000, 50012, 12, false, 0}, "Records:50000,Sections:50012,Deleted:12,Mode:Normal,Station:0"},
+      {{1000000, 1000000, 0, false, 0}, "Rec:1000000,Sec:1000000,Del:0,Mode:Normal,Stn:0"},
+      {{2147483647, 2147483647, 2147483647, false, 65535},
+       "Rec:2147483647,Sec:2147483647,Del:2147483647,Mode:Normal,Stn:65535"},
+  };
+  for (const Case& c : cases) {
+    const std::string text = StatusText(c.counts);
+    EXPECT_EQ(text, c.text);
+    const std::string line = NoticeLine(text);
+    EXPECT_LE(line.size(), 80u) << text;
+    EXPECT_TRUE(line.ends_with(" Press any key...")) << text;
+  }
+  EXPECT_EQ(NoticeLine(cases[3].text),
+            " Records:50000,Sections:50012,Deleted:12,Mode:Normal,Station:0. Press any key...");
 }
 
 class FilterCommandTest : public LookupCommandsTest {

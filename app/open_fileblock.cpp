@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "app/dialogue.h"
+#include "participant/write_access.h"
 #include "console/console.h"
 #include "store/errors.h"
 #include "store/rebuild_check.h"
@@ -61,10 +62,21 @@ void RepairByRebuild() {
   IsamError = error;
 }
 
+// Every repair writes the club's files. When the folder or the files refuse writing
+// (their permissions, a read-only file system) none can work: the operator is told why
+// instead of being offered one.
+bool RepairCanWork() {
+  const std::string why = participant::WhyClubFilesCannotBeWritten(Club().name);
+  if (why.empty()) return true;
+  ShowNotice(why, true, true);
+  return false;
+}
+
 // What the operator is offered after a failed open; true when a repair was made (or
 // tried) and the open is to be tried again.
 bool OfferRepair(int error) {
   ClubFiles& club = Club();
+  if (!RepairCanWork()) return false;
   if (error == store::kErrNotClosed) {
     if (!AskYesNo("Index file defective. Rebuild it?", 'Y')) return false;
     RepairByRebuild();
@@ -201,6 +213,7 @@ bool RebuildCommand() {
     return true;
   }
   ShowHeaderLine(" Rebuild ");
+  if (!RepairCanWork()) return true;  // nothing was closed: back to the list
   ShowMessageLine("Please wait... ");
   FileblockClose(Club().fileblock);
   if (!IsamSuccess) {

@@ -16,7 +16,10 @@
 // Arch.SAV older than the data, a symbolic link named Arch.MSG, too little disk space
 // (the space needed and free). A fileblock that opens with an Arch.SAV beside it gets
 // the notice "Old Arch.SAV found: remove it; F10 refuses while it is there". Files that
-// another program holds are refused with a notice before anything is touched.
+// another program holds are refused with a notice before anything is touched; so are a
+// folder or files that cannot be written (their permissions, a read-only file system:
+// participant/write_access.h), where no repair could work: the notice says why, e.g.
+// "The club's files cannot be written: permission denied.", and no question is asked.
 //
 // The record store must be started; AppState::save_mode_flag (dialogue.h) chooses Save
 // mode.
@@ -70,7 +73,9 @@ void ShowRebuildProgress(int key_number, std::int32_t records_read, std::int32_t
 // Between the close and the new open nothing else runs; a failure there cannot leave
 // the command loop with a closed fileblock, so it ends the program: the close fails
 // (IsamError notice), the rebuild fails ("Unable to rebuild data files"), or the open
-// fails (IsamError notice). The fileblock must be open.
+// fails (IsamError notice). When the folder or the files cannot be written the rebuild
+// could not work: the notice says why and the fileblock stays open, untouched. The
+// fileblock must be open.
 
 // True when the fileblock is open again; false when the program must end.
 bool RebuildCommand();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -12,6 +13,7 @@
 #include "app/app_test_support.h"
 #include "app/dialogue.h"
 #include "participant/club_test_support.h"
+#include "participant/write_access.h"
 #include "console/scripted_console.h"
 #include "testing/store_session.h"
 
@@ -236,6 +238,88 @@ TEST_F(OpenFileblockTest, FilesHeldByAnotherProgramAreRefusedBeforeAnythingIsTou
     EXPECT_EQ(Names(), names);
     StopRecordStore();
   }
+}
+
+// Folders and files that refuse writing, as the operating system would report them to
+// a user without the right (the tests run with every right).
+class UnwritableFilesTest : public OpenFileblockTest {
+ public:
+  ~UnwritableFilesTest() override { participant::SetWriteAccessProbe({}); }
+  // The folder, or the file of this extension, refuses writing with err.
+  void Refuse(const std::string& what, int err) {
+    participant::SetWriteAccessProbe([this, what, err](const std::string& path, bool folder) {
+      const bool hit = what.empty() ? folder : path == File("Arch." + what);
+      return hit ? err : 0;
+    });
+  }
+};
+
+TEST_F(UnwritableFilesTest, NoRepairIsOfferedThatCouldNotWorkAndNothingIsChanged) {
+  struct Case {
+    const char* what;
+    std::function<void(OpenFileblockTest&)> setup;
+    std::string refused;  // "" the folder, else the file's extension
+    int err;
+    const char* notice;
+  } cases[] = {
+      {"a read-only data file",
+       [](OpenFileblockTest& t) {
+         participant::testing::MakeClub(t.File("Arch"), kThree);
+         t.MarkUnclean();
+       },
+       "DAT", EACCES, " The club's files cannot be written: permission denied. Press any key..."},
+      {"a read-only index file",
+       [](OpenFileblockTest& t) {
+         participant::testing::MakeClub(t.File("Arch"), kThree);
+         t.SetHeaderRecordLength(100);
+       },
+       "IX", EACCES, " The club's files cannot be written: permission denied. Press any key..."},
+      {"an empty folder that cannot be written", [](OpenFileblockTest&) {}, "", EACCES,
+       " The club's folder cannot be written: permission denied. Press any key..."},
+      {"the save file of a rebuild on a read-only file system",
+       [](OpenFileblockTest& t) {
+         participant::testing::MakeClub(t.File("Arch"), kThree);
+         std::filesystem::rename(t.File("Arch.DAT"), t.File("Arch.SAV"));
+       },
+       "", EROFS, " The club's folder cannot be written: read-only file system. Press any key..."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::string& name : Names()) std::filesystem::remove(File(name));
+    c.setup(*this);
+    std::vector<std::vector<std::uint8_t>> before;
+    for (const std::string& name : Names()) before.push_back(FileBytes(File(name)));
+    const std::vector<std::string> names = Names();
+    Refuse(c.refused, c.err);
+    StartRecordStore(0, 10000, 0);
+    script_.Then([this, &c] { EXPECT_EQ(testing::MessageText(script_), c.notice); });
+    script_.Key('x');
+    EXPECT_FALSE(OpenParticipantFileblock());
+    EXPECT_TRUE(script_.Exhausted()) << "no question follows";
+    EXPECT_EQ(Names(), names);
+    std::vector<std::vector<std::uint8_t>> after;
+    for (const std::string& name : Names()) after.push_back(FileBytes(File(name)));
+    EXPECT_EQ(after, before);
+    Club().lock.Release();
+    StopRecordStore();
+  }
+}
+
+TEST_F(UnwritableFilesTest, F10InAFolderThatCannotBeWrittenSaysWhyAndKeepsTheFileblockOpen) {
+  participant::testing::MakeClub(File("Arch"), kThree);
+  StartRecordStore(0, 10000, 0);
+  ASSERT_TRUE(OpenParticipantFileblock());
+  Refuse("", EACCES);
+  script_.Then([this] {
+    EXPECT_EQ(testing::MessageText(script_), " The club's folder cannot be written: permission denied. Press any key...");
+  });
+  script_.Key('x');
+  State().key_number = participant::kKeyCity;
+  EXPECT_TRUE(RebuildCommand()) << "the program goes on";
+  ASSERT_NE(Club().fileblock, nullptr);
+  EXPECT_EQ(LastNames(), (std::vector<std::string>{"ADAMS", "BROWN", "SMITH"})) << "open and whole";
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Arch.DAT", "Arch.IX"}));
+  EXPECT_EQ(State().key_number, participant::kKeyCity) << "the list stays as it was";
 }
 
 TEST_F(OpenFileblockTest, ARebuiltFileblockIsLockedAgainstOtherPrograms) {

@@ -5,6 +5,7 @@
 #include <array>
 
 #include "app/dialogue.h"
+#include "app/keys_help.h"
 #include "participant/participant_fields.h"
 #include "console/console.h"
 #include "entry/define_field.h"
@@ -97,7 +98,8 @@ constexpr std::array<std::string_view, kFieldTotal> kHelp = {
     "Enter the third round score",
     "Enter the fourth round score",
 };
-constexpr std::string_view kDoneAbortHint = " <^Enter> Done  <Esc> Abort  ";
+// Most terminals send Ctrl+Enter as a plain Enter; Ctrl-J ends the form on every one.
+constexpr std::string_view kDoneAbortHint = " <^Enter>/<^J> Done  <Esc> Abort  ";
 
 // ---- Procedures the engine calls ----
 
@@ -200,6 +202,10 @@ void DefineParticipantForm() {
   entry::EntryEdgeMode(s, entry::kWrapAround);
   entry::EntryErrorBeep(s, true);
   entry::EntryClearOnFirstKey(true);
+  // F1 in any field shows the form's keys (the engine redraws the field afterwards).
+  entry::GlobalEntryDefaults().help_hook = [](std::uint8_t, const void*, std::uint16_t) {
+    ShowKeysHelp(HelpScreen::kForm);
+  };
 
   FormValues& v = f.values;
   entry::DefinePictureField(s, "Last Name", 1, 2, participant::kNamePicture, 1, 16, participant::kNameLength,

@@ -108,6 +108,31 @@ TEST_F(ParticipantFormTest, ANewRecordShowsItsDefaultsInTheFormWindow) {
   EXPECT_TRUE(script_.Exhausted());
 }
 
+TEST_F(ParticipantFormTest, TheKeysTheHelpAndTheReadmeNameEndTheFormWithItsEntries) {
+  struct Case {
+    const char* what;
+    Keys keys;
+    bool done;
+  } cases[] = {
+      {"Ctrl+Enter as a terminal reports it", {kKeyCtrlEnter}, true},
+      {"Ctrl-J, which every terminal sends", {kKeyCtrlJ}, true},
+      {"Ctrl-K D", {kKeyCtrlK, "d"}, true},
+      {"Ctrl-K Q", {kKeyCtrlK, kKeyCtrlQ}, true},
+      {"Esc", {kKeyEsc}, false},
+  };
+  for (const Case& c : cases) {
+    ScriptedConsole script;
+    DefineParticipantForm();
+    for (KeyWord k : Keys{"smith", kKeyEnter, "john"}.words) script.Key(k);
+    for (KeyWord k : c.keys.words) script.Key(k);
+    participant::ParticipantRecord record;
+    EXPECT_EQ(EditParticipant(record, true, "Add", 0), c.done) << c.what;
+    EXPECT_EQ(record.LastName(), "SMITH") << c.what;
+    EXPECT_EQ(record.FirstName(), c.done ? "JOHN" : "") << c.what << ": Esc drops the field being edited";
+    EXPECT_TRUE(script.Exhausted()) << c.what;
+  }
+}
+
 TEST_F(ParticipantFormTest, TheTitleNamesTheRecordNumber) {
   ShowEntryWindow("Modify Participant", 12);
   EXPECT_NE(script_.RowText(5).find(" Modify Participant Record # 12 "), std::string::npos);
@@ -364,7 +389,7 @@ TEST_F(ParticipantFormTest, EachFieldShowsItsHelpLine) {
       "Enter the first round score",
       "Enter the second round score",
       "Enter the third round score",
-      " <^Enter> Done  <Esc> Abort  Enter the fourth round score",
+      " <^Enter>/<^J> Done  <Esc> Abort  Enter the fourth round score",
   };
   std::vector<std::string> expect;
   for (const char* text : help) {

@@ -9,18 +9,21 @@
 #include "app/browser_rows.h"
 #include "app/change_commands.h"
 #include "app/dialogue.h"
+#include "app/keys_help.h"
 #include "app/lookup_commands.h"
 #include "app/open_fileblock.h"
 #include "app/participant_form.h"
 #include "app/printing.h"
 #include "browser/browse.h"
 #include "browser/browser_settings.h"
+#include "participant/club_name.h"
 #include "participant/participant.h"
 #include "console/commands.h"
 #include "console/console.h"
 #include "console/keys.h"
 #include "entry/entry_defaults.h"
 #include "store/isam.h"
+#include "text/cp437.h"
 
 namespace app {
 
@@ -34,7 +37,7 @@ struct Binding {
 };
 
 constexpr std::array<Binding, 11> kBindings = {{
-    {kCommandNone, console::kKeyF1},
+    {kCommandHelp, console::kKeyF1},
     {kCommandAdd, console::kKeyF2},
     {kCommandDelete, console::kKeyF3},
     {kCommandSearch, console::kKeyF4},
@@ -75,6 +78,10 @@ bool BindMainMenuKeys() {
 }
 
 void MessageLineClick(int column, int row, std::uint8_t& command) {
+  if (OnHelpMention(column, row)) {
+    command = kCommandHelp;
+    return;
+  }
   if (row != kMessageRow) return;
   for (const MenuWord& word : kMenuWords) {
     if (column >= word.first && column <= word.last) {
@@ -100,6 +107,15 @@ struct MainList {
 
 void Run(const std::function<void()>& command) {
   if (command) command();
+}
+
+// With nothing to show the Browser paints nothing: the rows of the window before (the
+// participant just deleted) would stay under the notice or question.
+void ClearListRows(MainList& list) {
+  browser::BrowserRow none;
+  for (int row = 1; row <= kListRows; ++row) {
+    PaintBrowserRow(none, State().key_number, row, kFirstListRow, false, list.offset);
+  }
 }
 
 std::int16_t BrowseMainList(MainList& list) {
@@ -133,6 +149,7 @@ bool Dispatch(const MainMenuCommands& commands, MainList& list) {
     case kCommandPrint: Run(commands.print); break;
     case kCommandStatus: Run(commands.status); break;
     case kCommandRebuild: return RebuildCommand();
+    case kCommandHelp: ShowKeysHelp(HelpScreen::kMainList); break;
     case kCommandQuit:
       if (!AskYesNo("Quit program?", 'N')) state.browser_command = 0;
       break;
@@ -149,9 +166,11 @@ LoopEnd RunCommandLoop(const MainMenuCommands& commands) {
   do {
     ResetRowCache();
     ShowHeaderLine(" Main Menu ");
+    ShowHelpMention();
     ShowMessageLine(kMenuLine);
     const std::int16_t result = BrowseMainList(list);
     if (result == browser::kBrowseEmpty) {
+      ClearListRows(list);
       if (browser::BrowserFiltering()) {
         ShowNotice("No records found matching current filter. Filtering disabled.", true, true);
         if (commands.filtering_off) {
@@ -216,10 +235,20 @@ void InitialiseComponents(const ProgramSetup& setup) {
   Club().fileblock = nullptr;
 }
 
+// The club's name beside its files; a file that cannot serve is told once the screen
+// is set up, and the program's own texts stand.
+participant::ClubName TakeClubName(const ProgramSetup& setup) {
+  participant::ClubName name = participant::ReadScreenClubName(participant::ClubFolder(setup.fileblock_name));
+  if (name.outcome == participant::ClubName::Outcome::kSet) State().club_name = name.cp437;
+  return name;
+}
+
+// The title stays until its time is up or a key is pressed; the key only ends it (an
+// operator who knows the program need not wait, and nothing behind it takes the key).
 void ShowBannerFor(int milliseconds) {
   console::SetCursorShape(kHiddenCursor);
   ShowBanner();
-  console::Pause(milliseconds);
+  if (console::PauseUntilKey(milliseconds)) console::ReadKeyCode();
   console::ClearScreen();
   console::SetCursorShape(console::StartCursorShape());
 }
@@ -241,20 +270,19 @@ void SetUpBrowser() {
   if (NetworkInUse()) settings.read_locking = true;
 }
 
-// Ends a run: whatever is still open is closed as at the end of a process, and the
-// club's files are given free.
+}  // namespace
+
 void FinishRun() {
-  StopRecordStore();
+  StopRecordStore();  // closes the fileblock when it is still open
   Club().fileblock = nullptr;
   Club().lock.Release();
 }
 
-}  // namespace
-
 void ShowBanner() {
+  const std::string& club = State().club_name;
   console::FillBox(1, 1, 25, 80, 0x01, 0xB1);
   console::DrawBox(8, 5, 8, 35, 0x10, 0x10, 0);
-  console::PutText("Your Club Name", 9, 6, 0x9F);
+  console::PutText(club.empty() ? "Your Club Name" : std::string_view(club), 9, 6, 0x9F);
   console::PutText("(Scores Database)", 11, 15, 0x1F);
   console::PutText("For All Club & Competition Shoots", 13, 6, 0x1F);
   console::PutText(std::string("Version ") + kArcheryVersion, 15, 17, 0x1F);
@@ -262,6 +290,7 @@ void ShowBanner() {
 
 int RunProgram(const ProgramSetup& setup) {
   InitialiseComponents(setup);
+  const participant::ClubName club_name = TakeClubName(setup);
   ShowBannerFor(kBannerMs);
   ChooseColours();
   DefineParticipantForm();
@@ -271,12 +300,16 @@ int RunProgram(const ProgramSetup& setup) {
   console::ClearScreen();
   ShowListFromTheStart();
   ShowHeaderLine(" Initializing ");
+  if (club_name.outcome == participant::ClubName::Outcome::kBad) {
+    ShowNotice(text::Utf8ToScreen(club_name.error), true, true);
+  }
 
   StartRecordStore(0, kHeapToLeave, 0);
   if (!IsamSuccess) {
     ShowIsamError(IsamError);
     return 0;
   }
+  participant::CheckReplaysWithParticipantKeys();
   State().save_mode_flag = AskYesNo("Should the files be handled using Save mode?", 'N');
   browser::Settings().idle_proc = browser::WaitKeyOrChange;
   if (!OpenParticipantFileblock()) {

@@ -23,7 +23,8 @@ namespace app {
 // BindMainMenuKeys changes the program's BrowserCommands table (console/commands.h)
 // once at start-up: F1, Home and End change in place, F2-F6 and F8-F10 are added; F7
 // stays unbound. MessageLineClick is the Browser's ClickProc: it fires for a left
-// click the Browser does not take itself and only sets the command.
+// click the Browser does not take itself and only sets the command; the words of the
+// menu line and the F1 mention above it (keys_help.h) answer.
 
 // Commands of the main list: the Browser's own 2 (Enter) and 3 (Esc) and the exit
 // commands bound here.
@@ -33,7 +34,7 @@ enum MainCommand : std::uint8_t {
   kCommandFarRight = 16,
   kCommandFarLeft = 17,
   kCommandRebuild = 28,
-  kCommandNone = 29,
+  kCommandHelp = 29,  // F1: the keys of the main list (keys_help.h)
   kCommandAdd = 30,
   kCommandDelete = 31,
   kCommandSearch = 32,
@@ -50,8 +51,8 @@ inline constexpr std::string_view kMenuLine =
 // (the table holds the built-in entries, so it never is).
 bool BindMainMenuKeys();
 
-// A click on row 25 over a word of the menu line sets that word's command; any other
-// cell leaves the command as it is.
+// A click on row 25 over a word of the menu line sets that word's command, one on the
+// F1 mention command 29; any other cell leaves the command as it is.
 void MessageLineClick(int column, int row, std::uint8_t& command);
 
 // ---- Command loop ----
@@ -60,8 +61,9 @@ void MessageLineClick(int column, int row, std::uint8_t& command);
 // the menu line, lets the Browser list the whole index key_number from the current
 // entry (AppState, dialogue.h) until it returns a command, and carries the command out:
 //   2 Modify, 30 Add, 31 Delete, 32 Search, 33 next key order, 34 Filter, 36 Print,
-//   37 Status (the MainMenuCommands below), 28 Rebuild (open_fileblock.h),
-//   3 Quit after "Quit program?" [N]; every other number re-enters the Browser.
+//   37 Status (the MainMenuCommands below), 28 Rebuild (open_fileblock.h), 29 the
+//   keys of the main list (keys_help.h), 3 Quit after "Quit program?" [N]; every other
+//   number re-enters the Browser.
 // After Add and Filter the current entry is shown on the window's top row.
 // When the Browser has nothing to show: with filtering on, "No records found matching
 // current filter. Filtering disabled." and the filter is switched off; otherwise
@@ -107,10 +109,11 @@ MainMenuCommands StandardCommands();
 
 // ---- Start-up ----
 //
-// The program from start to end: the banner, the colour set, the participant form, the
-// record store, the Save-mode question, the fileblock (open_fileblock.h), the main-menu
-// keys and mouse settings of the Browser, then the command loop until Quit is
-// confirmed.
+// The program from start to end: the club's name (participant/club_name.h, in the
+// fileblock's folder), the banner, the colour set, the participant form, the record store, the
+// Save-mode question, the fileblock (open_fileblock.h), the main-menu keys and mouse
+// settings of the Browser, then the command loop until Quit is confirmed. A club-name
+// file that cannot serve is told in a notice on the Initializing screen.
 //
 // Every path ends with exit code 0 (a fatal error in the form's definition ends the
 // process with 1 from inside the form's definition). RunProgram returns with the
@@ -125,10 +128,19 @@ struct ProgramSetup {
   MainMenuCommands commands;
 };
 
-// The title screen: a shaded screen with a box naming the club and the program.
+// The title screen: a shaded screen with a box naming the club (AppState::club_name, or
+// "Your Club Name") and the program. At start-up it stays kBannerMs, or until a key is
+// pressed; that key is used up.
 void ShowBanner();
 
 // Runs the program; returns its exit code.
 int RunProgram(const ProgramSetup& setup);
+
+// Ends a run: the fileblock closed as FileblockClose closes it, the record store
+// stopped, the club's files given free. RunProgram calls it on every way out; the
+// terminal's shutdown procedure (a signal, Esc on the size notice) calls it for an
+// ending from outside the command loop. Waits for nothing; calling it again does
+// nothing more.
+void FinishRun();
 
 }  // namespace app

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "app/open_fileblock.h"
 #include "browser/browser_settings.h"
 #include "participant/club_lock.h"
+#include "participant/club_name.h"
 #include "console/commands.h"
 #include "console/console.h"
 #include "console/keys.h"
@@ -64,6 +67,52 @@ TEST_F(StartupTest, TheBannerShowsFiveSecondsThenTheSaveModeQuestionOnTheInitial
   SeeTimed("Files could not be opened. Program aborting.");
   EXPECT_EQ(Run(), 0);
   EXPECT_EQ(Names(), std::vector<std::string>{}) << "nothing is created";
+}
+
+TEST_F(StartupTest, AKeyEndsTheBannerEarlyAndIsNotTakenAsAnAnswer) {
+  script_->Wait(500);
+  Check([this] { EXPECT_EQ(Cells(9, 6, 14), "Your Club Name"); });
+  script_->Keys({'y', kKeyEnter});  // typed at once: neither answers what follows
+  Check([this] {
+    EXPECT_LT(ClockTicks(), 1000u * 182 / 10000) << "the title ended within a second";
+    EXPECT_EQ(MessageLine(), kSaveModeQuestion);
+  });
+  StartNormally();
+  EXPECT_FALSE(State().save_mode_flag);
+  Answer("Data file does not exist. Create new? [Y]", 'n');
+  SeeTimed("Files could not be opened. Program aborting.");
+  EXPECT_EQ(Run(), 0);
+}
+
+TEST_F(StartupTest, TheClubsNameBesideItsFilesStandsOnTheTitleAndTheHeaderLine) {
+  MakeClub(kTwo);
+  std::string error;
+  ASSERT_TRUE(participant::WriteClubName(dir_.path().string(), "Archers de Lévis", error)) << error;
+  script_->Wait(100);
+  Check([this] {
+    EXPECT_EQ(Cells(9, 6, 17), "Archers de L\x82vis ");
+    EXPECT_EQ(script_->RowAttrs(9).substr(5, 16), std::string(16, '\x9F'));
+  });
+  script_->Key(' ');  // no need to wait for the rest of the title
+  StartNormally();
+  Check([this] {
+    EXPECT_EQ(text::TrimRight(script_->RowText(1)),
+              text::PadOrTruncate("Archers de L\x82vis", 45) + " Main Menu         Key: Last Name");
+    EXPECT_EQ(ListRow(1).substr(0, 5), "ADAMS");
+  });
+  Quit();
+  EXPECT_EQ(Run(), 0);
+
+  // A file that cannot serve is told; the program's own texts stand.
+  const std::vector<std::uint8_t> bad = {'n', 'a', 'm', 'e', '=', 'A', 0x1B, 'B', '\n'};
+  testing_support::WriteFileBytes(File("club.conf"), bad);
+  NewScript();
+  Acknowledge(" club.conf, line 1: the name holds a control character. Press any key...");
+  StartNormally();
+  Check([this] { EXPECT_EQ(Cells(1, 1, 24), "Your club name goes here"); });
+  Quit();
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(FileBytes(File("club.conf")), bad);
 }
 
 TEST_F(StartupTest, AFirstStartCreatesTheFileblockAndOffersToAddAParticipantUntilQuit) {
@@ -420,7 +469,8 @@ TEST_F(CommandLoopTest, EveryMainMenuKeyAndMenuWordReachesItsCommand) {
       {{kKeyF6}, 0, {"filter"}},
       {{kKeyF8}, 0, {"print"}},
       {{kKeyF9}, 0, {"status"}},
-      {{kKeyF1, kKeyF7, 'a', kKeyF11}, 0, {}},  // nothing, unbound, a plain character
+      {{kKeyF1, kKeyF7, 'a', kKeyF11}, 0, {}},  // help (F7 closes it), a plain character, unbound
+      {{0x2D00, 0x1000}, 0, {}},                // Alt-X, Alt-Q: unbound, not Esc
       {{}, 3, {"add"}},
       {{}, 8, {"add"}},
       {{}, 9, {}},  // the blank between two words
@@ -518,13 +568,72 @@ TEST_F(CommandLoopTest, WhenNothingPassesTheFilterItIsSwitchedOffAndTheWholeList
   }
 }
 
+TEST_F(CommandLoopTest, F1ShowsTheKeysOfTheMainListAndOfTheFormOverWhatIsThere) {
+  setup_.commands = StandardCommands();
+  MakeClub({{"ADAMS", "MARY"}});
+  const auto box = [this] {
+    std::string all;
+    for (int row = 1; row <= 25; ++row) all += script_->RowText(row);
+    return all;
+  };
+  StartNormally();
+  Check([this] { EXPECT_EQ(Cells(24, 71, 10), " F1-Help \xBE") << "mentioned on the main list"; });
+  script_->Key(kKeyF1);
+  Check([&] { EXPECT_NE(box().find(" Keys of the main list "), std::string::npos); });
+  script_->Key('x');
+  Check([&] {
+    EXPECT_EQ(box().find("Keys of"), std::string::npos) << "closed";
+    EXPECT_EQ(ListRow(1).substr(0, 11), "ADAMS, MARY");
+  });
+  script_->Click(75, 24);  // on the mention
+  Check([&] { EXPECT_NE(box().find(" Keys of the main list "), std::string::npos); });
+  script_->Key(kKeyEsc);  // closes the box and does not ask to quit
+  Check([this] { EXPECT_EQ(MessageLine(), std::string(kMenuLine)); });
+
+  script_->Key(kKeyF2).Text("smith").Key(kKeyF1);
+  Check([&] {
+    EXPECT_NE(box().find(" Keys of the form "), std::string::npos);
+    EXPECT_NE(box().find("Ctrl+Enter or Ctrl-J    done: keep the entries"), std::string::npos);
+  });
+  script_->Key('x');
+  Check([&] {
+    EXPECT_EQ(box().find("Keys of"), std::string::npos) << "closed";
+    EXPECT_EQ(Cells(6, 19, 17), "[SMITH          ]") << "the field as it was typed";
+    EXPECT_EQ(MessageLine(), "Enter Last Name");
+  });
+  script_->Key(kKeyEnter).Text("john").Key(kKeyCtrlJ);
+  Check([this] {
+    EXPECT_EQ(ListRow(1).substr(0, 11), "ADAMS, MARY");
+    EXPECT_EQ(ListRow(2).substr(0, 11), "SMITH, JOHN");
+  });
+  Quit();
+  EXPECT_EQ(Run(), 0);
+}
+
+TEST_F(CommandLoopTest, DeletingTheLastParticipantLeavesNoRowBehindTheQuestion) {
+  setup_.commands = StandardCommands();
+  MakeClub({{"SMITH", "JOHN"}});
+  StartNormally();
+  script_->Key(kKeyF3);
+  Answer("Should the record really be deleted? [N]", 'y');
+  Check([this] {
+    EXPECT_EQ(MessageLine(), "There are no records. Add one? [Y]");
+    for (int row = 1; row <= 20; ++row) EXPECT_EQ(ListRow(row), "") << "window row " << row;
+    EXPECT_EQ(script_->RowAttrs(4).substr(1, 78), std::string(78, '\x6B')) << "not highlighted";
+  });
+  testing::AnswerLater(*script_, {'n'});
+  Answer("Quit program? [N]", 'y');
+  EXPECT_EQ(Run(), 0);
+}
+
 TEST_F(CommandLoopTest, HomeAndEndScrollTheRowsSidewaysAndCtrlPgDnGoesToTheLast) {
   MakeClub(Numbered(30));
   StartNormally();
   script_->Key(kKeyEnd);
   Check([this] {
-    EXPECT_EQ(ListRow(1).substr(0, 9), "LIMITED  ") << "20 columns to the right, no further";
-    EXPECT_EQ(Cells(3, 2, 9), "Class    ");
+    EXPECT_EQ(ListRow(1).substr(0, 3), "D  ") << "26 columns to the right, no further";
+    EXPECT_EQ(Cells(4, 54, 26), text::PadOrTruncate("CLUB 1", 26)) << "the home club ends in column 79";
+    EXPECT_EQ(Cells(3, 54, 9), "Home Club") << "over its column";
   });
   script_->Keys({kKeyRight, kKeyHome});
   Check([this] { EXPECT_EQ(ListRow(1).substr(0, 6), "P01, A"); });
@@ -535,6 +644,162 @@ TEST_F(CommandLoopTest, HomeAndEndScrollTheRowsSidewaysAndCtrlPgDnGoesToTheLast)
   });
   Quit();
   EXPECT_EQ(Run(), 0);
+}
+
+// The window after F5, a Modify and F4 is as full as the index allows, the current
+// participant highlighted where the range lets it stay, the rows consecutive entries of
+// the order. Participants PAA, PAB, ... (RecordRef 1, 2, ... in that order), totals,
+// cities, classes and clubs mixed so that every order differs; the last is CADET
+// BAREBOW, so that a search with the form's default choices finds it.
+class WindowFillTest : public CommandLoopTest {
+ public:
+  struct Person {
+    std::string name;
+    int total;
+    std::string city;
+    int bow_class;
+    std::string club;
+  };
+  static std::vector<Person> People(int count) {
+    const char* cities[] = {"PERTH", "OTTAWA", "KINGSTON", "BATH", "ODESSA"};
+    std::vector<Person> people;
+    for (int i = 0; i < count; ++i) {
+      std::string name = {'P', static_cast<char>('A' + i / 26), static_cast<char>('A' + i % 26)};
+      people.push_back({name, (i * 37) % 500, cities[i % 5], i == count - 1 ? 0 : (i * 7) % 4,
+                        "CLUB " + std::string(1, static_cast<char>('A' + i % 3))});
+    }
+    return people;
+  }
+  void Make(const std::vector<Person>& people) {
+    for (const std::string& name : Names()) std::filesystem::remove(File(name));
+    std::vector<Entrant> entrants;
+    for (const Person& p : people) entrants.push_back({p.name, "A", 0, p.bow_class, {p.total}, p.club, "", p.city});
+    MakeClub(entrants);
+  }
+  // The names in the order of index key_number: by the key the index holds, then RecordRef.
+  static std::vector<std::string> Order(const std::vector<Person>& people, int key_number) {
+    std::vector<std::pair<std::string, int>> keyed;
+    for (std::size_t i = 0; i < people.size(); ++i) {
+      const Person& p = people[i];
+      participant::ParticipantRecord r = testing::MakeRecord({p.name, "A", 0, p.bow_class, {p.total}, p.club, "", p.city});
+      keyed.push_back({participant::StoredParticipantKey(r, key_number), static_cast<int>(i)});
+    }
+    std::sort(keyed.begin(), keyed.end());
+    std::vector<std::string> names;
+    for (const auto& [key, i] : keyed) names.push_back(people[static_cast<std::size_t>(i)].name);
+    return names;
+  }
+  // Checks the window against the order: full as far as it goes, consecutive, and the
+  // current participant highlighted (on `row` when given).
+  void ExpectWindow(const std::vector<std::string>& order, const std::string& current, int row,
+                    const std::string& what) {
+    std::vector<std::string> shown;
+    int highlighted = 0;
+    for (int r = 1; r <= 20; ++r) {
+      const std::string text = ListRow(r);
+      if (!text.empty()) {
+        EXPECT_EQ(shown.size(), static_cast<std::size_t>(r - 1)) << what << ": an empty row above row " << r;
+        shown.push_back(text.substr(0, 3));
+      }
+      if (script_->RowAttrs(3 + r)[1] == '\x1E') highlighted = r;
+    }
+    ASSERT_EQ(shown.size(), std::min<std::size_t>(order.size(), 20)) << what << ": as full as the index allows";
+    const auto first = std::find(order.begin(), order.end(), shown.front());
+    ASSERT_NE(first, order.end()) << what;
+    EXPECT_EQ(std::vector<std::string>(first, first + static_cast<std::ptrdiff_t>(std::min<std::size_t>(shown.size(), order.end() - first))),
+              shown) << what << ": consecutive entries of the order";
+    ASSERT_NE(highlighted, 0) << what;
+    EXPECT_EQ(shown[static_cast<std::size_t>(highlighted - 1)], current) << what << ": the current one highlighted";
+    if (row != 0) {
+      EXPECT_EQ(highlighted, row) << what;
+    }
+  }
+};
+
+TEST_F(WindowFillTest, F5ThroughEveryOrderKeepsTheWindowFullWithTheCurrentParticipantHighlighted) {
+  setup_.commands = StandardCommands();
+  for (const int count : {1, 3, 21, 60}) {
+    const std::vector<Person> people = People(count);
+    Make(people);
+    NewScript();
+    StartNormally();
+    const int down = std::min(count, 8) - 1;  // the cursor on row 8 (or the last)
+    for (int i = 0; i < down; ++i) script_->Key(kKeyDown);
+    const std::string current = people[static_cast<std::size_t>(down)].name;
+    for (const int key_number : {2, 3, 4, 5, 1}) {
+      script_->Key(kKeyF5);
+      Check([=, this] {
+        ExpectWindow(Order(people, key_number), current, 0,
+                     std::to_string(count) + " participants, key " + std::to_string(key_number));
+      });
+    }
+    Quit();
+    EXPECT_EQ(Run(), 0);
+  }
+}
+
+TEST_F(WindowFillTest, AModifyOfTheFirstAMiddleOrTheLastRowKeepsTheWindowFull) {
+  setup_.commands = StandardCommands();
+  struct Case {
+    const char* what;
+    std::vector<KeyWord> to_row;  // in Total Score order
+    int new_total;
+  } cases[] = {
+      {"first row, to the top", {kKeyCtrlPgUp}, 499},
+      {"first row, to the bottom", {kKeyCtrlPgUp}, 0},
+      {"a middle row", {kKeyCtrlPgUp, kKeyPgDn, kKeyUp, kKeyUp, kKeyUp, kKeyUp, kKeyUp, kKeyUp, kKeyUp, kKeyUp, kKeyUp, kKeyUp}, 250},
+      {"the last row, to the top", {kKeyCtrlPgDn}, 498},
+      {"the last row", {kKeyCtrlPgDn}, 1},
+  };
+  for (const int count : {1, 3, 21, 60}) {
+    for (const Case& c : cases) {
+      std::vector<Person> people = People(count);
+      Make(people);
+      NewScript();
+      StartNormally();
+      script_->Key(kKeyF5);  // Total Score order: a new total moves the entry
+      for (const KeyWord k : c.to_row) script_->Key(k);
+      std::string current;
+      int row = 0;
+      Check([&] {
+        for (int r = 1; r <= 20; ++r) {
+          if (script_->RowAttrs(3 + r)[1] == '\x1E') row = r;
+        }
+        current = ListRow(row).substr(0, 3);
+      });
+      script_->Key(kKeyEnter);
+      for (int i = 0; i < 12; ++i) script_->Key(kKeyEnter);  // to Score 1
+      script_->Text(std::to_string(c.new_total));
+      if (c.new_total < 100) script_->Key(kKeyEnter);
+      script_->Key(kKeyCtrlEnter);
+      Check([&, count] {
+        for (Person& p : people) {
+          if (p.name == current) p.total = c.new_total;
+        }
+        ExpectWindow(Order(people, participant::kKeyTotalScore), current, 0,
+                     std::to_string(count) + " participants, " + c.what);
+      });
+      Quit();
+      EXPECT_EQ(Run(), 0);
+    }
+  }
+}
+
+TEST_F(WindowFillTest, F4ToTheLastParticipantShowsItOnTheLastRowOfAFullWindow) {
+  setup_.commands = StandardCommands();
+  for (const int count : {1, 3, 21, 60}) {
+    const std::vector<Person> people = People(count);
+    Make(people);
+    NewScript();
+    StartNormally();
+    script_->Key(kKeyF4).Text(people.back().name).Key(kKeyCtrlEnter);
+    Check([=, this] {
+      ExpectWindow(Order(people, participant::kKeyLastName), people.back().name, std::min(count, 20),
+                   std::to_string(count) + " participants");
+    });
+    Quit();
+    EXPECT_EQ(Run(), 0);
+  }
 }
 
 TEST_F(CommandLoopTest, RebuildRenumbersTheParticipantsAndStartsAgainAtTheTopOfTheLastNameOrder) {

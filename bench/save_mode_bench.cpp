@@ -1,11 +1,15 @@
-// The cost of Save mode: adding and deleting participants (a record and five keys) with
-// every change journaled and on the device before the call returns, beside SQLite doing
-// the same rows with one durable transaction each (synchronous=FULL, the same five
-// indexes). Real files in a temporary directory; commits (fsyncs) are counted.
+// The cost of Save mode: adding, changing and deleting participants (a record and five
+// keys) with every change journaled and on the device before it returns, call by call
+// or as one unit per participant, and importing 2,000 of them in units of 500, beside
+// SQLite doing the same rows with one durable transaction each (synchronous=FULL, the
+// same five indexes). Real files in a temporary directory; commits (fsyncs) are counted.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <time.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -86,6 +90,21 @@ class TempDirectory {
   std::filesystem::path path_;
 };
 
+// How a Save-mode change is made: each store call atomic on its own (as before units
+// existed, and still for a caller that opens none), or the participant's calls one unit.
+enum class Way { kPerCall, kUnit };
+
+// A participant with its name and total taken from another one: a change of two keys.
+Participant Changed(int serial) {
+  Participant p = MakeParticipant(serial);
+  const Participant q = MakeParticipant(serial + 500000);
+  for (int k : {0, 1}) {
+    p.keys[k] = q.keys[k];
+    std::copy_n(q.record.begin() + 8 + 32 * k, 32, p.record.begin() + 8 + 32 * k);
+  }
+  return p;
+}
+
 // A Save-mode fileblock holding `prefill` participants (added outside Save mode).
 class SaveModeFileblock {
  public:
@@ -95,7 +114,7 @@ class SaveModeFileblock {
     FileblockCreate(name_, store::save_test::kRecordLength, store::save_test::kKeys,
                     store::save_test::kDefinitions);
     Open(false);
-    for (int serial = 1; serial <= prefill; ++serial) Add(serial);
+    for (int serial = 1; serial <= prefill; ++serial) Add(serial, Way::kPerCall);
     FileblockClose(fb_);
     Open(true);
   }
@@ -104,23 +123,74 @@ class SaveModeFileblock {
     StopRecordStore();
     store::SetFileServices(nullptr);
   }
-  RecordRef Add(int serial) {
-    Participant p = MakeParticipant(serial);
+  void Add(int serial, Way way) {
+    Unit unit(fb_, way);
+    const Participant p = MakeParticipant(serial);
     RecordRef ref = 0;
     RecordInsert(fb_, ref, p.record);
     for (int k = 1; k <= store::save_test::kKeys; ++k) IndexInsert(fb_, k, ref, p.keys[k - 1]);
     refs_[serial] = ref;
-    return ref;
   }
-  void Delete(int serial) {
-    Participant p = MakeParticipant(serial);
-    RecordRef ref = refs_[serial];
+  void Delete(int serial, Way way) {
+    Unit unit(fb_, way);
+    const Participant p = MakeParticipant(serial);
+    const RecordRef ref = refs_[serial];
     for (int k = 1; k <= store::save_test::kKeys; ++k) IndexRemove(fb_, k, ref, p.keys[k - 1]);
     RecordRemove(fb_, ref);
+  }
+  // The rewrite, then the two keys that change replaced.
+  void Modify(int serial, Way way) {
+    Unit unit(fb_, way);
+    const Participant before = MakeParticipant(serial);
+    const Participant after = Changed(serial);
+    const RecordRef ref = refs_[serial];
+    RecordRewrite(fb_, ref, after.record);
+    for (int k : {1, 2}) {
+      IndexRemove(fb_, k, ref, before.keys[k - 1]);
+      IndexInsert(fb_, k, ref, after.keys[k - 1]);
+    }
+  }
+  // As archery-tool imports a row: the name looked up, then the add; in batches of
+  // `batch` participants per unit (0: each call atomic on its own).
+  bool Import(int first, int rows, int batch) {
+    bool unit_open = false;
+    for (int i = 0; i < rows; ++i) {
+      const Participant p = MakeParticipant(first + i);
+      if (batch > 0 && !unit_open) {
+        SaveUnitBegin(fb_);
+        unit_open = true;
+      }
+      if (IndexHasEntry(fb_, 1, 0, p.keys[0])) continue;
+      RecordRef ref = 0;
+      RecordInsert(fb_, ref, p.record);
+      for (int k = 1; k <= store::save_test::kKeys; ++k) IndexInsert(fb_, k, ref, p.keys[k - 1]);
+      if (!IsamSuccess) return false;
+      if (unit_open && ((i + 1) % batch == 0 || SaveUnitFull(fb_))) {
+        SaveUnitEnd(fb_, true);
+        unit_open = false;
+        if (!IsamSuccess) return false;
+      }
+    }
+    if (unit_open) SaveUnitEnd(fb_, true);
+    return IsamSuccess;
   }
   uint64_t commits() const { return files_.commits; }
 
  private:
+  // The participant's calls one unit, for Way::kUnit.
+  class Unit {
+   public:
+    Unit(Fileblock* fb, Way way) : fb_(way == Way::kUnit ? fb : nullptr) {
+      if (fb_ != nullptr) SaveUnitBegin(fb_);
+    }
+    ~Unit() {
+      if (fb_ != nullptr) SaveUnitEnd(fb_, IsamSuccess);
+    }
+
+   private:
+    Fileblock* fb_;
+  };
+
   void Open(bool save) { FileblockOpen(fb_, name_, false, false, save, false); }
 
   TempDirectory dir_;
@@ -131,28 +201,29 @@ class SaveModeFileblock {
 };
 
 constexpr int kPrefill = 2000;
+constexpr int kChanges = 300;
+constexpr int kImportRows = 2000;
 
-void BM_SaveModeAddParticipant(benchmark::State& state) {
-  SaveModeFileblock fb(kPrefill);
-  uint64_t commits = fb.commits();
-  int serial = kPrefill;
-  for (auto _ : state) fb.Add(++serial);
-  if (!IsamSuccess) state.SkipWithError("a store call failed");
-  state.counters["commits_per_add"] = benchmark::Counter(
-      static_cast<double>(fb.commits() - commits) / static_cast<double>(state.iterations()));
+// 2,000 participants into a Save-mode fileblock of 2,000, as archery-tool imports them:
+// in units of 500 (what import --save-mode does), of one participant, or call by call.
+void BM_SaveModeImport(benchmark::State& state) {
+  const int batch = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto fb = std::make_unique<SaveModeFileblock>(kPrefill);
+    const uint64_t commits = fb->commits();
+    state.ResumeTiming();
+    if (!fb->Import(kPrefill + 1, kImportRows, batch)) state.SkipWithError("a store call failed");
+    state.PauseTiming();
+    state.counters["commits"] = benchmark::Counter(static_cast<double>(fb->commits() - commits));
+    fb.reset();
+    state.ResumeTiming();
+  }
+  state.counters["rows_per_s"] =
+      benchmark::Counter(static_cast<double>(kImportRows) * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_SaveModeAddParticipant)->Iterations(500)->Unit(benchmark::kMicrosecond);
-
-void BM_SaveModeDeleteParticipant(benchmark::State& state) {
-  SaveModeFileblock fb(kPrefill);
-  uint64_t commits = fb.commits();
-  int serial = 0;
-  for (auto _ : state) fb.Delete(++serial);
-  if (!IsamSuccess) state.SkipWithError("a store call failed");
-  state.counters["commits_per_delete"] = benchmark::Counter(
-      static_cast<double>(fb.commits() - commits) / static_cast<double>(state.iterations()));
-}
-BENCHMARK(BM_SaveModeDeleteParticipant)->Iterations(500)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SaveModeImport)->Arg(500)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The same rows in SQLite: one table, the five keys as columns with an index each (the
 // first unique), synchronous=FULL, every statement its own durable transaction.
@@ -170,6 +241,8 @@ class SqliteParticipants {
     Exec("CREATE INDEX k5 ON participant(club, id)");
     sqlite3_prepare_v2(db_, "INSERT INTO participant VALUES(?,?,?,?,?,?,?)", -1, &insert_, nullptr);
     sqlite3_prepare_v2(db_, "DELETE FROM participant WHERE id=?", -1, &delete_, nullptr);
+    sqlite3_prepare_v2(db_, "UPDATE participant SET name=?, total=?, record=? WHERE id=?", -1, &update_,
+                       nullptr);
     Exec("BEGIN");
     for (int serial = 1; serial <= prefill; ++serial) Add(serial);
     Exec("COMMIT");
@@ -177,55 +250,122 @@ class SqliteParticipants {
   ~SqliteParticipants() {
     sqlite3_finalize(insert_);
     sqlite3_finalize(delete_);
+    sqlite3_finalize(update_);
     sqlite3_close(db_);
   }
   bool Add(int serial) {
     Participant p = MakeParticipant(serial);
     sqlite3_bind_int(insert_, 1, serial);
-    for (int k = 0; k < store::save_test::kKeys; ++k) {
-      sqlite3_bind_blob(insert_, k + 2, p.keys[k].data(), static_cast<int>(p.keys[k].size()),
-                        SQLITE_TRANSIENT);
-    }
+    for (int k = 0; k < store::save_test::kKeys; ++k) Bind(insert_, k + 2, p.keys[k]);
     sqlite3_bind_blob(insert_, 7, p.record.data(), static_cast<int>(p.record.size()), SQLITE_TRANSIENT);
-    bool ok = sqlite3_step(insert_) == SQLITE_DONE;
-    sqlite3_reset(insert_);
-    return ok;
+    return Step(insert_);
   }
   bool Delete(int serial) {
     sqlite3_bind_int(delete_, 1, serial);
-    bool ok = sqlite3_step(delete_) == SQLITE_DONE;
-    sqlite3_reset(delete_);
-    return ok;
+    return Step(delete_);
+  }
+  bool Modify(int serial) {
+    const Participant p = Changed(serial);
+    Bind(update_, 1, p.keys[0]);
+    Bind(update_, 2, p.keys[1]);
+    sqlite3_bind_blob(update_, 3, p.record.data(), static_cast<int>(p.record.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int(update_, 4, serial);
+    return Step(update_);
   }
 
  private:
   void Exec(const char* sql) { sqlite3_exec(db_, sql, nullptr, nullptr, nullptr); }
+  static void Bind(sqlite3_stmt* statement, int at, const std::string& text) {
+    sqlite3_bind_blob(statement, at, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+  }
+  static bool Step(sqlite3_stmt* statement) {
+    const bool ok = sqlite3_step(statement) == SQLITE_DONE;
+    sqlite3_reset(statement);
+    return ok;
+  }
 
   TempDirectory dir_;
   sqlite3* db_ = nullptr;
   sqlite3_stmt* insert_ = nullptr;
   sqlite3_stmt* delete_ = nullptr;
+  sqlite3_stmt* update_ = nullptr;
 };
 
-void BM_SqliteAddParticipant(benchmark::State& state) {
-  SqliteParticipants db(kPrefill);
-  int serial = kPrefill;
-  bool ok = true;
-  for (auto _ : state) ok = db.Add(++serial) && ok;
-  if (!ok) state.SkipWithError("an insert failed");
-}
-BENCHMARK(BM_SqliteAddParticipant)->Iterations(500)->Unit(benchmark::kMicrosecond);
+enum class Change { kAdd, kDelete, kModify };
 
-void BM_SqliteDeleteParticipant(benchmark::State& state) {
-  SqliteParticipants db(kPrefill);
-  int serial = 0;
-  bool ok = true;
-  for (auto _ : state) ok = db.Delete(++serial) && ok;
-  if (!ok) state.SkipWithError("a delete failed");
+// CPU time of the process (the CPU column of a benchmark that interleaves counts both).
+double CpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
-BENCHMARK(BM_SqliteDeleteParticipant)->Iterations(500)->Unit(benchmark::kMicrosecond);
 
-// Prints the runs as usual, then the time of Save mode over the time of SQLite.
+// One participant's change at a time, ours and SQLite's in turn in every iteration so
+// that both see the same load on the machine and disk; the time reported is ours, the
+// counters give SQLite's and the ratio. Arg 0: the change's store calls each atomic on
+// its own (the store before units, and any caller that opens none); 1: one unit.
+void BM_ChangeBesideSqlite(benchmark::State& state) {
+  const auto change = static_cast<Change>(state.range(0));
+  const auto way = static_cast<Way>(state.range(1));
+  SaveModeFileblock fb(kPrefill);
+  SqliteParticipants db(kPrefill);
+  const uint64_t commits = fb.commits();
+  int serial = change == Change::kAdd ? kPrefill : 0;
+  double ours = 0, theirs = 0, ours_cpu = 0;
+  bool ok = true;
+  for (auto _ : state) {
+    ++serial;
+    const double cpu_start = CpuSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    switch (change) {
+      case Change::kAdd: fb.Add(serial, way); break;
+      case Change::kDelete: fb.Delete(serial, way); break;
+      case Change::kModify: fb.Modify(serial, way); break;
+    }
+    ok = ok && IsamSuccess;
+    const auto middle = std::chrono::steady_clock::now();
+    ours_cpu += CpuSeconds() - cpu_start;
+    switch (change) {
+      case Change::kAdd: ok = db.Add(serial) && ok; break;
+      case Change::kDelete: ok = db.Delete(serial) && ok; break;
+      case Change::kModify: ok = db.Modify(serial) && ok; break;
+    }
+    const auto end = std::chrono::steady_clock::now();
+    const double mine = std::chrono::duration<double>(middle - start).count();
+    ours += mine;
+    theirs += std::chrono::duration<double>(end - middle).count();
+    state.SetIterationTime(mine);
+  }
+  if (!ok) state.SkipWithError("a store call or a statement failed");
+  const double n = static_cast<double>(state.iterations());
+  state.counters["commits"] = benchmark::Counter(static_cast<double>(fb.commits() - commits) / n);
+  state.counters["sqlite_us"] = benchmark::Counter(1e6 * theirs / n);
+  state.counters["ours_cpu_us"] = benchmark::Counter(1e6 * ours_cpu / n);
+  state.counters["ours/sqlite"] = benchmark::Counter(ours / theirs);
+}
+BENCHMARK(BM_ChangeBesideSqlite)
+    ->ArgNames({"change", "unit"})
+    ->ArgsProduct({{0, 1, 2}, {0, 1}})
+    ->Iterations(kChanges)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
+void BM_SqliteImport(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto db = std::make_unique<SqliteParticipants>(kPrefill);
+    state.ResumeTiming();
+    bool ok = true;
+    for (int i = 1; i <= kImportRows; ++i) ok = db->Add(kPrefill + i) && ok;
+    if (!ok) state.SkipWithError("an insert failed");
+    state.PauseTiming();
+    db.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_SqliteImport)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Prints the runs as usual, then the imports' time over SQLite's.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
@@ -233,12 +373,22 @@ class RatioReporter : public benchmark::ConsoleReporter {
     for (const Run& run : runs) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
   }
   void PrintRatios() const {
-    for (const char* what : {"Add", "Delete"}) {
-      auto ours = times_.find(std::string("BM_SaveMode") + what + "Participant/iterations:500");
-      auto theirs = times_.find(std::string("BM_Sqlite") + what + "Participant/iterations:500");
-      if (ours == times_.end() || theirs == times_.end() || theirs->second <= 0) continue;
-      std::printf("Save mode / SQLite, %s a participant: %.2f (%.0f us against %.0f us)\n", what,
-                  ours->second / theirs->second, ours->second, theirs->second);
+    const struct {
+      const char* what;
+      std::string ours;
+    } imports[] = {
+        {"units of 500", "BM_SaveModeImport/500/iterations:1"},
+        {"a unit per row", "BM_SaveModeImport/1/iterations:1"},
+        {"call by call", "BM_SaveModeImport/0/iterations:1"},
+    };
+    auto theirs = times_.find("BM_SqliteImport/iterations:1");
+    if (theirs == times_.end() || theirs->second <= 0) return;
+    for (const auto& i : imports) {
+      auto ours = times_.find(i.ours);
+      if (ours == times_.end()) continue;
+      std::printf("Save-mode import of %d rows, %s / SQLite FULL, a transaction per row: %.3f "
+                  "(%.1f ms against %.1f ms)\n",
+                  kImportRows, i.what, ours->second / theirs->second, ours->second, theirs->second);
     }
   }
 

@@ -237,6 +237,16 @@ void Console::Pause(int milliseconds) {
   }
 }
 
+bool Console::PauseUntilKey(int milliseconds) {
+  UpdateScreen();
+  const std::int64_t deadline = device_->NowMs() + std::max(milliseconds, 0);
+  for (std::int64_t left = deadline - device_->NowMs(); left > 0 && !KeyInQueue();
+       left = deadline - device_->NowMs()) {
+    Pump(static_cast<int>(left), ConsoleDevice::PumpFor::kTime);
+  }
+  return pending_scan_ >= 0 || KeyInQueue();
+}
+
 std::uint32_t Console::ClockTicks() {
   return static_cast<std::uint32_t>((device_->NowMs() - start_ms_) * 182 / 10000);
 }
@@ -358,6 +368,7 @@ KeyWord ReadKeyOrClick() { return CurrentConsole().ReadKeyOrClick(); }
 void Tone(int hertz) { CurrentConsole().Tone(hertz); }
 void ToneOff() { CurrentConsole().ToneOff(); }
 void Pause(int milliseconds) { CurrentConsole().Pause(milliseconds); }
+bool PauseUntilKey(int milliseconds) { return CurrentConsole().PauseUntilKey(milliseconds); }
 std::uint32_t ClockTicks() { return CurrentConsole().ClockTicks(); }
 void GiveTimeSlice() { CurrentConsole().GiveTimeSlice(); }
 

@@ -99,6 +99,7 @@ class Console {
   void Tone(int hertz);
   void ToneOff();
   void Pause(int milliseconds);
+  bool PauseUntilKey(int milliseconds);
   std::uint32_t ClockTicks();
   void GiveTimeSlice();
 
@@ -234,6 +235,9 @@ KeyWord ReadKeyOrClick();
 void Tone(int hertz);        // the terminal bell
 void ToneOff();
 void Pause(int milliseconds);
+// A pause that a key ends early: true when a key is waiting at its end (the key stays
+// to be read). Like Pause it is no wait for input: it only lets time pass.
+bool PauseUntilKey(int milliseconds);
 std::uint32_t ClockTicks();  // 18.2 ticks a second, counted from the console's start
 void GiveTimeSlice();        // idles briefly (up to 10 ms, less when input arrives)
 

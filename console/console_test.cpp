@@ -144,6 +144,20 @@ TEST(Time, PauseAndTicksRunOnTheConsolesClock) {
   EXPECT_EQ(script.ToneOffs(), 1);
 }
 
+TEST(Time, APauseUntilAKeyEndsWithTheKeyAndLeavesItToBeRead) {
+  ScriptedConsole script;
+  script.Wait(300).Key(kKeyF2);
+  EXPECT_TRUE(PauseUntilKey(5000));
+  EXPECT_EQ(ClockTicks(), 300u * 182 / 10000) << "ended by the key, at 300 ms";
+  EXPECT_EQ(ReadKeyCode(), kKeyF2);
+  EXPECT_FALSE(PauseUntilKey(1000)) << "no key: the whole time passes";
+  EXPECT_EQ(ClockTicks(), 1300u * 182 / 10000);
+  script.Key('a');
+  EXPECT_TRUE(PauseUntilKey(1000)) << "a key typed before it ends it at once";
+  EXPECT_EQ(ClockTicks(), 1300u * 182 / 10000);
+  EXPECT_EQ(KeyChar(ReadKeyCode()), 'a');
+}
+
 TEST(Time, AKeyAfterAWaitIsNotThereUntilTheTimeHasPassed) {
   ScriptedConsole script;
   script.Wait(5000).Key(kKeyEnter);

@@ -1,10 +1,12 @@
-// Tests of the club-name file.
+// Tests of the club-name file: its name line, the names the screen takes, reading it for
+// the results and for the screen, and writing it.
 #include "participant/club_name.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "testing/temp_dir.h"
 
@@ -43,6 +45,120 @@ TEST(ReadClubName, FromTheFileBesideTheClubsFilesOrNone) {
   std::filesystem::remove(dir.File(std::string(kClubNameFile)));
   std::filesystem::create_directory(dir.File(std::string(kClubNameFile)));
   EXPECT_EQ(ReadClubName(folder), std::nullopt) << "a folder of that name";
+}
+
+TEST(ClubName, TheFileLiesInTheFolderOfTheFileblock) {
+  EXPECT_EQ(ClubFolder("Arch"), "");
+  EXPECT_EQ(ClubFolder("/clubs/kingston/Arch"), "/clubs/kingston");
+  EXPECT_EQ(ClubFolder("club/Arch"), "club");
+  EXPECT_EQ(ClubFolder("/Arch"), "/");
+}
+
+TEST(ClubName, ANameFitsTheTitleBoxAndShowsInCodePage437) {
+  std::string cp437;
+  std::string error;
+  ASSERT_TRUE(CheckClubName("  Archers de Lévis ", cp437, error)) << error;
+  EXPECT_EQ(cp437, "Archers de L\x82vis");
+  EXPECT_TRUE(CheckClubName(std::string(33, 'W'), cp437, error));
+  EXPECT_FALSE(CheckClubName(std::string(34, 'W'), cp437, error));
+  EXPECT_EQ(error, "the name is longer than 33 characters");
+  // Characters count, not bytes: 33 accented letters are 66 bytes of UTF-8.
+  std::string accented;
+  for (int i = 0; i < 33; ++i) accented += "é";
+  EXPECT_TRUE(CheckClubName(accented, cp437, error)) << error;
+  EXPECT_FALSE(CheckClubName(accented + "é", cp437, error));
+}
+
+class ClubNameFileTest : public ::testing::Test {
+ protected:
+  std::string Folder() const { return dir_.path().string(); }
+  std::string Contents() const {
+    std::ifstream in(dir_.File(std::string(kClubNameFile)), std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    return all.str();
+  }
+  void Write(const std::string& contents) const {
+    std::ofstream(dir_.File(std::string(kClubNameFile)), std::ios::binary) << contents;
+  }
+  testing_support::TempDir dir_;
+};
+
+TEST_F(ClubNameFileTest, TheScreenTakesANameItCanShowAndSaysWhatIsWrongWithOneItCannot) {
+  struct Case {
+    const char* what;
+    std::string contents;
+    ClubName::Outcome outcome;
+    const char* name_or_error;
+  } cases[] = {
+      {"the line as the tool writes it", "name = BRAMBLEWOOD FLETCHERS\n", ClubName::Outcome::kSet,
+       "BRAMBLEWOOD FLETCHERS"},
+      {"accented letters", "# ours\nname = Archers de Lévis\n", ClubName::Outcome::kSet, "Archers de Lévis"},
+      {"other settings only", "colour = red\n", ClubName::Outcome::kNone, ""},
+      {"an empty name", "\nname =   \n", ClubName::Outcome::kBad, "club.conf, line 2: the name is empty"},
+      {"too long", "name = " + std::string(34, 'X'), ClubName::Outcome::kBad,
+       "club.conf, line 1: the name is longer than 33 characters"},
+      {"no code page 437 form", "name = Łódź", ClubName::Outcome::kBad,
+       "club.conf, line 1: \"Ł\" (U+0141) has no code page 437 form"},
+      {"not UTF-8", "name = Caf\xE9", ClubName::Outcome::kBad,
+       "club.conf, line 1: the name holds bytes that are not UTF-8 at byte 4"},
+      {"a control character", "name = A\x1B[2JB", ClubName::Outcome::kBad,
+       "club.conf, line 1: the name holds a control character"},
+      {"far too large", std::string(70 * 1024, '#'), ClubName::Outcome::kBad,
+       "club.conf is larger than a name file can be"},
+  };
+  EXPECT_EQ(ReadScreenClubName(Folder()).outcome, ClubName::Outcome::kNone) << "no file";
+  for (const Case& c : cases) {
+    Write(c.contents);
+    const ClubName read = ReadScreenClubName(Folder());
+    EXPECT_EQ(read.outcome, c.outcome) << c.what;
+    EXPECT_EQ(read.outcome == ClubName::Outcome::kBad ? read.error : read.utf8, c.name_or_error) << c.what;
+    EXPECT_EQ(Contents(), c.contents) << c.what << ": the file is left as it is";
+  }
+  std::filesystem::remove(dir_.File(std::string(kClubNameFile)));
+  std::filesystem::create_directory(dir_.File(std::string(kClubNameFile)));
+  EXPECT_EQ(ReadScreenClubName(Folder()).error, "club.conf cannot be read: Is a directory");
+}
+
+TEST_F(ClubNameFileTest, WritingSetsTheNameLineAndKeepsEveryOtherLine) {
+  std::string error;
+  ASSERT_TRUE(WriteClubName(Folder(), " Archers de Lévis ", error)) << error;
+  EXPECT_EQ(Contents(), "name = Archers de Lévis\n");
+  const ClubName read = ReadScreenClubName(Folder());
+  EXPECT_EQ(read.utf8, "Archers de Lévis");
+  EXPECT_EQ(read.cp437, "Archers de L\x82vis");
+  EXPECT_EQ(ReadClubName(Folder()), "Archers de Lévis") << "the results page reads the same";
+
+  Write("# the club\r\ncolour = red\r\nname = OLD\r\nname = OLDER\r\n");
+  ASSERT_TRUE(WriteClubName(Folder(), "QUINTE ARCHERS", error)) << error;
+  EXPECT_EQ(Contents(), "# the club\r\ncolour = red\r\nname = QUINTE ARCHERS\nname = OLDER\r\n");
+  EXPECT_FALSE(std::filesystem::exists(dir_.File("club.conf.new")));
+
+  Write("colour = red");
+  ASSERT_TRUE(WriteClubName(Folder(), "RIDEAU", error)) << error;
+  EXPECT_EQ(Contents(), "colour = red\nname = RIDEAU\n");
+
+  EXPECT_FALSE(WriteClubName(Folder(), std::string(40, 'X'), error));
+  EXPECT_EQ(error, "the name is longer than 33 characters");
+  EXPECT_EQ(Contents(), "colour = red\nname = RIDEAU\n") << "a refused name leaves the file";
+
+  ASSERT_TRUE(RemoveClubName(Folder(), error)) << error;
+  EXPECT_EQ(Contents(), "colour = red\n") << "the other settings stay";
+  EXPECT_EQ(ReadScreenClubName(Folder()).outcome, ClubName::Outcome::kNone);
+  ASSERT_TRUE(WriteClubName(Folder(), "RIDEAU", error));
+  Write("\xEF\xBB\xBF\nname = RIDEAU\n\n");
+  ASSERT_TRUE(RemoveClubName(Folder(), error)) << error;
+  EXPECT_FALSE(std::filesystem::exists(dir_.File(std::string(kClubNameFile)))) << "nothing else was in it";
+  EXPECT_TRUE(RemoveClubName(Folder(), error)) << "nothing to remove is no error";
+}
+
+TEST_F(ClubNameFileTest, AFileThatCannotBeReadOrWrittenIsToldAndLeftAsItIs) {
+  std::filesystem::create_directory(dir_.File(std::string(kClubNameFile)));
+  std::string error;
+  EXPECT_FALSE(WriteClubName(Folder(), "X", error));
+  EXPECT_NE(error.find("cannot read"), std::string::npos) << error;
+  EXPECT_FALSE(RemoveClubName(Folder(), error));
+  EXPECT_TRUE(std::filesystem::is_directory(dir_.File(std::string(kClubNameFile))));
 }
 
 }  // namespace

@@ -224,6 +224,12 @@ bool ParticipantRebuildWouldStart(RebuildSpace& space, std::string_view name) {
   return IsamSuccess;
 }
 
+void CheckReplaysWithParticipantKeys() {
+  SetReplayKeyCheck([](std::span<const std::uint8_t> record, int key_number) {
+    return ParticipantKey(record, key_number);
+  });
+}
+
 std::string RebuildProgressText(int key_number, std::int32_t records_read, std::int32_t records_written) {
   constexpr int kCountWidth = 6;
   constexpr std::size_t kLineWidth = 80;

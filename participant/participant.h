@@ -125,6 +125,11 @@ bool RebuildParticipantFiles(std::string_view name = kParticipantFileblock);
 // tells the room needed and free) or the files cannot be looked at.
 bool ParticipantRebuildWouldStart(RebuildSpace& space, std::string_view name = kParticipantFileblock);
 
+// Makes every open that replays a Save-mode journal check the entries the journal named
+// against their records with the participant keys (SetReplayKeyCheck): a change cut off
+// in its last commit is then refused (10010) for a rebuild instead of passing silently.
+void CheckReplaysWithParticipantKeys();
+
 // The rebuild's progress line in both programs' words:
 // "Working on key --> k   records read --> nnnnnn   written --> nnnnnn", cut to 80.
 std::string RebuildProgressText(int key_number, std::int32_t records_read, std::int32_t records_written);

@@ -78,6 +78,18 @@ ParticipantProgress RemoveParticipant(Fileblock* fileblock, RecordRef ref, const
   return progress;
 }
 
+ChangeUnit::ChangeUnit(Fileblock* fileblock) : fileblock_(fileblock) { SaveUnitBegin(fileblock_); }
+
+ChangeUnit::~ChangeUnit() {
+  if (open_) SaveUnitEnd(fileblock_, false);
+}
+
+bool ChangeUnit::End(bool keep) {
+  open_ = false;
+  SaveUnitEnd(fileblock_, keep);
+  return IsamSuccess;
+}
+
 bool UndoInsert(Fileblock* fileblock, const ParticipantKeys& keys, const ParticipantProgress& progress) {
   bool undone = true;
   for (int n = progress.keys_done; n >= 1; --n) {

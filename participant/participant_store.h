@@ -70,6 +70,29 @@ ParticipantProgress InsertParticipant(Fileblock* fileblock, const ParticipantRec
 ParticipantProgress RemoveParticipant(Fileblock* fileblock, RecordRef ref, const ParticipantKeys& keys,
                                       const StoreStep& step);
 
+// One participant's change as one Save-mode unit of the record store (SaveUnitBegin to
+// SaveUnitEnd, store/isam.h): in Save mode its store calls reach the files together, and
+// the failure of any of them, or of the unit's own writes, undoes them all, so that the
+// participant is wholly changed or not at all (a crash too, undone by the next open).
+// Outside Save mode a unit does nothing and each call stands alone. A unit not ended is
+// given up when the object goes. Units nest: a caller may gather several changes in one.
+class ChangeUnit {
+ public:
+  explicit ChangeUnit(Fileblock* fileblock);
+  ~ChangeUnit();
+  ChangeUnit(const ChangeUnit&) = delete;
+  ChangeUnit& operator=(const ChangeUnit&) = delete;
+
+  // keep: every step of the change went through. Returns IsamSuccess of SaveUnitEnd:
+  // with keep, false when the unit's writes failed and it was undone (10005, or 10180
+  // when the undo failed too); without, false when undoing it failed (10180).
+  bool End(bool keep);
+
+ private:
+  Fileblock* fileblock_;
+  bool open_ = true;
+};
+
 // Puts back what a sequence that did not complete had done, with plain calls: the
 // entries inserted are removed and the record too (after an insert), or the entries
 // removed are inserted again (after a remove; the record was not yet removed). True

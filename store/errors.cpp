@@ -37,10 +37,12 @@ const char* ErrorText(int error) {
     case kErrInvalidHandle: return "invalid file handle";
     case kErrInvalidAccess: return "invalid access mode";
     case kErrTooFewBuffers: return "fewer than 8 page buffers";
-    case kErrInsertUndone: return "adding a record failed and was undone";
-    case kErrRemoveUndone: return "deleting a record failed and was undone";
-    case kErrIndexInsertUndone: return "adding a key failed and was undone";
-    case kErrIndexRemoveUndone: return "deleting a key failed and was undone";
+    // At most 36 characters: the program says "The change was not made: " before them.
+    case kErrInsertUndone: return "record insert failed and was undone";
+    case kErrRemoveUndone: return "record delete failed and was undone";
+    case kErrIndexInsertUndone: return "key insert failed and was undone";
+    case kErrIndexRemoveUndone: return "key delete failed and was undone";
+    case kErrUnitUndone: return "a change of several steps was undone";
     case kErrNotClosed: return "index file defective, or the fileblock was not closed properly";
     case kErrRecordTooShort: return "record length below 21";
     case kErrNoDescriptorMemory: return "no memory for the store descriptors";

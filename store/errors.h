@@ -46,6 +46,7 @@ inline constexpr int16_t kErrInsertUndone = 10001;     // RecordInsert failed, u
 inline constexpr int16_t kErrRemoveUndone = 10002;     // RecordRemove
 inline constexpr int16_t kErrIndexInsertUndone = 10003;
 inline constexpr int16_t kErrIndexRemoveUndone = 10004;
+inline constexpr int16_t kErrUnitUndone = 10005;       // a unit of changes failed, undone whole
 inline constexpr int16_t kErrNotClosed = 10010;        // index file unusable, or UpdateFlag 1
 inline constexpr int16_t kErrRecordTooShort = 10020;
 inline constexpr int16_t kErrNoDescriptorMemory = 10030;

@@ -28,6 +28,9 @@ using Fileblock = store::Fileblock;
 // Number of a record slot; records count from 1, 0 names no record.
 using RecordRef = int32_t;
 
+// Builds the key of index keyNumber for a record (the caller's own key rule).
+using BuildKeyProc = std::function<std::string(std::span<const uint8_t> record, int keyNumber)>;
+
 // Per index: key length 1..30 and whether several entries may share a key.
 struct KeyDefinition {
   uint8_t length = 0;
@@ -90,10 +93,47 @@ void EstimateKeyPosition(Fileblock* handle, int keyNumber, uint16_t& pos, uint16
 void KeyAtPosition(Fileblock* handle, int keyNumber, uint16_t pos, uint16_t scale,
                    std::string& key, RecordRef& ref);
 
+// --- Save-mode units ---------------------------------------------------------------------
+//
+// In Save mode every changing call is atomic on its own. SaveUnitBegin and SaveUnitEnd
+// make the changing calls between them (RecordInsert, RecordRewrite, RecordRemove,
+// IndexInsert, IndexRemove on that fileblock) one atomic unit instead: a failure of any
+// of them, or a crash anywhere before SaveUnitEnd has returned, leaves the fileblock as
+// it was before SaveUnitBegin. The calls report as usual; their changes reach the files
+// when SaveUnitEnd(keep = true) returns with success, once for the whole unit. Records
+// read inside the unit are as the unit's own calls left them.
+//
+// A call that fails inside a unit undoes the whole unit at once (it reports its "undone"
+// error, 10001..10004, or 10005 for a rewrite); the unit's later changing calls are then
+// refused with 10005 until its SaveUnitEnd, which reports 10005 too. Expected outcomes
+// (10230 entry present, 10220 not found, 10125 key too long) change nothing and leave the
+// unit going. SaveUnitEnd(keep = false) undoes the unit on purpose (success, or 10180 when
+// the undo fails and the journal waits for the next open). Units nest: only the outermost
+// SaveUnitEnd writes; an inner one with keep = false undoes the whole unit.
+//
+// A rewrite is the one change whose old bytes the journal cannot hold: it is written
+// last, after the unit's index changes are on the device, so that only a crash in the
+// last commit of a unit can leave the rewritten record new under its old keys; the next
+// open finds that (SetReplayKeyCheck) and refuses the fileblock for a rebuild.
+//
+// Inside a unit a slot the unit deleted is not reused by it: a RecordInsert after a
+// RecordRemove of the same unit appends. FileblockClose of a fileblock with a unit open
+// undoes the unit. Outside Save mode units do nothing: each call stands on its own.
+void SaveUnitBegin(Fileblock* handle);
+void SaveUnitEnd(Fileblock* handle, bool keep);
+// True while a unit is open and its before-images fill a quarter of the page pool or
+// 4 MiB of journal: a caller that makes long units ends this one and begins another. A
+// unit whose journal would pass 16 MiB fails.
+bool SaveUnitFull(Fileblock* handle);
+
+// The key builder with which an open that replays a journal checks the entries the
+// journal named against their records (the caller's own key rule, as for the rebuild;
+// empty function: no check). A difference makes the open fail with 10010 and marks the
+// fileblock unclean until it is rebuilt.
+void SetReplayKeyCheck(BuildKeyProc proc);
+
 // --- Rebuild ----------------------------------------------------------------------------
 
-// Builds the key of index keyNumber for a record (the caller's own key rule).
-using BuildKeyProc = std::function<std::string(std::span<const uint8_t> record, int keyNumber)>;
 // Called during a rebuild: keyNumber 0 once per record read while copying (count = records
 // read, written = records added), then keyNumber 1..n once per record per index
 // (count = the RecordRef, written = entries added to that index). It may stop the rebuild

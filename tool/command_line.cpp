@@ -274,7 +274,10 @@ std::optional<ToolArguments> ParseArguments(std::span<const std::string> args, s
             UsageHint(parsed);
     return std::nullopt;
   }
-  if (files == 1) parsed.file = operands[1];
+  if (files == 1) {
+    parsed.file = operands[1];
+    parsed.file_given = true;
+  }
   return parsed;
 }
 

@@ -52,7 +52,8 @@ struct CommandSpec {
 struct ToolArguments {
   const CommandSpec* command = nullptr;  // null: none given (--help, --version)
   std::string directory;   // -C DIR; empty: the current directory
-  std::string file;        // the CSV file of import, remove and export ("" or "-": the standard stream)
+  std::string file;        // the CSV file of import, remove and export ("" or "-": the standard
+                           // stream); club-name's NAME
   bool help = false;       // --help: show the help of the command (or of the program)
   bool version = false;    // --version
   bool quiet = false;      // -q: no summary line, no progress line
@@ -70,6 +71,8 @@ struct ToolArguments {
   std::string date;        // results --date; empty: today's
   bool utf8 = false;       // print --utf8
   std::vector<std::string> lists;  // print LETTERS...: the menu letters of each list, upper case
+  bool file_given = false; // a FILE operand was given, even an empty one
+  bool clear = false;      // club-name --clear
 
   // The command's name, "" when none.
   std::string_view command_name() const;

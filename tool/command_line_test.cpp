@@ -57,6 +57,9 @@ TEST(ParseArguments, ReadsCommandsOptionsAndOperandsInAnyOrder) {
       {"check -q", "check", [](ToolArguments& a) { a.quiet = true; }},
       {"stats", "stats", [](ToolArguments&) {}},
       {"rebuild", "rebuild", [](ToolArguments&) {}},
+      {"club-name", "club-name", [](ToolArguments&) {}},
+      {"club-name QUINTE", "club-name", [](ToolArguments& a) { a.file = "QUINTE", a.file_given = true; }},
+      {"-C x club-name --clear", "club-name", [](ToolArguments& a) { a.clear = true, a.directory = "x"; }},
       {"--help", "", [](ToolArguments& a) { a.help = true; }},
       {"-h import", "import", [](ToolArguments& a) { a.help = true; }},
       {"import --help", "import", [](ToolArguments& a) { a.help = true; }},
@@ -86,6 +89,8 @@ TEST(ParseArguments, ReadsCommandsOptionsAndOperandsInAnyOrder) {
     EXPECT_EQ(got->index, want.index) << c.line;
     EXPECT_EQ(got->delimiter, want.delimiter) << c.line;
     EXPECT_EQ(got->encoding, want.encoding) << c.line;
+    EXPECT_EQ(got->file_given, want.file_given || !want.file.empty()) << c.line;
+    EXPECT_EQ(got->clear, want.clear) << c.line;
   }
   unsetenv("POSIXLY_CORRECT");
 }
@@ -110,6 +115,9 @@ TEST(ParseArguments, UsageErrorsNameTheWordAndWhereHelpIs) {
       {"-x check", "unknown option -x"},
       {"import x.csv --delimiter |", "--delimiter takes \",\" (comma), \";\" (semicolon) or tab, not \"|\""},
       {"import x.csv --encoding ebcdic", "--encoding takes utf-8, cp1252, latin1 or cp437, not \"ebcdic\""},
+      {"club-name A B", "unexpected argument \"B\"; see archery-tool club-name --help"},
+      {"club-name --clear=yes", "--clear takes no value"},
+      {"export --clear", "unknown option --clear for export"},
   };
   for (const auto& [line, message] : cases) {
     std::string error;
@@ -143,6 +151,13 @@ TEST(HelpText, EveryCommandHasItsUsageOptionsAndExitStatusAndTheProgramListsThem
   const std::string import = Flat(HelpText(FindCommand("import")));
   EXPECT_NE(import.find("score1 ... score4 (Score 1 ... Score 4)"), std::string::npos) << import;
   EXPECT_NE(import.find("\"-\": the standard input"), std::string::npos);
+  // What a crash in Save mode loses, and what a stop signal keeps.
+  EXPECT_NE(import.find("a crash or a kill part-way loses the batch in flight (at most the 500 rows after the last "
+                        "batch written), never a row before it"),
+            std::string::npos) << import;
+  EXPECT_NE(import.find("in Save mode the batch in hand is written as it stands"), std::string::npos) << import;
+  EXPECT_NE(Flat(HelpText(FindCommand("remove"))).find("a crash part-way loses the deletes of the batch in flight"),
+            std::string::npos);
   EXPECT_NE(Flat(HelpText(FindCommand("export"))).find("standard output when FILE is \"-\""), std::string::npos);
 }
 

@@ -108,8 +108,9 @@ const std::vector<OptionSpec> kOptions = {
     {"version", 'V', "", "show the version and exit", true, SetFlag<&ToolArguments::version>},
     {"force", 0, "", "erase an existing fileblock and start empty", false, SetFlag<&ToolArguments::force>},
     {"save-mode", 0, "",
-     "journal every change in Arch.DIA: a crash or kill part-way leaves every store operation whole", false,
-     SetFlag<&ToolArguments::save_mode>},
+     "journal the changes in Arch.DIA and write the rows in batches of up to 500, each whole or not at all: "
+     "a crash or kill part-way loses at most the batch in flight",
+     false, SetFlag<&ToolArguments::save_mode>},
     {"skip-existing", 0, "",
      "pass quietly over rows whose name is in the fileblock already (counted in the summary), "
      "so an interrupted import can be run again",
@@ -132,6 +133,8 @@ const std::vector<OptionSpec> kOptions = {
     {"date", 0, "DATE", "the date the results show (default today's)", false, SetDate},
     {"utf8", 0, "", "write UTF-8 with LF line ends instead of code page 437 with CR LF", false,
      SetFlag<&ToolArguments::utf8>},
+    {"clear", 0, "", "take the name out: the programs show their own texts again", false,
+     SetFlag<&ToolArguments::clear>},
 };
 
 constexpr std::string_view kColumns =
@@ -165,10 +168,19 @@ const std::vector<CommandSpec> kCommands = {
      "The file is read as spreadsheets save it: fields separated by commas, semicolons or\n"
      "tabs (the header row tells which), CRLF or LF line ends, quoted fields, UTF-8 with or\n"
      "without a byte order mark, or Windows-1252, Latin-1 or code page 437 with --encoding.\n"
-     "A row longer than 64 KiB is refused and the import goes on at the next line end.\n\n"
+     "A row longer than 64 KiB is refused and the import goes on at the next line end.\n"
+     "On a terminal a progress line shows the rows read, how far into the file it is and\n"
+     "the rows per second.\n\n"
+     "--save-mode journals the changes (Arch.DIA) and writes the rows in batches of up to\n"
+     "500, each whole or not at all: a crash or a kill part-way loses the batch in flight\n"
+     "(at most the 500 rows after the last batch written), never a row before it, and\n"
+     "leaves no participant half added. Importing the same file again with --skip-existing\n"
+     "adds the rows lost and passes over those already in. A batch whose writes fail is\n"
+     "undone whole, its rows counted as refused, and the import stops there.\n\n"
      "Ctrl-C, SIGTERM or SIGHUP stop the import after the row in hand: the rows before it\n"
-     "are in, the fileblock is closed as after any row, and the summary is shown. Running\n"
-     "the import again with --skip-existing goes on where it stopped.\n\n"
+     "are in (in Save mode the batch in hand is written as it stands), the fileblock is\n"
+     "closed as after any row, and the summary is shown. Running the import again with\n"
+     "--skip-existing goes on where it stopped.\n\n"
      "Exit status: 0 every row added (or passed over by --skip-existing); 1 some rows\n"
      "refused; 2 the import could not run or stopped part-way (no usable header row, a\n"
      "read error, a store failure); 128 + N stopped by signal N (130 Ctrl-C, 143 SIGTERM).\n",
@@ -176,7 +188,10 @@ const std::vector<CommandSpec> kCommands = {
     {"remove", "remove FILE.csv [--save-mode] [--delimiter SEP] [--encoding ENC]",
      "Deletes the participants whose last_name and first_name match a row of FILE.csv\n"
      "(\"-\": the standard input; the other columns are not looked at). A row naming nobody\n"
-     "is reported. Read as import reads; stopped by a signal as import is.\n\n"
+     "is reported. Read as import reads; stopped by a signal as import is.\n"
+     "--save-mode journals the changes and deletes in batches of up to 500 rows, each\n"
+     "whole or not at all: a crash part-way loses the deletes of the batch in flight,\n"
+     "never one before it, and leaves no participant half deleted.\n\n"
      "Exit status: 0 every row matched; 1 some did not; 2 the removal could not run or\n"
      "stopped part-way; 128 + N stopped by signal N.\n",
      {"save-mode", "delimiter", "encoding"}, FileOperand::kRequired, RemoveCommand, true},
@@ -252,6 +267,16 @@ const std::vector<CommandSpec> kCommands = {
      "Exit status: 0 printed, 1 no participants (nothing printed) or entries left out,\n"
      "2 could not run.\n",
      {"output", "utf8"}, FileOperand::kListLetters, PrintCommand},
+    {"club-name", "club-name [NAME | --clear]",
+     "Sets the club's name, which the club program shows on its header line and its\n"
+     "title instead of \"Your club name goes here\", and the results page at its top: at\n"
+     "most 33 characters, each one the screen can show (letters with accents too). It\n"
+     "is kept in club.conf beside the club's files, in its line \"name = NAME\" (UTF-8);\n"
+     "the file's other lines are kept. Without NAME it shows the name set; --clear\n"
+     "takes it out. The program takes it at its next start.\n\n"
+     "Exit status: 0 set, shown or taken out; 2 refused (a name the screen cannot show,\n"
+     "a club.conf that cannot be read or written; the file is then as it was).\n",
+     {"clear"}, FileOperand::kOptional, ClubNameCommand},
 };
 
 }  // namespace

@@ -45,6 +45,7 @@ int StatsCommand(const ToolArguments& args, Streams io);
 int RebuildCommand(const ToolArguments& args, Streams io);
 int ResultsCommand(const ToolArguments& args, Streams io);
 int PrintCommand(const ToolArguments& args, Streams io);
+int ClubNameCommand(const ToolArguments& args, Streams io);
 
 // Parses args (without the program name) and runs the command; help and usage errors too.
 int RunTool(std::span<const std::string> args, Streams io);

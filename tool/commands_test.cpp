@@ -189,6 +189,109 @@ TEST(ToolCommands, AStoreFailureStopsTheCommandAtItsRowWhichCountsAsRefused) {
   EXPECT_EQ(dir.Run({"remove", "gone.csv"}).out, "remove gone.csv: 3 removed, 0 refused\n");
 }
 
+// A Save-mode import writes its rows in batches of 500, four commits each; when a
+// batch cannot be written it is undone whole, the batches before it stand, and the
+// summary counts its rows as refused.
+TEST(ToolCommands, SaveModeImportWritesBatchesWholeAndAFailedOneLosesOnlyItsRows) {
+  ToolDirectory dir;
+  store::ScopedFaultFiles files;  // the fileblock in memory, so that a commit can fail
+  dir.Write("in.csv", SampleParticipantFile(0, 1200));
+  ASSERT_EQ(dir.Run({"create"}).code, kExitOk);
+  files->ResetCounters();
+  ASSERT_EQ(dir.Run({"import", "in.csv", "--save-mode"}).out, "import in.csv: 1200 added, 0 refused\n");
+  const uint64_t commits = files->commits();
+  EXPECT_LE(commits, 3u * 4 + 1) << "three batches, and the journal made at the open";
+
+  ASSERT_EQ(dir.Run({"create", "--force"}).code, kExitOk);
+  files->ResetCounters();
+  // The second batch's second commit: its index file.
+  files->FailCommit(static_cast<int>(commits) - 6, store::Fault::kIoError);
+  const auto failed = dir.Run({"import", "in.csv", "--save-mode"});
+  files->ClearFaults();
+  EXPECT_EQ(failed.code, kExitFailed);
+  EXPECT_EQ(failed.out, "import in.csv: 500 added, 500 refused\n");
+  EXPECT_NE(failed.err.find("lines 502 to 1001: writing their batch failed: IsamError 10005"), std::string::npos)
+      << failed.err;
+  EXPECT_NE(failed.err.find("its 500 rows were undone, every row before line 502 stands. Stopped here"),
+            std::string::npos) << failed.err;
+  EXPECT_EQ(dir.Run({"check"}).out, "check: clean\n");
+  EXPECT_EQ(CsvRows(dir.Run({"export"}).out), ExpectedExport(0, 500));
+  // Again: the rows in are refused as taken names, the others added.
+  const auto again = dir.Run({"import", "in.csv", "--save-mode"});
+  EXPECT_EQ(again.out, "import in.csv: 700 added, 500 refused\n");
+  EXPECT_EQ(CsvRows(dir.Run({"export"}).out), ExpectedExport(0, 1200));
+}
+
+// A source that gives its text, then stops as a stop signal coming in the read after
+// it does.
+class StoppedAfter : public ByteSource {
+ public:
+  StoppedAfter(std::string text, int signal) : text_(std::move(text)), signal_(signal) {}
+  ReadResult Read(char* buffer, std::size_t size) override {
+    ReadResult r;
+    if (at_ == text_.size()) {
+      RequestStop(signal_);
+      r.stopped = true;
+      return r;
+    }
+    r.count = std::min(size, text_.size() - at_);
+    std::copy_n(text_.data() + at_, r.count, buffer);
+    at_ += r.count;
+    return r;
+  }
+
+ private:
+  std::string text_;
+  std::size_t at_ = 0;
+  int signal_;
+};
+
+// A stop signal in Save mode ends the batch in hand as a completed batch: its rows are
+// written with it and the summary counts them added. When that batch's writes fail it
+// is undone whole, as any batch is, and the messages say which rows stand.
+TEST(ToolCommands, AStopSignalInSaveModeWritesTheBatchInHandAsItStands) {
+  ToolDirectory dir;
+  store::ScopedFaultFiles files;
+  const std::string csv = SampleParticipantFile(0, 1200);  // two whole batches and 200 rows
+  ASSERT_EQ(dir.Run({"create"}).code, kExitOk);
+  files->ResetCounters();
+  ASSERT_EQ(dir.Run({"import", "-", "--save-mode"}, csv).code, kExitOk);
+  const int commits = static_cast<int>(files->commits());
+  struct Case {
+    const char* what;
+    int fail_commit;  // 0: none; else the commit that fails, counted from the run's start
+    std::string out;
+    std::vector<std::string> messages;
+    std::uint32_t kept;
+  } cases[] = {
+      {"the batch in hand written", 0, "import -: 1200 added, 0 refused\n",
+       {"stopped by SIGTERM after line 1201; the fileblock is closed with every row before it"}, 1200},
+      {"its index file's commit fails", commits - 2, "import -: 1000 added, 200 refused\n",
+       {"lines 1002 to 1201: writing their batch failed: IsamError 10005",
+        "its 200 rows were undone, every row before line 1002 stands",
+        "stopped by SIGTERM after line 1201; the fileblock is closed with every row before line 1002"},
+       1000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(dir.Run({"create", "--force"}).code, kExitOk);
+    files->ResetCounters();
+    if (c.fail_commit > 0) files->FailCommit(c.fail_commit, store::Fault::kIoError);
+    StoppedAfter source(csv, SIGTERM);
+    const auto run = dir.Run({"import", "-", "--save-mode"}, &source);
+    files->ClearFaults();
+    ClearStopSignal();
+    EXPECT_EQ(run.code, 128 + SIGTERM) << run.err;
+    EXPECT_EQ(run.out, c.out);
+    for (const auto& m : c.messages) EXPECT_NE(run.err.find(m), std::string::npos) << m << "\n" << run.err;
+    EXPECT_EQ(dir.Run({"check"}).out, "check: clean\n");
+    EXPECT_EQ(testing::FirstDifference(CsvRows(dir.Run({"export"}).out), ExpectedExport(0, c.kept)), "");
+    bool journal = true;
+    ASSERT_TRUE(files->Exists("Arch.DIA", journal).ok());
+    EXPECT_FALSE(journal) << "the journal is gone, as after a completed row";
+  }
+}
+
 TEST(ToolCommands, CheckNamesTheParticipantWithMissingEntriesAndRebuildMendsIt) {
   ToolDirectory dir;
   dir.Write("in.csv", SampleParticipantFile(0, 50));
@@ -343,6 +446,9 @@ TEST(ToolCommands, LongCommandsShowAProgressLineOnATerminalOnly) {
       {{"export", "out.csv"}, "\rexport out.csv: 20 rows, 100%"},
       {{"rebuild"}, "\rrebuild (index 5 of 5): 20 rows, 100%"},
       {{"remove", "in.csv"}, "\rremove in.csv: 20 rows, 100%"},
+      // In Save mode, with the rows in batches, the line is the same.
+      {{"import", "in.csv", "--save-mode"}, "\rimport in.csv: 20 rows, 100%"},
+      {{"remove", "in.csv", "--save-mode"}, "\rremove in.csv: 20 rows, 100%"},
   };
   // Each run on a fileblock of its own: empty for import, with the 20 participants else.
   const auto fresh = [](const Case& c) {

@@ -14,6 +14,7 @@
 #include "tool/participant_changes.h"
 #include "tool/participant_row.h"
 #include "tool/progress_line.h"
+#include "tool/row_batches.h"
 #include "tool/stop_signals.h"
 #include "tool/text_encoding.h"
 #include "tool/tool_session.h"
@@ -157,15 +158,34 @@ struct CsvCommandWords {
   std::string_view not_done;   // after a row the CSV reader refused: "the row was not added"
 };
 
+// One row's change; its messages go to err.
 using RowAction = std::function<RowOutcome(const CsvRecord& row, const ColumnMap& columns,
                                            Fileblock* fileblock, std::ostream& err)>;
+
+// What became of the batch in flight when a Save-mode command stopped at a row.
+void ReportBatchAtStop(const RowBatches& batches, std::string_view done, std::ostream& err) {
+  if (batches.lost() == 0) return;
+  err << "the " << batches.lost() << " rows " << done << " before it since line " << batches.lost_from()
+      << " were undone with it (" << IsamErrorText(batches.error()) << "); every row before line "
+      << batches.lost_from() << " stands.\n";
+}
+
+// A Save-mode batch whose own writes failed.
+void ReportFailedBatch(const RowBatches& batches, std::ostream& err) {
+  err << "lines " << batches.lost_from() << " to " << batches.lost_to() << ": writing their batch failed: "
+      << IsamErrorText(batches.error()) << "; its " << batches.lost() << " rows were undone, every row before line "
+      << batches.lost_from() << " stands. Stopped here; the rows after it were not read.\n";
+}
 
 // The frame of import and remove: the fileblock opened, the CSV file open and its header
 // row read into columns; then every row, refused when the CSV reader refuses it or a
 // field is not a text of the file's encoding, passed over when all its fields are empty,
 // otherwise handed to `action`, until the rows end, a row stops the command, the input
-// fails or a stop signal comes (after the row in hand). Closes the fileblock, writes the
-// summary and returns the exit code. A row that stopped the command counts as refused.
+// fails or a stop signal comes (after the row in hand). In Save mode the changes go in
+// batches (row_batches.h); however the rows end, the batch in hand is then written as it
+// stands, so a stop leaves every row before it in, as a stop outside Save mode does.
+// Closes the fileblock, writes the summary and returns the exit code. A row that stopped
+// the command counts as refused, and so do the rows of a batch that was undone.
 int RunCsvCommand(const ToolArguments& args, Streams io, const CsvCommandWords& words,
                   const RowAction& action) {
   ToolSession session(io.err);
@@ -180,7 +200,8 @@ int RunCsvCommand(const ToolArguments& args, Streams io, const CsvCommandWords& 
   std::ostream& err = progress.messages();
   FieldDecoder decoder(args.encoding);
 
-  int done = 0, skipped = 0, refused = 0, rows = 0, last_line = 0;
+  RowBatches batches(session.fileblock(), args.save_mode);
+  int skipped = 0, refused = 0, rows = 0, last_line = 0;
   bool failed = false;
   std::optional<ColumnMap> columns = ReadHeader(args, reader, decoder, err);
   if (!columns) failed = true;
@@ -200,9 +221,14 @@ int RunCsvCommand(const ToolArguments& args, Streams io, const CsvCommandWords& 
       continue;
     }
     if (AllEmpty(row.fields)) continue;
+    batches.BeforeRow(row.line);
     switch (action(row, *columns, session.fileblock(), err)) {
       case RowOutcome::kDone:
-        ++done;
+        if (!batches.RowDone()) {
+          ReportFailedBatch(batches, err);
+          refused += batches.lost();
+          failed = true;
+        }
         break;
       case RowOutcome::kSkipped:
         ++skipped;
@@ -210,34 +236,50 @@ int RunCsvCommand(const ToolArguments& args, Streams io, const CsvCommandWords& 
       case RowOutcome::kStopped:
         failed = true;
         ++refused;
+        // What the batch in flight still holds stands if it can; a row whose change the
+        // journal undid took the whole batch with it.
+        if (!batches.End()) {
+          ReportBatchAtStop(batches, words.done, err);
+          refused += batches.lost();
+        }
         break;
       case RowOutcome::kRefused:
         ++refused;
         break;
     }
   }
+  // The rows ended, the input failed or a stop signal came: the batch in hand is a
+  // completed batch like any other. When its writes fail it is undone whole.
+  if (!failed && !batches.End()) {
+    ReportFailedBatch(batches, err);
+    refused += batches.lost();
+    failed = true;
+  }
   progress.Finish();
+  // What the fileblock holds: every row before the stop, or before the batch undone.
+  const std::string kept_before = batches.lost() > 0 ? "line " + std::to_string(batches.lost_from()) : "it";
   const CsvStop& stop = reader.stop();
   int signal = StopSignal();
   if (stop.kind == CsvStop::kReadError) {
     err << "archery-tool: reading " << Shown(args) << " failed at line " << stop.line << ": "
-        << std::strerror(stop.error) << ". The rows before it are in; the rest was not read.\n";
+        << std::strerror(stop.error) << ". The rows before " << kept_before << " are in; the rest was not read.\n";
     failed = true;
   } else if (stop.kind == CsvStop::kNoLineEnd) {
-    err << "archery-tool: stopped reading " << Shown(args) << " at line " << stop.line
-        << "; the rows before it are in.\n";
+    err << "archery-tool: stopped reading " << Shown(args) << " at line " << stop.line << "; the rows before "
+        << kept_before << " are in.\n";
     failed = true;
   }
   const bool closed = session.Close();
   if (!args.quiet && columns) {
-    io.out << words.command << " " << text::ShownInMessage(args.file) << ": " << done << " " << words.done << ", ";
+    io.out << words.command << " " << text::ShownInMessage(args.file) << ": " << batches.done() << " " << words.done
+           << ", ";
     if (args.skip_existing) io.out << skipped << " already in the fileblock, ";
     io.out << refused << " refused\n";
   }
   if (signal != 0) {
     io.err << "archery-tool: stopped by " << SignalName(signal)
            << (last_line > 0 ? " after line " + std::to_string(last_line) : std::string(" before the first row"))
-           << "; the fileblock is closed with every row before it"
+           << "; the fileblock is closed with every row before " << kept_before
            << (std::string_view(words.command) == "import" ? " (--skip-existing goes on from there)" : "") << "\n";
   }
   if (signal != 0) return ExitForSignal(signal);

@@ -297,14 +297,18 @@ TEST(ImportSignals, EachStopSignalEndsTheImportAfterTheRowInHandWithASummaryAndA
       EXPECT_EQ(dir.Run({"check"}).out, "check: clean\n");
       EXPECT_EQ(Participants(dir), 3);
     }
-    // A long file: the signal comes between rows; --skip-existing goes on from there.
-    {
-      SCOPED_TRACE("import of a file, " + std::to_string(sig));
+    // A long file: the signal comes between rows; --skip-existing goes on from there. In
+    // Save mode the batch in hand is written as it stands, so every row before the stop
+    // is in there too.
+    for (const bool save_mode : {false, true}) {
+      SCOPED_TRACE("import of a file, " + std::to_string(sig) + (save_mode ? ", Save mode" : ""));
       ToolDirectory dir;
       constexpr std::uint32_t kRows = 4000;
       dir.Write("in.csv", SampleParticipantFile(0, kRows));
       ASSERT_EQ(dir.Run({"create"}).code, kExitOk);
-      Program program(dir, {"import", "in.csv"}, false);
+      std::vector<std::string> args = {"import", "in.csv"};
+      if (save_mode) args.push_back("--save-mode");
+      Program program(dir, args, false);
       ASSERT_TRUE(WaitForRecords(program, dir, 50)) << "the import ended before the signal";
       program.Signal(sig);
       const Finished f = program.Wait(std::chrono::seconds(10));
@@ -313,6 +317,10 @@ TEST(ImportSignals, EachStopSignalEndsTheImportAfterTheRowInHandWithASummaryAndA
       std::smatch m;
       ASSERT_TRUE(std::regex_search(f.out, m, std::regex("^import in.csv: (\\d+) added, 0 refused\n$"))) << f.out;
       const int added = std::stoi(m[1]);
+      // Every row up to the one in hand is in: the header, then `added` rows.
+      EXPECT_NE(f.err.find("stopped by " + SignalName(sig) + " after line " + std::to_string(added + 1) +
+                           "; the fileblock is closed with every row before it"),
+                std::string::npos) << f.err;
       EXPECT_EQ(dir.Run({"check"}).out, "check: clean\n");
       EXPECT_EQ(Participants(dir), added);
       const auto rest = dir.Run({"import", "in.csv", "--skip-existing"});

@@ -1,4 +1,10 @@
-// The built program killed part-way through a Save-mode import.
+// The built program killed with SIGKILL part-way through a Save-mode import.
+//
+// A Save-mode import writes its rows in batches, each one unit of the record store: a
+// kill leaves every batch before the one in flight whole and that one wholly absent. So
+// after each kill `check` finds nothing at all, the participants are the file's first
+// rows in order, the rows added since the run began are a whole number of batches (or
+// every row), and every batch the import was seen to finish is there.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -6,10 +12,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <regex>
 #include <thread>
 
-#include "participant/participant.h"
+#include "tool/row_batches.h"
 #include "tool/tool_test_support.h"
 
 namespace tool {
@@ -22,10 +29,15 @@ off_t FileSize(const std::string& path) {
   return stat(path.c_str(), &st) == 0 ? st.st_size : 0;
 }
 
-// Starts `archery-tool -C dir import in.csv --save-mode` and kills it with SIGKILL
-// `delay` after the data file holds `records` records (the delay moves the kill from
-// the record's own insert into its key inserts). False when the import ended first.
-bool ImportAndKill(const ToolDirectory& dir, int records, std::chrono::microseconds delay) {
+struct Killed {
+  bool before_the_end = false;  // the kill came while the import still ran
+  int batches_seen = 0;         // batches whose emptied journal the test saw
+  int exit_code = -1;           // when it ended on its own
+};
+
+// Starts `archery-tool -C dir import in.csv --save-mode` and kills it `delay` after it
+// was seen to finish `batches` batches (the journal holding records, then emptied).
+Killed ImportAndKill(const ToolDirectory& dir, int batches, std::chrono::microseconds delay) {
   const std::string binary = testing::ToolBinary();
   const pid_t child = fork();
   if (child == 0) {
@@ -34,16 +46,30 @@ bool ImportAndKill(const ToolDirectory& dir, int records, std::chrono::microseco
           static_cast<char*>(nullptr));
     _exit(127);
   }
-  const off_t wanted = static_cast<off_t>(records + 1) * participant::kParticipantSize;
+  Killed killed;
+  const std::string journal = dir.File("Arch.DIA");
+  bool holding = false;
   int status = 0;
-  while (FileSize(dir.File("Arch.DAT")) < wanted) {
-    if (waitpid(child, &status, WNOHANG) == child) return false;
-    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  auto still_running = [&] {
+    if (waitpid(child, &status, WNOHANG) != child) return true;
+    killed.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return false;
+  };
+  while (killed.batches_seen < batches) {
+    if (!still_running()) return killed;
+    const bool now = FileSize(journal) > 1;
+    if (holding && !now) ++killed.batches_seen;
+    holding = now;
+    std::this_thread::sleep_for(std::chrono::microseconds(50));
   }
-  std::this_thread::sleep_for(delay);
+  const auto until = std::chrono::steady_clock::now() + delay;
+  while (std::chrono::steady_clock::now() < until) {
+    if (!still_running()) return killed;
+  }
   kill(child, SIGKILL);
   waitpid(child, &status, 0);
-  return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+  killed.before_the_end = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+  return killed;
 }
 
 int Participants(const ToolDirectory& dir) {
@@ -53,57 +79,52 @@ int Participants(const ToolDirectory& dir) {
   return std::stoi(m[1]);
 }
 
-// Imports the file in Save mode, killing the import once the data file holds each of
-// the cut counts in turn. After each kill: check names at most the participant in
-// flight; rebuild gives a clean fileblock with every completed row; the next import of
-// the same file refuses the rows already in as taken names and goes on with the rest.
-void KillAtEachCut(const std::vector<int>& cuts, std::uint32_t rows) {
+// Imports the file in Save mode again and again, each run killed once it was seen to
+// finish `batches` batches and a moment more, until a run goes through.
+void KillAtEachCut(const std::vector<std::pair<int, int>>& cuts, std::uint32_t rows) {
   ToolDirectory dir;
   dir.Write("in.csv", SampleParticipantFile(0, rows));
   ASSERT_EQ(dir.Run({"create"}).code, kExitOk);
-  for (const int cut : cuts) {
-    SCOPED_TRACE("killed at " + std::to_string(cut) + " records");
-    const std::chrono::microseconds delay((cut * 7919) % 4000);
-    ASSERT_TRUE(ImportAndKill(dir, cut, delay)) << "the import ended before it could be killed";
-
-    // Rows come in file order and the rebuild keeps the order: record r is row r - 1.
+  int before = 0;
+  int kills = 0;
+  for (const auto& [batches, delay_us] : cuts) {
+    SCOPED_TRACE("killed " + std::to_string(delay_us) + " us after " + std::to_string(batches) +
+                 " batches, " + std::to_string(before) + " rows in before the run");
+    const Killed killed = ImportAndKill(dir, batches, std::chrono::microseconds(delay_us));
+    ASSERT_TRUE(killed.before_the_end || killed.exit_code == kExitOk || killed.exit_code == kExitFindings)
+        << "the program did not run: exit " << killed.exit_code;
+    kills += killed.before_the_end ? 1 : 0;
     const auto checked = dir.Run({"check"});
-    const int records = Participants(dir);
-    // The record that made the data file that long may be the one whose insert the
-    // journal undid.
-    ASSERT_GE(records, cut - 1) << checked.out << checked.err;
-    if (checked.code == kExitFindings) {
-      const auto p = MakeSampleParticipant(static_cast<std::uint32_t>(records - 1)).exported;
-      const std::string in_flight = "record " + std::to_string(records) + " (" + p[0] + ", " + p[1] +
-                                    ") has no entry in ";
-      EXPECT_TRUE(checked.out.starts_with(in_flight)) << checked.out;
-      EXPECT_TRUE(checked.out.ends_with("\ncheck: 1 finding\n")) << checked.out;
-      EXPECT_EQ(std::count(checked.out.begin(), checked.out.end(), '\n'), 2) << checked.out;
-    } else {
-      EXPECT_EQ(checked.code, kExitOk) << checked.out << checked.err;
-    }
-
-    const auto rebuilt = dir.Run({"rebuild"});
-    ASSERT_EQ(rebuilt.code, kExitOk) << rebuilt.err;
-    EXPECT_EQ(dir.Run({"check"}).out, "check: clean\n");
-    // Every completed row. The rebuild copies every slot of the data file, so a record
-    // whose insert the journal undid (its slot lies past the header's count) comes back
-    // as well: then the row in flight is there too, whole.
-    const int kept = Participants(dir);
-    EXPECT_TRUE(kept == records || kept == records + 1) << kept << " after, " << records << " before";
+    EXPECT_EQ(checked.out, "check: clean\n") << checked.err;
+    EXPECT_EQ(checked.code, kExitOk);
+    const int now = Participants(dir);
+    ASSERT_GE(now, before);
+    const int added = now - before;
+    EXPECT_TRUE(added % RowBatches::kBatchRows == 0 || now == static_cast<int>(rows))
+        << added << " rows added: not a whole number of batches";
+    EXPECT_GE(added, killed.batches_seen * RowBatches::kBatchRows) << "a finished batch went missing";
+    // The rows come in file order: the participants are the first `now` rows, whole.
     const auto exported = testing::CsvRows(dir.Run({"export"}).out);
-    EXPECT_EQ(testing::FirstDifference(exported, testing::ExpectedExport(0, static_cast<std::uint32_t>(kept))), "");
+    EXPECT_EQ(testing::FirstDifference(exported, testing::ExpectedExport(0, static_cast<std::uint32_t>(now))), "");
+    before = now;
+    if (!killed.before_the_end || now == static_cast<int>(rows)) break;
   }
+  std::printf("[ killed ] %d times, %d of %u rows in after the last kill\n", kills, before, rows);
+  EXPECT_GE(kills, 2) << "the imports ended before they could be killed";
+  // The last run, undisturbed, adds the rest and refuses the rows already in.
+  const auto last = dir.Run({"import", "in.csv", "--save-mode"});
+  EXPECT_EQ(Participants(dir), static_cast<int>(rows)) << last.err;
+  EXPECT_EQ(dir.Run({"check"}).out, "check: clean\n");
 }
 
-TEST(ImportKilled, OnlyTheParticipantInFlightLacksKeysAndRebuildKeepsEveryCompletedRow) {
-  KillAtEachCut({3, 40, 150}, 400);
+TEST(ImportKilled, EveryFinishedBatchIsThereAndNoParticipantIsHalfAdded) {
+  KillAtEachCut({{0, 2000}, {1, 0}, {1, 3000}, {0, 15000}}, 2200);
 }
 
-TEST(CampaignImportKilled, ManyCutPoints) {
-  std::vector<int> cuts;
-  for (int cut = 7; cut < 2400; cut += 61) cuts.push_back(cut);
-  KillAtEachCut(cuts, 2500);
+TEST(CampaignImportKilled, ManyKillPoints) {
+  std::vector<std::pair<int, int>> cuts;
+  for (int i = 0; i < 40; ++i) cuts.push_back({i % 3, (i * 7919) % 20000});
+  KillAtEachCut(cuts, 12000);
 }
 
 }  // namespace

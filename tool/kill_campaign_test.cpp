@@ -1,7 +1,7 @@
 // The built program killed with SIGKILL at random moments of an import (Normal and Save
 // mode) and of a rebuild over a large file. After each kill the next check says what it
-// must (clean, the one participant in flight without its keys, or a fileblock to
-// rebuild), and a rebuild then holds every participant whose record was written, in
+// must (clean, or a fileblock to rebuild; never one that opens with findings), and a
+// rebuild then holds every participant whose record was written, in
 // file order, each with all its keys; no rebuild refuses what a kill left.
 //
 // Moments are drawn from a fixed seed, so a failure repeats; each trace names it.
@@ -123,10 +123,13 @@ void KillImports(bool save_mode, int kills, std::uint32_t rows, std::uint32_t se
     const auto checked = dir.Run({"check"});
     const int written = RecordsInDataFile(dir);
     if (save_mode) {
-      // Every store operation is whole: clean, or the participant in flight lacks keys.
-      EXPECT_TRUE(checked.code == kExitOk ||
-                  (checked.code == kExitFindings && checked.out.ends_with("\ncheck: 1 finding\n")))
-          << checked.out << checked.err;
+      // Rows go in as whole batches: the open undoes the one in flight and the check is
+      // clean, or it refuses a change its replay cannot vouch for and asks for a rebuild;
+      // never a participant half in.
+      EXPECT_NE(checked.code, kExitFindings) << checked.out;
+      if (checked.code == kExitFailed) {
+        EXPECT_NE(checked.err.find("'archery-tool rebuild'"), std::string::npos) << checked.err;
+      }
     } else {
       // The data file is marked unclean from the first change to the close: clean, or
       // refused and to be rebuilt, never open with findings.
@@ -148,8 +151,12 @@ void KillRebuilds(int kills, std::uint32_t rows, std::uint32_t seed) {
   dir.Write("in.csv", SampleParticipantFile(0, rows));
   ASSERT_EQ(dir.Run({"create"}).code, kExitOk);
   ASSERT_EQ(dir.Run({"import", "in.csv"}).code, kExitOk);
+  // The time of a whole rebuild by the program itself, from its start.
   const auto start = Clock::now();
-  ASSERT_EQ(dir.Run({"rebuild"}).code, kExitOk);
+  const pid_t whole = Start(dir, {"rebuild"});
+  int status = 0;
+  waitpid(whole, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == kExitOk);
   const auto length = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
   std::mt19937 random(seed);
   int interrupted = 0;  // kills that left a rebuild to finish
@@ -176,12 +183,12 @@ void KillRebuilds(int kills, std::uint32_t rows, std::uint32_t seed) {
 }
 
 TEST(KilledImport, NormalModeSample) { KillImports(false, 3, 2000, 1); }
-TEST(KilledImport, SaveModeSample) { KillImports(true, 3, 300, 2); }
-TEST(KilledRebuild, Sample) { KillRebuilds(3, 3000, 3); }
+TEST(KilledImport, SaveModeSample) { KillImports(true, 3, 3000, 2); }
+TEST(KilledRebuild, Sample) { KillRebuilds(3, 10000, 3); }
 
 TEST(CampaignKilledImport, NormalModeAtThirtyRandomMoments) { KillImports(false, 30, 8000, 11); }
-TEST(CampaignKilledImport, SaveModeAtThirtyRandomMoments) { KillImports(true, 30, 1500, 12); }
-TEST(CampaignKilledRebuild, AtThirtyRandomMoments) { KillRebuilds(30, 20000, 13); }
+TEST(CampaignKilledImport, SaveModeAtThirtyRandomMoments) { KillImports(true, 30, 20000, 12); }
+TEST(CampaignKilledRebuild, AtThirtyRandomMoments) { KillRebuilds(30, 50000, 13); }
 
 }  // namespace
 }  // namespace tool

@@ -1,5 +1,7 @@
 #include "tool/participant_changes.h"
 
+#include "store/errors.h"
+
 namespace tool {
 namespace {
 
@@ -15,6 +17,21 @@ ChangeResult Failed(std::string step, int16_t error, RecordRef ref) {
 struct Unlock {
   ~Unlock() { StoreUnlockAll(); }
 };
+
+// In Save mode a failed step undid the whole unit, the participant's change with it
+// (class 3); outside Save mode the steps done are reversed here.
+bool UndoneByTheJournal(const participant::ParticipantProgress& progress) {
+  return store::ErrorKindOf(progress.error) == 3;
+}
+
+// The change's unit written (it writes only when no caller's unit holds it): a failure
+// there undid the change.
+ChangeResult Finished(participant::ChangeUnit& unit, RecordRef ref) {
+  ChangeResult r;
+  r.ref = ref;
+  if (!unit.End(true)) r = Failed("writing the change", IsamError, ref);
+  return r;
+}
 
 }  // namespace
 
@@ -32,18 +49,17 @@ ChangeResult AddParticipant(Fileblock* fileblock, const participant::Participant
     return r;
   }
 
+  participant::ChangeUnit unit(fileblock);
   const participant::ParticipantProgress progress =
       participant::InsertParticipant(fileblock, record, keys, participant::PlainStep);
-  if (progress.complete) {
-    ChangeResult r;
-    r.ref = progress.ref;
-    return r;
-  }
+  if (progress.complete) return Finished(unit, progress.ref);
   ChangeResult r =
       Failed(progress.record_done ? "IndexInsert into index " + std::to_string(progress.keys_done + 1)
                                   : std::string("RecordInsert"),
              progress.error, progress.ref);
-  if (!participant::UndoInsert(fileblock, keys, progress)) r.outcome = ChangeOutcome::kLeftPartial;
+  if (!UndoneByTheJournal(progress) && !participant::UndoInsert(fileblock, keys, progress)) {
+    r.outcome = ChangeOutcome::kLeftPartial;
+  }
   return r;
 }
 
@@ -53,17 +69,16 @@ ChangeResult DeleteParticipant(Fileblock* fileblock, RecordRef ref, const partic
   if (!IsamSuccess) return Failed("StoreLockAll", IsamError, ref);
   const Unlock unlock;
 
+  participant::ChangeUnit unit(fileblock);
   const participant::ParticipantProgress progress = participant::RemoveParticipant(fileblock, ref, keys, participant::PlainStep);
-  if (progress.complete) {
-    ChangeResult r;
-    r.ref = ref;
-    return r;
-  }
+  if (progress.complete) return Finished(unit, ref);
   ChangeResult r = Failed(progress.keys_done < participant::kParticipantKeyCount
                               ? "IndexRemove from index " + std::to_string(progress.keys_done + 1)
                               : std::string("RecordRemove"),
                           progress.error, ref);
-  if (!participant::UndoRemove(fileblock, keys, progress)) r.outcome = ChangeOutcome::kLeftPartial;
+  if (!UndoneByTheJournal(progress) && !participant::UndoRemove(fileblock, keys, progress)) {
+    r.outcome = ChangeOutcome::kLeftPartial;
+  }
   return r;
 }
 

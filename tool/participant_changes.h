@@ -11,7 +11,9 @@
 // already done are reversed (entries removed or put back, the record removed), so a
 // participant is either wholly in the fileblock or not at all. When even the undo fails
 // the result says so and which record is left incomplete (check shows it, rebuild mends
-// it). In Save mode the failing operation itself is undone by the journal first.
+// it). In Save mode each change is one unit of the record store (participant::ChangeUnit,
+// inside the caller's unit when there is one): a failing step undoes it whole by the
+// journal, and nothing is reversed here.
 //
 // The handle must be open; no other store call may run meanwhile.
 #pragma once

@@ -61,6 +61,7 @@ bool ToolSession::StartStore() {
     return false;
   }
   store_started_ = true;
+  participant::CheckReplaysWithParticipantKeys();
   return true;
 }
 

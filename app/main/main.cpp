@@ -2,9 +2,10 @@
 // club's files (Arch.DAT, Arch.IX, ...) or name that folder: archery DIR; it also answers
 // --help and --version.
 //
-// Ending: Esc confirmed closes the fileblock and ends with exit code 0. SIGTERM and
-// SIGHUP end the program at its next wait for a key; the record store's exit hook then
-// closes the open fileblock, so the files stay consistent.
+// Ending: Esc confirmed closes the fileblock and ends with exit code 0. SIGTERM, SIGHUP
+// and Esc on the terminal-too-small notice end the program at its next wait; the
+// terminal's shutdown procedure then closes the fileblock (the record store's exit hook
+// would as well), so the files stay consistent.
 #include <iostream>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (const auto code = app::AnswerProgramArguments(args, std::cout, std::cerr)) return *code;
   console::TerminalConsole terminal;
+  console::TerminalConsole::SetShutdownProc([](int) { app::FinishRun(); });
   app::ProgramSetup setup;
   setup.commands = app::StandardCommands();
   return app::RunProgram(setup);

@@ -20,12 +20,16 @@
 //  (2) A failed record write leaves the in-memory counters as they were.
 //  (3) In Save mode the header image is journaled and the journal committed before the
 //      record or the chain changes; the journal is emptied only after the header is on
-//      the device, or replayed when anything failed.
+//      the device, or replayed when anything failed. Inside a unit (save_unit.h) the
+//      record and link writes wait for the unit's end, which keeps the same order.
 #include "store/internal/data_file.h"
+
+#include <vector>
 
 #include "store/byte_order.h"
 #include "store/internal/index_file.h"
 #include "store/internal/journal.h"
+#include "store/internal/save_unit.h"
 #include "store/internal/slots.h"
 
 namespace store {
@@ -57,6 +61,52 @@ Status FinishSaveOperation(Fileblock& fb, Status result, int16_t undone_error) {
 
 Status CheckLength(const Fileblock& fb, size_t size) {
   return size < fb.descriptors[0].size ? Status(kErrRecordTooShort) : Status::Ok();
+}
+
+// RecordInsert inside a unit: the slot taken and journaled now, the record written at
+// the unit's end.
+Status InsertRecordInUnit(Fileblock& fb, int32_t& ref, std::span<const uint8_t> record) {
+  BeginSaveOperation(fb, 0);
+  StoreDescriptor& data = fb.data_descriptor();
+  // A slot the unit released itself is given back by its DeletedLink alone on an undo,
+  // so the record it holds must stay: take a new slot instead.
+  const bool released_here =
+      data.first_free != -1 && fb.save_state.released_slots.count(data.first_free) != 0;
+  int32_t slot = 0;
+  Status status = released_here ? AppendSlot(fb, 0, slot) : AllocateSlot(fb, 0, slot);
+  if (status.ok()) status = JournalRecordTaken(fb, slot);
+  if (status.ok()) HoldDataWrite(fb, slot, record, {});
+  STORE_RETURN_IF_ERROR(EndCallInUnit(fb, status, kErrInsertUndone));
+  fb.save_state.taken_slots.insert(slot);
+  ref = slot;
+  return Status::Ok();
+}
+
+Status RemoveRecordInUnit(Fileblock& fb, int32_t ref) {
+  BeginSaveOperation(fb, 0);
+  Status status = JournalRecordRelease(fb, ref);
+  int32_t link = 0;
+  if (status.ok()) status = ReleaseSlotHeld(fb, 0, ref, link);
+  if (status.ok()) {
+    uint8_t bytes[4];
+    PutI32(bytes, link);
+    HoldDataWrite(fb, ref, bytes, {});
+    fb.save_state.released_slots.insert(ref);
+  }
+  return EndCallInUnit(fb, status, kErrRemoveUndone);
+}
+
+// A rewrite inside a unit waits for its end, after the index changes (save_unit.h); the
+// record's old bytes stay in memory for an undo.
+Status RewriteRecordInUnit(Fileblock& fb, int32_t ref, std::span<const uint8_t> record) {
+  std::vector<uint8_t> before;
+  if (RewriteNeedsBefore(fb, ref)) {
+    before.resize(record.size());
+    STORE_RETURN_IF_ERROR(
+        EndCallInUnit(fb, fb.data.file->ReadAt(SlotPosition(fb, 0, ref), before), kErrUnitUndone));
+  }
+  HoldDataWrite(fb, ref, record, std::move(before));
+  return Status::Ok();
 }
 
 }  // namespace
@@ -110,10 +160,12 @@ Status WriteChangedHeaders(Fileblock& fb) {
 
 Status InsertRecord(Fileblock& fb, int32_t& ref, std::span<const uint8_t> source) {
   STORE_RETURN_IF_ERROR(CheckLength(fb, source.size()));
+  STORE_RETURN_IF_ERROR(UnitTakesChanges(fb));
   STORE_RETURN_IF_ERROR(FirstChange(fb));
   StoreDescriptor& data = fb.data_descriptor();
   const StoreDescriptor before = data;
   const auto record = source.first(data.size);
+  if (InSaveUnit(fb)) return InsertRecordInUnit(fb, ref, record);
   int32_t slot = 0;
 
   if (!fb.save_mode) {
@@ -130,7 +182,7 @@ Status InsertRecord(Fileblock& fb, int32_t& ref, std::span<const uint8_t> source
   BeginSaveOperation(fb, 0);
   Status result = AllocateSlot(fb, 0, slot);
   if (result.ok()) {
-    result = JournalHeader(fb, data.last_allocation_reused ? data.first_free : -2);
+    result = JournalRecordTaken(fb, slot);
     if (result.ok()) result = JournalCommit(fb);
     if (result.ok()) result = fb.data.file->WriteAt(SlotPosition(fb, 0, slot), record);
     if (!result.ok()) RestoreCounters(data, before);
@@ -143,16 +195,20 @@ Status InsertRecord(Fileblock& fb, int32_t& ref, std::span<const uint8_t> source
 Status ReadRecord(Fileblock& fb, int32_t ref, std::span<uint8_t> dest) {
   STORE_RETURN_IF_ERROR(CheckLength(fb, dest.size()));
   if (ref <= 0) return Status(kErrShortRead);
-  return fb.data.file->ReadAt(SlotPosition(fb, 0, ref), dest.first(fb.data_descriptor().size));
+  const auto out = dest.first(fb.data_descriptor().size);
+  if (HoldsDataWrites(fb)) return ReadThroughUnit(fb, ref, out);
+  return fb.data.file->ReadAt(SlotPosition(fb, 0, ref), out);
 }
 
 Status RewriteRecord(Fileblock& fb, int32_t ref, std::span<const uint8_t> source) {
   StoreDescriptor& data = fb.data_descriptor();
   if (ref <= 0 || static_cast<uint32_t>(ref) > data.slots_used) return Status(kErrRewriteZero);
   STORE_RETURN_IF_ERROR(CheckLength(fb, source.size()));
+  STORE_RETURN_IF_ERROR(UnitTakesChanges(fb));
   // A rewrite marks the fileblock unclean too: the caller changes the record's keys
   // next, and a program stopped in between must not leave a fileblock that looks clean.
   STORE_RETURN_IF_ERROR(FirstChange(fb));
+  if (InSaveUnit(fb)) return RewriteRecordInUnit(fb, ref, source.first(data.size));
   STORE_RETURN_IF_ERROR(fb.data.file->WriteAt(SlotPosition(fb, 0, ref), source.first(data.size)));
   if (fb.save_mode) STORE_RETURN_IF_ERROR(fb.data.file->Commit());
   return Status::Ok();
@@ -161,8 +217,10 @@ Status RewriteRecord(Fileblock& fb, int32_t ref, std::span<const uint8_t> source
 Status RemoveRecord(Fileblock& fb, int32_t ref) {
   StoreDescriptor& data = fb.data_descriptor();
   if (ref <= 0 || static_cast<uint32_t>(ref) > data.slots_used) return Status(kErrRemoveZero);
+  STORE_RETURN_IF_ERROR(UnitTakesChanges(fb));
   STORE_RETURN_IF_ERROR(FirstChange(fb));
   if (!fb.save_mode) return ReleaseSlot(fb, 0, ref);
+  if (InSaveUnit(fb)) return RemoveRecordInUnit(fb, ref);
 
   BeginSaveOperation(fb, 0);
   // Releasing the slot overwrites the record's DeletedLink; the journal must be able to

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "store/file_services.h"
@@ -56,32 +58,55 @@ struct PageId {
   friend bool operator==(const PageId&, const PageId&) = default;
 };
 
-// A page the journal can restore: from its before-image, or (a page taken from a free
-// chain) from the header record that gives it its DeletedLink back. It may reach the
-// index file once the journal's first restorable_at bytes of records are committed.
-struct JournaledPage {
-  PageId page;
-  size_t restorable_at = 0;        // 0: a new page beyond the file, which needs nothing
+struct PageIdHash {
+  size_t operator()(const PageId& id) const {
+    uint64_t h = (static_cast<uint64_t>(static_cast<uint32_t>(id.page_no)) << 8) ^
+                 static_cast<uint64_t>(id.key_number);
+    h *= 0x9E3779B97F4A7C15ull;
+    return static_cast<size_t>(h ^ (h >> 29));
+  }
 };
 
-// The Save-mode work of one journaled call: the descriptor it changes and that
-// descriptor's header as the call found it.
-struct SaveOperation {
-  int key_number = 0;              // 0 for a record call
+// What a Save-mode unit keeps of one descriptor it changes: the header as the unit found
+// it, which the journal must give back on an undo.
+struct UnitDescriptor {
+  bool touched = false;
   StoreDescriptor header_before;
   bool header_journaled = false;   // a record restoring header_before is in the journal
 };
 
-// The Save-mode journal of a fileblock between the start of a journaled call and its end
-// (journal.h). The records and the before-images belong to the journal as a whole; the
-// operation is the call being journaled, the one descriptor it changes.
+// A write to the data file that a unit holds back until its end: a whole record (an
+// insert or a rewrite) or the 4-byte DeletedLink of a released slot. `before` keeps a
+// rewritten record as it was, the one thing the journal cannot give back.
+struct PendingDataWrite {
+  int32_t ref = 0;
+  std::vector<uint8_t> bytes;
+  std::vector<uint8_t> before;     // rewrites only
+};
+
+// The Save-mode state of a fileblock while a unit is in progress (journal.h, save_unit.h).
+// A unit is the calls between SaveUnitBegin and SaveUnitEnd, or else a single journaled
+// call. The records and the before-images belong to the unit as a whole; key_number is
+// the descriptor of the call being journaled.
 struct SaveModeState {
-  bool active = false;                 // a journaled call is in progress
+  bool active = false;                 // a unit is in progress
+  int depth = 0;                       // SaveUnitBegin nesting; 0 = the unit of one call
+  bool failed = false;                 // undone part-way: its changes are refused until its end
+  int key_number = 0;                  // the call in progress: its descriptor (0 = data file)
   std::vector<uint8_t> records;        // every record so far, from file offset 1
   size_t committed = 0;                // bytes of records written and committed
   bool file_written = false;           // the journal file was written since the start
-  std::vector<JournaledPage> journaled_pages;  // pages changed or allocated, each once
-  SaveOperation operation;
+  // The pages the unit changed or took, each once, and when each may reach the index
+  // file: once the journal's first restorable_at bytes of records are committed, which
+  // hold its before-image, or (a page taken from a free chain) the header record that
+  // gives it its DeletedLink back; 0 for a new page beyond the file, which needs nothing.
+  std::unordered_map<PageId, size_t, PageIdHash> journaled_pages;
+  std::vector<UnitDescriptor> descriptors;      // by descriptor number
+  std::vector<PendingDataWrite> data_writes;    // in the order the calls made them
+  std::unordered_set<int32_t> released_slots;   // data slots the unit released
+  std::unordered_set<int32_t> taken_slots;      // data slots the unit's inserts took
+  std::unordered_map<PageId, int32_t, PageIdHash> freed_pages;  // page -> DeletedLink to write
+  bool data_written = false;           // the unit's end has begun its data writes
 };
 
 // An open OS file of the fileblock and its name.

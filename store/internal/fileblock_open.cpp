@@ -12,6 +12,8 @@
 //      comes first, so that the checks see the headers it restored).
 //  (3) Flush and close write UpdateFlag 0 only after every page and header of the
 //      fileblock is written and committed.
+//  (4) A replay at open is checked against the records (replay_check.h) before its
+//      journal is emptied; a fileblock that fails the check is left unclean.
 #include <new>
 #include <vector>
 
@@ -23,6 +25,8 @@
 #include "store/internal/index_file.h"
 #include "store/internal/journal.h"
 #include "store/internal/page_pool.h"
+#include "store/internal/replay_check.h"
+#include "store/internal/save_unit.h"
 
 namespace store {
 namespace {
@@ -172,7 +176,7 @@ Status OpenFileblockInto(std::unique_ptr<Fileblock>& owned, const FileblockName&
     if (options.read_only) return Status(kErrJournalReadOnly);
     uint64_t size = 0;
     STORE_RETURN_IF_ERROR(fb.journal.file->Size(size));
-    if (size > 1) STORE_RETURN_IF_ERROR(JournalReplay(fb));
+    if (size > 1) STORE_RETURN_IF_ERROR(JournalReplay(fb, ReplayKeyCheck(fb)));
   }
   STORE_RETURN_IF_ERROR(CheckSlotsInFiles(fb));
   if (!options.save_mode && fb.journal.is_open()) {
@@ -234,12 +238,16 @@ Status FlushFileblock(Fileblock& fb) {
 Status CloseFileblock(Fileblock*& handle) {
   Fileblock& fb = *handle;
   if (!fb.save_mode && !fb.read_only) STORE_RETURN_IF_ERROR(WriteBack(fb, true));
+  // A unit not ended is not done. Should its undo fail, the journal keeps it for the
+  // replay of the next open.
+  const Status abandoned = AbandonUnitAtClose(fb);
   DiscardPages(fb);
   Status closed = CloseFiles(fb);
   fb.mark = 0;
   std::unique_ptr<Fileblock> released = ReleaseOpenFileblock(&fb);
   handle = nullptr;
-  return closed.ok() ? Status::Ok() : Status(kErrCloseFailed);
+  if (!closed.ok()) return Status(kErrCloseFailed);
+  return abandoned;
 }
 
 }  // namespace store

@@ -24,6 +24,12 @@
 //   A word 2000 where a record type is expected ends the journal, as does its end; a
 //   record cut short by the end of the file is ignored.
 //
+// Units. The calls between SaveUnitBegin and SaveUnitEnd (save_unit.h) journal into one
+// unit: each page's before-image and each descriptor's starting header go into the
+// journal once per unit, whatever number of calls change them, and replay gives back the
+// state before the unit's first call. A single journaled call outside a unit is a unit
+// of its own, with the journal bytes and commits it always had.
+//
 // Invariants kept here, numbered where the code relies on them:
 //   (1) A page or slot that an operation changes reaches its file only after a record
 //       that restores it is on the device: its before-image (JournalPage), or, for a
@@ -31,7 +37,7 @@
 //       restores the slot's DeletedLink. The pool checks it for index pages before each
 //       write (JournalAllowsWrite, in builds with checks).
 //   (2) After a replay the last header record of each descriptor is the image of the
-//       header as the operation found it, so the header ends as it was.
+//       header as the unit found it, so the header ends as it was.
 //   (3) The journal file holds whole batches of records (one write per commit), so a
 //       power cut cannot leave a hole before a record that reached the device.
 //   (4) Emptying the journal comes after every file the journal protects is committed;
@@ -41,11 +47,13 @@
 //       any replay): once a replay restored it, no slot past its SlotsUsed is allocated.
 //
 // Several pages from one free chain. The header image of an operation carries the link
-// of one slot only, but an IndexInsert that splits at several levels may take pages
-// P1, P2, ... Pk from its chain, and each loses the DeletedLink in its first four bytes
-// when it is written. For each Pj after the first, the journal gets a header record
-// whose image is the operation's starting header with FirstFree = Pj and whose link is
-// the page Pj pointed to, followed by the starting header again (link -2). Replay
+// of one slot only, but an IndexInsert that splits at several levels (or a unit of many
+// calls) may take pages P1, P2, ... Pk from its chain, and each loses the DeletedLink in
+// its first four bytes when it is written. For each Pj after the first, the journal gets
+// a header record whose image is the unit's starting header with FirstFree = Pj and whose
+// link is the page Pj pointed to, followed by the starting header again (link -2). A page
+// the unit itself freed and takes again needs nothing more: its before-image, or the
+// record that restored it when it was first taken, is in the journal already. Replay
 // applies header records in file order: each Pj gets its link back, and the last record
 // leaves the header as it was (2). The same trick gives a removed data record its
 // DeletedLink of 0 back (JournalRecordRelease). The pages taken from the chain are
@@ -54,7 +62,10 @@
 
 #include <algorithm>
 #include <span>
+#include <string>
+#include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "store/byte_order.h"
 #include "store/internal/data_file.h"
@@ -70,8 +81,9 @@ constexpr uint16_t kEndRecordType = 2000;
 constexpr size_t kHeaderRecordSize = 34;
 constexpr size_t kPageRecordFixed = 14;  // 6 before the items, 8 after them
 constexpr int32_t kNoLink = -2;
-// A journal holds the before-images of one operation: a few dozen pages at most. A
-// longer file is damaged, and is not read into memory.
+// A journal holds the before-images of one unit: a few dozen pages for a single call,
+// at most this much for a unit of many (JournalPage refuses more). A longer file is
+// damaged, and is not read into memory.
 constexpr uint64_t kLargestJournal = 16u << 20;
 
 Status DamagedJournal() { return Status(kErrReplayFailed); }
@@ -92,45 +104,50 @@ void AppendHeaderRecord(const Fileblock& fb, int key_number, const StoreDescript
   out.insert(out.end(), record, record + kHeaderRecordSize);
 }
 
-// Journals a header image; the operation's own header counts as journaled from now on.
+// The descriptor of the call being journaled, as the unit keeps it.
+UnitDescriptor& Current(Fileblock& fb) {
+  return fb.save_state.descriptors[static_cast<size_t>(fb.save_state.key_number)];
+}
+
+// Journals a header image; the call's own header counts as journaled from now on.
 void JournalImage(Fileblock& fb, const StoreDescriptor& image, int32_t link) {
   SaveModeState& journal = fb.save_state;
-  AppendHeaderRecord(fb, journal.operation.key_number, image, link, journal.records);
-  journal.operation.header_journaled = true;
+  AppendHeaderRecord(fb, journal.key_number, image, link, journal.records);
+  Current(fb).header_journaled = true;
 }
 
 // Journals what gives `slot` the DeletedLink `link` back on replay, and then the
-// operation's starting header again, which must stay the last word on it (2).
+// unit's starting header again, which must stay the last word on it (2).
 void JournalSlotLink(Fileblock& fb, int32_t slot, int32_t link) {
-  const StoreDescriptor before = fb.save_state.operation.header_before;
+  const StoreDescriptor before = Current(fb).header_before;
   StoreDescriptor image = before;
   image.first_free = slot;
   JournalImage(fb, image, link);
   JournalImage(fb, before, kNoLink);
 }
 
+// Journals what restores a slot that the call in progress has just taken (AllocateSlot):
+// the header, when this is the descriptor's first change in the unit (with the slot's
+// link when it came from the deleted chain), else the slot's link on its own.
+Status JournalSlotTaken(Fileblock& fb, int32_t slot) {
+  const StoreDescriptor& now = fb.descriptors[static_cast<size_t>(fb.save_state.key_number)];
+  if (!now.last_allocation_reused) return JournalHeader(fb, kNoLink);
+  // From the chain: its DeletedLink, now the descriptor's FirstFree, must come back (1).
+  const UnitDescriptor& unit = Current(fb);
+  if (!unit.header_journaled && slot == unit.header_before.first_free) {
+    return JournalHeader(fb, now.first_free);
+  }
+  JournalSlotLink(fb, slot, now.first_free);
+  return Status::Ok();
+}
+
 // True while a journaled call is in progress on fb.
 bool Journaling(const Fileblock& fb) { return fb.save_mode && fb.save_state.active; }
 
-const JournaledPage* FindJournaled(const SaveModeState& journal, PageId page) {
-  for (const JournaledPage& j : journal.journaled_pages) {
-    if (j.page == page) return &j;
-  }
-  return nullptr;
+const size_t* FindJournaled(const SaveModeState& journal, PageId page) {
+  auto found = journal.journaled_pages.find(page);
+  return found == journal.journaled_pages.end() ? nullptr : &found->second;
 }
-
-// Each page is journaled at most once in a call: a second before-image would be of a
-// page already changed.
-bool EachPageOnce(const SaveModeState& journal) {
-  const auto& pages = journal.journaled_pages;
-  for (size_t i = 0; i < pages.size(); ++i) {
-    for (size_t j = i + 1; j < pages.size(); ++j) {
-      if (pages[i].page == pages[j].page) return false;
-    }
-  }
-  return true;
-}
-
 // --- Reading a journal ----------------------------------------------------------------
 
 struct ParsedRecord {
@@ -319,22 +336,72 @@ void ForgetPositions(Fileblock& fb) {
   for (size_t k = 1; k < fb.descriptors.size(); ++k) fb.descriptors[k].position_valid = false;
 }
 
-// Undoes the operation in progress from its records in memory (they are the journal,
-// whether or not all of them reached the file) and empties the journal file.
+// A unit's rewrites of records that were live before it, written back: the journal has
+// no record before-images, so the unit keeps them in memory (save_unit.h).
+Status RestoreRewrites(Fileblock& fb, const SaveModeState& journal) {
+  bool wrote = false;
+  for (const PendingDataWrite& write : journal.data_writes) {
+    if (write.before.empty()) continue;
+    STORE_RETURN_IF_ERROR(fb.data.file->WriteAt(SlotPosition(fb, 0, write.ref), write.before));
+    wrote = true;
+  }
+  return wrote ? fb.data.file->Commit() : Status::Ok();
+}
+
+// Undoes the unit in progress from its records in memory (they are the journal, whether
+// or not all of them reached the file) and empties the journal file.
 Status UndoOperation(Fileblock& fb, const SaveModeState& journal, bool journal_file_usable) {
   DiscardPages(fb);
   std::vector<ParsedRecord> records;
   Status status = ParseJournal(fb, journal.records, records);
   if (status.ok()) status = ApplyRecords(fb, records);
+  if (status.ok() && journal.data_written) status = RestoreRewrites(fb, journal);
   if (status.ok() && journal.file_written && journal_file_usable) status = EmptyJournalFile(fb);
-  // The in-memory header goes back to its start even where nothing was journaled yet.
-  const SaveOperation& op = journal.operation;
-  StoreDescriptor& descriptor = fb.descriptors[op.key_number];
-  LoadHeader(descriptor, op.header_before);
-  descriptor.header_changed = op.header_journaled ? false : op.header_before.header_changed;
-  descriptor.last_allocation_reused = op.header_before.last_allocation_reused;
+  // The in-memory headers go back to their start even where nothing was journaled yet.
+  for (size_t k = 0; k < journal.descriptors.size() && k < fb.descriptors.size(); ++k) {
+    const UnitDescriptor& unit = journal.descriptors[k];
+    if (!unit.touched) continue;
+    StoreDescriptor& descriptor = fb.descriptors[k];
+    LoadHeader(descriptor, unit.header_before);
+    descriptor.header_changed = unit.header_journaled ? false : unit.header_before.header_changed;
+    descriptor.last_allocation_reused = unit.header_before.last_allocation_reused;
+  }
   ForgetPositions(fb);
   return status.ok() && journal_file_usable ? Status::Ok() : DamagedJournal();
+}
+
+// The journal file can take this unit's records: it holds none of an earlier unit whose
+// undo failed (those wait for the replay of the next open).
+bool JournalFileUsable(const Fileblock& fb, const SaveModeState& journal) {
+  if (journal.file_written) return true;
+  uint64_t size = 0;
+  return fb.journal.is_open() && fb.journal.file->Size(size).ok() && size <= kRecordsOffset;
+}
+
+// The unit's promises, read back from the bytes about to be committed: no page has two
+// before-images in a unit (a second would be of a page already changed), and the last
+// header record of every descriptor is its header as the unit found it (2).
+bool RecordsKeepTheUnitsPromises(const Fileblock& fb, const SaveModeState& journal) {
+  std::vector<ParsedRecord> records;
+  if (!ParseJournal(fb, journal.records, records).ok()) return false;
+  std::unordered_set<PageId, PageIdHash> imaged;
+  std::vector<const ParsedRecord*> last_header(fb.descriptors.size(), nullptr);
+  for (const ParsedRecord& record : records) {
+    if (record.is_page && !imaged.insert(PageId{record.key_number, record.slot}).second) {
+      return false;
+    }
+    if (!record.is_page) last_header[static_cast<size_t>(record.key_number)] = &record;
+  }
+  for (size_t k = 0; k < last_header.size(); ++k) {
+    if (last_header[k] == nullptr) continue;
+    if (k >= journal.descriptors.size() || !journal.descriptors[k].touched) return false;
+    std::vector<uint8_t> image, expected;
+    AppendHeaderRecord(fb, static_cast<int>(k), last_header[k]->image, kNoLink, image);
+    AppendHeaderRecord(fb, static_cast<int>(k), journal.descriptors[k].header_before, kNoLink,
+                       expected);
+    if (image != expected) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -342,11 +409,20 @@ Status UndoOperation(Fileblock& fb, const SaveModeState& journal, bool journal_f
 void BeginSaveOperation(Fileblock& fb, int key_number) {
   if (!fb.save_mode) return;
   SaveModeState& journal = fb.save_state;
-  journal = SaveModeState{};
-  journal.active = true;
-  journal.operation.key_number = key_number;
-  if (key_number >= 0 && static_cast<size_t>(key_number) < fb.descriptors.size()) {
-    journal.operation.header_before = fb.descriptors[key_number];
+  // A call outside a unit is a unit of its own.
+  if (!journal.active || journal.depth == 0) {
+    journal = SaveModeState{};
+    journal.active = true;
+  }
+  journal.key_number = key_number;
+  if (key_number < 0 || static_cast<size_t>(key_number) >= fb.descriptors.size()) return;
+  if (journal.descriptors.size() < fb.descriptors.size()) {
+    journal.descriptors.resize(fb.descriptors.size());
+  }
+  UnitDescriptor& unit = journal.descriptors[static_cast<size_t>(key_number)];
+  if (!unit.touched) {
+    unit.touched = true;
+    unit.header_before = fb.descriptors[static_cast<size_t>(key_number)];
   }
 }
 
@@ -359,6 +435,11 @@ Status JournalPage(Fileblock& fb, const PageRef& page) {
   // A page in a tree holds at least one item; an empty one cannot be journaled (its
   // record type would be 0) and means the index is damaged.
   if (page->count < 1 || page->count > kPageCapacity) return Status(kErrNotClosed);
+  // A unit that outgrew what a replay reads back fails here, and is undone.
+  if (journal.records.size() + kPageRecordFixed + kPageCapacity * (kMaxKeyLength + 9u) >
+      kLargestJournal) {
+    return Status(kErrUnitUndone);
+  }
   std::vector<uint8_t> disk;
   EncodePage(*page, fb.descriptors[id.key_number].key_length, disk);
   std::vector<uint8_t>& out = journal.records;
@@ -372,60 +453,62 @@ Status JournalPage(Fileblock& fb, const PageRef& page) {
   PutI32(tail, id.page_no);
   PutI32(tail + 4, page->left_child);
   out.insert(out.end(), tail, tail + 8);
-  journal.journaled_pages.push_back(JournaledPage{id, out.size()});
+  journal.journaled_pages.emplace(id, out.size());
   SetPageJournaled(page, true);
   return Status::Ok();
 }
 
 Status JournalHeader(Fileblock& fb, int32_t link) {
-  if (!Journaling(fb) || fb.save_state.operation.header_journaled) return Status::Ok();
-  JournalImage(fb, fb.save_state.operation.header_before, link);
+  if (!Journaling(fb) || Current(fb).header_journaled) return Status::Ok();
+  JournalImage(fb, Current(fb).header_before, link);
   return Status::Ok();
 }
 
 Status JournalPageAllocated(Fileblock& fb, const PageRef& page) {
   if (!Journaling(fb) || !page) return Status::Ok();
   SaveModeState& journal = fb.save_state;
-  const SaveOperation& op = journal.operation;
-  const int32_t page_no = PageNumberOf(page);
-  const StoreDescriptor& index = fb.descriptors[op.key_number];
+  const PageId id{journal.key_number, PageNumberOf(page)};
+  // Freed by this unit and taken again: what restores it is in the journal already.
+  if (FindJournaled(journal, id) != nullptr) return Status::Ok();
   // A new page has no before-image worth keeping: replay restores the header instead.
-  journal.journaled_pages.push_back(JournaledPage{PageId{op.key_number, page_no}, 0});
-  if (!index.last_allocation_reused) return JournalHeader(fb, kNoLink);
-  // From the free chain: the page's DeletedLink (now the index's FirstFree) must be
-  // restorable before the page is written (1).
-  const int32_t link = index.first_free;
-  if (!op.header_journaled && page_no == op.header_before.first_free) {
-    STORE_RETURN_IF_ERROR(JournalHeader(fb, link));
-  } else {
-    JournalSlotLink(fb, page_no, link);
+  journal.journaled_pages.emplace(id, 0);
+  if (!fb.descriptors[static_cast<size_t>(id.key_number)].last_allocation_reused) {
+    return JournalHeader(fb, kNoLink);
   }
-  journal.journaled_pages.back().restorable_at = journal.records.size();
+  STORE_RETURN_IF_ERROR(JournalSlotTaken(fb, id.page_no));
+  journal.journaled_pages[id] = journal.records.size();
   SetPageJournaled(page, true);
   return Status::Ok();
+}
+
+Status JournalRecordTaken(Fileblock& fb, int32_t ref) {
+  if (!Journaling(fb)) return Status::Ok();
+  return JournalSlotTaken(fb, ref);
 }
 
 Status JournalRecordRelease(Fileblock& fb, int32_t ref) {
   if (!Journaling(fb)) return Status::Ok();
   // The header image first, as RecordRemove always journals it; then the record's
-  // DeletedLink of 0, with the header image once more as the last word.
+  // DeletedLink of 0, with the header image once more as the last word. A record the
+  // unit added itself was no record before it: its slot gets back what it had then
+  // from the record that journaled its taking, and must not be made to look live.
   STORE_RETURN_IF_ERROR(JournalHeader(fb, kNoLink));
-  if (ref >= 1) JournalSlotLink(fb, ref, 0);
+  if (ref >= 1 && fb.save_state.taken_slots.count(ref) == 0) JournalSlotLink(fb, ref, 0);
   return Status::Ok();
 }
 
 Status JournalCommit(Fileblock& fb) {
   SaveModeState& journal = fb.save_state;
   if (!Journaling(fb) || journal.committed == journal.records.size()) {
-    ClearJournaledFlags();
+    ClearJournaledFlags(fb);
     return Status::Ok();
   }
-  STORE_CHECK(EachPageOnce(journal));
+  STORE_CHECK(RecordsKeepTheUnitsPromises(fb, journal));
   if (!fb.journal.is_open()) return Status(kErrInvalidHandle);
   File& file = *fb.journal.file;
   if (!journal.file_written) {
-    // Between operations the journal is empty; records left in it belong to an earlier
-    // operation whose undo failed, and must wait for the replay of the next open.
+    // Between units the journal is empty; records left in it belong to an earlier unit
+    // whose undo failed, and must wait for the replay of the next open.
     uint64_t size = 0;
     STORE_RETURN_IF_ERROR(file.Size(size));
     if (size > kRecordsOffset) return DamagedJournal();
@@ -437,14 +520,18 @@ Status JournalCommit(Fileblock& fb) {
       file.WriteAt(kRecordsOffset + journal.committed, batch.subspan(journal.committed)));
   STORE_RETURN_IF_ERROR(file.Commit());
   journal.committed = journal.records.size();
-  ClearJournaledFlags();
+  ClearJournaledFlags(fb);
   return Status::Ok();
 }
 
 bool JournalAllowsWrite(const Fileblock& fb, PageId page) {
   if (!Journaling(fb)) return true;
-  const JournaledPage* journaled = FindJournaled(fb.save_state, page);
-  return journaled != nullptr && journaled->restorable_at <= fb.save_state.committed;
+  const size_t* restorable_at = FindJournaled(fb.save_state, page);
+  return restorable_at != nullptr && *restorable_at <= fb.save_state.committed;
+}
+
+bool JournalCommitted(const Fileblock& fb) {
+  return !Journaling(fb) || fb.save_state.committed == fb.save_state.records.size();
 }
 
 Status JournalFinish(Fileblock& fb, Status result, int16_t undone_error) {
@@ -452,25 +539,31 @@ Status JournalFinish(Fileblock& fb, Status result, int16_t undone_error) {
   const SaveModeState journal = std::exchange(fb.save_state, SaveModeState{});
   // Only an ok result is a success: the callers give "entry present" and "entry not
   // found" after this step, so any error that reaches it, of whatever kind, left the
-  // operation half done.
+  // unit half done.
   if (result.ok()) {
     if (!journal.file_written) return result;
     if (EmptyJournalFile(fb).ok()) return result;
     // The changes are on the device, but so are their before-images: a later open
     // would undo them. Undo them now, so that what the caller is told stays true.
   }
-  // Records of an earlier operation still in the file (its undo failed) stay there for
-  // the next open; this operation is then undone in memory only and reports 10180.
-  bool usable = true;
-  if (!journal.file_written) {
-    uint64_t size = 0;
-    usable = fb.journal.is_open() && fb.journal.file->Size(size).ok() && size <= kRecordsOffset;
-  }
-  Status undo = UndoOperation(fb, journal, usable);
+  // Records of an earlier unit still in the file (its undo failed) stay there for the
+  // next open; this unit is then undone in memory only and reports 10180.
+  Status undo = UndoOperation(fb, journal, JournalFileUsable(fb, journal));
   return undo.ok() ? Status(undone_error) : undo;
 }
 
-Status JournalReplay(Fileblock& fb) {
+Status JournalAbandon(Fileblock& fb, int16_t undone_error) {
+  if (!Journaling(fb)) return Status(undone_error);
+  SaveModeState journal = std::exchange(fb.save_state, SaveModeState{});
+  // The unit stays open, undone, until its SaveUnitEnd.
+  fb.save_state.active = true;
+  fb.save_state.depth = journal.depth;
+  fb.save_state.failed = true;
+  Status undo = UndoOperation(fb, journal, JournalFileUsable(fb, journal));
+  return undo.ok() ? Status(undone_error) : undo;
+}
+
+Status JournalReplay(Fileblock& fb, const ReplayCheck& check) {
   fb.save_state = SaveModeState{};
   if (!fb.journal.is_open()) return DamagedJournal();
   DiscardPages(fb);
@@ -482,10 +575,29 @@ Status JournalReplay(Fileblock& fb) {
   if (!file.ReadAt(kRecordsOffset, bytes).ok()) return DamagedJournal();
   std::vector<ParsedRecord> records;
   STORE_RETURN_IF_ERROR(ParseJournal(fb, bytes, records));
-  if (!ApplyRecords(fb, records).ok() || !EmptyJournalFile(fb).ok()) return DamagedJournal();
+  if (!ApplyRecords(fb, records).ok()) return DamagedJournal();
   RecountSlots(fb);
   ForgetPositions(fb);
-  return Status::Ok();
+  // The check runs on the restored files while the journal still holds its records, so
+  // that a power cut before its verdict is on the device replays and checks again.
+  Status checked = Status::Ok();
+  if (check) {
+    std::vector<NamedEntry> named;
+    for (const ParsedRecord& record : records) {
+      if (!record.is_page) continue;
+      IndexPage page;
+      const int key_length = fb.descriptors[static_cast<size_t>(record.key_number)].key_length;
+      if (!DecodePage(record.page_bytes, key_length, page).ok()) continue;
+      for (int k = 1; k <= page.count; ++k) {
+        named.push_back(NamedEntry{record.key_number, page.Item(k).ref,
+                                   std::string(page.Item(k).Key())});
+      }
+    }
+    checked = check(named);
+    if (checked.code() == kErrReplayFailed) return checked;
+  }
+  if (!EmptyJournalFile(fb).ok()) return DamagedJournal();
+  return checked;
 }
 
 }  // namespace store

@@ -2,25 +2,32 @@
 // atomic. The journal's first byte is not interpreted; records follow from offset 1; a
 // one-byte journal is empty.
 //
-// A changing operation in Save mode keeps its state in the fileblock (fb.save_state,
-// from BeginSaveOperation to JournalFinish): each page's before-image is journaled once,
-// before its first change; the header image once; then the journal is committed before
-// any protected page reaches the index file. At the end JournalFinish empties the
-// journal on success, or replays it on failure and reports the "undone" error.
+// The journal serves one unit at a time: the calls of a SaveUnitBegin/SaveUnitEnd pair
+// (save_unit.h), or else one journaled call. Its state is in the fileblock
+// (fb.save_state, from the unit's first BeginSaveOperation to JournalFinish): each page's
+// before-image is journaled once per unit, before its first change; each descriptor's
+// header image once, as the unit found it; then the journal is committed before any
+// protected page reaches the index file. At the end JournalFinish empties the journal on
+// success, or replays it on failure and reports the "undone" error.
 //
-// The records of an operation collect in memory and reach the journal file in one write
-// at each JournalCommit, so the journal on the device is always a whole number of
-// batches: an unsynced write lost or kept by a power cut never leaves a hole before a
-// record that made it. JournalPage, JournalHeader, JournalPageAllocated and
+// The records of a unit collect in memory and reach the journal file in one write at
+// each JournalCommit, so the journal on the device is always a whole number of batches:
+// an unsynced write lost or kept by a power cut never leaves a hole before a record that
+// made it. JournalPage, JournalHeader, JournalPageAllocated, JournalRecordTaken and
 // JournalRecordRelease therefore do no I/O and cannot fail on the device.
 //
 // Errors: JournalCommit gives the file errors, or 10180 when the journal still holds
-// records of an earlier operation whose undo failed (the fileblock then takes no changes
-// until it is reopened, which replays them). JournalFinish and JournalReplay as below.
-// Outside Save mode every call except JournalReplay does nothing.
+// records of an earlier unit whose undo failed (the fileblock then takes no changes
+// until it is reopened, which replays them). JournalPage gives 10005 when a unit's
+// journal would outgrow what a replay reads back (16 MiB). JournalFinish, JournalAbandon
+// and JournalReplay as below. Outside Save mode every call except JournalReplay does
+// nothing.
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "store/errors.h"
 #include "store/internal/fileblock.h"
@@ -29,39 +36,61 @@
 
 namespace store {
 
-// Starts the Save-mode state of an operation on descriptor key_number (0 = data file).
-// Outside Save mode it does nothing.
+// Starts the Save-mode state of a call on descriptor key_number (0 = data file): a unit
+// of its own outside a unit, else the next call of the unit, which keeps the
+// descriptor's header as the unit found it. Outside Save mode it does nothing.
 void BeginSaveOperation(Fileblock& fb, int key_number);
 
-// Writes page's before-image unless already written in this operation, and marks its
-// buffer journaled. Pages allocated in this operation are not journaled.
+// Writes page's before-image unless already written in this unit, and marks its buffer
+// journaled. Pages allocated in this unit are not journaled.
 Status JournalPage(Fileblock& fb, const PageRef& page);
-// Writes the header image (the operation's header_before) with link, unless already written.
+// Writes the header image (the header as the unit found it) with link, unless already written.
 Status JournalHeader(Fileblock& fb, int32_t link);
 // Called by IndexInsert after every NewPage: journals the header image at the first
 // allocation (link = the new FirstFree when the page came from the free chain), and keeps
 // the whole free chain restorable when more pages are taken from it.
 Status JournalPageAllocated(Fileblock& fb, const PageRef& page);
+// RecordInsert, after AllocateSlot gave it ref: as JournalPageAllocated for a data slot.
+Status JournalRecordTaken(Fileblock& fb, int32_t ref);
 // RecordRemove: journals the data header image (link -2) together with what restores
 // the removed record's DeletedLink to 0 (releasing the slot overwrites it), in place of
 // JournalHeader. Without it an undone removal would leave a live record that looks deleted.
 Status JournalRecordRelease(Fileblock& fb, int32_t ref);
-// Commits the journal to the device and clears every buffer's journaled flag.
+// Commits the journal to the device and clears the journaled flag of fb's buffers.
 Status JournalCommit(Fileblock& fb);
-// For the checks of the pool: false while a journaled call on fb is in progress and the
-// committed journal cannot yet restore `page` (invariant (1) of journal.cpp).
+// Every record of the unit in progress is on the device (true outside a unit).
+bool JournalCommitted(const Fileblock& fb);
+// For the checks of the pool: false while a unit on fb is in progress and the committed
+// journal cannot yet restore `page` (invariant (1) of journal.cpp).
 bool JournalAllowsWrite(const Fileblock& fb, PageId page);
-// Ends an operation: result ok → empty the journal; else replay it and return
-// undone_error (or 10180 when the replay fails). The caller has written and committed
-// every change before. Only an ok result is a success: any error, of whatever kind, is
-// a failure (callers report an expected outcome such as 10230 or 10220 after this call,
-// not through it). When emptying the journal fails after a success, the operation is
-// undone as after a failure, so that a later open never undoes an operation that was
-// reported done.
+// Ends a unit: result ok → empty the journal; else replay it and return undone_error (or
+// 10180 when the replay fails). The caller has written and committed every change
+// before. Only an ok result is a success: any error, of whatever kind, is a failure
+// (callers report an expected outcome such as 10230 or 10220 after this call, not
+// through it). When emptying the journal fails after a success, the unit is undone as
+// after a failure, so that a later open never undoes a unit that was reported done.
+// The records the unit wrote over in the data file (its rewrites) are written back from
+// memory in an undo.
 Status JournalFinish(Fileblock& fb, Status result, int16_t undone_error);
-// Applies the journal's records in order and empties it; 10180 on any failure (the
-// journal is then left as it was). A replay that restores the data file's header (here
-// or in JournalFinish) also cuts the data file back to (SlotsUsed + 1) x RecordLength.
-Status JournalReplay(Fileblock& fb);
+// Undoes the unit in progress as JournalFinish does after a failure, but leaves it open
+// and failed: its later calls are refused until its SaveUnitEnd. Returns undone_error,
+// or 10180 when the undo fails.
+Status JournalAbandon(Fileblock& fb, int16_t undone_error);
+
+// An entry (key, ref) of index key_number that a replayed before-image named.
+struct NamedEntry {
+  int key_number = 0;
+  int32_t ref = 0;
+  std::string key;
+};
+// Looks at the files as a replay restored them, with the entries its page records
+// named; an error it returns fails the replay (10180: it could not look, and the journal
+// is kept for the next open; another error: the journal is emptied all the same).
+using ReplayCheck = std::function<Status(const std::vector<NamedEntry>& named)>;
+// Applies the journal's records in order, runs check (when given) and empties the
+// journal; 10180 on any failure of its own (the journal is then left as it was). A
+// replay that restores the data file's header (here or in JournalFinish) also cuts the
+// data file back to (SlotsUsed + 1) x RecordLength.
+Status JournalReplay(Fileblock& fb, const ReplayCheck& check = nullptr);
 
 }  // namespace store

@@ -11,8 +11,14 @@
 //      before any cached page is evicted.
 //  (3) In Save mode a journaled buffer never reaches the index file before the journal
 //      is committed (WriteBuffer, FreePage).
+//  (4) The changed buffers and the journaled buffers are each in a list of their own
+//      (changed_, journaled_), so that flushing a fileblock's pages and clearing the
+//      journaled flags after a commit cost what they touch, not a walk of every buffer.
+//  (5) The circle's order of the owned buffers is the order of their last Touch
+//      (touched_at), so a list can be put in recency order without walking the circle.
 #include "store/internal/page_pool.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -22,6 +28,7 @@
 #include <vector>
 
 #include "store/internal/journal.h"
+#include "store/internal/save_unit.h"
 #include "store/internal/slots.h"
 
 namespace store {
@@ -35,6 +42,9 @@ struct BufferState {
   int key_number = 0;
   bool changed = false;
   bool journaled = false;
+  int changed_at = -1;         // place in Pool::changed_ while changed
+  int journaled_at = -1;       // place in Pool::journaled_ while journaled
+  uint64_t touched_at = 0;     // the pool's clock at the last Touch (5)
   uint32_t generation = 0;     // a new one at every Assign and Drop: PageRefs of before die
 };
 
@@ -94,6 +104,7 @@ class Pool {
 
   // Makes b most recently used.
   void Touch(int b) {
+    state_[b].touched_at = ++clock_;
     if (b == state_[head_].next) return;
     ++epoch_;
     if (b == head_) {
@@ -134,8 +145,8 @@ class Pool {
     s.owner = &fb;
     s.key_number = key_number;
     s.page_no = page_no;
-    s.changed = false;
-    s.journaled = false;
+    SetChanged(b, false);
+    SetJournaled(b, false);
     s.generation = ++g_generation;
     ++epoch_;
     lookup_.emplace(PageKey{&fb, key_number, page_no}, b);
@@ -188,6 +199,16 @@ class Pool {
     return false;
   }
 
+  // Changed and journaled flags, each kept with its list (4).
+  void SetChanged(int b, bool on) {
+    Mark(b, on, &BufferState::changed, &BufferState::changed_at, changed_);
+  }
+  void SetJournaled(int b, bool on) {
+    Mark(b, on, &BufferState::journaled, &BufferState::journaled_at, journaled_);
+  }
+  const std::vector<int>& changed() const { return changed_; }
+  const std::vector<int>& journaled() const { return journaled_; }
+
   // Visits every buffer from the most recently used to H.
   template <typename F>
   void ForEachRecentFirst(F f) {
@@ -200,10 +221,26 @@ class Pool {
     BufferState& s = state_[b];
     lookup_.erase(PageKey{s.owner, s.key_number, s.page_no});
     s.owner = nullptr;
-    s.changed = false;
-    s.journaled = false;
+    SetChanged(b, false);
+    SetJournaled(b, false);
     s.generation = ++g_generation;
     ++epoch_;
+  }
+  // Sets a flag and keeps the list of the buffers that have it: O(1) both ways.
+  void Mark(int b, bool on, bool BufferState::*flag, int BufferState::*at, std::vector<int>& list) {
+    BufferState& s = state_[b];
+    if (s.*flag == on) return;
+    s.*flag = on;
+    if (on) {
+      s.*at = static_cast<int>(list.size());
+      list.push_back(b);
+      return;
+    }
+    const int last = list.back();
+    list[static_cast<size_t>(s.*at)] = last;
+    state_[last].*at = s.*at;
+    list.pop_back();
+    s.*at = -1;
   }
   void Unlink(int b) {
     state_[state_[b].previous].next = state_[b].next;
@@ -223,6 +260,9 @@ class Pool {
   std::unordered_map<PageKey, int, PageKeyHash> lookup_;
   int head_ = 0;
   uint64_t epoch_ = 1;  // PageRefs start from 0, before any epoch
+  uint64_t clock_ = 0;  // counts Touches (5)
+  std::vector<int> changed_;
+  std::vector<int> journaled_;
   // Invariant (2) kept in O(1): the free buffers are the free_count_ least recently used,
   // first_free_ the most recent of them (-1 when none is free).
   uint32_t free_count_ = 0;
@@ -249,14 +289,11 @@ uint64_t FreeMemory() {
 Status WriteBuffer(int b) {
   BufferState& s = g_pool->State(b);
   Fileblock& fb = *s.owner;
-  if (fb.save_mode && s.journaled) {
-    STORE_RETURN_IF_ERROR(JournalCommit(fb));
-    ClearJournaledFlags();
-  }
+  if (fb.save_mode && s.journaled) STORE_RETURN_IF_ERROR(JournalCommit(fb));
   STORE_CHECK(JournalAllowsWrite(fb, PageId{s.key_number, s.page_no}));
-  s.changed = false;
+  g_pool->SetChanged(b, false);
   Status status = WritePage(fb, s.key_number, s.page_no, *g_pool->PageOf(b));
-  if (!status.ok()) s.changed = true;
+  if (!status.ok()) g_pool->SetChanged(b, true);
   return status;
 }
 
@@ -356,7 +393,7 @@ Status NewPage(Fileblock& fb, int key_number, int32_t& page_no, PageRef& page) {
   // A page taken from the free chain must not overwrite its DeletedLink on disk before
   // the journal that can restore the chain is committed.
   if (fb.save_mode && fb.descriptors[key_number].last_allocation_reused) {
-    g_pool->State(b).journaled = true;
+    g_pool->SetJournaled(b, true);
   }
   g_pool->Touch(b);
   page_no = number;
@@ -364,23 +401,38 @@ Status NewPage(Fileblock& fb, int key_number, int32_t& page_no, PageRef& page) {
   return Status::Ok();
 }
 
-void MarkPageChanged(const PageRef& page) { g_pool->State(BufferOf(page)).changed = true; }
+void MarkPageChanged(const PageRef& page) { g_pool->SetChanged(BufferOf(page), true); }
 
 Status FreePage(Fileblock& fb, const PageRef& page) {
   int b = BufferOf(page);
   BufferState& s = g_pool->State(b);
-  if (fb.save_mode && s.journaled) {
-    STORE_RETURN_IF_ERROR(JournalCommit(fb));
-    ClearJournaledFlags();
+  if (InSaveUnit(fb)) {
+    // The DeletedLink waits for the unit's end, after its journal (save_unit.h).
+    STORE_RETURN_IF_ERROR(ReleasePageInUnit(fb, s.key_number, s.page_no));
+  } else {
+    if (fb.save_mode && s.journaled) STORE_RETURN_IF_ERROR(JournalCommit(fb));
+    STORE_CHECK(JournalAllowsWrite(fb, PageId{s.key_number, s.page_no}));
+    STORE_RETURN_IF_ERROR(ReleaseSlot(fb, s.key_number, s.page_no));
   }
-  STORE_CHECK(JournalAllowsWrite(fb, PageId{s.key_number, s.page_no}));
-  STORE_RETURN_IF_ERROR(ReleaseSlot(fb, s.key_number, s.page_no));
   g_pool->FreeOne(b);
   return Status::Ok();
 }
 
 Status FlushPages(Fileblock& fb, bool release) {
   if (!g_pool) return Status::Ok();
+  if (!release) {
+    // Only the changed buffers, most recently used first as a walk of the circle would
+    // meet them (5).
+    std::vector<int> mine;
+    for (int b : g_pool->changed()) {
+      if (g_pool->State(b).owner == &fb) mine.push_back(b);
+    }
+    std::sort(mine.begin(), mine.end(), [](int a, int b) {
+      return g_pool->State(a).touched_at > g_pool->State(b).touched_at;
+    });
+    for (int b : mine) STORE_RETURN_IF_ERROR(WriteBuffer(b));
+    return Status::Ok();
+  }
   Status result;
   g_pool->ForEachRecentFirst([&](int b) {
     if (!result.ok() || g_pool->State(b).owner != &fb) return;
@@ -402,11 +454,15 @@ void DiscardPages(Fileblock& fb) {
 int32_t PageNumberOf(const PageRef& page) { return g_pool->State(BufferOf(page)).page_no; }
 int PageKeyNumberOf(const PageRef& page) { return g_pool->State(BufferOf(page)).key_number; }
 void SetPageJournaled(const PageRef& page, bool journaled) {
-  g_pool->State(BufferOf(page)).journaled = journaled;
+  g_pool->SetJournaled(BufferOf(page), journaled);
 }
-void ClearJournaledFlags() {
+void ClearJournaledFlags(const Fileblock& fb) {
   if (!g_pool) return;
-  for (uint32_t b = 0; b < g_pool->size(); ++b) g_pool->State(static_cast<int>(b)).journaled = false;
+  // A copy: clearing a flag takes the buffer out of the list.
+  const std::vector<int> journaled = g_pool->journaled();
+  for (int b : journaled) {
+    if (g_pool->State(b).owner == &fb) g_pool->SetJournaled(b, false);
+  }
 }
 
 }  // namespace store

@@ -89,7 +89,7 @@ void DiscardPages(Fileblock& fb);
 int32_t PageNumberOf(const PageRef& page);
 int PageKeyNumberOf(const PageRef& page);
 void SetPageJournaled(const PageRef& page, bool journaled);
-// Clears the journaled flag of every buffer (after each commit of a journal).
-void ClearJournaledFlags();
+// Clears the journaled flag of every buffer of fb (after each commit of its journal).
+void ClearJournaledFlags(const Fileblock& fb);
 
 }  // namespace store

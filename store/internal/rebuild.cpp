@@ -26,17 +26,13 @@
 #include "store/file_services.h"
 #include "store/internal/fileblock.h"
 #include "store/internal/fileblock_ops.h"
-#include "store/keys.h"
 #include "store/internal/page_pool.h"
 #include "store/internal/rebuild_files.h"
+#include "store/internal/replay_check.h"
 #include "store/rebuild_check.h"
 
 namespace store {
 namespace {
-
-// The Total Score index of the participant fileblock stores its keys reversed.
-constexpr int kReversedIndex = 2;
-constexpr int kReversedKeyLength = 5;
 
 bool Live(std::span<const uint8_t> record) {
   return record[0] == 0 && record[1] == 0 && record[2] == 0 && record[3] == 0;
@@ -182,10 +178,7 @@ class Rebuild {
   // The key of an index in its stored form; built receives the key as the key builder
   // made it (cut to the longest key).
   std::string StoredKey(int key_number, std::string& built) {
-    built = build_key_(record_, key_number);
-    if (built.size() > static_cast<size_t>(kMaxKeyLength)) built.resize(kMaxKeyLength);
-    if (key_number == kReversedIndex) return ReverseSortKey(built, kReversedKeyLength);
-    return built;
+    return StoredIndexKey(build_key_, record_, key_number, &built);
   }
 
   Status BuildIndex(int key_number, int32_t records) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "store/byte_order.h"
+#include "store/internal/save_unit.h"
 
 namespace store {
 namespace {
@@ -44,10 +45,15 @@ Status AllocateSlot(Fileblock& fb, int descriptor, int32_t& slot) {
   StoreDescriptor& d = fb.descriptors[descriptor];
   if (d.first_free != -1) {
     if (!InRange(d, d.first_free) || d.free_count == 0) return Status(kErrNotClosed);
-    uint8_t link_bytes[4];
-    STORE_RETURN_IF_ERROR(
-        FileOf(fb, descriptor).ReadAt(SlotPosition(fb, descriptor, d.first_free), link_bytes));
-    int32_t link = GetI32(link_bytes);
+    int32_t link = 0;
+    if (descriptor != 0 && HeldPageLink(fb, descriptor, d.first_free, link)) {
+      TakeHeldPage(fb, descriptor, d.first_free);  // freed by this unit: its link not yet written
+    } else {
+      uint8_t link_bytes[4];
+      STORE_RETURN_IF_ERROR(
+          FileOf(fb, descriptor).ReadAt(SlotPosition(fb, descriptor, d.first_free), link_bytes));
+      link = GetI32(link_bytes);
+    }
     if (link != -1 && !InRange(d, link)) return Status(kErrNotClosed);
     slot = d.first_free;
     d.first_free = link;
@@ -56,6 +62,11 @@ Status AllocateSlot(Fileblock& fb, int descriptor, int32_t& slot) {
     d.header_changed = true;
     return Status::Ok();
   }
+  return AppendSlot(fb, descriptor, slot);
+}
+
+Status AppendSlot(Fileblock& fb, int descriptor, int32_t& slot) {
+  StoreDescriptor& d = fb.descriptors[descriptor];
   if (d.slots_used >= static_cast<uint32_t>(std::numeric_limits<int32_t>::max())) {
     return Status(kErrNotClosed);
   }
@@ -74,6 +85,16 @@ Status ReleaseSlot(Fileblock& fb, int descriptor, int32_t slot) {
   uint8_t link_bytes[4];
   PutI32(link_bytes, d.first_free);
   STORE_RETURN_IF_ERROR(FileOf(fb, descriptor).WriteAt(SlotPosition(fb, descriptor, slot), link_bytes));
+  d.first_free = slot;
+  ++d.free_count;
+  d.header_changed = true;
+  return Status::Ok();
+}
+
+Status ReleaseSlotHeld(Fileblock& fb, int descriptor, int32_t slot, int32_t& link) {
+  StoreDescriptor& d = fb.descriptors[descriptor];
+  if (!InRange(d, slot)) return Status(kErrNotClosed);
+  link = d.first_free;
   d.first_free = slot;
   ++d.free_count;
   d.header_changed = true;

@@ -21,8 +21,14 @@ uint64_t SlotPosition(const Fileblock& fb, int descriptor, int32_t slot);
 // written to a data slot; on failure the descriptor is as before.
 Status AllocateSlot(Fileblock& fb, int descriptor, int32_t& slot);
 
+// AllocateSlot's second way only: SlotsUsed + 1, whatever the deleted chain holds.
+Status AppendSlot(Fileblock& fb, int descriptor, int32_t& slot);
+
 // Pushes slot on the deleted chain (writes its DeletedLink). A failed write leaves the
 // descriptor unchanged.
 Status ReleaseSlot(Fileblock& fb, int descriptor, int32_t slot);
+// ReleaseSlot without the write: link receives the DeletedLink the caller must write
+// into the slot before the descriptor's header reaches the file.
+Status ReleaseSlotHeld(Fileblock& fb, int descriptor, int32_t slot, int32_t& link);
 
 }  // namespace store

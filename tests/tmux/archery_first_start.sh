@@ -49,10 +49,12 @@ tmux_expect_row 25 '  F2-Add F3-Del F4-Find F5-Key F6-Filter F8-Print F9-Info F1
 if "$TOOL" stats >/dev/null 2>tool.err; then fail "archery-tool ran beside the program"; fi
 grep -q 'in use by another program' tool.err || fail "archery-tool said: $(cat tool.err)"
 
-# End scrolls the rows 20 columns to the right, Home back.
+# End scrolls the rows 26 columns to the right, far enough for the whole home club,
+# with its heading over it; Home back.
 tmux_keys End
-tmux_wait_for '│Class      Score 1'
-tmux_expect_row 4 '│BAREBOW        5      50     500         0       555      QUINTE'
+tmux_wait_for '│     Score 1  Score 2'
+tmux_expect_row 3 '│     Score 1  Score 2  Score 3  Score 4  Total      Home Club'
+tmux_expect_row 4 '│W        5      50     500         0       555      QUINTE'
 tmux_keys Home
 tmux_wait_for '│Name                Class'
 

@@ -1,7 +1,7 @@
 # The club program on a real terminal repairing its files and being ended from
 # outside: a fileblock left unclean is rebuilt at the start, F10 rebuilds it on
-# demand, SIGTERM and a hangup (the terminal closed) end the program with the
-# fileblock closed properly and the club lock given free.
+# demand, SIGTERM, a hangup (the terminal closed) and Esc on the too-small notice end
+# the program with the fileblock closed properly and the club lock given free.
 source "$(dirname "$0")/lib/archery.bash" "$@"
 
 "$TOOL" create >/dev/null || fail "archery-tool create"
@@ -45,4 +45,25 @@ for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
 kill -0 "$pid" 2>/dev/null && fail "the program outlived its terminal"
 [ "$(update_flag)" = 0 ] || fail "Arch.DAT left unclean by the hangup"
 "$TOOL" check >/dev/null || fail "archery-tool check after the hangup"
+
+# The window made too small while the files are changed: Esc on the notice quits, and
+# the files are closed properly on the way out.
+start_program
+tmux_keys Enter
+tmux_wait_for 'F2-Add F3-Del'
+tmux_keys F2
+tmux_wait_for 'Enter Last Name'
+tmux_text clark
+tmux_keys Enter
+tmux_text carl
+tmux_keys C-j
+tmux_wait_for '│CLARK, CARL '
+[ "$(update_flag)" = 1 ] || fail "Arch.DAT is not marked as changed while the program runs"
+tmux_resize 80 24
+tmux_wait_for 'this program needs at least 80 x 25'
+tmux_keys Escape
+tmux_wait_exit
+[ "$(tmux_status)" = 0 ] || fail "exit status after Esc on the size notice: $(tmux_status)"
+[ "$(update_flag)" = 0 ] || fail "Arch.DAT left unclean after Esc on the size notice"
+"$TOOL" check >/dev/null || fail "archery-tool check after Esc on the size notice"
 echo PASS

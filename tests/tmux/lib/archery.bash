@@ -15,9 +15,11 @@ update_flag() { od -An -tu1 -j20 -N1 Arch.DAT | tr -d ' '; }
 
 # Starts COMMAND (the program by default) and waits for the Save-mode question. The
 # mouse is switched on only with the main list, so only the keypad flag marks ready.
+# A Space ends the five-second title (and were it late, the question passes it over).
 start_program() {
   TMUX_READY_FLAGS=10
   tmux_start 80 25 "${1:-$PROGRAM}"
-  tmux_wait_for 'Should the files be handled using Save mode? [N]' 8
   tmux_wait_ready
+  tmux_keys Space
+  tmux_wait_for 'Should the files be handled using Save mode? [N]' 8
 }

@@ -9,6 +9,7 @@
 #   tmux_text 'é«»'                          # literal text
 #   tmux_click 11 6 [left|middle|right]      # press and release at column 11, row 6 (1-based)
 #   tmux_wait_for 'Typed: é'                 # until the text is on screen (fails with the screen)
+#   tmux_wait_gone 'Typed: é'                # until it is gone
 #   tmux_expect_row 12 ' │ Typed: é'         # row 12 starts with the text
 #   tmux_cell 1 80                           # the character in row 1, column 80
 #   tmux_cell_style 3 3                      # e.g. "fg=97 bg=44" or "fg=37 bg=40 blink"
@@ -118,6 +119,16 @@ tmux_wait_for() {
     sleep 0.05
   done
   fail "'$text' did not appear within $seconds s"
+}
+
+# tmux_wait_gone TEXT [SECONDS]: until the text is no longer on screen.
+tmux_wait_gone() {
+  local text=$1 seconds=${2:-5}
+  for _ in $(seq $((seconds * 20))); do
+    tmux_screen | grep -qF -- "$text" || return 0
+    sleep 0.05
+  done
+  fail "'$text' was still there after $seconds s"
 }
 
 # tmux_wait_for_style ROW COLUMN STYLE [SECONDS]: until the cell has the style

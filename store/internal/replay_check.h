@@ -1,0 +1,38 @@
+// The key check of an open that replays a journal: every entry that the journal's
+// before-images name, now back in its index, must be the key its record gives.
+//
+// A Save-mode unit that rewrote a record can be cut off by a crash after the record's
+// new bytes reached the device and before its journal was emptied (save_unit.h); the
+// replay then restores the record's old keys under its new bytes. The old entries were
+// in the before-images of the pages they were removed from, so the check meets them.
+// Every other entry a before-image names was in the index before the unit, with its
+// record unchanged, and passes.
+//
+// The key builder is the caller's (SetReplayKeyCheck in isam.h), the same as the
+// rebuild's; keys are compared in their stored form (StoredIndexKey). Without a key
+// builder nothing is checked.
+//
+// On a difference the check marks the fileblock unclean (UpdateFlag 1, committed) and
+// gives 10010, so that this open and every later one refuse it until it is rebuilt; an
+// I/O error on the way gives 10180 (the journal then waits, and the next open replays
+// and checks again).
+#pragma once
+
+#include <span>
+#include <string>
+
+#include "store/isam.h"
+#include "store/internal/journal.h"
+
+namespace store {
+
+// The check for fb, or an empty function when no key builder is set.
+ReplayCheck ReplayKeyCheck(Fileblock& fb);
+
+// The key of index key_number for a record as its index stores it: built by build_key,
+// cut to the longest key, and for the Total Score index (2) of the participant
+// fileblock passed through ReverseSortKey. built, when given, receives the key as built.
+std::string StoredIndexKey(const BuildKeyProc& build_key, std::span<const uint8_t> record,
+                           int key_number, std::string* built = nullptr);
+
+}  // namespace store

@@ -1,0 +1,62 @@
+// Tests of archery-tool club-name: setting, showing and clearing the club's name.
+#include <gtest/gtest.h>
+
+#include "participant/club_name.h"
+#include "tool/commands.h"
+#include "tool/tool_test_support.h"
+
+namespace tool {
+namespace {
+
+using testing::ToolDirectory;
+using testing::ToolRun;
+
+TEST(ClubNameCommand, SetsShowsAndClearsTheNameBesideTheClubsFiles) {
+  ToolDirectory dir;
+  EXPECT_EQ(dir.Run({"club-name"}).out, "club-name: none set\n");
+
+  const ToolRun set = dir.Run({"club-name", "  Archers de Lévis "});
+  EXPECT_EQ(set.code, kExitOk) << set.err;
+  EXPECT_EQ(set.out, "club-name: Archers de Lévis\n");
+  EXPECT_EQ(dir.Read("club.conf"), "name = Archers de Lévis\n");
+  EXPECT_EQ(dir.Run({"club-name"}).out, "club-name: Archers de Lévis\n");
+
+  const ToolRun cleared = dir.Run({"club-name", "--clear"});
+  EXPECT_EQ(cleared.code, kExitOk) << cleared.err;
+  EXPECT_EQ(participant::ReadScreenClubName(dir.path()).outcome, participant::ClubName::Outcome::kNone);
+  EXPECT_EQ(dir.Run({"club-name"}).out, "club-name: none set\n");
+
+  const ToolRun both = dir.Run({"club-name", "X", "--clear"});
+  EXPECT_EQ(both.code, kExitFailed);
+  EXPECT_EQ(both.err, "archery-tool: club-name takes a NAME or --clear, not both; see archery-tool club-name --help\n");
+  EXPECT_EQ(dir.Run({"club-name", "--", "-X-"}).out, "club-name: -X-\n") << "a name beginning with -";
+}
+
+TEST(ClubNameCommand, ANameTheProgramCannotShowIsRefusedAndTheOldOneKept) {
+  ToolDirectory dir;
+  ASSERT_EQ(dir.Run({"club-name", "QUINTE ARCHERS"}).code, kExitOk);
+  struct Case {
+    std::string name;
+    const char* error;
+  } cases[] = {
+      {std::string(34, 'X'), "archery-tool: the club's name is not set: the name is longer than 33 characters\n"},
+      {"   ", "archery-tool: the club's name is not set: the name is empty\n"},
+      {"Łódź", "archery-tool: the club's name is not set: \"Ł\" (U+0141) has no code page 437 form\n"},
+      {"A\tB", "archery-tool: the club's name is not set: the name holds a control character\n"},
+  };
+  for (const Case& c : cases) {
+    const ToolRun run = dir.Run({"club-name", c.name});
+    EXPECT_EQ(run.code, kExitFailed) << c.name;
+    EXPECT_EQ(run.err, c.error) << c.name;
+    EXPECT_EQ(dir.Read("club.conf"), "name = QUINTE ARCHERS\n") << c.name;
+  }
+  // A file written by hand whose name cannot serve is told, not changed.
+  dir.Write("club.conf", "name = " + std::string(40, 'X') + "\n");
+  const ToolRun shown = dir.Run({"club-name"});
+  EXPECT_EQ(shown.code, kExitFailed);
+  EXPECT_EQ(shown.err, "archery-tool: club.conf, line 1: the name is longer than 33 characters\n");
+  EXPECT_EQ(dir.Read("club.conf"), "name = " + std::string(40, 'X') + "\n");
+}
+
+}  // namespace
+}  // namespace tool
