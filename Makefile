@@ -7,7 +7,7 @@ CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 PREFIX ?= /usr/local
 PROGRAMS = archery archery-tool
 
-.PHONY: all deps deps-test deps-bench deps-browser deps-fuzz build programs run test test-sanitize test-browser bench campaigns fuzz install clean
+.PHONY: all deps deps-test deps-bench deps-browser deps-fuzz build programs run test test-sanitize test-browser bench bench-large campaigns fuzz install clean
 
 all: build
 
@@ -76,6 +76,12 @@ bench: deps-bench
 	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release
 	cmake --build build-bench -j $(JOBS) --target benchmarks
 	cd build-bench && for b in bench/*_bench; do ./$$b || exit 1; done
+
+# The million-row lines of the benchmarks (minutes of setting up each).
+bench-large: deps-bench
+	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release
+	cmake --build build-bench -j $(JOBS) --target benchmarks
+	cd build-bench && for b in bench/*_bench; do ARCHERY_BENCH_LARGE=1 ./$$b --benchmark_filter=1000000 || exit 1; done
 
 # The programs and their manual pages under PREFIX (default /usr/local); DESTDIR puts
 # the tree under a staging folder for packagers: make install DESTDIR=/tmp/stage PREFIX=/usr

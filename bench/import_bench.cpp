@@ -1,36 +1,48 @@
 // archery-tool's import of a CSV file of N participants, beside the sqlite3 shell's own
-// CSV import (.import) of the same file into a table with the same five indexes, in the
-// same run and on the same disk.
+// CSV import (.import) of the same file, in the same run and on the same disk, whole
+// processes each.
 //
-// Ours: `archery-tool import` run through RunTool on a fresh empty fileblock (not Save
-// mode): every row read, converted and checked as the participant form would check it,
-// the name looked up, the record stored and its five keys inserted; the fileblock closed
-// (headers and pages written). The benchmark's time is this import.
-// SQLite: the sqlite3 program started on a fresh database file, the table and its five
-// indexes created ((last_name, first_name) unique, the total of the four scores
-// descending, city, class, home club), then `.import --csv --skip 1` of the file. Its
-// time (sqlite_ms) is measured around the whole sqlite3 process, start-up included.
+// Ours: the built `archery-tool import in.csv` on a fresh empty fileblock (not Save mode,
+// so one bulk load): every row read, converted and checked as the participant form would
+// check it, its name tested, its record stored, the indexes built at the end, the
+// fileblock closed. Timed around the process; its peak resident set (ru_maxrss) is
+// ours_peak_MiB.
+// SQLite, two ways, timed around the sqlite3 process, start-up included:
+//   sqlite_ms       the table and its five indexes created first ((last_name, first_name)
+//                   unique, the total of the four scores descending, city, class, home
+//                   club), then `.import --csv --skip 1`;
+//   sqlite_fast_ms  the table alone, the import, then the five indexes created: SQLite's
+//                   fastest way to load a table, and the peer the ratio ours/sqlite_fast
+//                   is taken against.
 // sqlite3 stores the text as it stands; it converts and checks nothing.
-// The ratio is ours / sqlite3 (below 1: ours is faster).
+//
+// BM_ImportIntoFilled: the same, N new participants into a fileblock (and a table with
+// its indexes) already holding `filled` participants; only the second import is timed.
+//
+// The million-row lines take minutes of setting up: they run with ARCHERY_BENCH_LARGE=1
+// (make bench-large), not in make bench.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
+#include <vector>
 
 #include "testing/temp_dir.h"
-#include "tool/commands.h"
 #include "tool/sample_participants.h"
 
 namespace {
 
-constexpr const char* kSqliteSchema =
+constexpr const char* kTable =
     "CREATE TABLE participants(last_name TEXT, first_name TEXT, address TEXT, city TEXT,\n"
     "  province TEXT, postal_code TEXT, telephone TEXT, home_club TEXT, category TEXT,\n"
     "  class TEXT, sponsored TEXT, company TEXT, score1 INTEGER, score2 INTEGER,\n"
-    "  score3 INTEGER, score4 INTEGER);\n"
+    "  score3 INTEGER, score4 INTEGER);\n";
+constexpr const char* kIndexes =
     "CREATE UNIQUE INDEX by_name ON participants(last_name, first_name);\n"
     "CREATE INDEX by_total ON participants((score1 + score2 + score3 + score4) DESC);\n"
     "CREATE INDEX by_city ON participants(city);\n"
@@ -41,68 +53,141 @@ void WriteFile(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
-int RunTool(const std::string& dir, std::vector<std::string> args) {
-  args.insert(args.begin(), {"-C", dir});
-  std::istringstream in;
-  std::ostringstream out, err;
-  return tool::RunTool(args, tool::Streams{in, out, err, false});
+struct ProcessRun {
+  double seconds = -1;  // < 0: the program failed
+  double peak_mib = 0;
+};
+
+// Runs argv to its end with stdout and stderr to /dev/null (stdin from `input` when
+// given); the wall time and the peak resident set of the process.
+ProcessRun Run(const std::vector<std::string>& argv, const std::string& input = "") {
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t child = fork();
+  if (child == 0) {
+    if (!input.empty() && freopen(input.c_str(), "r", stdin) == nullptr) _exit(126);
+    if (freopen("/dev/null", "w", stdout) == nullptr || freopen("/dev/null", "w", stderr) == nullptr) _exit(126);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  wait4(child, &status, 0, &usage);
+  ProcessRun run;
+  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  run.peak_mib = static_cast<double>(usage.ru_maxrss) / 1024;
+  // import exits 1 when rows were refused; sqlite3 -bail exits 1 on an error.
+  if (!WIFEXITED(status) || WEXITSTATUS(status) > (argv[0] == ARCHERY_TOOL_PROGRAM ? 1 : 0)) run.seconds = -1;
+  return run;
 }
 
-// Seconds the sqlite3 shell takes to create the table and import the file; < 0 on failure.
-double SqliteImportSeconds(const testing_support::TempDir& dir) {
-  WriteFile(dir.File("import.sql"),
-            std::string(kSqliteSchema) + ".import --csv --skip 1 " + dir.File("in.csv") + " participants\n");
-  const std::string command = "sqlite3 -bail " + dir.File("sqlite.db") + " < " + dir.File("import.sql") +
-                              " > /dev/null";
-  const auto start = std::chrono::steady_clock::now();
-  const int status = std::system(command.c_str());
-  const auto stop = std::chrono::steady_clock::now();
-  if (status != 0) return -1;
-  return std::chrono::duration<double>(stop - start).count();
+ProcessRun Ours(const testing_support::TempDir& dir, const std::string& csv) {
+  return Run({ARCHERY_TOOL_PROGRAM, "-C", dir.path().string(), "import", csv});
+}
+
+bool Create(const testing_support::TempDir& dir) {
+  return Run({ARCHERY_TOOL_PROGRAM, "-C", dir.path().string(), "create", "--force"}).seconds >= 0;
+}
+
+// The sqlite3 shell on database `db` running `script`.
+ProcessRun Sqlite(const testing_support::TempDir& dir, const std::string& db, const std::string& script) {
+  WriteFile(dir.File("script.sql"), script);
+  return Run({"sqlite3", "-bail", dir.File(db)}, dir.File("script.sql"));
+}
+
+std::string ImportLine(const std::string& csv) { return ".import --csv --skip 1 " + csv + " participants\n"; }
+
+void Report(benchmark::State& state, double ours, double sqlite, double sqlite_fast, double peak) {
+  const double n = static_cast<double>(state.iterations());
+  state.counters["ours_ms"] = 1000 * ours / n;
+  state.counters["sqlite_ms"] = 1000 * sqlite / n;
+  state.counters["sqlite_fast_ms"] = 1000 * sqlite_fast / n;
+  state.counters["ours/sqlite"] = ours / sqlite;
+  state.counters["ours/sqlite_fast"] = ours / sqlite_fast;
+  state.counters["ours_peak_MiB"] = peak;
 }
 
 void BM_ImportBesideSqlite(benchmark::State& state) {
   const auto rows = static_cast<std::uint32_t>(state.range(0));
-  const std::string file = tool::SampleParticipantFile(0, rows);
-  double sqlite_seconds = 0, ours_seconds = 0;
+  testing_support::TempDir files;
+  WriteFile(files.File("in.csv"), tool::SampleParticipantFile(0, rows));
+  double ours = 0, sqlite = 0, sqlite_fast = 0, peak = 0;
   for (auto _ : state) {
     testing_support::TempDir dir;
-    WriteFile(dir.File("in.csv"), file);
-    if (RunTool(dir.path().string(), {"create"}) != tool::kExitOk) {
+    if (!Create(dir)) {
       state.SkipWithError("create failed");
       break;
     }
-    const auto start = std::chrono::steady_clock::now();
-    const int code = RunTool(dir.path().string(), {"import", "in.csv"});
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (code != tool::kExitOk) {
-      state.SkipWithError("import failed");
+    const ProcessRun run = Ours(dir, files.File("in.csv"));
+    const ProcessRun theirs = Sqlite(dir, "a.db", std::string(kTable) + kIndexes + ImportLine(files.File("in.csv")));
+    const ProcessRun fast = Sqlite(dir, "b.db", std::string(kTable) + ImportLine(files.File("in.csv")) + kIndexes);
+    if (run.seconds < 0 || theirs.seconds < 0 || fast.seconds < 0) {
+      state.SkipWithError("an import failed (is the sqlite3 program installed?)");
       break;
     }
-    state.SetIterationTime(seconds);
-    ours_seconds += seconds;
-    const double theirs = SqliteImportSeconds(dir);
-    if (theirs < 0) {
-      state.SkipWithError("sqlite3 .import failed (is the sqlite3 program installed?)");
-      break;
-    }
-    sqlite_seconds += theirs;
+    state.SetIterationTime(run.seconds);
+    ours += run.seconds;
+    sqlite += theirs.seconds;
+    sqlite_fast += fast.seconds;
+    peak = std::max(peak, run.peak_mib);
   }
-  const double n = static_cast<double>(state.iterations());
-  if (n == 0) return;
-  state.counters["rows_per_s"] = benchmark::Counter(rows * n / ours_seconds);
-  state.counters["sqlite_ms"] = benchmark::Counter(1000 * sqlite_seconds / n);
-  state.counters["ours_ms"] = benchmark::Counter(1000 * ours_seconds / n);
-  state.counters["ours/sqlite"] = benchmark::Counter(ours_seconds / sqlite_seconds);
+  if (state.iterations() == 0) return;
+  Report(state, ours, sqlite, sqlite_fast, peak);
   state.SetItemsProcessed(static_cast<int64_t>(rows) * state.iterations());
 }
 
-BENCHMARK(BM_ImportBesideSqlite)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->Iterations(3)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+void BM_ImportIntoFilled(benchmark::State& state) {
+  const auto filled = static_cast<std::uint32_t>(state.range(0));
+  const auto rows = static_cast<std::uint32_t>(state.range(1));
+  testing_support::TempDir files;
+  WriteFile(files.File("filled.csv"), tool::SampleParticipantFile(0, filled));
+  WriteFile(files.File("new.csv"), tool::SampleParticipantFile(filled, rows));
+  double ours = 0, sqlite = 0, peak = 0;
+  for (auto _ : state) {
+    testing_support::TempDir dir;
+    // Set up, untimed: both filled their fastest way.
+    const bool ready = Create(dir) && Ours(dir, files.File("filled.csv")).seconds >= 0 &&
+                       Sqlite(dir, "a.db", std::string(kTable) + ImportLine(files.File("filled.csv")) + kIndexes)
+                               .seconds >= 0;
+    if (!ready) {
+      state.SkipWithError("setting up failed");
+      break;
+    }
+    const ProcessRun run = Ours(dir, files.File("new.csv"));
+    const ProcessRun theirs = Sqlite(dir, "a.db", ImportLine(files.File("new.csv")));
+    if (run.seconds < 0 || theirs.seconds < 0) {
+      state.SkipWithError("an import failed");
+      break;
+    }
+    state.SetIterationTime(run.seconds);
+    ours += run.seconds;
+    sqlite += theirs.seconds;
+    peak = std::max(peak, run.peak_mib);
+  }
+  if (state.iterations() == 0) return;
+  Report(state, ours, sqlite, sqlite, peak);
+}
+
+bool Large() {
+  const char* large = std::getenv("ARCHERY_BENCH_LARGE");
+  return large != nullptr && std::string(large) == "1";
+}
+
+const bool kRegistered = [] {
+  benchmark::RegisterBenchmark("BM_ImportBesideSqlite", BM_ImportBesideSqlite)
+      ->Arg(10000)->Arg(100000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_ImportIntoFilled", BM_ImportIntoFilled)
+      ->Args({100000, 10000})->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+  if (Large()) {
+    benchmark::RegisterBenchmark("BM_ImportBesideSqlite", BM_ImportBesideSqlite)
+        ->Arg(1000000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_ImportIntoFilled", BM_ImportIntoFilled)
+        ->Args({1000000, 100000})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+  }
+  return true;
+}();
 
 }  // namespace
 

@@ -2,12 +2,15 @@
 // lengths 30, 5, 15, 10 and 26), beside SQLite's REINDEX of the same five indexes over
 // the same rows, in the same run and on the same disk.
 //
-// Reported per size: the rebuild's time (the benchmark's time), of it the record copy
-// up to the first index (copy_ms), SQLite's REINDEX time
-// (reindex_ms), their ratio (rebuild / reindex), and the memory of the rebuild: the rise
-// of the process's peak resident set during the rebuild (peak_MiB, from VmHWM after
-// resetting it; the page pool is built fresh before each rebuild, so the pages it uses
-// count) and the bytes of the pool's buffers (pool_MiB).
+// Reported per size: the rebuild's time (the benchmark's time: from StartRecordStore to
+// StopRecordStore around FileblockRebuild, in the child below), of it the record copy and
+// the sort and tree of index 1, up to the first report of index building (copy_ms),
+// SQLite's REINDEX time (reindex_ms), their ratio (rebuild / reindex), and the memory of
+// the rebuild: it runs in a fresh process of its own (this program started again to do
+// only the rebuild, so the pool's buffers count as they are touched), and peak_MiB is
+// that process's peak resident set (ru_maxrss) less the same program's when it does
+// nothing; pool_MiB is the size of the pool's buffers, most of which a rebuild never
+// touches.
 //
 // The rebuild rewrites the data file as well as building the indexes (it moves the data
 // file aside and copies every live record); REINDEX rebuilds the indexes of a table that
@@ -16,8 +19,13 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -34,26 +42,6 @@ namespace {
 using testing_support::kIndexCount;
 using testing_support::kKeyDefinitions;
 using testing_support::kRecordLength;
-
-// Kilobytes of a field of /proc/self/status ("VmRSS", "VmHWM"), or -1.
-long StatusKilobytes(const std::string& field) {
-  std::ifstream status("/proc/self/status");
-  std::string prefix = field;
-  prefix.push_back(':');
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind(prefix, 0) == 0) return std::stol(line.substr(prefix.size()));
-  }
-  return -1;
-}
-
-// Lowers the peak resident set to the present one (Linux: clear_refs 5).
-bool ResetPeakMemory() {
-  std::ofstream clear("/proc/self/clear_refs");
-  clear << "5";
-  clear.flush();
-  return static_cast<bool>(clear);
-}
 
 void Check(bool ok, const char* what, benchmark::State& state) {
   if (!ok) state.SkipWithError(what);
@@ -118,6 +106,60 @@ double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
+// What a run of this program as a child gave: its time, its peak resident set and the
+// time its rebuild's copy took (what it wrote to its standard output).
+struct ChildRun {
+  bool ok = false;
+  double seconds = 0;
+  double peak_mib = 0;
+  double copy_seconds = 0;
+  double rebuild_seconds = 0;  // as the child measured it, without its own start
+};
+
+ChildRun RunChild(const std::vector<std::string>& args) {
+  int pipe_fds[2];
+  ChildRun run;
+  if (pipe(pipe_fds) != 0) return run;
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(pipe_fds[1], 1);
+    close(pipe_fds[0]);
+    std::vector<char*> argv{const_cast<char*>("rebuild_bench")};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv("/proc/self/exe", argv.data());
+    _exit(127);
+  }
+  close(pipe_fds[1]);
+  char text[64] = {};
+  const ssize_t got = read(pipe_fds[0], text, sizeof text - 1);
+  close(pipe_fds[0]);
+  int status = 0;
+  rusage usage{};
+  wait4(child, &status, 0, &usage);
+  run.seconds = Seconds(start);
+  run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  run.peak_mib = static_cast<double>(usage.ru_maxrss) / 1024;
+  if (got > 0) std::sscanf(text, "%lf %lf", &run.copy_seconds, &run.rebuild_seconds);
+  return run;
+}
+
+// The child's part: the rebuild alone, the store started for it.
+int RebuildOnly(const std::string& name) {
+  const auto start = std::chrono::steady_clock::now();
+  StartRecordStore(0, 10000, 0);
+  double copy = 0;
+  SetRebuildProgressProc([&](int key_number, int32_t, int32_t, std::span<const uint8_t>) {
+    if (key_number == 1 && copy == 0) copy = Seconds(start);
+  });
+  FileblockRebuild(name, kRecordLength, kIndexCount, kKeyDefinitions, testing_support::ParticipantLikeKey);
+  const bool ok = IsamSuccess;
+  StopRecordStore();
+  std::printf("%.6f %.6f\n", copy, Seconds(start));
+  return ok ? 0 : 1;
+}
+
 void BM_RebuildBesideReindex(benchmark::State& state) {
   const int64_t count = state.range(0);
   testing_support::TempDir dir;
@@ -125,36 +167,24 @@ void BM_RebuildBesideReindex(benchmark::State& state) {
   const std::string database = dir.File("arch.sqlite");
   MakeWorkload(name, database, count, state);
 
+  const double baseline_mib = RunChild({"--nothing"}).peak_mib;
   double reindex_seconds = 0;
   double rebuild_seconds = 0;
-  long peak_kb = 0;
+  double peak_mib = 0;
   double pool_bytes = 0;
   double copy_seconds = 0;
-  // The moment the record copy ends: the first report of index building.
-  std::chrono::steady_clock::time_point start;
-  bool copied = false;
-  SetRebuildProgressProc([&](int key_number, int32_t, int32_t, std::span<const uint8_t>) {
-    if (key_number == 1 && !copied) {
-      copied = true;
-      copy_seconds += Seconds(start);
-    }
-  });
   for (auto _ : state) {
-    // A fresh pool for every rebuild, so that the memory it touches is counted.
+    const ChildRun run = RunChild({"--rebuild", name});
+    const double seconds = run.rebuild_seconds;
+    Check(run.ok, "the rebuild failed", state);
+    peak_mib = std::max(peak_mib, run.peak_mib - baseline_mib);
+    const double copy = run.copy_seconds;
     StartRecordStore(0, 10000, 0);
     pool_bytes = static_cast<double>(store::PoolBufferCount()) * sizeof(store::IndexPage);
-    const bool peak_known = ResetPeakMemory();
-    const long resident_before = StatusKilobytes("VmRSS");
-    copied = false;
-    start = std::chrono::steady_clock::now();
-    FileblockRebuild(name, kRecordLength, kIndexCount, kKeyDefinitions,
-                     testing_support::ParticipantLikeKey);
-    const double seconds = Seconds(start);
-    Check(IsamSuccess, "the rebuild failed", state);
-    if (peak_known) peak_kb = std::max(peak_kb, StatusKilobytes("VmHWM") - resident_before);
     StopRecordStore();
     state.SetIterationTime(seconds);
     rebuild_seconds += seconds;
+    copy_seconds += copy;
 
     sqlite3* db = nullptr;
     sqlite3_open(database.c_str(), &db);
@@ -164,20 +194,36 @@ void BM_RebuildBesideReindex(benchmark::State& state) {
     reindex_seconds += Seconds(reindex_start);
     sqlite3_close(db);
   }
-  SetRebuildProgressProc(nullptr);
   const double iterations = static_cast<double>(state.iterations());
   state.counters["copy_ms"] = 1000 * copy_seconds / iterations;
   state.counters["reindex_ms"] = 1000 * reindex_seconds / iterations;
   state.counters["ratio"] = rebuild_seconds / reindex_seconds;
-  state.counters["peak_MiB"] = static_cast<double>(peak_kb) / 1024;
+  state.counters["peak_MiB"] = peak_mib;
   state.counters["pool_MiB"] = pool_bytes / (1024 * 1024);
   state.counters["records"] = static_cast<double>(count);
 }
 
 BENCHMARK(BM_RebuildBesideReindex)->Arg(10000)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RebuildBesideReindex)->Arg(100000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RebuildBesideReindex)->Arg(1000000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A million records take minutes to set up: with ARCHERY_BENCH_LARGE=1 (make bench-large).
+const bool kLarge = [] {
+  const char* large = std::getenv("ARCHERY_BENCH_LARGE");
+  if (large != nullptr && std::string(large) == "1") {
+    benchmark::RegisterBenchmark("BM_RebuildBesideReindex", BM_RebuildBesideReindex)
+        ->Arg(1000000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+  }
+  return true;
+}();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--rebuild") return RebuildOnly(argv[2]);
+  if (argc == 2 && std::string(argv[1]) == "--nothing") return 0;
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

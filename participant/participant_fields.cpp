@@ -1,6 +1,8 @@
 #include "participant/participant_fields.h"
 
 #include <algorithm>
+#include <array>
+#include <memory>
 
 #include "text/cp437.h"
 #include "text/entry_errors.h"
@@ -56,6 +58,54 @@ std::string TotalText(int total) { return text::NumberText(total, 5); }
 // ---- Cells ----
 
 namespace {
+
+// What typing each character into a position of picture character p gives: the
+// character as stored, or -1 where the position refuses it; and whether p is an editable
+// position at all. Made from text::TypeIntoPosition the first time p is met, so that a
+// cell costs a table lookup per character; a refusal is worded by the code it came from.
+struct Typing {
+  bool editable = false;
+  std::array<std::int16_t, 256> typed{};
+};
+
+std::unique_ptr<Typing> MakeTyping(unsigned char p) {
+  auto table = std::make_unique<Typing>();
+  table->editable = text::IsEditablePictureChar(p);
+  for (int c = 0; c < 256; ++c) {
+    const auto typed = text::TypeIntoPosition(p, static_cast<std::uint8_t>(c));
+    table->typed[static_cast<std::size_t>(c)] = typed ? static_cast<std::int16_t>(*typed) : std::int16_t{-1};
+  }
+  return table;
+}
+
+// Made once for each picture character met, kept for the life of the program.
+const Typing& TypingOf(unsigned char p) {
+  static std::array<std::unique_ptr<Typing>, 256> tables;
+  std::unique_ptr<Typing>& table = tables[p];
+  if (!table) table = MakeTyping(p);
+  return *table;
+}
+
+// True when the picture is one editable character repeated (the text fields' pictures):
+// it has no literals, and one table serves every position. The answers for the last few
+// pictures are kept, as the pictures are the form's constants and come again and again.
+bool UniformPicture(std::string_view picture) {
+  struct Known {
+    const char* data = nullptr;
+    std::size_t size = 0;
+    bool uniform = false;
+  };
+  static Known known[8];
+  static std::size_t next = 0;
+  for (const Known& k : known) {
+    if (k.data == picture.data() && k.size == picture.size()) return k.uniform;
+  }
+  const bool uniform = !picture.empty() && picture.find_first_not_of(picture[0]) == std::string_view::npos &&
+                       TypingOf(static_cast<unsigned char>(picture[0])).editable;
+  known[next] = Known{picture.data(), picture.size(), uniform};
+  next = (next + 1) % std::size(known);
+  return uniform;
+}
 
 CellResult Refuse(std::string error) {
   CellResult r;
@@ -128,7 +178,14 @@ void TrimBlanks(std::string& text) {
     text.clear();
     return;
   }
-  text = text.substr(first, text.find_last_not_of(' ') - first + 1);
+  text.erase(text.find_last_not_of(' ') + 1);
+  text.erase(0, first);
+}
+
+std::string_view TrimmedView(std::string_view text) {
+  const auto first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
 // Lays text into the picture as typing it would, a blank or "-" of the text standing for
@@ -138,7 +195,8 @@ CellResult LayIntoPicture(std::string_view utf8, std::string_view text, std::str
   std::size_t next = 0;
   for (std::size_t i = 0; i < picture.size(); ++i) {
     const auto p = static_cast<unsigned char>(picture[i]);
-    if (!text::IsEditablePictureChar(p)) {
+    const Typing& typing = TypingOf(p);
+    if (!typing.editable) {
       if (next < text.size() && (text[next] == picture[i] || text[next] == ' ' || text[next] == '-')) {
         ++next;
       }
@@ -149,9 +207,9 @@ CellResult LayIntoPicture(std::string_view utf8, std::string_view text, std::str
       continue;
     }
     const auto c = static_cast<unsigned char>(text[next++]);
-    const auto typed = text::TypeIntoPosition(p, c);
-    if (!typed) return Refuse(Quoted(utf8) + ": " + RefusedCharacter(c, i, p));
-    laid[i] = static_cast<char>(*typed);
+    const std::int16_t typed = typing.typed[c];
+    if (typed < 0) return Refuse(Quoted(utf8) + ": " + RefusedCharacter(c, i, p));
+    laid[i] = static_cast<char>(typed);
   }
   for (; next < text.size(); ++next) {
     if (text[next] != ' ' && text[next] != '-') {
@@ -169,21 +227,137 @@ CellResult ConvertTextCell(std::string_view utf8, std::string_view picture, std:
   std::string text;
   std::string error;
   if (!ToCp437(utf8, text, error)) return Refuse(error);
-  text::TrimIfNoLiterals(picture, text);
+  const bool uniform = UniformPicture(picture);
+  if (uniform) {
+    TrimBlanks(text);
+  } else {
+    text::TrimIfNoLiterals(picture, text);
+  }
   if (text.size() > max_length) {
     return Refuse(Quoted(utf8) + " has " + std::to_string(text.size()) + " characters; at most " +
                   std::to_string(max_length) + " are kept");
   }
+  const Typing* same = uniform ? &TypingOf(static_cast<unsigned char>(picture[0])) : nullptr;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto p = static_cast<unsigned char>(picture[i]);
     const auto c = static_cast<unsigned char>(text[i]);
-    const auto typed = text::TypeIntoPosition(p, c);
-    if (!typed) return Refuse(Quoted(utf8) + ": " + RefusedCharacter(c, i, p));
-    text[i] = static_cast<char>(*typed);
+    const std::int16_t typed = (same != nullptr ? *same : TypingOf(p)).typed[c];
+    if (typed < 0) return Refuse(Quoted(utf8) + ": " + RefusedCharacter(c, i, p));
+    text[i] = static_cast<char>(typed);
   }
   CellResult r;
   r.value = std::move(text);
   return r;
+}
+
+bool QuickTextCell(std::string_view utf8, std::string_view picture, std::size_t max_length, std::string& out) {
+  if (!UniformPicture(picture)) return false;
+  const Typing& typing = TypingOf(static_cast<unsigned char>(picture[0]));
+  const std::string_view text = TrimmedView(utf8);
+  if (text.size() > max_length) return false;
+  out.resize(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    // Bytes below 0x80 are the same character in UTF-8 and code page 437; a control
+    // character is refused by the full conversion, which words it.
+    if (c >= 0x80 || IsControl(c)) return false;
+    const std::int16_t typed = typing.typed[c];
+    if (typed < 0) return false;
+    out[i] = static_cast<char>(typed);
+  }
+  return true;
+}
+
+bool QuickChoiceCell(std::string_view utf8, std::span<const std::string_view> names, int& number) {
+  const std::string_view text = TrimmedView(utf8);
+  char upper[16];
+  if (text.empty() || text.size() > sizeof upper) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x80) return false;
+    upper[i] = static_cast<char>(text::UpCaseIntl(c));
+  }
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (TrimmedView(names[i]) == std::string_view(upper, text.size())) {
+      number = static_cast<int>(i);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool QuickScoreCell(std::string_view utf8, int& value) {
+  const std::string_view text = TrimmedView(utf8);
+  if (text.empty() || text.size() > kScorePicture.size()) return false;
+  int v = 0;
+  for (const char ch : text) {
+    if (ch < '0' || ch > '9') return false;
+    v = v * 10 + (ch - '0');
+  }
+  if (v < kScoreLow || v > kScoreHigh) return false;
+  value = v;
+  return true;
+}
+
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+}  // namespace
+
+bool QuickPostalCodeCell(std::string_view utf8, std::string& out) {
+  out.clear();
+  if (utf8.empty()) return true;
+  // L9L, then at most one blank or "-" (where the picture has its "-"), then 9L9.
+  std::size_t at = 3;
+  if (utf8.size() == 8 && (utf8[3] == ' ' || utf8[3] == '-')) {
+    at = 4;
+  } else if (utf8.size() != 6) {
+    return false;
+  }
+  const std::string_view a = utf8.substr(0, 3), b = utf8.substr(at);
+  if (!IsAsciiLetter(a[0]) || !IsDigit(a[1]) || !IsAsciiLetter(a[2]) || !IsDigit(b[0]) ||
+      !IsAsciiLetter(b[1]) || !IsDigit(b[2])) {
+    return false;
+  }
+  auto upper = [](char c) { return static_cast<char>(c >= 'a' ? c - 'a' + 'A' : c); };
+  out = {upper(a[0]), a[1], upper(a[2]), '-', b[0], upper(b[1]), b[2]};
+  return true;
+}
+
+bool QuickTelephoneCell(std::string_view utf8, std::string& out) {
+  out.clear();
+  if (utf8.empty()) return true;
+  char digits[10];
+  std::size_t n = 0;
+  bool only_digits_and_marks = true;
+  for (const char c : utf8) {
+    if (IsDigit(c)) {
+      if (n == 10) return false;
+      digits[n++] = c;
+    } else if (c != ' ' && c != '-') {
+      only_digits_and_marks = false;
+    }
+  }
+  if (!only_digits_and_marks) return false;
+  if (n == 7) {  // the number without its area code, wherever the marks stand
+    out = "   -";
+    out.append(digits, 3).append(1, '-').append(digits + 3, 4);
+    return true;
+  }
+  if (n != 10) return false;
+  // Ten digits, each group's end marked by at most one blank or "-".
+  std::size_t at = 0, group = 0;
+  for (const std::size_t size : {3u, 3u, 4u}) {
+    for (std::size_t i = 0; i < size; ++i, ++at) {
+      if (at >= utf8.size() || !IsDigit(utf8[at])) return false;
+    }
+    if (++group < 3 && at < utf8.size() && (utf8[at] == ' ' || utf8[at] == '-')) ++at;
+  }
+  if (at != utf8.size()) return false;
+  out.assign(digits, 3).append(1, '-').append(digits + 3, 3).append(1, '-').append(digits + 6, 4);
+  return true;
 }
 
 CellResult ConvertPostalCodeCell(std::string_view utf8) {
@@ -207,9 +381,14 @@ CellResult ConvertTelephoneCell(std::string_view utf8) {
   if (digits.size() == 7) text = "   -" + digits.substr(0, 3) + "-" + digits.substr(3);
   CellResult r = LayIntoPicture(utf8, text, kTelephonePicture);
   if (!r.ok()) return r;
+  // Every digit given is whole at once; otherwise the rule decides (and words a refusal).
+  bool all_digits = true;
+  for (std::size_t i = 0; i < r.value.size() && i < kTelephonePicture.size(); ++i) {
+    if (kTelephonePicture[i] == '9' && (r.value[i] < '0' || r.value[i] > '9')) all_digits = false;
+  }
   std::uint8_t code = 0;
   std::string message;
-  if (!TelephoneIsWhole(r.value, code, message)) {
+  if (!(all_digits && r.value.size() == kTelephonePicture.size()) && !TelephoneIsWhole(r.value, code, message)) {
     return Refuse(Quoted(utf8) + ": give all ten digits, or the seven of the number alone. " + message);
   }
   r.value = TrimPictureTail(r.value);
@@ -224,15 +403,15 @@ CellResult ConvertChoiceCell(std::string_view utf8, std::span<const std::string_
   CellResult r;
   if (text.empty()) return r;
   text = text::StUpCaseIntl(text);
-  std::string listed;
   for (std::size_t i = 0; i < names.size(); ++i) {
-    std::string name(names[i]);
-    TrimBlanks(name);
-    if (name == text) {
+    if (TrimmedView(names[i]) == text) {
       r.number = static_cast<int>(i);
       return r;
     }
-    listed += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + name;
+  }
+  std::string listed;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    listed += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + std::string(TrimmedView(names[i]));
   }
   return Refuse(Quoted(utf8) + " is none of " + listed);
 }
@@ -260,10 +439,11 @@ CellResult ConvertScoreCell(std::string_view utf8) {
   if (text.empty()) return r;
   const std::string_view picture = kScorePicture;
   const auto position = static_cast<unsigned char>(picture[0]);  // every position is the same
+  const Typing& typing = TypingOf(position);
   int value = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto c = static_cast<unsigned char>(text[i]);
-    if (!text::TypeIntoPosition(position, c)) {
+    if (typing.typed[c] < 0) {
       return Refuse(Quoted(utf8) + ": " + RefusedCharacter(c, i, position));
     }
     if (c == ' ') return Refuse(Quoted(utf8) + ": " + std::string(text::kMsgNumberFormat));

@@ -92,6 +92,19 @@ struct CellResult {
 };
 
 CellResult ConvertTextCell(std::string_view utf8, std::string_view picture, std::size_t max_length);
+// The common case of a text cell without the cost of a CellResult: plain ASCII that the
+// picture (one editable character repeated, as the text fields' are) takes as it stands,
+// blanks around it dropped. True with out := what ConvertTextCell would store; false
+// where ConvertTextCell must run (another picture, other characters, a refusal, which it
+// words), out then unspecified. The same holds for the choice and score cells.
+bool QuickTextCell(std::string_view utf8, std::string_view picture, std::size_t max_length, std::string& out);
+bool QuickChoiceCell(std::string_view utf8, std::span<const std::string_view> names, int& number);
+bool QuickScoreCell(std::string_view utf8, int& value);
+// Postal codes written L9L9L9, L9L 9L9 or L9L-9L9 (letters in either case), telephones of
+// ten digits (a blank or "-" after the third and the sixth allowed) or of seven, and
+// empty cells.
+bool QuickPostalCodeCell(std::string_view utf8, std::string& out);
+bool QuickTelephoneCell(std::string_view utf8, std::string& out);
 CellResult ConvertPostalCodeCell(std::string_view utf8);
 CellResult ConvertTelephoneCell(std::string_view utf8);
 // names: the code table's names (their trailing blanks are not needed in the cell).

@@ -82,3 +82,80 @@ TEST(TotalText, IsTheTotalRightAlignedInFive) {
 
 }  // namespace
 }  // namespace participant
+
+namespace participant {
+namespace {
+
+// The quick conversions of the common cells agree with the full ones wherever they
+// answer, and leave every refusal (and every text they are not sure of) to them.
+TEST(QuickCells, AgreeWithTheFullConversionOrDecline) {
+  const std::string_view pictures[] = {kNamePicture, kAddressPicture, kProvincePicture, kPostalCodePicture};
+  const std::string alphabet[] = {"A", "z", " ", "-", ",", ".", "'", "9", "\xC3\xA9", "\x01", "\x7F", "\xFF"};
+  const std::string_view choices[] = {"BAREBOW  ", "LIMITED  ", "BOWHUNTER", "UNLIMITED"};
+  uint32_t seed = 17;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 8); };
+  int quick_texts = 0, quick_choices = 0, quick_scores = 0;
+  for (int i = 0; i < 20000; ++i) {
+    std::string cell;
+    const int length = static_cast<int>(next() % 30);
+    for (int c = 0; c < length; ++c) cell += alphabet[next() % (i % 3 == 0 ? 12 : 6)];
+    for (const std::string_view picture : pictures) {
+      std::string out;
+      const CellResult full = ConvertTextCell(cell, picture, picture.size() > 15 ? 15 : picture.size());
+      if (QuickTextCell(cell, picture, picture.size() > 15 ? 15 : picture.size(), out)) {
+        ++quick_texts;
+        ASSERT_TRUE(full.ok()) << "[" << cell << "] " << picture;
+        EXPECT_EQ(out, full.value) << "[" << cell << "] " << picture;
+      }
+    }
+    const std::string choice = (next() % 2 ? " " : "") + std::string(choices[next() % 4]).substr(0, 5 + next() % 5);
+    int number = -1;
+    const CellResult full_choice = ConvertChoiceCell(i % 2 ? choice : cell, choices);
+    if (QuickChoiceCell(i % 2 ? choice : cell, choices, number)) {
+      ++quick_choices;
+      ASSERT_TRUE(full_choice.ok());
+      EXPECT_EQ(number, full_choice.number);
+    }
+    const std::string score = std::to_string(next() % 700).substr(0, 1 + next() % 3) + (next() % 9 == 0 ? "x" : "");
+    int value = -1;
+    const CellResult full_score = ConvertScoreCell(i % 2 ? score : " " + score + " ");
+    if (QuickScoreCell(i % 2 ? score : " " + score + " ", value)) {
+      ++quick_scores;
+      ASSERT_TRUE(full_score.ok()) << score;
+      EXPECT_EQ(value, full_score.number);
+    }
+  }
+  // Postal codes and telephones in the ways people write them, and ways the quick
+  // paths must leave to the full conversion.
+  const std::string postal[] = {"", "S4V1A2", "s4v 1a2", "S4V-1A2", "S4V  1A2", "S4V1A", "S4V1A23", "4SV1A2",
+                                "S4V 1A2 ", " S4V1A2", "S4V\xC3\xA9" "1A2", "S4V.1A2", "s4v-1a2"};
+  for (const std::string& cell : postal) {
+    std::string out;
+    const CellResult full = ConvertPostalCodeCell(cell);
+    if (QuickPostalCodeCell(cell, out)) {
+      ASSERT_TRUE(full.ok()) << cell;
+      EXPECT_EQ(out, full.value) << cell;
+    }
+  }
+  const std::string phones[] = {"", "4165551234", "416 555 1234", "416-555-1234", "5551234", "555-1234",
+                                "555 1234", "5-5-5-1-2-3-4", "41655512345", "416555123", "416  555 1234",
+                                "(416) 555-1234", "416-5551234", " 4165551234", "4165551234 ", "416 555-1234",
+                                "41 6555 1234", "-4165551234"};
+  int quick_phones = 0;
+  for (const std::string& cell : phones) {
+    std::string out;
+    const CellResult full = ConvertTelephoneCell(cell);
+    if (QuickTelephoneCell(cell, out)) {
+      ++quick_phones;
+      ASSERT_TRUE(full.ok()) << cell << ": " << full.error;
+      EXPECT_EQ(out, full.value) << cell;
+    }
+  }
+  EXPECT_GE(quick_phones, 9);
+  EXPECT_GT(quick_texts, 1000);
+  EXPECT_GT(quick_choices, 1000);
+  EXPECT_GT(quick_scores, 1000);
+}
+
+}  // namespace
+}  // namespace participant

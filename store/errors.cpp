@@ -75,7 +75,7 @@ const char* ErrorText(int error) {
     case kErrEmptyAtPosition: case kErrEmptyEstimate: return "the index is empty";
     case kErrReadOnlyOs: return "operating-system error on a read-only fileblock";
     case kErrNothingToRebuild: return "neither the data file nor a save file exists";
-    case kErrNoRebuildMemory: return "no memory for the rebuild's record buffers";
+    case kErrNoRebuildMemory: return "no memory for the buffers of a rebuild or a bulk load";
     case kErrStaleSaveFile:
       return "a save file lies beside a data file that was closed properly";
     case kErrRebuildRecordLength: return "record length above 65,535";

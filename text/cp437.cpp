@@ -3,6 +3,8 @@
 // the control range 0x00-0x1F and 0x7F taken as ASCII itself.
 #include "text/cp437.h"
 
+#include <cstring>
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -164,6 +166,16 @@ std::string InterchangeToUtf8(std::string_view cp437) {
 }
 
 std::optional<std::string> Utf8ToInterchange(std::string_view utf8, std::string& error) {
+  // Plain ASCII, most texts, is the same in both (tested 8 bytes at a time).
+  std::uint64_t high = 0;
+  std::size_t at = 0;
+  for (; at + 8 <= utf8.size(); at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, utf8.data() + at, 8);
+    high |= word;
+  }
+  for (; at < utf8.size(); ++at) high |= static_cast<unsigned char>(utf8[at]);
+  if ((high & 0x8080808080808080ull) == 0) return std::string(utf8);
   std::string out;
   out.reserve(utf8.size());
   std::size_t i = 0;

@@ -1,5 +1,7 @@
 #include "text/picture.h"
 
+#include <array>
+
 #include "text/entry_errors.h"
 #include "text/intl_case.h"
 
@@ -72,7 +74,14 @@ bool IsTested(std::string_view mask, std::string_view picture, std::size_t i) {
 
 }  // namespace
 
-bool IsEditablePictureChar(std::uint8_t c) { return RuleFor(c).has_value(); }
+bool IsEditablePictureChar(std::uint8_t c) {
+  static const std::array<bool, 256> editable = [] {
+    std::array<bool, 256> table{};
+    for (int p = 0; p < 256; ++p) table[static_cast<std::size_t>(p)] = RuleFor(static_cast<std::uint8_t>(p)).has_value();
+    return table;
+  }();
+  return editable[c];
+}
 
 std::uint8_t ForcePictureCase(std::uint8_t p, std::uint8_t c) {
   const auto rule = RuleFor(p);
@@ -159,8 +168,8 @@ void TrimIfNoLiterals(std::string_view picture, std::string& text) {
     text.clear();
     return;
   }
-  const std::size_t last = text.find_last_not_of(' ');
-  text = text.substr(first, last - first + 1);
+  text.erase(text.find_last_not_of(' ') + 1);
+  text.erase(0, first);
 }
 
 std::optional<std::size_t> FirstIllegalPosition(std::string_view picture, std::string_view text) {

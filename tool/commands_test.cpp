@@ -123,6 +123,60 @@ TEST(ToolCommands, ImportIntoAFilledFileblockRefusesTakenNamesAndBadRowsByLine) 
   EXPECT_EQ(dir.Run({"check"}).code, kExitOk);
 }
 
+// Outside Save mode import is one bulk load; it must store exactly what adding the rows
+// one by one (as --save-mode does) stores: the same rows refused with the same words, the
+// same data file byte for byte, the same entries. Into an empty fileblock (indexes built
+// from the keys), with a few rows into a filled one (added one at a time) and with many
+// (indexes built again).
+TEST(ToolCommands, ImportOutsideSaveModeStoresWhatRowByRowImportStores) {
+  std::string first = SampleParticipantFile(0, 150);
+  first += Row({{0, "Smith"}, {1, "John"}, {12, "501"}});  // refused: a score
+  first += SampleParticipantFile(5, 3).substr(SampleParticipantFile(5, 0).size());  // names taken
+  const std::string few = SampleParticipantFile(145, 15);    // 5 taken, 10 new: one at a time
+  const std::string many = SampleParticipantFile(100, 230);  // 60 taken, 170 new: built again
+  ToolDirectory bulk, by_row;
+  for (const ToolDirectory* dir : {&bulk, &by_row}) {
+    ASSERT_EQ(dir->Run({"create"}).code, kExitOk);
+    dir->Write("first.csv", first);
+    dir->Write("few.csv", few);
+    dir->Write("many.csv", many);
+  }
+  for (const char* file : {"first.csv", "few.csv", "many.csv"}) {
+    SCOPED_TRACE(file);
+    const auto a = bulk.Run({"import", file});
+    const auto b = by_row.Run({"import", file, "--save-mode"});
+    EXPECT_EQ(a.code, b.code);
+    EXPECT_EQ(a.out, b.out);
+    EXPECT_EQ(a.err, b.err);
+    EXPECT_TRUE(bulk.Read("Arch.DAT") == by_row.Read("Arch.DAT")) << "the data files differ";
+    EXPECT_EQ(bulk.Run({"check"}).out, "check: clean\n");
+    for (const char* order : {"name", "total", "city", "class", "club"}) {
+      EXPECT_EQ(bulk.Run({"export", "--order", order}).out, by_row.Run({"export", "--order", order}).out) << order;
+    }
+  }
+}
+
+// A store failure in the load stops the import at its row and leaves the fileblock for
+// the rebuild, which keeps every row stored.
+TEST(ToolCommands, AFailedBulkImportLeavesTheFileblockForTheRebuild) {
+  ToolDirectory dir;
+  store::ScopedFaultFiles files;
+  dir.Write("in.csv", SampleParticipantFile(0, 12000));
+  ASSERT_EQ(dir.Run({"create"}).code, kExitOk);
+  files->FailWrite(3, store::Fault::kIoError);  // the UpdateFlag, the first 1 MiB of records, the second
+  const auto run = dir.Run({"import", "in.csv"});
+  files->ClearFaults();
+  EXPECT_EQ(run.code, kExitFailed);
+  EXPECT_NE(run.err.find("storing the record (BulkLoadRecord) failed: IsamError 10140"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("'archery-tool rebuild' recovers every row added. Stopped here"), std::string::npos)
+      << run.err;
+  EXPECT_EQ(dir.Run({"check"}).code, kExitFailed) << "the fileblock is refused until rebuilt";
+  ASSERT_EQ(dir.Run({"rebuild"}).code, kExitOk);
+  EXPECT_EQ(dir.Run({"check"}).out, "check: clean\n");
+  const auto exported = CsvRows(dir.Run({"export"}).out);
+  EXPECT_EQ(testing::FirstDifference(exported, ExpectedExport(0, 5826)), "") << "the first 1 MiB of records";
+}
+
 TEST(ToolCommands, RemoveDeletesTheNamedHalfAndLeavesACleanFileblock) {
   ToolDirectory dir;
   constexpr std::uint32_t kCount = 2000;

@@ -58,6 +58,20 @@ int CsvReader::Get() {
   return c;
 }
 
+void CsvReader::TakeRun(std::string& field, bool quoted) {
+  // The bytes up to the next one that needs a look of its own (a quote, a line end and,
+  // outside quotes, the separator), in one piece: the loops then go on byte by byte.
+  std::size_t at = begin_;
+  while (at < end_) {
+    const char c = buffer_[at];
+    if (c == '"' || c == '\r' || c == '\n' || (!quoted && c == delimiter_)) break;
+    ++at;
+  }
+  field.append(buffer_.data() + begin_, at - begin_);
+  consumed_ += static_cast<std::int64_t>(at - begin_);
+  begin_ = at;
+}
+
 // The separator of the header line: of ",", ";" and tab the one that stands there most
 // often outside quotes; "," on a tie or when none does.
 void CsvReader::FindDelimiter() {
@@ -163,6 +177,7 @@ bool CsvReader::Next(CsvRecord& record, std::string& error) {
     if (Peek() == '"' && field.empty()) {
       Get();
       while (true) {
+        TakeRun(field, true);
         if (too_long()) return refuse_long();
         const int c = Get();
         if (c == kEnd) {
@@ -184,6 +199,7 @@ bool CsvReader::Next(CsvRecord& record, std::string& error) {
       }
     }
     while (true) {
+      TakeRun(field, false);
       if (too_long()) return refuse_long();
       const int c = Peek();
       if (c == kEnd || IsLineEnd(c) || c == delimiter_) break;

@@ -85,6 +85,9 @@ class CsvReader {
   void Start();
   void FindDelimiter();
   bool SkipToLineEnd(std::size_t limit);
+  // Appends to field the bytes from here that are neither a quote nor a line end (nor,
+  // outside quotes, the separator), as far as the buffer holds them.
+  void TakeRun(std::string& field, bool quoted);
 
   std::unique_ptr<ByteSource> owned_;
   ByteSource* source_;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 namespace tool {
@@ -95,6 +96,50 @@ TEST(CsvWriter, QuotesOnlyWhatNeedsItAndReadsBackTheSameFields) {
   ASSERT_EQ(back.size(), 2u);
   EXPECT_EQ(back[0].fields, record);
   EXPECT_EQ(back[1].fields, std::vector<std::string>{"second"});
+}
+
+}  // namespace
+}  // namespace tool
+
+namespace tool {
+namespace {
+
+// Records across the reader's blocks (64 KiB) read back as written, quoted or not, with
+// their line numbers.
+TEST(CsvReader, ReadsALongFileAcrossItsBlocksAsWritten) {
+  std::vector<std::vector<std::string>> written;
+  std::ostringstream out;
+  std::uint32_t seed = 5;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 8); };
+  std::vector<int> lines;
+  int line = 1;
+  for (int r = 0; r < 20000; ++r) {
+    std::vector<std::string> fields(1 + next() % 17);
+    for (std::string& f : fields) {
+      const int kind = static_cast<int>(next() % 10);
+      f = std::string(next() % 12, static_cast<char>('a' + next() % 26));
+      if (kind == 0) f += ",x";
+      if (kind == 1) f += "\"q\"";
+      if (kind == 2) f += "\r\n";
+    }
+    if (fields.size() == 1 && fields[0].empty()) fields[0] = "z";  // an empty line is no record
+    WriteCsvRecord(out, fields);
+    written.push_back(fields);
+    lines.push_back(line);
+    for (const std::string& f : fields) line += static_cast<int>(std::count(f.begin(), f.end(), '\n'));
+    ++line;
+  }
+  std::istringstream in(out.str());
+  CsvReader reader(in);
+  CsvRecord record;
+  std::string error;
+  for (std::size_t i = 0; i < written.size(); ++i) {
+    ASSERT_TRUE(reader.Next(record, error)) << "record " << i;
+    ASSERT_EQ(error, "") << "record " << i;
+    ASSERT_EQ(record.fields, written[i]) << "record " << i;
+    ASSERT_EQ(record.line, lines[i]) << "record " << i;
+  }
+  EXPECT_FALSE(reader.Next(record, error));
 }
 
 }  // namespace

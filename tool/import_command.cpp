@@ -9,6 +9,7 @@
 #include "store/errors.h"
 #include "text/cp437.h"
 #include "text/message_text.h"
+#include "tool/bulk_import.h"
 #include "tool/commands.h"
 #include "tool/csv.h"
 #include "tool/participant_changes.h"
@@ -143,6 +144,15 @@ void ReportFailure(const ChangeResult& r, int line, std::ostream& err) {
   err << ". Stopped here; the rows after it were not read.\n";
 }
 
+// A failure of the bulk load outside Save mode: what was stored stays, for the rebuild.
+void ReportLoadFailure(const BulkImport::Result& r, int line, std::ostream& err) {
+  if (line > 0) err << "line " << line << ": ";
+  err << r.step << " failed: " << IsamErrorText(r.error)
+      << "; the fileblock is left marked unclean: 'archery-tool rebuild' recovers every row added";
+  if (line > 0) err << ". Stopped here; the rows after it were not read";
+  err << ".\n";
+}
+
 // What one row of import or remove came to.
 enum class RowOutcome {
   kDone,     // added / removed
@@ -161,6 +171,9 @@ struct CsvCommandWords {
 // One row's change; its messages go to err.
 using RowAction = std::function<RowOutcome(const CsvRecord& row, const ColumnMap& columns,
                                            Fileblock* fileblock, std::ostream& err)>;
+// Called once after the rows (also after a stop signal), before the fileblock closes;
+// false: the command failed (reported on err).
+using FinishAction = std::function<bool(Fileblock* fileblock, std::ostream& err)>;
 
 // What became of the batch in flight when a Save-mode command stopped at a row.
 void ReportBatchAtStop(const RowBatches& batches, std::string_view done, std::ostream& err) {
@@ -187,7 +200,7 @@ void ReportFailedBatch(const RowBatches& batches, std::ostream& err) {
 // Closes the fileblock, writes the summary and returns the exit code. A row that stopped
 // the command counts as refused, and so do the rows of a batch that was undone.
 int RunCsvCommand(const ToolArguments& args, Streams io, const CsvCommandWords& words,
-                  const RowAction& action) {
+                  const RowAction& action, const FinishAction& finish = nullptr) {
   ToolSession session(io.err);
   CsvInput input;
   if (!session.Begin(args.directory) || !input.Open(args, io, io.err) || !session.Open(args.save_mode)) {
@@ -269,6 +282,7 @@ int RunCsvCommand(const ToolArguments& args, Streams io, const CsvCommandWords& 
         << kept_before << " are in.\n";
     failed = true;
   }
+  if (finish && !finish(session.fileblock(), err)) failed = true;
   const bool closed = session.Close();
   if (!args.quiet && columns) {
     io.out << words.command << " " << text::ShownInMessage(args.file) << ": " << batches.done() << " " << words.done
@@ -313,26 +327,50 @@ std::optional<participant::ParticipantRecord> NamedParticipant(const CsvRecord& 
 int ImportCommand(const ToolArguments& args, Streams io) {
   std::vector<std::string> errors;
   participant::ParticipantRecord record;
+  // Outside Save mode the rows go in as one bulk load; in Save mode one at a time, each
+  // change journaled.
+  std::optional<BulkImport> bulk;
+  const auto name_exists = [&](int line, std::ostream& err) {
+    if (args.skip_existing) return RowOutcome::kSkipped;
+    err << "line " << line << ", columns last_name and first_name: " << NameOf(record)
+        << " is in the fileblock already. The name already exists.\n";
+    return RowOutcome::kRefused;
+  };
   const auto add = [&](const CsvRecord& row, const ColumnMap& columns, Fileblock* fileblock, std::ostream& err) {
     if (!RowToParticipant(columns, row.fields, record, errors)) {
       for (const auto& e : errors) err << "line " << row.line << ", " << e << "\n";
       return RowOutcome::kRefused;
+    }
+    if (!args.save_mode) {
+      if (!bulk) bulk.emplace(fileblock);
+      const BulkImport::Result r = bulk->Add(record);
+      switch (r.outcome) {
+        case BulkImport::Outcome::kAdded: return RowOutcome::kDone;
+        case BulkImport::Outcome::kNameExists: return name_exists(row.line, err);
+        case BulkImport::Outcome::kFailed: break;
+      }
+      ReportLoadFailure(r, row.line, err);
+      return RowOutcome::kStopped;
     }
     const ChangeResult r = AddParticipant(fileblock, record);
     switch (r.outcome) {
       case ChangeOutcome::kDone:
         return RowOutcome::kDone;
       case ChangeOutcome::kNameExists:
-        if (args.skip_existing) return RowOutcome::kSkipped;
-        err << "line " << row.line << ", columns last_name and first_name: " << NameOf(record)
-            << " is in the fileblock already. The name already exists.\n";
-        return RowOutcome::kRefused;
+        return name_exists(row.line, err);
       default:
         ReportFailure(r, row.line, err);
         return RowOutcome::kStopped;
     }
   };
-  return RunCsvCommand(args, io, {"import", "added", "the row was not added"}, add);
+  const auto finish = [&](Fileblock*, std::ostream& err) {
+    if (!bulk) return true;
+    if (bulk->failed()) return false;  // reported at its row
+    const BulkImport::Result r = bulk->Finish();
+    if (r.outcome == BulkImport::Outcome::kFailed) ReportLoadFailure(r, 0, err);
+    return r.outcome != BulkImport::Outcome::kFailed;
+  };
+  return RunCsvCommand(args, io, {"import", "added", "the row was not added"}, add, finish);
 }
 
 int RemoveCommand(const ToolArguments& args, Streams io) {

@@ -266,6 +266,7 @@ off_t FileSize(const std::string& path) {
 }
 
 // Waits until the data file holds `records` participants; false when the program ended first.
+// Outside Save mode an import writes its records 1 MiB at a time (5,826 participants).
 bool WaitForRecords(Program& program, const ToolDirectory& dir, int records) {
   const off_t wanted = static_cast<off_t>(records + 1) * participant::kParticipantSize;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -274,6 +275,18 @@ bool WaitForRecords(Program& program, const ToolDirectory& dir, int records) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return true;
+}
+
+// Waits until the import has taken its first row: the data file is marked unclean
+// (UpdateFlag 1) before the first record goes in. False when the program ended first.
+bool WaitForFirstRow(Program& program, const ToolDirectory& dir) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  for (;;) {
+    const std::string data = dir.Read("Arch.DAT");
+    if (data.size() > 20 && data[20] == 1) return true;
+    if (!program.Running() || std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
 TEST(ImportSignals, EachStopSignalEndsTheImportAfterTheRowInHandWithASummaryAndACleanFileblock) {
@@ -285,7 +298,7 @@ TEST(ImportSignals, EachStopSignalEndsTheImportAfterTheRowInHandWithASummaryAndA
       ASSERT_EQ(dir.Run({"create"}).code, kExitOk);
       Program program(dir, {"import", "-"}, true);
       program.Send("last_name,first_name\nA,B\nC,D\nE,F\n");
-      ASSERT_TRUE(WaitForRecords(program, dir, 3));
+      ASSERT_TRUE(WaitForFirstRow(program, dir));
       std::this_thread::sleep_for(std::chrono::milliseconds(50));  // into the read that waits
       program.Signal(sig);
       const Finished f = program.Wait(std::chrono::seconds(10));
@@ -303,13 +316,15 @@ TEST(ImportSignals, EachStopSignalEndsTheImportAfterTheRowInHandWithASummaryAndA
     for (const bool save_mode : {false, true}) {
       SCOPED_TRACE("import of a file, " + std::to_string(sig) + (save_mode ? ", Save mode" : ""));
       ToolDirectory dir;
-      constexpr std::uint32_t kRows = 4000;
+      // Outside Save mode long enough that the signal comes after the first 1 MiB of
+      // records is written (the bulk load writes records a block at a time).
+      const std::uint32_t kRows = save_mode ? 4000 : 40000;
       dir.Write("in.csv", SampleParticipantFile(0, kRows));
       ASSERT_EQ(dir.Run({"create"}).code, kExitOk);
       std::vector<std::string> args = {"import", "in.csv"};
       if (save_mode) args.push_back("--save-mode");
       Program program(dir, args, false);
-      ASSERT_TRUE(WaitForRecords(program, dir, 50)) << "the import ended before the signal";
+      ASSERT_TRUE(WaitForRecords(program, dir, save_mode ? 50 : 5826)) << "the import ended before the signal";
       program.Signal(sig);
       const Finished f = program.Wait(std::chrono::seconds(10));
       EXPECT_TRUE(f.ended);

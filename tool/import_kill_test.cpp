@@ -1,4 +1,5 @@
-// The built program killed with SIGKILL part-way through a Save-mode import.
+// The built program killed with SIGKILL part-way through an import: in Save mode, and
+// outside it (at the end of the file).
 //
 // A Save-mode import writes its rows in batches, each one unit of the record store: a
 // kill leaves every batch before the one in flight whole and that one wholly absent. So
@@ -125,6 +126,84 @@ TEST(CampaignImportKilled, ManyKillPoints) {
   std::vector<std::pair<int, int>> cuts;
   for (int i = 0; i < 40; ++i) cuts.push_back({i % 3, (i * 7919) % 20000});
   KillAtEachCut(cuts, 12000);
+}
+
+// Starts `archery-tool -C dir import in.csv` (outside Save mode: one bulk load) and kills
+// it `delay` after the data file holds `records` records. False when the import ended
+// first.
+bool NormalImportAndKill(const ToolDirectory& dir, int records, std::chrono::microseconds delay) {
+  const std::string binary = testing::ToolBinary();
+  const pid_t child = fork();
+  if (child == 0) {
+    if (freopen("/dev/null", "w", stdout) == nullptr || freopen("/dev/null", "w", stderr) == nullptr) _exit(126);
+    execl(binary.c_str(), "archery-tool", "-C", dir.path().c_str(), "import", "in.csv", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  const off_t wanted = static_cast<off_t>(records + 1) * participant::kParticipantSize;
+  int status = 0;
+  while (FileSize(dir.File("Arch.DAT")) < wanted) {
+    if (waitpid(child, &status, WNOHANG) == child) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
+  std::this_thread::sleep_for(delay);
+  kill(child, SIGKILL);
+  waitpid(child, &status, 0);
+  return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+// Outside Save mode the rows go in as one bulk load: the records in large writes, the
+// indexes at the end. Killed anywhere, the fileblock is refused by the next open (it is
+// marked unclean), and the rebuild gives a clean fileblock with every row whose record
+// was written, in file order; importing the file again then adds exactly the rest.
+void KillNormalImportAtEachCut(const std::vector<std::pair<int, int>>& cuts, std::uint32_t rows) {
+  for (const auto& [cut, delay_us] : cuts) {
+    SCOPED_TRACE("killed " + std::to_string(delay_us) + " us after " + std::to_string(cut) + " records");
+    ToolDirectory dir;
+    dir.Write("in.csv", SampleParticipantFile(0, rows));
+    ASSERT_EQ(dir.Run({"create"}).code, kExitOk);
+    if (!NormalImportAndKill(dir, cut, std::chrono::microseconds(delay_us))) {
+      // Only the last cut, in the index building at the end, may come too late.
+      ASSERT_EQ(cut, static_cast<int>(rows)) << "the import ended before it could be killed";
+      continue;
+    }
+    const auto checked = dir.Run({"check"});
+    if (checked.code == kExitOk) {
+      // The kill came after the fileblock was closed, before the program ended: the
+      // import had finished, every row is in.
+      EXPECT_EQ(Participants(dir), static_cast<int>(rows)) << checked.out;
+      continue;
+    }
+    EXPECT_EQ(checked.code, kExitFailed) << "a killed bulk import is refused: " << checked.out;
+    const auto rebuilt = dir.Run({"rebuild"});
+    ASSERT_EQ(rebuilt.code, kExitOk) << rebuilt.err;
+    EXPECT_EQ(dir.Run({"check"}).out, "check: clean\n");
+    const int kept = Participants(dir);
+    EXPECT_GE(kept, cut - 1);
+    const auto exported = testing::CsvRows(dir.Run({"export"}).out);
+    EXPECT_EQ(testing::FirstDifference(exported, testing::ExpectedExport(0, static_cast<std::uint32_t>(kept))), "");
+
+    const auto again = dir.Run({"import", "in.csv"});
+    EXPECT_EQ(again.code, kept > 0 ? kExitFindings : kExitOk) << again.err;
+    EXPECT_NE(again.out.find(std::to_string(rows - static_cast<std::uint32_t>(kept)) + " added, " +
+                             std::to_string(kept) + " refused"),
+              std::string::npos)
+        << again.out;
+    EXPECT_EQ(dir.Run({"check"}).out, "check: clean\n");
+    EXPECT_EQ(testing::FirstDifference(testing::CsvRows(dir.Run({"export"}).out), testing::ExpectedExport(0, rows)), "");
+  }
+}
+
+TEST(ImportKilled, NormalModeLosesNoRowWhoseRecordWasWritten) {
+  // 1 MiB of records is written at a time (5,826 participants): the cuts fall after
+  // the first and the second write and into the indexes built at the end.
+  KillNormalImportAtEachCut({{1, 0}, {5826, 300}, {12000, 0}, {12000, 20000}}, 12000);
+}
+
+TEST(CampaignImportKilled, NormalModeManyCutPoints) {
+  std::vector<std::pair<int, int>> cuts;
+  for (int delay = 0; delay < 60000; delay += 2500) cuts.emplace_back(24000, delay);
+  for (int cut = 1; cut < 24000; cut += 2913) cuts.emplace_back(cut, cut % 700);
+  KillNormalImportAtEachCut(cuts, 24000);
 }
 
 }  // namespace

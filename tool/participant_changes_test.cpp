@@ -93,5 +93,37 @@ TEST(ParticipantChanges, AddRefusesATakenNameBeforeWritingAnything) {
   EXPECT_EQ(fileblock.CloseAndCheck(), std::vector<std::string>{});
 }
 
+// The check finds every kind of fault of the participant rules and names it exactly.
+TEST(ParticipantCheck, NamesEveryWrongMissingOrStrayEntry) {
+  FaultyFileblock fileblock(30);
+  Fileblock* fb = fileblock.fb();
+  EXPECT_TRUE(CheckParticipants(fb).empty());
+  const participant::ParticipantRecord three = Participant(3);
+  const participant::ParticipantRecord five = Participant(5);
+  // Record 4 (participant 3) has another city's key for its city; record 6 (participant
+  // 5) gets a second total entry, with a key that is not its own; an entry points past
+  // the data file; record 2 loses its club entry.
+  IndexRemove(fb, 3, 4, StoredParticipantKey(three, 3));
+  IndexInsert(fb, 3, 4, "TORONTO");
+  IndexInsert(fb, 2, 6, "ZZZZZ");
+  IndexInsert(fb, 5, 99, "CLUB");
+  IndexRemove(fb, 5, 2, StoredParticipantKey(Participant(1), 5));
+  ASSERT_TRUE(IsamSuccess);
+  RecordRef ref = 0;
+  IndexFind(fb, 1, ref, participant::ParticipantKey(five, 1));
+  ASSERT_EQ(ref, 6);
+  const std::vector<std::string> findings = CheckParticipants(fb);
+  const std::vector<std::string> expected = {
+      "index 2 (Total Score): record 6 (LASTF, FIRST) has the entry total \"\u00D1\u00D1\u00D1\u00D1\u00E1\" "
+      "where its key is total \"    5\"",
+      "index 2 (Total Score): record 6 (LASTF, FIRST) has more than one entry",
+      "index 3 (City): record 4 (LASTD, FIRST) has the entry \"TORONTO\" where its key is \"REGINA\"",
+      "index 5 (Home Club): entry \"CLUB\" points at record 99, outside the data file",
+      "record 2 (LASTB, FIRST) has no entry in index 5 (Home Club)",
+  };
+  ASSERT_EQ(findings.size(), expected.size()) << (findings.empty() ? "" : findings[0]);
+  for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(findings[i], expected[i]);
+}
+
 }  // namespace
 }  // namespace tool

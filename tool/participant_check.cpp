@@ -24,26 +24,53 @@ std::string Participant(RecordRef ref, const participant::ParticipantRecord& rec
          ")";
 }
 
+// What the check keeps of each record slot while the indexes are walked: not the record
+// (180 bytes) but whether it is live and a fingerprint of each key it should have in each
+// index, with a count of the entries found for it. An entry whose key's fingerprint
+// differs, and every finding that names a participant, reads the record again, so the
+// words are exact; equal fingerprints are taken for equal keys (64 bits of hash).
+struct SlotState {
+  std::array<uint64_t, participant::kParticipantKeyCount> key{};
+  std::array<uint8_t, participant::kParticipantKeyCount> entries{};
+  bool live = false;
+};
+
+uint64_t Fingerprint(std::string_view key) {
+  uint64_t h = 1469598103934665603ull;  // FNV-1a, 64 bits
+  for (const char c : key) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  return h ^ key.size();
+}
+
+// The record at ref, read again to name it in a finding.
+participant::ParticipantRecord RecordAt(Fileblock* fileblock, RecordRef ref) {
+  participant::ParticipantRecord record;
+  RecordRead(fileblock, ref, record.Bytes());
+  return record;
+}
+
 }  // namespace
 
 std::vector<std::string> CheckParticipants(Fileblock* fileblock) {
   std::vector<std::string> findings;
   const int32_t slots = RecordCount(fileblock) + DeletedRecordCount(fileblock);
-  std::vector<participant::ParticipantRecord> records(static_cast<std::size_t>(slots) + 1);
-  std::vector<bool> live(records.size(), false);
+  std::vector<SlotState> state(static_cast<std::size_t>(slots) + 1);
+  participant::ParticipantRecord record;
   for (RecordRef ref = 1; ref <= slots; ++ref) {
-    RecordRead(fileblock, ref, records[ref].Bytes());
+    RecordRead(fileblock, ref, record.Bytes());
     if (!IsamSuccess) {
       findings.push_back("record " + std::to_string(ref) + " cannot be read: " + IsamErrorText(IsamError));
       continue;
     }
-    live[ref] = records[ref].Status() == 0;
+    SlotState& slot = state[static_cast<std::size_t>(ref)];
+    slot.live = record.Status() == 0;
+    if (!slot.live) continue;
+    for (int n = 1; n <= participant::kParticipantKeyCount; ++n) {
+      slot.key[static_cast<std::size_t>(n - 1)] = Fingerprint(StoredParticipantKey(record, n));
+    }
   }
 
-  // entries[n][ref]: how many entries of index n point at ref.
-  std::array<std::vector<uint8_t>, participant::kParticipantKeyCount + 1> entries;
   for (int n = 1; n <= participant::kParticipantKeyCount; ++n) {
-    entries[n].assign(records.size(), 0);
+    const std::size_t at = static_cast<std::size_t>(n - 1);
     const int64_t limit = static_cast<int64_t>(KeyCount(fileblock, n)) + slots + 1;
     IndexResetPosition(fileblock, n);
     for (int64_t steps = 0;; ++steps) {
@@ -66,32 +93,40 @@ std::vector<std::string> CheckParticipants(Fileblock* fileblock) {
                            ", outside the data file");
         continue;
       }
-      if (!live[ref]) {
+      SlotState& slot = state[static_cast<std::size_t>(ref)];
+      if (!slot.live) {
         findings.push_back(IndexLabel(n) + ": " + shown + " points at record " + std::to_string(ref) +
                            ", which is deleted or unreadable");
         continue;
       }
-      if (++entries[n][ref] > 1) {
-        findings.push_back(IndexLabel(n) + ": " + Participant(ref, records[ref]) + " has more than one entry");
+      if (slot.entries[at] < 255) ++slot.entries[at];
+      if (slot.entries[at] == 2) {
+        findings.push_back(IndexLabel(n) + ": " + Participant(ref, RecordAt(fileblock, ref)) + " has more than one entry");
       }
-      const std::string expected = participant::StoredParticipantKey(records[ref], n);
-      if (key != expected) {
-        findings.push_back(IndexLabel(n) + ": " + Participant(ref, records[ref]) + " has the " + shown +
-                           " where its key is " + ReadableKey(n, expected));
+      if (Fingerprint(key) != slot.key[at]) {
+        const participant::ParticipantRecord stored = RecordAt(fileblock, ref);
+        const std::string expected = StoredParticipantKey(stored, n);
+        if (key != expected) {
+          findings.push_back(IndexLabel(n) + ": " + Participant(ref, stored) + " has the " + shown +
+                             " where its key is " + ReadableKey(n, expected));
+        }
       }
     }
     IndexResetPosition(fileblock, n);
   }
 
   for (RecordRef ref = 1; ref <= slots; ++ref) {
-    if (!live[ref]) continue;
+    const SlotState& slot = state[static_cast<std::size_t>(ref)];
+    if (!slot.live) continue;
     std::string missing;
     for (int n = 1; n <= participant::kParticipantKeyCount; ++n) {
-      if (entries[n][ref] == 0) missing += (missing.empty() ? "" : ", ") + IndexLabel(n);
+      if (slot.entries[static_cast<std::size_t>(n - 1)] == 0) missing += (missing.empty() ? "" : ", ") + IndexLabel(n);
     }
-    if (!missing.empty()) findings.push_back(Participant(ref, records[ref]) + " has no entry in " + missing);
-    for (const std::string& value : participant::UnstorableValues(records[ref])) {
-      findings.push_back(Participant(ref, records[ref]) + ": " + value);
+    // The record read again: to name it, and for the values the form could store.
+    const participant::ParticipantRecord record = RecordAt(fileblock, ref);
+    if (!missing.empty()) findings.push_back(Participant(ref, record) + " has no entry in " + missing);
+    for (const std::string& value : participant::UnstorableValues(record)) {
+      findings.push_back(Participant(ref, record) + ": " + value);
     }
   }
   return findings;

@@ -8,7 +8,9 @@
 //       texts as their pictures take them, scores in range that add up to the total.
 //
 // A live record that lacks entries is one finding naming the record, the participant and
-// the indexes it is missing from; every wrong entry is a finding of its own. Reads only;
+// the indexes it is missing from; every wrong entry is a finding of its own. Memory: 48
+// bytes per record slot (live, a 64-bit fingerprint of each of its five keys and the
+// entries found for it), not the records: 48 MB at a million participants. Reads only;
 // walks each index from its start with IndexNext (positions are left reset). Never
 // loops: a walk longer than the index's entries plus the data file's slots stops with a
 // finding.

@@ -146,30 +146,50 @@ bool RowToParticipant(const ColumnMap& columns, const std::vector<std::string>& 
       {Column::kCompany, participant::kCompanyPicture, participant::kCompanyPicture.size(),
        &participant::ParticipantRecord::SetCompany},
   };
+  // Each cell the quick way first (no result to build); the full conversion where that
+  // declines, which gives the same value or words the refusal.
+  static std::string quick;
   for (const auto& t : kTexts) {
-    const participant::CellResult r = participant::ConvertTextCell(columns.Cell(row, t.column), t.picture, t.length);
-    if (!accept(t.column, r)) continue;
-    if (t.column == Column::kFirstName && r.value.empty()) {
+    const std::string_view cell = columns.Cell(row, t.column);
+    std::string_view value;
+    participant::CellResult r;
+    if (participant::QuickTextCell(cell, t.picture, t.length, quick)) {
+      value = quick;
+    } else {
+      r = participant::ConvertTextCell(cell, t.picture, t.length);
+      if (!accept(t.column, r)) continue;
+      value = r.value;
+    }
+    if (t.column == Column::kFirstName && value.empty()) {
       errors.push_back("column first_name: the first name is missing. " + std::string(text::kMsgRequired));
     }
-    (record.*t.set)(r.value);
+    (record.*t.set)(value);
   }
-  if (const auto r = participant::ConvertPostalCodeCell(columns.Cell(row, Column::kPostalCode));
-      accept(Column::kPostalCode, r)) {
+  if (participant::QuickPostalCodeCell(columns.Cell(row, Column::kPostalCode), quick)) {
+    record.SetPostalCode(quick);
+  } else if (const auto r = participant::ConvertPostalCodeCell(columns.Cell(row, Column::kPostalCode));
+             accept(Column::kPostalCode, r)) {
     record.SetPostalCode(r.value);
   }
-  if (const auto r = participant::ConvertTelephoneCell(columns.Cell(row, Column::kTelephone));
-      accept(Column::kTelephone, r)) {
+  if (participant::QuickTelephoneCell(columns.Cell(row, Column::kTelephone), quick)) {
+    record.SetTelephone(quick);
+  } else if (const auto r = participant::ConvertTelephoneCell(columns.Cell(row, Column::kTelephone));
+             accept(Column::kTelephone, r)) {
     record.SetTelephone(r.value);
   }
-  const auto categories = Names(participant::CategoryName, participant::kCategoryCount);
-  if (const auto r = participant::ConvertChoiceCell(columns.Cell(row, Column::kCategory), categories);
-      accept(Column::kCategory, r)) {
+  static const auto categories = Names(participant::CategoryName, participant::kCategoryCount);
+  static const auto classes = Names(participant::ClassName, participant::kClassCount);
+  int choice = 0;
+  if (participant::QuickChoiceCell(columns.Cell(row, Column::kCategory), categories, choice)) {
+    record.SetCategory(static_cast<uint8_t>(choice));
+  } else if (const auto r = participant::ConvertChoiceCell(columns.Cell(row, Column::kCategory), categories);
+             accept(Column::kCategory, r)) {
     record.SetCategory(static_cast<uint8_t>(r.number));
   }
-  const auto classes = Names(participant::ClassName, participant::kClassCount);
-  if (const auto r = participant::ConvertChoiceCell(columns.Cell(row, Column::kClass), classes);
-      accept(Column::kClass, r)) {
+  if (participant::QuickChoiceCell(columns.Cell(row, Column::kClass), classes, choice)) {
+    record.SetClass(static_cast<uint8_t>(choice));
+  } else if (const auto r = participant::ConvertChoiceCell(columns.Cell(row, Column::kClass), classes);
+             accept(Column::kClass, r)) {
     record.SetClass(static_cast<uint8_t>(r.number));
   }
   if (const auto r = participant::ConvertYesNoCell(columns.Cell(row, Column::kSponsored));
@@ -180,7 +200,11 @@ bool RowToParticipant(const ColumnMap& columns, const std::vector<std::string>& 
   const Column kScores[] = {Column::kScore1, Column::kScore2, Column::kScore3, Column::kScore4};
   for (int round = 1; round <= 4; ++round) {
     const Column column = kScores[round - 1];
-    if (const auto r = participant::ConvertScoreCell(columns.Cell(row, column)); accept(column, r)) {
+    int score = 0;
+    if (participant::QuickScoreCell(columns.Cell(row, column), score)) {
+      record.SetScore(round, static_cast<int16_t>(score));
+      total += score;
+    } else if (const auto r = participant::ConvertScoreCell(columns.Cell(row, column)); accept(column, r)) {
       record.SetScore(round, static_cast<int16_t>(r.number));
       total += r.number;
     }

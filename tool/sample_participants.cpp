@@ -89,6 +89,8 @@ Entry LastName(std::uint32_t index) {
     stored += kSyllables[index % kSyllables.size()];
     index /= static_cast<std::uint32_t>(kSyllables.size());
   }
+  // Beyond the 160,000 names of four syllables, a fifth one tells them apart.
+  if (index > 0) stored += kSyllables[(index - 1) % kSyllables.size()];
   std::string typed = stored.substr(0, 1);
   for (std::size_t i = 1; i < stored.size(); ++i) typed += static_cast<char>(stored[i] - 'A' + 'a');
   return {stored, typed};

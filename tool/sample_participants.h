@@ -3,7 +3,7 @@
 // telephones without dashes) and as the row export writes back for it.
 //
 // Contract: deterministic for a seed; names (within the first 20 characters of the last
-// name and 10 of the first) are distinct for indexes below 160,000. Every row is valid.
+// name and 10 of the first) are distinct for indexes below 3,360,000. Every row is valid.
 #pragma once
 
 #include <cstdint>

@@ -109,6 +109,12 @@ struct SaveModeState {
   bool data_written = false;           // the unit's end has begun its data writes
 };
 
+// A bulk load under way (bulk_load.h); its deleter lives with it.
+struct BulkLoad;
+struct BulkLoadDeleter {
+  void operator()(BulkLoad* load) const;
+};
+
 // An open OS file of the fileblock and its name.
 struct OpenFile {
   std::unique_ptr<File> file;  // null when closed
@@ -129,6 +135,10 @@ struct Fileblock {
   bool read_only = false;
   bool save_mode = false;
   SaveModeState save_state;        // Save mode only
+  std::unique_ptr<BulkLoad, BulkLoadDeleter> bulk_load;  // from BulkLoadBegin to its finish
+  // A bulk load failed part-way: its records may lack entries, so neither flush nor close
+  // marks the fileblock clean (UpdateFlag stays 1 and the next open asks for a rebuild).
+  bool needs_rebuild = false;
 
   StoreDescriptor& data_descriptor() { return descriptors[0]; }
   StoreDescriptor& index_descriptor(int key_number) { return descriptors[key_number]; }

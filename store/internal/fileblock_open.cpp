@@ -18,10 +18,13 @@
 #include <vector>
 
 #include "store/internal/api_edge.h"
+#include "store/internal/bulk_load.h"
 #include "store/internal/data_file.h"
 #include "store/internal/engine.h"
 #include "store/internal/fileblock_name.h"
 #include "store/internal/fileblock_ops.h"
+
+#include "store/internal/bulk_load.h"
 #include "store/internal/index_file.h"
 #include "store/internal/journal.h"
 #include "store/internal/page_pool.h"
@@ -229,6 +232,9 @@ Status OpenFileblock(std::string_view name, const OpenOptions& requested, Filebl
 }
 
 Status FlushFileblock(Fileblock& fb) {
+  STORE_RETURN_IF_ERROR(FinishBulkLoad(fb));
+  // A failed bulk load left records without their entries: nothing may look clean.
+  if (fb.needs_rebuild) return Status::Ok();
   if (!fb.modified || fb.save_mode) return Status::Ok();
   STORE_RETURN_IF_ERROR(WriteBack(fb, false));
   fb.modified = false;
@@ -237,7 +243,9 @@ Status FlushFileblock(Fileblock& fb) {
 
 Status CloseFileblock(Fileblock*& handle) {
   Fileblock& fb = *handle;
-  if (!fb.save_mode && !fb.read_only) STORE_RETURN_IF_ERROR(WriteBack(fb, true));
+  // A load under way is finished first; when that fails the fileblock closes unclean.
+  const Status loaded = FinishBulkLoad(fb);
+  if (!fb.save_mode && !fb.read_only && !fb.needs_rebuild) STORE_RETURN_IF_ERROR(WriteBack(fb, true));
   // A unit not ended is not done. Should its undo fail, the journal keeps it for the
   // replay of the next open.
   const Status abandoned = AbandonUnitAtClose(fb);
@@ -246,6 +254,7 @@ Status CloseFileblock(Fileblock*& handle) {
   fb.mark = 0;
   std::unique_ptr<Fileblock> released = ReleaseOpenFileblock(&fb);
   handle = nullptr;
+  if (!loaded.ok()) return loaded;
   if (!closed.ok()) return Status(kErrCloseFailed);
   return abandoned;
 }

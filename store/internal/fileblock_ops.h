@@ -13,6 +13,10 @@
 // journal found on a read-only open, 10180 a failed replay. A failed open leaves `out`
 // unchanged and every file as it found it (except a journal that replayed).
 //
+// FlushFileblock and CloseFileblock finish a bulk load under way first (bulk_load.h); after
+// a failed one (needs_rebuild) they write nothing that would mark the fileblock clean, and
+// the close releases it all the same, reporting the load's failure when it fails there.
+//
 // CloseFileblock: a failed write of pages or headers leaves the fileblock open (the
 // error is reported and fb kept); a failure while closing the files is 10160, and then
 // the fileblock is released all the same (fb becomes null).

@@ -5,8 +5,8 @@
 // recently used buffers and back to H. Victims are always H.
 //
 // Invariants:
-//  (1) A buffer with an owner is in lookup_ under (owner, KeyNumber, page number), and
-//      nothing else is: lookups never walk the circle.
+//  (1) A buffer with an owner is in the lookup table under (owner, KeyNumber, page
+//      number), and nothing else is: lookups never walk the circle.
 //  (2) Free buffers are least recently used after every reorder, so they are reused
 //      before any cached page is evicted.
 //  (3) In Save mode a journaled buffer never reaches the index file before the journal
@@ -19,12 +19,12 @@
 #include "store/internal/page_pool.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <new>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "store/internal/journal.h"
@@ -51,24 +51,86 @@ struct BufferState {
 // Generations count on across pools, so a PageRef of a released pool never matches.
 uint32_t g_generation = 0;
 
-struct PageKey {
-  const Fileblock* owner;
-  int key_number;
-  int32_t page_no;
-  bool operator==(const PageKey&) const = default;
-};
+// Where each cached page is: per owner and KeyNumber, the buffer of every page number,
+// in chunks of kChunkPages allocated when a page of their range is first cached. A lookup
+// is two array indexings (the issue of a hash was its cost on every page access); the
+// memory is 4 bytes per page number of the ranges in use, bounded by the index file's size.
+class PageTable {
+ public:
+  static constexpr int kChunkPages = 256;
 
-struct PageKeyHash {
-  size_t operator()(const PageKey& k) const {
-    uint64_t h = reinterpret_cast<uintptr_t>(k.owner);
-    h ^= (static_cast<uint64_t>(static_cast<uint32_t>(k.page_no)) << 7) ^
-         (static_cast<uint64_t>(k.key_number) << 40);
-    h *= 0x9E3779B97F4A7C15ull;
-    return static_cast<size_t>(h ^ (h >> 29));
+  int Find(const Fileblock* owner, int key_number, int32_t page_no) const {
+    const Owner* o = OwnerOf(owner);
+    if (o == nullptr || key_number < 0 || static_cast<size_t>(key_number) >= o->keys.size() ||
+        page_no < 0) {
+      return -1;
+    }
+    const auto& chunks = o->keys[static_cast<size_t>(key_number)];
+    const size_t c = static_cast<size_t>(page_no) / kChunkPages;
+    if (c >= chunks.size() || !chunks[c]) return -1;
+    return (*chunks[c])[static_cast<size_t>(page_no) % kChunkPages];
   }
+
+  void Insert(const Fileblock* owner, int key_number, int32_t page_no, int b) {
+    Owner* o = OwnerOf(owner);
+    if (o == nullptr) {
+      owners_.push_back(Owner{owner, 0, {}});
+      o = &owners_.back();
+      last_ = owners_.size() - 1;
+    }
+    if (o->keys.size() <= static_cast<size_t>(key_number)) o->keys.resize(key_number + 1);
+    auto& chunks = o->keys[static_cast<size_t>(key_number)];
+    const size_t c = static_cast<size_t>(page_no) / kChunkPages;
+    if (chunks.size() <= c) chunks.resize(c + 1);
+    if (!chunks[c]) {
+      chunks[c] = std::make_unique<Chunk>();
+      chunks[c]->fill(-1);
+    }
+    (*chunks[c])[static_cast<size_t>(page_no) % kChunkPages] = b;
+    ++o->pages;
+  }
+
+  void Erase(const Fileblock* owner, int key_number, int32_t page_no) {
+    Owner* o = OwnerOf(owner);
+    auto& chunks = o->keys[static_cast<size_t>(key_number)];
+    (*chunks[static_cast<size_t>(page_no) / kChunkPages])[static_cast<size_t>(page_no) % kChunkPages] = -1;
+    // An owner without pages goes: a fileblock opened later may get the same address.
+    if (--o->pages == 0) {
+      const size_t at = static_cast<size_t>(o - owners_.data());
+      owners_[at] = std::move(owners_.back());
+      owners_.pop_back();
+      last_ = 0;
+    }
+  }
+
+ private:
+  using Chunk = std::array<int, kChunkPages>;
+  struct Owner {
+    const Fileblock* owner;
+    uint32_t pages;  // cached pages of this owner
+    std::vector<std::vector<std::unique_ptr<Chunk>>> keys;  // [KeyNumber][chunk]
+  };
+
+  // Usually one fileblock is open; the last one found is tried first.
+  const Owner* OwnerOf(const Fileblock* owner) const {
+    if (last_ < owners_.size() && owners_[last_].owner == owner) return &owners_[last_];
+    for (size_t i = 0; i < owners_.size(); ++i) {
+      if (owners_[i].owner == owner) {
+        last_ = i;
+        return &owners_[i];
+      }
+    }
+    return nullptr;
+  }
+  Owner* OwnerOf(const Fileblock* owner) {
+    return const_cast<Owner*>(static_cast<const PageTable*>(this)->OwnerOf(owner));
+  }
+
+  std::vector<Owner> owners_;
+  mutable size_t last_ = 0;
 };
 
-// Bytes per entry of the lookup table, counted against the budget (node, bucket, slack).
+// Bytes per buffer counted against the budget for the lookup table's chunks.
 constexpr uint32_t kLookupBytes = 64;
 
 // The page images come zero-filled from calloc: an untouched buffer costs no memory until
@@ -82,7 +144,6 @@ using PageArray = std::unique_ptr<IndexPage[], FreeMemoryDeleter>;
 class Pool {
  public:
   Pool(PageArray pages, uint32_t count) : pages_(std::move(pages)), count_(count), state_(count) {
-    lookup_.reserve(count);
     // Each new buffer goes in just before H, as the least recently used but one.
     state_[0].next = state_[0].previous = 0;
     head_ = 0;
@@ -98,8 +159,7 @@ class Pool {
   BufferState& State(int b) { return state_[b]; }
 
   int Find(const Fileblock& fb, int key_number, int32_t page_no) const {
-    auto it = lookup_.find(PageKey{&fb, key_number, page_no});
-    return it == lookup_.end() ? -1 : it->second;
+    return lookup_.Find(&fb, key_number, page_no);
   }
 
   // Makes b most recently used.
@@ -138,7 +198,7 @@ class Pool {
   void Assign(int b, Fileblock& fb, int key_number, int32_t page_no) {
     BufferState& s = state_[b];
     if (s.owner != nullptr) {
-      lookup_.erase(PageKey{s.owner, s.key_number, s.page_no});
+      lookup_.Erase(s.owner, s.key_number, s.page_no);
     } else if (--free_count_ == 0) {
       first_free_ = -1;
     }
@@ -149,7 +209,7 @@ class Pool {
     SetJournaled(b, false);
     s.generation = ++g_generation;
     ++epoch_;
-    lookup_.emplace(PageKey{&fb, key_number, page_no}, b);
+    lookup_.Insert(&fb, key_number, page_no, b);
   }
 
   // Frees H where it stands (a victim whose read failed): it is the least recently used.
@@ -219,7 +279,7 @@ class Pool {
  private:
   void Drop(int b) {
     BufferState& s = state_[b];
-    lookup_.erase(PageKey{s.owner, s.key_number, s.page_no});
+    lookup_.Erase(s.owner, s.key_number, s.page_no);
     s.owner = nullptr;
     SetChanged(b, false);
     SetJournaled(b, false);
@@ -257,7 +317,7 @@ class Pool {
   PageArray pages_;
   uint32_t count_;
   std::vector<BufferState> state_;
-  std::unordered_map<PageKey, int, PageKeyHash> lookup_;
+  PageTable lookup_;
   int head_ = 0;
   uint64_t epoch_ = 1;  // PageRefs start from 0, before any epoch
   uint64_t clock_ = 0;  // counts Touches (5)

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "store/isam.h"
 #include "store/internal/tree_test_support.h"
+#include "testing/store_session.h"
 
 namespace store {
 namespace {
@@ -178,6 +182,53 @@ TEST(PagePoolTest, FlushWritesChangedPagesAndDiscardDropsThem) {
   ASSERT_EQ(GetPage(h.fb(), 1, 2, page), Status::Ok());
   EXPECT_EQ(h.files().reads(), 1u) << "discarded pages are read again";
   EXPECT_EQ(page->Item(1).ref, 2) << "and their changes are gone";
+}
+
+// Pages are found by fileblock, index and number: the same numbers in fileblocks open
+// side by side (and in one opened where a closed one was) are pages of their own.
+TEST(PagePoolTest, PagesOfFileblocksOpenTogetherNeverMix) {
+  testing_support::StoreSession session;
+  ScopedFaultFiles files;
+  const KeyDefinition keys[] = {{10, false}, {5, true}};
+  auto fill = [](Fileblock* fb, const std::string& prefix) {
+    for (int i = 0; i < 300; ++i) {
+      const std::string key = prefix + std::to_string(1000 + i);
+      IndexInsert(fb, 1, i + 1, key);
+      ASSERT_TRUE(IsamSuccess) << IsamError;
+      IndexInsert(fb, 2, i + 1, key.substr(0, 5));
+      ASSERT_TRUE(IsamSuccess) << IsamError;
+    }
+  };
+  auto first_key = [](Fileblock* fb, int k) {
+    IndexResetPosition(fb, k);
+    RecordRef ref = 0;
+    std::string key;
+    IndexNext(fb, k, ref, key);
+    return key;
+  };
+  Fileblock* a = nullptr;
+  Fileblock* b = nullptr;
+  for (const char* name : {"A", "B", "C"}) FileblockCreate(name, 30, 2, keys);
+  FileblockOpen(a, "A", false, false, false, false);
+  FileblockOpen(b, "B", false, false, false, false);
+  fill(a, "A");
+  fill(b, "B");
+  EXPECT_EQ(first_key(a, 1), "A1000");
+  EXPECT_EQ(first_key(b, 1), "B1000");
+  FileblockClose(a);
+  ASSERT_TRUE(IsamSuccess);
+  Fileblock* c = nullptr;
+  FileblockOpen(c, "C", false, false, false, false);
+  fill(c, "C");
+  EXPECT_EQ(first_key(c, 2), "C1000");
+  EXPECT_EQ(first_key(b, 2), "B1000");
+  FileblockClose(b);
+  FileblockClose(c);
+  FileblockOpen(a, "A", false, false, false, false);
+  ASSERT_TRUE(IsamSuccess);
+  EXPECT_EQ(first_key(a, 1), "A1000");
+  EXPECT_EQ(KeyCount(a, 2), 300);
+  FileblockClose(a);
 }
 
 }  // namespace

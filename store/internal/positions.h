@@ -7,6 +7,15 @@
 // mapping need not be monotonic across the boundaries of root subtrees, and different
 // places may give the same entry.
 //
+// Their error, on a tree the bulk paths built (rebuild, bulk load: the subtrees below the
+// root hold the same number of entries to within a page's worth): an entry's estimated
+// place lies within one root subtree's share of the scale, (scale + 1) / (root items + 1),
+// plus two steps, of the entry's true place (of n entries, the one after r others stands
+// at (r + 1) / (n + 1) of the scale), and the entry found at a place as near to it.
+// Changes since the build (pages split, merged or shared) may add up to another share.
+// A tree grown one entry at a time has subtrees that may differ by a factor of two or
+// more, and no such bound.
+//
 // Errors: EstimatePosition 10425 scale 0, 10285 empty index; EntryAtPosition 10420
 // scale 0 or pos > scale (before any page is read), 10280 empty index; both the file
 // errors of page reads and 10010 for a damaged page (an empty page below the root, a

@@ -11,18 +11,34 @@
 //                                             open: 10010; rebuild: from the new data file
 //   index     keys of every record            ditto
 //   finish    flushed, closed, index renamed  open: succeeds
+//
+// How the indexes are built: each index's keys are collected (index 1's during the copy,
+// index i + 1's during the pass over the records that finishes index i), sorted, and the
+// tree is written bottom-up in one go (bulk_build.h). What a one-at-a-time build would do
+// is kept exactly: in an index without duplicates, of the live records with one key the
+// lowest RecordRef keeps its entry and every later one is a duplicate; the pass over the
+// records in RecordRef order then reports each duplicate in the message file, takes its
+// entries out of the indexes built before (IndexRemove) and removes the record, and calls
+// the progress procedure for every live record with the same arguments as an insertion
+// of its key would have, so the message file, the data file and the progress reports are
+// the same, and a stop (10460) or a key longer than its index (10125) ends the rebuild at
+// the same record. Only the shape of the trees differs.
 #include "store/internal/rebuild.h"
 
+#include <algorithm>
 #include <memory>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "store/internal/api_edge.h"
 #include "store/internal/btree.h"
+#include "store/internal/bulk_build.h"
 #include "store/internal/data_file.h"
 #include "store/internal/duplicate_report.h"
 #include "store/internal/engine.h"
+#include "store/internal/entry_sort.h"
 #include "store/file_services.h"
 #include "store/internal/fileblock.h"
 #include "store/internal/fileblock_ops.h"
@@ -54,6 +70,18 @@ Status CheckDefinitions(int32_t record_length, int16_t index_count,
   return Status::Ok();
 }
 
+// Bytes of records read or written at once while copying and while passing over the
+// records to build the indexes, and the memory of the key sort (tests make both small).
+constexpr size_t kRecordBlockBytes = 1 << 20;
+size_t g_block_bytes = kRecordBlockBytes;
+
+// What the pass over the records knows of each record while index i is built.
+enum RecordState : uint8_t {
+  kLive = 0,
+  kDropped = 1,    // removed as a duplicate of an earlier index
+  kDuplicate = 2,  // a duplicate in the index being built: removed in this pass
+};
+
 class Rebuild {
  public:
   Rebuild(std::string_view name, int32_t record_length, int16_t index_count,
@@ -65,7 +93,8 @@ class Rebuild {
         definitions_(definitions),
         build_key_(build_key),
         report_(report),
-        duplicates_(files_.message) {}
+        duplicates_(files_.message),
+        scratch_(ScratchFileName(files_.data)) {}
 
   Status Run() {
     STORE_RETURN_IF_ERROR(LearnFacts(files_));
@@ -82,13 +111,17 @@ class Rebuild {
   Status Body() {
     STORE_RETURN_IF_ERROR(CreateNew());
     STORE_RETURN_IF_ERROR(AllocateBuffers());
+    if (index_count_ > 0) next_keys_ = std::make_unique<EntrySorter>(scratch_, definitions_[0].length);
     STORE_RETURN_IF_ERROR(CopyRecords());
     STORE_RETURN_IF_ERROR(Secure());
-    // Counted once: records dropped as duplicates leave deleted slots behind them.
-    const StoreDescriptor& data = fb_->data_descriptor();
-    const int32_t records = static_cast<int32_t>(data.slots_used - data.free_count);
+    records_ = static_cast<int32_t>(fb_->data_descriptor().slots_used);
+    try {
+      state_.assign(static_cast<size_t>(records_) + 1, kLive);
+    } catch (const std::bad_alloc&) {
+      return Status(kErrNoRebuildMemory);
+    }
     for (int key_number = 1; key_number <= index_count_; ++key_number) {
-      STORE_RETURN_IF_ERROR(BuildIndex(key_number, records));
+      STORE_RETURN_IF_ERROR(BuildIndex(key_number));
     }
     return Finish();
   }
@@ -130,35 +163,63 @@ class Rebuild {
   }
 
   Status AllocateBuffers() {
+    const size_t length = static_cast<size_t>(record_length_);
+    const size_t per_block = std::max<size_t>(1, g_block_bytes / length);
     try {
-      block_.resize(static_cast<size_t>(record_length_));
-      record_.resize(static_cast<size_t>(record_length_));
+      block_.resize(per_block * length);
+      out_.reserve(per_block * length);
     } catch (const std::bad_alloc&) {
       return Status(kErrNoRebuildMemory);
     }
     return Status::Ok();
   }
 
-  // Copies the live records of the save file in their old order. Slot 0 holds the old
-  // header, which is not used; a last slot cut short is no record.
+  std::span<const uint8_t> RecordIn(size_t i) const {
+    return std::span<const uint8_t>(block_).subspan(i * static_cast<size_t>(record_length_),
+                                                    static_cast<size_t>(record_length_));
+  }
+
+  // Writes the copied records gathered in out_ after the last slot of the new data file.
+  Status WriteCopied() {
+    if (out_.empty()) return Status::Ok();
+    StoreDescriptor& data = fb_->data_descriptor();
+    const uint64_t at = (static_cast<uint64_t>(data.slots_used) + 1) * static_cast<uint64_t>(record_length_);
+    STORE_RETURN_IF_ERROR(fb_->data.file->WriteAt(at, out_));
+    data.slots_used += static_cast<uint32_t>(out_.size() / static_cast<size_t>(record_length_));
+    data.header_changed = true;
+    out_.clear();
+    return Status::Ok();
+  }
+
+  // Copies the live records of the save file in their old order, many per read and
+  // write, and collects index 1's keys on the way. Slot 0 holds the old header, which is
+  // not used; a last slot cut short is no record.
   Status CopyRecords() {
     STORE_RETURN_IF_ERROR(Files().Open(files_.save, true, save_));
     uint64_t size = 0;
     STORE_RETURN_IF_ERROR(save_->Size(size));
-    const uint64_t slots = size / static_cast<uint64_t>(record_length_);
+    const uint64_t length = static_cast<uint64_t>(record_length_);
+    const uint64_t slots = size / length;
+    const uint64_t per_block = block_.size() / length;
     int32_t count = 0;
     int32_t written = 0;
-    for (uint64_t slot = 1; slot < slots; ++slot) {
+    for (uint64_t slot = 1; slot < slots;) {
+      const uint64_t n = std::min(per_block, slots - slot);
       // The size says how many slots there are: a short read before the end is an error.
-      STORE_RETURN_IF_ERROR(save_->ReadAt(slot * static_cast<uint64_t>(record_length_), block_));
-      ++count;
-      if (Live(block_)) {
-        record_ = block_;
-        int32_t ref = 0;
-        STORE_RETURN_IF_ERROR(InsertRecord(*fb_, ref, record_));
-        ++written;
+      STORE_RETURN_IF_ERROR(
+          save_->ReadAt(slot * length, std::span<uint8_t>(block_.data(), static_cast<size_t>(n * length))));
+      for (size_t i = 0; i < n; ++i) {
+        const std::span<const uint8_t> record = RecordIn(i);
+        ++count;
+        if (Live(record)) {
+          out_.insert(out_.end(), record.begin(), record.end());
+          ++written;
+          if (next_keys_ != nullptr) STORE_RETURN_IF_ERROR(CollectKey(1, written, record));
+        }
+        if (report_ && !report_(0, count, written, record)) return Status(kErrRebuildStopped);
       }
-      if (report_ && !report_(0, count, written, block_)) return Status(kErrRebuildStopped);
+      STORE_RETURN_IF_ERROR(WriteCopied());
+      slot += n;
     }
     return Status::Ok();
   }
@@ -177,28 +238,108 @@ class Rebuild {
 
   // The key of an index in its stored form; built receives the key as the key builder
   // made it (cut to the longest key).
-  std::string StoredKey(int key_number, std::string& built) {
-    return StoredIndexKey(build_key_, record_, key_number, &built);
+  std::string StoredKey(int key_number, std::span<const uint8_t> record, std::string& built) {
+    return StoredIndexKey(build_key_, record, key_number, &built);
   }
 
-  Status BuildIndex(int key_number, int32_t records) {
-    int32_t written = 0;
-    for (int32_t ref = 1; ref <= records; ++ref) {
-      STORE_RETURN_IF_ERROR(ReadRecord(*fb_, ref, record_));
-      // Removed as a duplicate while an earlier index was built.
-      if (!Live(record_)) continue;
-      std::string built;
-      const std::string stored = StoredKey(key_number, built);
-      Status inserted = InsertEntry(*fb_, key_number, ref, stored);
-      if (inserted.ok()) {
-        ++written;
-      } else if (inserted.code() == kErrEntryPresent) {
-        STORE_RETURN_IF_ERROR(DropDuplicate(ref, key_number, built));
+  // Adds record ref's key of index key_number to the keys being collected. A key too long
+  // for its index is noted, not added: the rebuild fails with 10125 when that index's
+  // pass reaches the record, as the insertion of the key would.
+  Status CollectKey(int key_number, int32_t ref, std::span<const uint8_t> record) {
+    std::string built;
+    const std::string stored = StoredKey(key_number, record, built);
+    if (stored.size() > definitions_[key_number - 1].length) {
+      if (too_long_at_ == 0) too_long_at_ = ref;
+      return Status::Ok();
+    }
+    return next_keys_->Add(stored, ref);
+  }
+
+  // Index key_number: its keys sorted, its duplicates found, its tree written; then the
+  // pass over the records (which also collects the next index's keys).
+  Status BuildIndex(int key_number) {
+    std::unique_ptr<EntrySorter> keys = std::move(next_keys_);
+    const int32_t too_long_at = std::exchange(too_long_at_, 0);
+    STORE_RETURN_IF_ERROR(keys->Sort());
+    int32_t duplicates = 0;
+    if (!definitions_[key_number - 1].allow_duplicates) {
+      STORE_RETURN_IF_ERROR(FindDuplicates(*keys, duplicates));
+    }
+    // A record whose key does not fit ends the rebuild in the pass: no tree is needed.
+    if (too_long_at == 0) {
+      STORE_RETURN_IF_ERROR(keys->Rewind());
+      STORE_RETURN_IF_ERROR(WriteTree(key_number, *keys, keys->count() - static_cast<uint64_t>(duplicates)));
+    }
+    keys.reset();
+    if (key_number < index_count_) {
+      next_keys_ = std::make_unique<EntrySorter>(scratch_, definitions_[key_number].length);
+    }
+    return PassOverRecords(key_number, too_long_at, duplicates);
+  }
+
+  // Marks every entry but the first of each key (the lowest RecordRef) a duplicate.
+  Status FindDuplicates(EntrySorter& keys, int32_t& duplicates) {
+    std::string previous;
+    bool first = true;
+    for (;;) {
+      bool more = false;
+      std::string_view key;
+      RecordRef ref = 0;
+      STORE_RETURN_IF_ERROR(keys.Next(more, key, ref));
+      if (!more) return Status::Ok();
+      if (!first && key == previous) {
+        state_[static_cast<size_t>(ref)] = kDuplicate;
+        ++duplicates;
       } else {
-        return inserted;
+        previous.assign(key);
+        first = false;
       }
-      if (report_ && !report_(key_number, ref, written, record_)) {
-        return Status(kErrRebuildStopped);
+    }
+  }
+
+  Status WriteTree(int key_number, EntrySorter& keys, uint64_t entries) {
+    TreeBuilder tree(*fb_, key_number);
+    STORE_RETURN_IF_ERROR(tree.Start(entries));
+    for (;;) {
+      bool more = false;
+      std::string_view key;
+      RecordRef ref = 0;
+      STORE_RETURN_IF_ERROR(keys.Next(more, key, ref));
+      if (!more) break;
+      if (state_[static_cast<size_t>(ref)] == kDuplicate) continue;
+      STORE_RETURN_IF_ERROR(tree.Add(key, ref));
+    }
+    return tree.Finish();
+  }
+
+  // Every record in RecordRef order, as the insertion of index key_number's keys would
+  // meet them: a duplicate reported and removed, the progress procedure called for each
+  // live record, the next index's key collected.
+  Status PassOverRecords(int key_number, int32_t too_long_at, int32_t duplicates) {
+    const bool collect = next_keys_ != nullptr;
+    if (!collect && !report_ && duplicates == 0 && too_long_at == 0) return Status::Ok();
+    const uint64_t length = static_cast<uint64_t>(record_length_);
+    const int32_t per_block = static_cast<int32_t>(block_.size() / length);
+    int32_t written = 0;
+    for (int32_t first = 1; first <= records_; first += per_block) {
+      const int32_t n = std::min(per_block, records_ - first + 1);
+      STORE_RETURN_IF_ERROR(fb_->data.file->ReadAt(
+          static_cast<uint64_t>(first) * length,
+          std::span<uint8_t>(block_.data(), static_cast<size_t>(n) * static_cast<size_t>(length))));
+      for (int32_t i = 0; i < n; ++i) {
+        const int32_t ref = first + i;
+        uint8_t& state = state_[static_cast<size_t>(ref)];
+        if (state == kDropped) continue;
+        if (ref == too_long_at) return Status(kErrKeyTooLong);
+        const std::span<const uint8_t> record = RecordIn(static_cast<size_t>(i));
+        if (state == kDuplicate) {
+          STORE_RETURN_IF_ERROR(DropDuplicate(ref, key_number, record));
+          state = kDropped;
+        } else {
+          ++written;
+          if (collect) STORE_RETURN_IF_ERROR(CollectKey(key_number + 1, ref, record));
+        }
+        if (report_ && !report_(key_number, ref, written, record)) return Status(kErrRebuildStopped);
       }
     }
     return Status::Ok();
@@ -206,11 +347,13 @@ class Rebuild {
 
   // Reports record ref in the message file, takes its entries out of the indexes built
   // before this one and removes it.
-  Status DropDuplicate(int32_t ref, int key_number, const std::string& built) {
-    STORE_RETURN_IF_ERROR(duplicates_.Add(built, key_number, record_));
+  Status DropDuplicate(int32_t ref, int key_number, std::span<const uint8_t> record) {
+    std::string built;
+    (void)StoredKey(key_number, record, built);
+    STORE_RETURN_IF_ERROR(duplicates_.Add(built, key_number, record));
     for (int earlier = 1; earlier < key_number; ++earlier) {
       std::string ignored;
-      Status removed = RemoveEntry(*fb_, earlier, ref, StoredKey(earlier, ignored));
+      Status removed = RemoveEntry(*fb_, earlier, ref, StoredKey(earlier, record, ignored));
       // An entry that is not there is no harm; any other failure may have left the tree
       // half changed, and a rebuild must not report such an index as sound.
       if (!removed.ok() && removed.code() != kErrNoEntryToRemove) return removed;
@@ -238,6 +381,7 @@ class Rebuild {
     }
     save_.reset();
     (void)duplicates_.Close();
+    next_keys_.reset();
     if (!work_index_.empty()) (void)Files().Erase(work_index_);
     // A new data file that could not be made (unclean) holds nothing the save file
     // lacks; without it the open reports the save file (9903). A link stays.
@@ -256,15 +400,25 @@ class Rebuild {
   const BuildKeyProc& build_key_;
   const RebuildReport& report_;
   DuplicateReport duplicates_;
+  SortScratch scratch_;
   Fileblock* fb_ = nullptr;
   std::unique_ptr<File> save_;
-  std::vector<uint8_t> block_;   // as read from the save file
-  std::vector<uint8_t> record_;  // as inserted, or read back while indexing
+  std::vector<uint8_t> block_;   // records as read, many at a time
+  std::vector<uint8_t> out_;     // copied records waiting to be written
+  int32_t records_ = 0;          // records copied
+  std::vector<uint8_t> state_;   // RecordState per RecordRef
+  std::unique_ptr<EntrySorter> next_keys_;  // the keys of the index to be built next
+  int32_t too_long_at_ = 0;      // the first record whose key does not fit that index
   bool marked_unclean_ = false;  // the new data file exists, with UpdateFlag 1 on the device
   bool save_erased_ = false;
 };
 
 }  // namespace
+
+void SetRebuildBuffersForTesting(size_t block_bytes, uint64_t sort_bytes) {
+  g_block_bytes = block_bytes == 0 ? kRecordBlockBytes : block_bytes;
+  SetSortBudgetForTesting(sort_bytes);
+}
 
 Status RebuildFileblock(std::string_view name, int32_t record_length, int16_t index_count,
                         std::span<const KeyDefinition> definitions, const BuildKeyProc& build_key,

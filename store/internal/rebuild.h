@@ -5,6 +5,10 @@
 // (deleted slots dropped, records renumbered 1, 2, ...), erases the save file and builds
 // every index again through the caller's key builder. A record whose key would duplicate
 // an entry of an index without duplicates is written to the message file and removed.
+// The records are copied many per read and write; each index is built bottom-up from its
+// sorted keys (rebuild.cpp says how the one-at-a-time build's results are kept). Memory:
+// two blocks of records (1 MiB each) and the key sort, which holds at most
+// kSortBudgetBytes (entry_sort.h) and writes sorted runs to a scratch file beyond it.
 //
 // Invariants kept at every instant, whatever fails or wherever the power goes:
 //  (1) The save file or the data file holds every old record; the save file is erased
@@ -29,12 +33,13 @@
 // 10020, 10050, 10055 as FileblockCreate gives them (checked before any file is touched;
 // 10055 also when indexes are asked for without a key builder); 10410 neither data file
 // nor save file; 10413 a save file beside a data file closed properly; 10075 too little
-// free space for the new files (rebuild_space.h); 10411 no memory for the record
-// buffers; 10420 no memory for the copy buffer (save file copied); 10460 stopped by the
-// progress procedure; 9500 + n a failure writing the message file, n being the Linux
-// error number behind it (kTextError* in errors.h; 9540 the message file is a link).
+// free space for the new files (rebuild_check.h); 10411 no memory for the record buffers
+// or the key sort; 10420 no memory for the copy buffer (save file copied); 10460 stopped
+// by the progress procedure; 9500 + n a failure writing the message file, n being the
+// Linux error number behind it (kTextError* in errors.h; 9540 the message file is a link).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -49,6 +54,11 @@ namespace store {
 // false to stop the rebuild (10460). It may make no store call.
 using RebuildReport = std::function<bool(int key_number, int32_t count, int32_t written,
                                          std::span<const uint8_t> record)>;
+
+// Tests only: the bytes of records read or written at once (1 MiB) and the memory of
+// the key sort (kSortBudgetBytes), so that small fileblocks cross the boundaries of
+// blocks and of sorted runs; 0 restores the default.
+void SetRebuildBuffersForTesting(size_t block_bytes, uint64_t sort_bytes);
 
 Status RebuildFileblock(std::string_view name, int32_t record_length, int16_t index_count,
                         std::span<const KeyDefinition> definitions, const BuildKeyProc& build_key,

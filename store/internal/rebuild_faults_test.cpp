@@ -9,6 +9,7 @@
 
 #include "store/isam.h"
 #include "store/fault_files.h"
+#include "store/internal/rebuild.h"
 #include "store/internal/rebuild_test_support.h"
 #include "testing/participant_records.h"
 
@@ -52,13 +53,19 @@ struct Original {
 
 class RebuildFaultTest : public ::testing::Test {
  protected:
-  // Eight buffers: pages are written back while the indexes are built, not only at the
-  // end, so that faults fall among them too.
+  // Eight buffers: pages are written back while duplicates are taken out of the indexes,
+  // not only at the end. Small record blocks and sort memory: the copy, the passes over
+  // the records and the key sort cross their boundaries (the sort writes runs to its
+  // scratch file), so that faults fall among those calls too.
   void SetUp() override {
     StartRecordStore(0, (1 << 30) | 10000, 0);
     ASSERT_TRUE(IsamSuccess) << IsamError;
+    store::SetRebuildBuffersForTesting(4096, 8 << 10);
   }
-  void TearDown() override { StopRecordStore(); }
+  void TearDown() override {
+    store::SetRebuildBuffersForTesting(0, 0);
+    StopRecordStore();
+  }
 
   static bool OpenSucceeds() {
     Fileblock* fb = nullptr;
@@ -85,7 +92,7 @@ class RebuildFaultTest : public ::testing::Test {
   static void CutAtEvery(int step, store::RebootMode mode) {
     const Original original(300);
     const uint64_t writes = CallsOfCleanRebuild(original, &store::FaultFiles::writes);
-    ASSERT_GT(writes, 300u);
+    ASSERT_GT(writes, 50u);
     for (uint64_t k = 1; k <= writes + 1; k += static_cast<uint64_t>(step)) {
       SCOPED_TRACE(testing::Message() << "power cut after write " << k << " of " << writes);
       store::ScopedFaultFiles disk;
@@ -104,7 +111,7 @@ class RebuildFaultTest : public ::testing::Test {
 };
 
 TEST_F(RebuildFaultTest, FailedCallAtAnyPointLeavesAFileblockTheOpenRefuses) {
-  const Original original(60);
+  const Original original(200);  // index 1's keys go to disk in two runs
   struct Kind {
     const char* what;
     uint64_t (store::FaultFiles::*calls)() const;
@@ -160,8 +167,8 @@ TEST_F(RebuildFaultTest, FailedOpenOrCreateLeavesAFileblockTheOpenRefuses) {
 class RebuildPowerCutTest : public RebuildFaultTest {};
 
 TEST_F(RebuildPowerCutTest, SampleOfCutPointsLosesNothing) {
-  CutAtEvery(23, store::RebootMode::kDropUnsynced);
-  CutAtEvery(41, store::RebootMode::kKeepSomeUnsynced);
+  CutAtEvery(2, store::RebootMode::kDropUnsynced);
+  CutAtEvery(3, store::RebootMode::kKeepSomeUnsynced);
 }
 
 class CampaignRebuildPowerCut : public RebuildFaultTest {};

@@ -128,7 +128,9 @@ TEST_F(RebuildFilesTest, TooLittleFreeSpaceIsRefusedWithNothingChanged) {
   ASSERT_TRUE(IsamSuccess) << IsamError;
   const uint64_t written = files_->Contents("Arch.DAT").size() + files_->Contents("Arch.IX").size();
   EXPECT_LE(written, space.needed);
-  EXPECT_GT(written * 3, space.needed) << "the estimate is far too large to be of use";
+  // Without its fixed margin of 1 MiB the estimate is within twice what was written
+  // (it takes every index page as only half full).
+  EXPECT_GT(written * 2, space.needed - (1u << 20)) << "the estimate is far too large to be of use";
   ExpectHolds("Arch", records);
 }
 

@@ -6,8 +6,10 @@
 // back into a reused slot stops there instead of handing out a live slot twice.
 #include "store/internal/slots.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <vector>
 
 #include "store/byte_order.h"
@@ -24,16 +26,31 @@ bool InRange(const StoreDescriptor& d, int64_t slot) {
   return slot >= 1 && slot <= static_cast<int64_t>(d.slots_used);
 }
 
-// Adds one zero-filled IndexSlot at the end of the index file.
-Status ExtendIndexFile(Fileblock& fb) {
-  std::vector<uint8_t> zeros(fb.slot_size, 0);
-  uint64_t at = (static_cast<uint64_t>(fb.slot_count) + 1) * fb.slot_size;
-  STORE_RETURN_IF_ERROR(fb.index.file->WriteAt(at, zeros));
-  ++fb.slot_count;
+}  // namespace
+
+// Where the file ends at the first new slot, it is lengthened (the new bytes read as
+// zeros) instead of written with zeros that the pages then overwrite; a file that already
+// reaches past it (left longer by a failed operation) has those slots' old bytes zeroed,
+// as every unused region must be.
+Status ExtendIndexFile(Fileblock& fb, uint32_t slots) {
+  if (slots <= fb.slot_count) return Status::Ok();
+  const uint64_t at = (static_cast<uint64_t>(fb.slot_count) + 1) * fb.slot_size;
+  const uint64_t end = (static_cast<uint64_t>(slots) + 1) * fb.slot_size;
+  uint64_t size = 0;
+  STORE_RETURN_IF_ERROR(fb.index.file->Size(size));
+  if (size > at) {
+    constexpr uint64_t kPiece = 1 << 20;
+    const std::vector<uint8_t> zeros(static_cast<size_t>(std::min(kPiece, std::min(size, end) - at)), 0);
+    for (uint64_t offset = at; offset < std::min(size, end); offset += zeros.size()) {
+      const uint64_t n = std::min<uint64_t>(zeros.size(), std::min(size, end) - offset);
+      STORE_RETURN_IF_ERROR(
+          fb.index.file->WriteAt(offset, std::span<const uint8_t>(zeros.data(), static_cast<size_t>(n))));
+    }
+  }
+  if (size < end) STORE_RETURN_IF_ERROR(fb.index.file->Truncate(end));
+  fb.slot_count = slots;
   return Status::Ok();
 }
-
-}  // namespace
 
 uint64_t SlotPosition(const Fileblock& fb, int descriptor, int32_t slot) {
   uint64_t n = static_cast<uint64_t>(static_cast<uint32_t>(slot));
@@ -71,7 +88,7 @@ Status AppendSlot(Fileblock& fb, int descriptor, int32_t& slot) {
     return Status(kErrNotClosed);
   }
   uint32_t next = d.slots_used + 1;
-  if (descriptor != 0 && next > fb.slot_count) STORE_RETURN_IF_ERROR(ExtendIndexFile(fb));
+  if (descriptor != 0 && next > fb.slot_count) STORE_RETURN_IF_ERROR(ExtendIndexFile(fb, next));
   d.slots_used = next;
   d.last_allocation_reused = false;
   d.header_changed = true;

@@ -21,6 +21,10 @@ uint64_t SlotPosition(const Fileblock& fb, int descriptor, int32_t slot);
 // written to a data slot; on failure the descriptor is as before.
 Status AllocateSlot(Fileblock& fb, int descriptor, int32_t& slot);
 
+// Makes the index file hold IndexSlots 0..slots (SlotCount := slots), every new slot
+// zero; nothing when it holds them already. A failure leaves SlotCount as it was.
+Status ExtendIndexFile(Fileblock& fb, uint32_t slots);
+
 // AllocateSlot's second way only: SlotsUsed + 1, whatever the deleted chain holds.
 Status AppendSlot(Fileblock& fb, int descriptor, int32_t& slot);
 

@@ -53,6 +53,26 @@ TEST_F(SlotsTest, IndexPagesShareTheSlotGridThatGrowsOneSlotAtATime) {
   EXPECT_EQ(IndexFileSize(), 3u * 8152);
 }
 
+// A new slot reads as zeros in every region, whether the file ended at it (lengthened)
+// or a failed operation had left bytes there (written over with zeros).
+TEST_F(SlotsTest, ANewSlotIsZeroWhereverTheFileEnded) {
+  int32_t page = 0;
+  ASSERT_TRUE(AllocateSlot(*fb_, 1, page).ok());
+  std::vector<uint8_t> stale = files_->Contents("Arch.IX");
+  ASSERT_EQ(stale.size(), 2u * 8152);
+  EXPECT_EQ(std::vector<uint8_t>(stale.begin() + 8152, stale.end()), std::vector<uint8_t>(8152, 0));
+  stale = files_->Contents("Arch.IX");
+  stale.resize(4 * 8152 + 100, 0xAB);  // slots 2 and 3 and a piece beyond: left-over bytes
+  files_->SetContents("Arch.IX", stale);
+  ASSERT_TRUE(AllocateSlot(*fb_, 1, page).ok());
+  ASSERT_EQ(page, 2);
+  const std::vector<uint8_t> after = files_->Contents("Arch.IX");
+  ASSERT_EQ(after.size(), stale.size());
+  EXPECT_EQ(std::vector<uint8_t>(after.begin() + 2 * 8152, after.begin() + 3 * 8152),
+            std::vector<uint8_t>(8152, 0));
+  EXPECT_EQ(after[3 * 8152], 0xAB);  // beyond the slot nothing is touched
+}
+
 TEST_F(SlotsTest, AFreedPageIsTheNextOneHandedOutToItsIndexOnly) {
   int32_t page = 0;
   for (int k : {1, 1, 1, 2}) ASSERT_TRUE(AllocateSlot(*fb_, k, page).ok());

@@ -1,0 +1,111 @@
+// Building an index bottom-up from its entries in entry order (the rebuild and the bulk
+// load): the leaves are written left to right and each level above them as its pages
+// fill, every page once, straight to the index file through the file services (no page
+// goes through the pool).
+//
+// Shape: the number of entries is known before the first one, so every level is planned
+// beforehand: the entries and the separators between pages are spread evenly, so that
+// every page below the root holds 31..62 items, the root 1..62, and all leaves lie at one
+// depth. Pages are filled to about kBulkFill items, not to 62: a full page makes the next
+// add there split at once (and its neighbour, full too, cannot take an item), so an index
+// built full pays a split for nearly every one of its first adds. Measured on 100,000
+// participants (BENCHMARKS.md, "Single adds after a bulk build"): up to a tenth more
+// participants added one at a time, pages of 55 items take the fewest splits and the
+// fastest adds of the fills tried (31 to 62, and the one-at-a-time build, whose pages hold
+// about 47); at 58 the splits triple by a tenth more, at 62 nearly every first add splits.
+// 55 also keeps the trees a sixth smaller than at 46, so more of them stay in the pool.
+//
+// The tree differs in shape from one built by inserting the same entries one at a time,
+// and holds the same entries in the same order; any reader of the format reads it alike.
+//
+// Page numbers come from the pages given to reuse, then as AllocateSlot gives them (the
+// index's free chain first, then new slots); the index file is lengthened once, at
+// Start, by the slots the plan needs. The header (RootPage, EntryCount, SlotsUsed, the
+// free chain) is set in memory and reaches the file as every header does (flush, close).
+//
+// Preconditions: the fileblock is open read/write and not in Save mode; the index is empty
+// (RootPage 0) and none of its pages is in the pool. The first-change step is taken at
+// Start, before anything is written.
+//
+// Errors: the file errors of the index file; 10010 for a damaged free chain.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "store/errors.h"
+#include "store/internal/fileblock.h"
+#include "store/internal/index_file.h"
+
+namespace store {
+
+inline constexpr int kBulkFill = 55;
+// The fill a builder takes unless it is given one: kBulkFill, or what a benchmark set to
+// measure another (0 restores it).
+int BulkFill();
+void SetBulkFillForTesting(int fill);
+
+// One level of a planned tree: `parts` = the items of its pages plus one per page (a
+// page of c items has c + 1 children, or is followed by a separator), spread evenly over
+// `pages` pages, the first parts % pages of them one larger.
+struct LevelPlan {
+  uint32_t pages = 0;
+  uint64_t parts = 0;
+  uint32_t ItemsOfPage(uint32_t j) const {
+    const uint64_t q = parts / pages;
+    return static_cast<uint32_t>(q + (j < parts % pages ? 1 : 0) - 1);
+  }
+};
+
+// The levels of a tree of `entries` entries with pages of about `fill` items: leaves
+// first, the root last (empty for no entries).
+std::vector<LevelPlan> PlanTree(uint64_t entries, int fill = kBulkFill);
+
+class TreeBuilder {
+ public:
+  TreeBuilder(Fileblock& fb, int key_number, int fill = BulkFill());
+
+  // Page numbers to take before any other (the pages of a tree this one replaces), in
+  // the order given; call before Start. Those left over stay with the caller.
+  void ReusePages(std::vector<int32_t> pages) { reuse_ = std::move(pages); }
+  std::vector<int32_t> UnusedPages() const {
+    return std::vector<int32_t>(reuse_.begin() + static_cast<std::ptrdiff_t>(reused_), reuse_.end());
+  }
+
+  Status Start(uint64_t entries);
+  // The entries in entry order, each key at most the index's key length.
+  Status Add(std::string_view key, RecordRef ref);
+  // Writes the last pages and sets RootPage and EntryCount.
+  Status Finish();
+
+  uint32_t pages_written() const { return pages_written_; }
+
+ private:
+  struct Level {
+    LevelPlan plan;
+    uint32_t page_index = 0;  // the page being filled, 0..plan.pages - 1
+    uint32_t items_due = 0;   // items it takes
+    bool has_first_child = false;
+    IndexPage page;
+  };
+
+  Status Push(size_t level, const PageItem& item);
+  // Writes the page being filled at `level` and hangs it below the level above.
+  Status Complete(size_t level);
+  void BeginPage(Level& level);
+
+  Fileblock& fb_;
+  const int key_number_;
+  const int fill_;
+  uint64_t entries_ = 0;
+  uint64_t added_ = 0;
+  std::vector<Level> levels_;
+  int32_t root_ = 0;
+  uint32_t pages_written_ = 0;
+  std::vector<int32_t> reuse_;
+  size_t reused_ = 0;
+};
+
+}  // namespace store

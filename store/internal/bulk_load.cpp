@@ -1,0 +1,310 @@
+// The bulk load (contract in bulk_load.h and store/bulk_load.h).
+#include "store/internal/bulk_load.h"
+
+#include <algorithm>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "store/bulk_load.h"
+#include "store/internal/api_edge.h"
+#include "store/internal/btree.h"
+#include "store/internal/bulk_build.h"
+#include "store/internal/data_file.h"
+#include "store/internal/entry_sort.h"
+#include "store/internal/index_file.h"
+#include "store/internal/page_pool.h"
+#include "store/internal/slots.h"
+
+namespace store {
+
+struct BulkLoad {
+  explicit BulkLoad(const std::string& data_file) : scratch(ScratchFileName(data_file)) {}
+
+  SortScratch scratch;
+  std::vector<std::unique_ptr<EntrySorter>> keys;  // [k] for index k; [0] unused
+  std::vector<uint8_t> appended;                   // records after the last slot, not yet written
+  uint32_t appended_from = 0;                      // the slot of the first of them
+  bool first_key_at_once = false;                 // index 1 takes each key when its record comes
+  Status failed;
+};
+
+void BulkLoadDeleter::operator()(BulkLoad* load) const { delete load; }
+
+namespace {
+
+// Appended records are written when this many bytes of them wait.
+constexpr size_t kAppendBytes = 1 << 20;
+
+// Where one at a time stops paying: an insertion descends the tree and shifts a page's
+// items, but in entry order the pages it touches follow each other and stay in the pool;
+// a build passes once over every entry the index holds (read from the file, sorted,
+// written). Measured (BENCHMARKS.md, "Loading into a filled fileblock"): one at a time
+// is as fast or faster up to a third of new entries, the two are even at a half, and the
+// build wins above it.
+constexpr int kMergeSharePercent = 50;
+int g_merge_share = kMergeSharePercent;
+
+Status Fail(Fileblock& fb, Status status) {
+  fb.needs_rebuild = true;
+  if (fb.bulk_load && fb.bulk_load->failed.ok()) fb.bulk_load->failed = status;
+  return status;
+}
+
+Status WriteAppended(Fileblock& fb, BulkLoad& load) {
+  if (load.appended.empty()) return Status::Ok();
+  const uint64_t at = static_cast<uint64_t>(load.appended_from) * fb.data_descriptor().size;
+  STORE_RETURN_IF_ERROR(fb.data.file->WriteAt(at, load.appended));
+  load.appended.clear();
+  return Status::Ok();
+}
+
+Status CheckRecord(const Fileblock& fb, std::span<const uint8_t> record,
+                   std::span<const std::string_view> keys) {
+  if (record.size() < fb.descriptors[0].size) return Status(kErrRecordTooShort);
+  if (keys.size() < static_cast<size_t>(fb.index_count)) return Status(kErrBadKeyNumber);
+  for (int k = 1; k <= fb.index_count; ++k) {
+    if (keys[k - 1].size() > fb.descriptors[k].key_length) return Status(kErrKeyTooLong);
+  }
+  return Status::Ok();
+}
+
+// Save mode: the record and its keys one call at a time, each journaled; what a failure
+// part-way leaves of this record is taken out again.
+Status AddJournaled(Fileblock& fb, RecordRef& ref, std::span<const uint8_t> record,
+                    std::span<const std::string_view> keys) {
+  RecordRef slot = 0;
+  STORE_RETURN_IF_ERROR(InsertRecord(fb, slot, record));
+  for (int k = 1; k <= fb.index_count; ++k) {
+    const Status inserted = InsertEntry(fb, k, slot, keys[k - 1]);
+    if (inserted.ok()) continue;
+    for (int done = 1; done < k; ++done) (void)RemoveEntry(fb, done, slot, keys[done - 1]);
+    (void)RemoveRecord(fb, slot);
+    return inserted;
+  }
+  ref = slot;
+  return Status::Ok();
+}
+
+// Reads every entry of index k's tree into `keys` and notes its pages. The tree is read
+// from the file (the caller has written back the pool's pages); a link outside the
+// index's pages, a page reached twice, a tree deeper than 8 levels or an entry count
+// other than the header's is a damaged index (10010).
+Status ReadTree(Fileblock& fb, int k, EntrySorter& keys, std::vector<int32_t>& pages) {
+  const StoreDescriptor& index = fb.descriptors[k];
+  std::vector<bool> seen(static_cast<size_t>(index.slots_used) + 1, false);
+  struct Step {
+    int32_t page;
+    int level;
+  };
+  std::vector<Step> stack{{index.root_page, 1}};
+  uint64_t entries = 0;
+  IndexPage page;
+  while (!stack.empty()) {
+    const Step step = stack.back();
+    stack.pop_back();
+    if (step.page < 1 || static_cast<uint32_t>(step.page) > index.slots_used || seen[step.page] ||
+        step.level > kPathDepth) {
+      return Status(kErrNotClosed);
+    }
+    seen[step.page] = true;
+    pages.push_back(step.page);
+    STORE_RETURN_IF_ERROR(ReadPage(fb, k, step.page, page));
+    for (int i = 1; i <= page.count; ++i) {
+      STORE_RETURN_IF_ERROR(keys.Add(page.Item(i).Key(), page.Item(i).ref));
+    }
+    entries += page.count;
+    if (!page.IsLeaf()) {
+      for (int i = 0; i <= page.count; ++i) stack.push_back({page.Child(i), step.level + 1});
+    }
+  }
+  if (entries != index.entry_count) return Status(kErrNotClosed);
+  std::sort(pages.begin(), pages.end());
+  return Status::Ok();
+}
+
+// In an index without duplicates two entries with one key refuse the load (10230).
+Status CheckNoDuplicates(EntrySorter& keys) {
+  std::string previous;
+  bool first = true;
+  for (;;) {
+    bool more = false;
+    std::string_view key;
+    RecordRef ref = 0;
+    STORE_RETURN_IF_ERROR(keys.Next(more, key, ref));
+    if (!more) return keys.Rewind();
+    if (!first && key == previous) return Status(kErrEntryPresent);
+    previous.assign(key);
+    first = false;
+  }
+}
+
+Status BuildFrom(Fileblock& fb, int k, EntrySorter& keys, std::vector<int32_t> reuse) {
+  TreeBuilder tree(fb, k);
+  tree.ReusePages(std::move(reuse));
+  STORE_RETURN_IF_ERROR(tree.Start(keys.count()));
+  for (;;) {
+    bool more = false;
+    std::string_view key;
+    RecordRef ref = 0;
+    STORE_RETURN_IF_ERROR(keys.Next(more, key, ref));
+    if (!more) break;
+    STORE_RETURN_IF_ERROR(tree.Add(key, ref));
+  }
+  STORE_RETURN_IF_ERROR(tree.Finish());
+  // Pages of the old tree the new one did not need go on the free chain.
+  for (int32_t page : tree.UnusedPages()) STORE_RETURN_IF_ERROR(ReleaseSlot(fb, k, page));
+  return Status::Ok();
+}
+
+// Index k takes the entries collected for it.
+Status LoadIndex(Fileblock& fb, int k, EntrySorter& keys) {
+  StoreDescriptor& index = fb.descriptors[k];
+  if (keys.count() == 0) return Status::Ok();
+  const BulkWay way = index.root_page == 0 ? BulkWay::kBuild : ChooseWay(index.entry_count, keys.count());
+  std::vector<int32_t> old_pages;
+  if (way == BulkWay::kMerge) {
+    // Every page of the fileblock written back and out of the pool: the old tree is read
+    // from the file, and its pages are then written anew.
+    STORE_RETURN_IF_ERROR(FlushPages(fb, true));
+    STORE_RETURN_IF_ERROR(ReadTree(fb, k, keys, old_pages));
+  }
+  STORE_RETURN_IF_ERROR(keys.Sort());
+  if (!index.allow_duplicates) STORE_RETURN_IF_ERROR(CheckNoDuplicates(keys));
+  if (way == BulkWay::kInsert) {
+    for (;;) {
+      bool more = false;
+      std::string_view key;
+      RecordRef ref = 0;
+      STORE_RETURN_IF_ERROR(keys.Next(more, key, ref));
+      if (!more) return Status::Ok();
+      STORE_RETURN_IF_ERROR(InsertEntry(fb, k, ref, key));
+    }
+  }
+  if (way == BulkWay::kMerge) {
+    index.root_page = 0;
+    index.entry_count = 0;
+    index.header_changed = true;
+  }
+  return BuildFrom(fb, k, keys, std::move(old_pages));
+}
+
+}  // namespace
+
+BulkWay ChooseWay(uint64_t existing, uint64_t added) {
+  if (existing == 0) return BulkWay::kBuild;
+  return added * 100 >= (existing + added) * static_cast<uint64_t>(g_merge_share) ? BulkWay::kMerge
+                                                                                 : BulkWay::kInsert;
+}
+
+void SetMergeShareForTesting(int percent) { g_merge_share = percent == 0 ? kMergeSharePercent : percent; }
+
+Status BeginBulkLoad(Fileblock& fb, bool first_key_at_once) {
+  if (fb.bulk_load || fb.save_mode) return Status::Ok();
+  STORE_RETURN_IF_ERROR(FirstChange(fb));
+  try {
+    auto load = std::make_unique<BulkLoad>(fb.data.name);
+    load->keys.resize(static_cast<size_t>(fb.index_count) + 1);
+    for (int k = 1; k <= fb.index_count; ++k) {
+      load->keys[k] = std::make_unique<EntrySorter>(load->scratch, fb.descriptors[k].key_length);
+    }
+    load->appended.reserve(kAppendBytes + fb.data_descriptor().size);
+    load->first_key_at_once = first_key_at_once && fb.index_count > 0;
+    fb.bulk_load.reset(load.release());
+  } catch (const std::bad_alloc&) {
+    return Status(kErrNoRebuildMemory);
+  }
+  return Status::Ok();
+}
+
+Status AddBulkRecord(Fileblock& fb, RecordRef& ref, std::span<const uint8_t> record,
+                     std::span<const std::string_view> keys) {
+  STORE_RETURN_IF_ERROR(CheckRecord(fb, record, keys));
+  if (fb.save_mode) return AddJournaled(fb, ref, record, keys);
+  STORE_RETURN_IF_ERROR(BeginBulkLoad(fb, false));
+  BulkLoad& load = *fb.bulk_load;
+  if (!load.failed.ok()) return load.failed;
+  StoreDescriptor& data = fb.data_descriptor();
+  const StoreDescriptor before = data;
+  const auto bytes = record.first(data.size);
+  int32_t slot = 0;
+  // The slot the record will take: a deleted one first, as RecordInsert takes it, else
+  // the next one. Nothing is written to the file yet (AllocateSlot only reads the link).
+  if (data.first_free != -1) {
+    const Status allocated = AllocateSlot(fb, 0, slot);
+    if (!allocated.ok()) return Fail(fb, allocated);
+  } else {
+    if (data.slots_used >= static_cast<uint32_t>(INT32_MAX)) return Fail(fb, Status(kErrNotClosed));
+    slot = static_cast<int32_t>(data.slots_used + 1);
+  }
+  if (load.first_key_at_once) {
+    // The slot is known, so index 1's insertion is its own test for the key: a key it
+    // refuses (10230) refuses the record, which then takes nothing.
+    const Status inserted = InsertEntry(fb, 1, slot, keys[0]);
+    if (!inserted.ok()) {
+      data.first_free = before.first_free;
+      data.free_count = before.free_count;
+      data.last_allocation_reused = before.last_allocation_reused;
+      data.header_changed = before.header_changed;
+      return inserted.code() == kErrEntryPresent ? inserted : Fail(fb, inserted);
+    }
+  }
+  if (before.first_free != -1) {
+    const Status written = fb.data.file->WriteAt(SlotPosition(fb, 0, slot), bytes);
+    if (!written.ok()) return Fail(fb, written);
+  } else {
+    data.slots_used = static_cast<uint32_t>(slot);
+    data.header_changed = true;
+    if (load.appended.empty()) load.appended_from = static_cast<uint32_t>(slot);
+    load.appended.insert(load.appended.end(), bytes.begin(), bytes.end());
+    if (load.appended.size() >= kAppendBytes) {
+      const Status written = WriteAppended(fb, load);
+      if (!written.ok()) return Fail(fb, written);
+    }
+  }
+  for (int k = load.first_key_at_once ? 2 : 1; k <= fb.index_count; ++k) {
+    const Status added = load.keys[k]->Add(keys[k - 1], slot);
+    if (!added.ok()) return Fail(fb, added);
+  }
+  ref = slot;
+  return Status::Ok();
+}
+
+Status FinishBulkLoad(Fileblock& fb) {
+  if (!fb.bulk_load) return Status::Ok();
+  // The load ends here whatever happens.
+  std::unique_ptr<BulkLoad, BulkLoadDeleter> load = std::move(fb.bulk_load);
+  if (!load->failed.ok()) return load->failed;
+  Status status = WriteAppended(fb, *load);
+  for (int k = 1; k <= fb.index_count && status.ok(); ++k) {
+    status = LoadIndex(fb, k, *load->keys[k]);
+    load->keys[k]->Clear();
+  }
+  if (!status.ok()) fb.needs_rebuild = true;
+  return status;
+}
+
+}  // namespace store
+
+void BulkLoadBegin(Fileblock* handle, bool firstKeyAtOnce) {
+  store::CallScope call;
+  if (!call.CheckHandle(handle)) return;
+  call.Finish(store::BeginBulkLoad(*handle, firstKeyAtOnce), handle);
+}
+
+void BulkLoadRecord(Fileblock* handle, RecordRef& ref, std::span<const uint8_t> record,
+                    std::span<const std::string_view> keys) {
+  store::CallScope call;
+  if (!call.CheckHandle(handle)) return;
+  RecordRef added = 0;
+  const store::Status status = store::AddBulkRecord(*handle, added, record, keys);
+  if (status.ok()) ref = added;
+  call.Finish(status, handle);
+}
+
+void BulkLoadFinish(Fileblock* handle) {
+  store::CallScope call;
+  if (!call.CheckHandle(handle)) return;
+  call.Finish(store::FinishBulkLoad(*handle), handle);
+}

@@ -1,0 +1,347 @@
+#include "store/internal/bulk_load.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "store/bulk_load.h"
+#include "store/fault_files.h"
+#include "store/internal/entry_sort.h"
+#include "store/isam.h"
+#include "store/verifier.h"
+#include "testing/participant_records.h"
+#include "testing/store_session.h"
+
+namespace {
+
+using testing_support::kIndexCount;
+using testing_support::kKeyDefinitions;
+using testing_support::kRecordLength;
+using testing_support::MakeParticipant;
+using testing_support::StoredParticipantLikeKey;
+using Bytes = std::vector<uint8_t>;
+using Entry = std::pair<std::string, RecordRef>;
+
+struct Keys {
+  std::array<std::string, 5> stored;
+  std::array<std::string_view, 5> views;
+  explicit Keys(const Bytes& record) {
+    for (int k = 1; k <= 5; ++k) {
+      stored[k - 1] = StoredParticipantLikeKey(record, k);
+      views[k - 1] = stored[k - 1];
+    }
+  }
+};
+
+std::vector<Entry> Walk(Fileblock* fb, int k) {
+  std::vector<Entry> out;
+  IndexResetPosition(fb, k);
+  for (;;) {
+    RecordRef ref = 0;
+    std::string key;
+    IndexNext(fb, k, ref, key);
+    if (!IsamSuccess) break;
+    out.emplace_back(key, ref);
+  }
+  return out;
+}
+
+// What a fileblock holds: its data file and the entries of every index.
+struct Holdings {
+  Bytes data;
+  std::array<std::vector<Entry>, 6> entries;
+  bool operator==(const Holdings&) const = default;
+};
+
+class BulkLoadTest : public testing_support::FileblockTest {
+ protected:
+  void TearDown() override {
+    store::SetMergeShareForTesting(0);
+    store::SetSortBudgetForTesting(0);
+    FileblockTest::TearDown();
+  }
+
+  // Fileblock `name` with participants 0..filled-1 added one at a time, then the slots
+  // in `deleted` removed with their keys.
+  void Prepare(const std::string& name, uint32_t filled, const std::set<RecordRef>& deleted) {
+    Create(name, kRecordLength, kKeyDefinitions);
+    Open();
+    for (uint32_t i = 0; i < filled; ++i) AddOneAtATime(MakeParticipant(i));
+    for (RecordRef ref : deleted) {
+      Bytes record(kRecordLength);
+      RecordRead(fb_, ref, record);
+      for (int k = 1; k <= 5; ++k) IndexRemove(fb_, k, ref, StoredParticipantLikeKey(record, k));
+      RecordRemove(fb_, ref);
+      ASSERT_TRUE(IsamSuccess) << IsamError;
+    }
+  }
+
+  void AddOneAtATime(const Bytes& record) {
+    RecordRef ref = 0;
+    RecordInsert(fb_, ref, record);
+    ASSERT_TRUE(IsamSuccess) << IsamError;
+    for (int k = 1; k <= 5; ++k) {
+      IndexInsert(fb_, k, ref, StoredParticipantLikeKey(record, k));
+      ASSERT_TRUE(IsamSuccess) << IsamError;
+    }
+  }
+
+  void AddInBulk(const std::vector<Bytes>& records, std::vector<RecordRef>& refs) {
+    BulkLoadBegin(fb_);
+    ASSERT_TRUE(IsamSuccess) << IsamError;
+    for (const Bytes& record : records) {
+      const Keys keys(record);
+      RecordRef ref = 0;
+      BulkLoadRecord(fb_, ref, record, keys.views);
+      ASSERT_TRUE(IsamSuccess) << IsamError;
+      refs.push_back(ref);
+    }
+    BulkLoadFinish(fb_);
+    ASSERT_TRUE(IsamSuccess) << IsamError;
+  }
+
+  Holdings Hold(const std::string& name) {
+    Holdings h;
+    FileblockOpen(fb_, name, false, false, false, false);
+    EXPECT_TRUE(IsamSuccess) << IsamError;
+    for (int k = 1; k <= 5; ++k) h.entries[k] = Walk(fb_, k);
+    Close();
+    h.data = files_->Contents(name + ".DAT");
+    return h;
+  }
+
+  bool OpenRefused(const std::string& name) {
+    Fileblock* fb = nullptr;
+    FileblockOpen(fb, name, false, false, false, false);
+    if (IsamSuccess) FileblockClose(fb);
+    return fb == nullptr && IsamError == 10010;
+  }
+};
+
+// Every way an index takes the new entries gives what one-at-a-time adds give: the same
+// data file bytes, the same entries in the same order, a fileblock the verifier passes.
+TEST_F(BulkLoadTest, GivesWhatOneAtATimeAddsGiveWhicheverWayEachIndexTakes) {
+  struct Case {
+    const char* what;
+    uint32_t filled;
+    std::set<RecordRef> deleted;
+    uint32_t added;
+    int merge_share;  // 0: as chosen by size
+    uint64_t sort_bytes;
+  };
+  const Case cases[] = {
+      {"into an empty fileblock", 0, {}, 3000, 0, 0},
+      {"one record", 0, {}, 1, 0, 0},
+      {"62 and then 63", 62, {}, 1, 0, 0},
+      {"a few into many: one at a time", 2000, {}, 40, 0, 0},
+      {"many into a few: built again", 300, {}, 2500, 0, 0},
+      {"deleted slots taken first, one at a time", 800, {5, 77, 300, 301}, 30, 100, 0},
+      {"deleted slots taken first, built again", 800, {5, 77, 300, 301}, 30, 1, 0},
+      {"keys through runs on disk", 500, {9}, 4000, 1, 16 << 10},
+      {"emptied fileblock", 200, {}, 500, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    store::SetMergeShareForTesting(c.merge_share);
+    store::SetSortBudgetForTesting(c.sort_bytes);
+    std::set<RecordRef> deleted = c.deleted;
+    if (std::string(c.what) == "emptied fileblock") {
+      for (RecordRef r = 1; r <= 200; ++r) deleted.insert(r);
+    }
+    std::vector<Bytes> records;
+    for (uint32_t i = 0; i < c.added; ++i) records.push_back(MakeParticipant(100000 + i));
+
+    Prepare("Model", c.filled, deleted);
+    for (const Bytes& r : records) AddOneAtATime(r);
+    Close();
+    const Holdings model = Hold("Model");
+
+    Prepare("Arch", c.filled, deleted);
+    std::vector<RecordRef> refs;
+    AddInBulk(records, refs);
+    Close();
+    EXPECT_FALSE(files_->Has("Arch~.SRT")) << "the scratch file goes with the load";
+    const Holdings bulk = Hold("Arch");
+    EXPECT_EQ(bulk.data, model.data);
+    for (int k = 1; k <= 5; ++k) EXPECT_EQ(bulk.entries[k], model.entries[k]) << "index " << k;
+    const store::VerifyReport report = store::VerifyFileblock("Arch");
+    EXPECT_TRUE(report.clean()) << (report.findings.empty() ? "not opened" : report.findings[0]);
+    if (HasFailure()) return;
+  }
+}
+
+TEST_F(BulkLoadTest, ChoosesByTheShareOfNewEntries) {
+  EXPECT_EQ(store::ChooseWay(0, 5), store::BulkWay::kBuild);
+  EXPECT_EQ(store::ChooseWay(1000000, 1000), store::BulkWay::kInsert);
+  EXPECT_EQ(store::ChooseWay(1000000, 1000000), store::BulkWay::kMerge);
+  EXPECT_EQ(store::ChooseWay(1000, 5000), store::BulkWay::kMerge);
+}
+
+TEST_F(BulkLoadTest, RefusedRecordsChangeNothingAndTheLoadGoesOn) {
+  Prepare("Arch", 10, {});
+  BulkLoadBegin(fb_);
+  const Bytes record = MakeParticipant(500);
+  Keys keys(record);
+  RecordRef ref = 77;
+  keys.views[1] = "123456";  // longer than index 2's 5
+  BulkLoadRecord(fb_, ref, record, keys.views);
+  EXPECT_EQ(IsamError, 10125);
+  BulkLoadRecord(fb_, ref, std::span<const uint8_t>(record).first(100), Keys(record).views);
+  EXPECT_EQ(IsamError, 10020);
+  BulkLoadRecord(fb_, ref, record, std::span<const std::string_view>(keys.views).first(4));
+  EXPECT_EQ(IsamError, 10164);
+  EXPECT_EQ(ref, 77);
+  const Keys good(record);
+  BulkLoadRecord(fb_, ref, record, good.views);
+  ASSERT_TRUE(IsamSuccess) << IsamError;
+  EXPECT_EQ(ref, 11);
+  BulkLoadFinish(fb_);
+  ASSERT_TRUE(IsamSuccess) << IsamError;
+  EXPECT_EQ(RecordCount(fb_), 11);
+  for (int k = 1; k <= 5; ++k) EXPECT_EQ(KeyCount(fb_, k), 11);
+}
+
+// A failed load leaves the fileblock unclean through flush and close, so that the next
+// open refuses it and a rebuild recovers every record it wrote.
+TEST_F(BulkLoadTest, AFailedLoadLeavesTheFileblockForARebuild) {
+  struct Case {
+    const char* what;
+    uint32_t filled;
+    bool duplicate;  // else a write fails
+  };
+  for (const Case c : {Case{"a duplicate name into an empty index", 0, true},
+                       Case{"a duplicate name into a filled index", 50, true},
+                       Case{"a failed write", 0, false}}) {
+    SCOPED_TRACE(c.what);
+    Prepare("Arch", c.filled, {});
+    BulkLoadBegin(fb_);
+    ASSERT_TRUE(IsamSuccess);
+    std::vector<Bytes> records;
+    for (uint32_t i = 0; i < 20000; ++i) records.push_back(MakeParticipant(1000 + i));
+    if (c.duplicate) records.push_back(MakeParticipant(1000 + 7));
+    if (!c.duplicate) files_->FailWrite(3, store::Fault::kIoError);
+    int16_t error = 0;
+    for (const Bytes& record : records) {
+      const Keys keys(record);
+      RecordRef ref = 0;
+      BulkLoadRecord(fb_, ref, record, keys.views);
+      if (!IsamSuccess) {
+        error = IsamError;
+        break;
+      }
+    }
+    if (c.duplicate) {
+      ASSERT_EQ(error, 0);
+      BulkLoadFinish(fb_);
+      EXPECT_EQ(IsamError, 10230);
+    } else {
+      EXPECT_EQ(error, 10140);
+      const Bytes record = MakeParticipant(1);
+      RecordRef ref = 0;
+      BulkLoadRecord(fb_, ref, record, Keys(record).views);
+      EXPECT_EQ(IsamError, 10140) << "every later call of the load repeats the error";
+      BulkLoadFinish(fb_);
+      EXPECT_EQ(IsamError, 10140);
+    }
+    files_->ClearFaults();
+    FileblockFlush(fb_);
+    EXPECT_TRUE(IsamSuccess);
+    FileblockClose(fb_);
+    EXPECT_TRUE(IsamSuccess) << IsamError;
+    EXPECT_EQ(files_->Contents("Arch.DAT").at(20), 1) << "UpdateFlag stays 1";
+    EXPECT_TRUE(OpenRefused("Arch"));
+    FileblockRebuild("Arch", kRecordLength, kIndexCount, kKeyDefinitions, testing_support::ParticipantLikeKey);
+    ASSERT_TRUE(IsamSuccess) << IsamError;
+    FileblockOpen(fb_, "Arch", false, false, false, false);
+    ASSERT_TRUE(IsamSuccess);
+    // Every record the load wrote is back (the duplicate is dropped by the rebuild); the
+    // failed write was the third of 1 MiB of appended records.
+    const int32_t per_write = (1 << 20) / kRecordLength + 1;
+    const int32_t expected = c.duplicate ? static_cast<int32_t>(c.filled + 20000) : 2 * per_write;
+    EXPECT_EQ(RecordCount(fb_), expected);
+    for (int k = 1; k <= 5; ++k) EXPECT_EQ(KeyCount(fb_, k), expected);
+    Close();
+    EXPECT_TRUE(store::VerifyFileblock("Arch").clean());
+  }
+}
+
+// With index 1 taking its keys at once, a taken key refuses its record before anything
+// of it is written: the slot it would have had goes to the next record, and the load
+// stores what RecordInsert and IndexInsert for the records taken would store.
+TEST_F(BulkLoadTest, FirstKeyAtOnceRefusesATakenKeyWithNothingWritten) {
+  std::vector<Bytes> records;
+  for (uint32_t i = 0; i < 400; ++i) records.push_back(MakeParticipant(i % 7 == 0 ? i / 7 : 1000 + i));
+  Prepare("Model", 100, {3, 40, 41});
+  for (const Bytes& r : records) {
+    if (IndexHasEntry(fb_, 1, 0, StoredParticipantLikeKey(r, 1))) continue;
+    AddOneAtATime(r);
+  }
+  Close();
+  const Holdings model = Hold("Model");
+
+  Prepare("Arch", 100, {3, 40, 41});
+  BulkLoadBegin(fb_, true);
+  int refused = 0;
+  for (const Bytes& record : records) {
+    const Keys keys(record);
+    RecordRef ref = -5;
+    BulkLoadRecord(fb_, ref, record, keys.views);
+    if (IsamError == 10230) {
+      ++refused;
+      EXPECT_EQ(ref, -5);
+      continue;
+    }
+    ASSERT_TRUE(IsamSuccess) << IsamError;
+  }
+  EXPECT_EQ(refused, 55);  // participants 0..57 but the three deleted were there before
+  BulkLoadFinish(fb_);
+  ASSERT_TRUE(IsamSuccess) << IsamError;
+  Close();
+  const Holdings bulk = Hold("Arch");
+  EXPECT_EQ(bulk.data, model.data);
+  for (int k = 1; k <= 5; ++k) EXPECT_EQ(bulk.entries[k], model.entries[k]) << "index " << k;
+  EXPECT_TRUE(store::VerifyFileblock("Arch").clean());
+}
+
+TEST_F(BulkLoadTest, CloseFinishesALoadUnderWay) {
+  Prepare("Arch", 0, {});
+  BulkLoadBegin(fb_);
+  for (uint32_t i = 0; i < 100; ++i) {
+    const Bytes record = MakeParticipant(i);
+    RecordRef ref = 0;
+    BulkLoadRecord(fb_, ref, record, Keys(record).views);
+  }
+  Close();
+  FileblockOpen(fb_, "Arch", false, false, false, false);
+  ASSERT_TRUE(IsamSuccess);
+  for (int k = 1; k <= 5; ++k) EXPECT_EQ(KeyCount(fb_, k), 100);
+  Close();
+  EXPECT_TRUE(store::VerifyFileblock("Arch").clean());
+}
+
+// In Save mode each record goes in at once with its keys, journaled; one whose key cannot
+// go in is taken out again.
+TEST_F(BulkLoadTest, SaveModeAddsEachRecordAtOnce) {
+  Create("Arch", kRecordLength, kKeyDefinitions);
+  Open(true);
+  BulkLoadBegin(fb_);
+  const Bytes a = MakeParticipant(1);
+  RecordRef ref = 0;
+  BulkLoadRecord(fb_, ref, a, Keys(a).views);
+  ASSERT_TRUE(IsamSuccess) << IsamError;
+  EXPECT_EQ(files_->Contents("Arch.DIA").size(), 1u);
+  for (int k = 1; k <= 5; ++k) EXPECT_EQ(KeyCount(fb_, k), 1);
+  BulkLoadRecord(fb_, ref, a, Keys(a).views);  // the same name again
+  EXPECT_EQ(IsamError, 10230);
+  EXPECT_EQ(RecordCount(fb_), 1);
+  for (int k = 1; k <= 5; ++k) EXPECT_EQ(KeyCount(fb_, k), 1);
+  BulkLoadFinish(fb_);
+  EXPECT_TRUE(IsamSuccess);
+  Close();
+  EXPECT_TRUE(store::VerifyFileblock("Arch").clean());
+}
+
+}  // namespace

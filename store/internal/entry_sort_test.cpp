@@ -1,0 +1,135 @@
+#include "store/internal/entry_sort.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "store/fault_files.h"
+#include "store/internal/index_file.h"
+
+namespace store {
+namespace {
+
+using Entry = std::pair<std::string, RecordRef>;
+
+// Keys that stress the order: empty keys, zero and 0xFF bytes, prefixes of each other,
+// long runs of equal keys; RecordRefs of either sign.
+std::vector<Entry> HardEntries(size_t n, int key_length, uint32_t seed) {
+  std::mt19937 random(seed);
+  const std::string alphabet("\x00\x01" "AB\x7F\x80\xFE\xFF", 8);
+  std::vector<Entry> out;
+  for (size_t i = 0; i < n; ++i) {
+    std::string key;
+    const int length = static_cast<int>(random() % (key_length + 1));
+    for (int c = 0; c < length; ++c) key.push_back(alphabet[random() % alphabet.size()]);
+    if (random() % 4 == 0 && !out.empty()) key = out[random() % out.size()].first;  // equal keys
+    if (random() % 8 == 0 && !key.empty()) key.pop_back();                          // prefixes
+    RecordRef ref = static_cast<RecordRef>(random());
+    if (random() % 16 == 0) ref = -ref;
+    out.emplace_back(key, ref);
+  }
+  return out;
+}
+
+std::vector<Entry> Sorted(std::vector<Entry> entries) {
+  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+    return CompareEntries(a.first, a.second, b.first, b.second, true) < 0;
+  });
+  return entries;
+}
+
+std::vector<Entry> ReadAll(EntrySorter& sorter) {
+  std::vector<Entry> out;
+  for (;;) {
+    bool more = false;
+    std::string_view key;
+    RecordRef ref = 0;
+    EXPECT_EQ(sorter.Next(more, key, ref), Status::Ok());
+    if (!more) break;
+    out.emplace_back(std::string(key), ref);
+  }
+  return out;
+}
+
+TEST(EntrySortTest, ReadsBackInEntryOrderInMemoryOrThroughRunsOnDisk) {
+  struct Case {
+    const char* what;
+    size_t entries;
+    int key_length;
+    uint64_t limit;
+    bool spills;
+  };
+  const Case cases[] = {
+      {"none", 0, 5, kSortBudgetBytes, false},
+      {"one", 1, 5, kSortBudgetBytes, false},
+      {"a small group", 40, 30, kSortBudgetBytes, false},
+      {"in memory", 20000, 30, kSortBudgetBytes, false},
+      {"one-byte keys", 5000, 1, kSortBudgetBytes, false},
+      {"runs on disk", 20000, 30, 64 << 10, true},
+      {"a run per few entries", 3000, 10, 2 << 10, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScopedFaultFiles files;
+    const std::vector<Entry> input = HardEntries(c.entries, c.key_length, 7);
+    {
+      SortScratch scratch("Arch~.SRT", c.limit);
+      EntrySorter sorter(scratch, c.key_length);
+      for (const Entry& e : input) ASSERT_EQ(sorter.Add(e.first, e.second), Status::Ok());
+      EXPECT_LE(scratch.peak(), c.limit + 64) << "at most one entry beyond the limit";
+      ASSERT_EQ(sorter.Sort(), Status::Ok());
+      EXPECT_EQ(scratch.runs_written() > 0, c.spills);
+      EXPECT_EQ(files->Has("Arch~.SRT"), c.spills);
+      const std::vector<Entry> expected = Sorted(input);
+      EXPECT_EQ(ReadAll(sorter), expected);
+      ASSERT_EQ(sorter.Rewind(), Status::Ok());
+      EXPECT_EQ(ReadAll(sorter), expected) << "read a second time";
+    }
+    EXPECT_FALSE(files->Has("Arch~.SRT")) << "the scratch file goes with the job";
+  }
+}
+
+// The sorters of one job share its limit: the largest one in memory goes to disk first,
+// and each still reads back its own entries.
+TEST(EntrySortTest, SortersOfOneJobShareTheLimit) {
+  ScopedFaultFiles files;
+  SortScratch scratch("Arch~.SRT", 32 << 10);
+  EntrySorter wide(scratch, 30);
+  EntrySorter narrow(scratch, 2);
+  const std::vector<Entry> a = HardEntries(4000, 30, 1);
+  const std::vector<Entry> b = HardEntries(4000, 2, 2);
+  for (size_t i = 0; i < a.size(); ++i) {
+    ASSERT_EQ(wide.Add(a[i].first, a[i].second), Status::Ok());
+    ASSERT_EQ(narrow.Add(b[i].first, b[i].second), Status::Ok());
+    EXPECT_LE(scratch.in_memory(), scratch.limit());
+  }
+  ASSERT_EQ(wide.Sort(), Status::Ok());
+  ASSERT_EQ(narrow.Sort(), Status::Ok());
+  EXPECT_EQ(ReadAll(wide), Sorted(a));
+  EXPECT_EQ(ReadAll(narrow), Sorted(b));
+}
+
+TEST(EntrySortTest, FailuresAreReportedAndAddNothing) {
+  ScopedFaultFiles files;
+  SortScratch scratch("Arch~.SRT", 4 << 10);
+  EntrySorter sorter(scratch, 5);
+  EXPECT_EQ(sorter.Add("SIXSIX", 1), Status(kErrKeyTooLong));
+  EXPECT_EQ(sorter.count(), 0u);
+  files->FailWrite(1, Fault::kDiskFull);
+  Status status;
+  for (int i = 0; i < 1000 && status.ok(); ++i) status = sorter.Add("KEY", i);
+  EXPECT_EQ(status, Status(kErrShortWrite)) << "the run could not be written";
+  files->ClearFaults();
+}
+
+TEST(EntrySortTest, ScratchFileIsNamedAfterTheDataFile) {
+  EXPECT_EQ(ScratchFileName("Arch.DAT"), "Arch~.SRT");
+  EXPECT_EQ(ScratchFileName("club/Arch.DAT"), "club/Arch~.SRT");
+  EXPECT_EQ(ScratchFileName("a.b/Arch"), "a.b/Arch~.SRT");
+}
+
+}  // namespace
+}  // namespace store
