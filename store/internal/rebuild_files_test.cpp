@@ -3,6 +3,7 @@
 // bits and owners the new files take, and data and index files kept elsewhere through
 // symbolic links.
 #include "store/internal/rebuild_files.h"
+#include "store/internal/entry_sort.h"
 
 #include <gtest/gtest.h>
 
@@ -264,6 +265,21 @@ TEST_F(RebuildLinksTest, LinkedDataAndIndexFilesAreRewrittenThroughTheirLinks) {
     EXPECT_EQ(ClubFiles(), (std::vector<std::string>{"Arch.DAT", "Arch.IX"}));
     ExpectHolds(Club("Arch"), testing_support::LiveRecords(records, {5, 6}));
   }
+}
+
+// A link placed under the name of the key sort's scratch file is not written through
+// (a small sort budget makes the sort write runs there).
+TEST_F(RebuildLinksTest, TheSortsScratchFileIsNeverWrittenThroughALink) {
+  const std::vector<Record> records = Participants(3000);
+  MakeDataFile(Club("Arch"), records);
+  testing_support::WriteFileBytes(Elsewhere("precious"), {'k', 'e', 'e', 'p'});
+  fs::create_symlink(Elsewhere("precious"), Club("Arch~.SRT"));
+  store::SetSortBudgetForTesting(64 * 1024);
+  RebuildParticipants(Club("Arch"));
+  store::SetSortBudgetForTesting(0);
+  ASSERT_TRUE(IsamSuccess) << IsamError;
+  EXPECT_EQ(testing_support::FileBytes(Elsewhere("precious")), (std::vector<uint8_t>{'k', 'e', 'e', 'p'}));
+  ExpectHolds(Club("Arch"), records);
 }
 
 // A link named Arch.MSG is refused before anything changes; its target is left alone.
