@@ -7,7 +7,7 @@ CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 PREFIX ?= /usr/local
 PROGRAMS = archery archery-tool
 
-.PHONY: all deps deps-test deps-bench deps-browser build programs run test test-sanitize test-browser bench bench-large campaigns install clean
+.PHONY: all deps deps-test deps-bench deps-browser deps-fuzz build programs run test test-sanitize test-browser bench bench-large campaigns fuzz install clean
 
 all: build
 
@@ -59,6 +59,19 @@ campaigns: deps-test
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -L campaign
 
+# Every fuzz harness under libFuzzer (clang, AddressSanitizer and UndefinedBehaviorSanitizer)
+# for FUZZ_SECONDS each, FUZZ_JOBS at a time; fuzz/CMakeLists.txt lists the harnesses.
+FUZZ_SECONDS ?= 60
+FUZZ_JOBS ?= 2
+deps-fuzz:
+	@scripts/install-deps.sh fuzz
+
+fuzz: deps-fuzz
+	CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DFUZZ=ON -DARCHERY_WERROR=ON \
+	  -DCMAKE_BUILD_TYPE= -DCMAKE_C_FLAGS="-O1 -g" -DCMAKE_CXX_FLAGS="-O1 -g"
+	cmake --build build-fuzz -j $(JOBS) --target fuzzers
+	scripts/run-fuzzers.sh build-fuzz $(FUZZ_SECONDS) $(FUZZ_JOBS)
+
 bench: deps-bench
 	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release
 	cmake --build build-bench -j $(JOBS) --target benchmarks
@@ -76,4 +89,4 @@ install: programs
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 clean:
-	rm -rf build build-sanitize build-bench
+	rm -rf build build-sanitize build-bench build-fuzz

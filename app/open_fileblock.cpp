@@ -1,10 +1,13 @@
 // Opening the participant fileblock, its repairs and rebuild, and the F10 command.
 #include "app/open_fileblock.h"
 
+#include <algorithm>
+
 #include "app/dialogue.h"
 #include "participant/write_access.h"
 #include "console/console.h"
 #include "store/errors.h"
+#include "store/rebuild_check.h"
 #include "text/text_fit.h"
 
 namespace app {
@@ -20,6 +23,43 @@ bool HoldClubLock() {
   ShowNotice(outcome == participant::ClubLock::Outcome::kInUse ? std::string(kFilesInUse) : club.lock.message(),
              true, true);
   return false;
+}
+
+bool SaveFileExists() { return FileExists(WithExtension(Club().name, "SAV")); }
+
+// 840 KB, 52 MB: rounded up, so that "needed" is never shown below what is needed.
+std::string SpaceText(std::uint64_t bytes) {
+  constexpr std::uint64_t kKilo = 1024;
+  constexpr std::uint64_t kMega = 1024 * 1024;
+  if (bytes < 10 * kMega) return text::NumberText(static_cast<std::int32_t>((bytes + kKilo - 1) / kKilo)) + " KB";
+  const std::uint64_t megabytes = (bytes + kMega - 1) / kMega;
+  return text::NumberText(static_cast<std::int32_t>(std::min<std::uint64_t>(megabytes, 2000000000))) + " MB";
+}
+
+// Why a rebuild refuses to start (it changes nothing then), in a notice's words; empty
+// for any other error.
+std::string RefusalText(int error, const RebuildSpace& space) {
+  switch (error) {
+    case store::kErrStaleSaveFile: return "Arch.SAV is older than Arch.DAT: remove it, then rebuild";
+    case store::kErrMessageFileBase + store::kTextErrorLink:
+      return "Rebuild refused: Arch.MSG is a symbolic link";
+    case store::kErrShortWrite:
+      return "Too little disk space to rebuild: " + SpaceText(space.needed) + " needed, " +
+             SpaceText(space.free) + " free";
+    default: return std::string();
+  }
+}
+
+// A rebuild for a repair; when it refused to start, the operator is told why.
+void RepairByRebuild() {
+  if (RebuildParticipantFileblock()) return;
+  const std::int16_t error = IsamError;
+  RebuildSpace space;
+  (void)participant::ParticipantRebuildWouldStart(space, Club().name);
+  const std::string refusal = RefusalText(error, space);
+  if (!refusal.empty()) ShowNotice(refusal, true, true);
+  IsamSuccess = false;
+  IsamError = error;
 }
 
 // Every repair writes the club's files. When the folder or the files refuse writing
@@ -39,21 +79,29 @@ bool OfferRepair(int error) {
   if (!RepairCanWork()) return false;
   if (error == store::kErrNotClosed) {
     if (!AskYesNo("Index file defective. Rebuild it?", 'Y')) return false;
-    RebuildParticipantFileblock();
+    RepairByRebuild();
     return true;
   }
   if (error == store::kErrFileNotFound) {
-    if (FileExists(WithExtension(club.name, "SAV"))) {
+    if (SaveFileExists()) {
       if (!AskYesNo("Only data save file found. Rebuild fileblock?", 'Y')) return false;
-      RebuildParticipantFileblock();
+      RepairByRebuild();
       return true;
     }
     if (!AskYesNo("Data file does not exist. Create new?", 'Y')) return false;
     return participant::CreateParticipantFileblock(club.name);
   }
   if (!AskYesNo("Data error " + text::NumberText(error) + ". Attempt rebuild?", 'Y')) return false;
-  RebuildParticipantFileblock();
+  RepairByRebuild();
   return true;
+}
+
+// A save file beside a fileblock that opened is never a rebuild's own (a rebuild leaves
+// the data file missing or unclean until it has finished): it is older than the data,
+// and a rebuild would put its records in place of the newer ones, so F10 refuses while
+// it is there. The operator is told at each start.
+void ReportLeftoverSaveFile() {
+  if (SaveFileExists()) ShowNotice("Old Arch.SAV found: remove it; F10 refuses while it is there", true, true);
 }
 
 // Whether the open fileblock has exactly the five participant indexes: the fifth
@@ -97,7 +145,10 @@ bool OpenParticipantFileblock() {
   if (!HoldClubLock()) return false;
   for (;;) {
     FileblockOpen(club.fileblock, club.name, false, false, State().save_mode_flag, NetworkInUse());
-    if (IsamSuccess && HasParticipantLayout(club.fileblock)) return true;
+    if (IsamSuccess && HasParticipantLayout(club.fileblock)) {
+      ReportLeftoverSaveFile();
+      return true;
+    }
     if (!OfferRepair(IsamError) || !HoldClubLock()) return false;
   }
 }
@@ -144,6 +195,23 @@ void ShowRebuildProgress(int key_number, std::int32_t records_read, std::int32_t
 // ---- F10 Rebuild ----
 
 bool RebuildCommand() {
+  // The refusals a rebuild would give, told before the fileblock is closed: nothing is
+  // changed and the program goes on.
+  RebuildSpace space;
+  std::string refusal;
+  if (SaveFileExists()) {
+    refusal = "Rebuild refused: remove the old Arch.SAV first";
+  } else if (!participant::ParticipantRebuildWouldStart(space, Club().name)) {
+    refusal = RefusalText(IsamError, space);
+    if (refusal.empty()) {
+      ShowIsamError(IsamError);
+      return true;
+    }
+  }
+  if (!refusal.empty()) {
+    ShowNotice(refusal, true, true);
+    return true;
+  }
   ShowHeaderLine(" Rebuild ");
   if (!RepairCanWork()) return true;  // nothing was closed: back to the list
   ShowMessageLine("Please wait... ");

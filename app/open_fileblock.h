@@ -12,11 +12,14 @@
 //   9903, no save file             "Data file does not exist. Create new?" [Y]
 //   any other error n              "Data error n. Attempt rebuild?" [Y]
 // Yes repairs and opens again (a failed rebuild leads to the same question again), No
-// gives up. Files that another program holds are refused with a notice before
-// anything is touched; so are a folder or files that cannot be written (their
-// permissions, a read-only file system: participant/write_access.h), where no repair
-// could work: the notice says why, e.g. "The club's files cannot be written:
-// permission denied.", and no question is asked.
+// gives up. A rebuild that refuses to start, changing nothing, says why in a notice: an
+// Arch.SAV older than the data, a symbolic link named Arch.MSG, too little disk space
+// (the space needed and free). A fileblock that opens with an Arch.SAV beside it gets
+// the notice "Old Arch.SAV found: remove it; F10 refuses while it is there". Files that
+// another program holds are refused with a notice before anything is touched; so are a
+// folder or files that cannot be written (their permissions, a read-only file system:
+// participant/write_access.h), where no repair could work: the notice says why, e.g.
+// "The club's files cannot be written: permission denied.", and no question is asked.
 //
 // The record store must be started; AppState::save_mode_flag (dialogue.h) chooses Save
 // mode.
@@ -62,6 +65,10 @@ void ShowRebuildProgress(int key_number, std::int32_t records_read, std::int32_t
 //
 // Closes the fileblock, rebuilds it from its data records and opens it
 // again, then shows the Last Name order from its first participant.
+//
+// Before the close, the refusals a rebuild would give (an Arch.SAV beside the open
+// fileblock, a symbolic link named Arch.MSG, too little disk space) are told in a
+// notice and the program goes on with nothing changed.
 //
 // Between the close and the new open nothing else runs; a failure there cannot leave
 // the command loop with a closed fileblock, so it ends the program: the close fails

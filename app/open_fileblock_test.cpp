@@ -332,6 +332,84 @@ TEST_F(OpenFileblockTest, ARebuiltFileblockIsLockedAgainstOtherPrograms) {
   EXPECT_EQ(other.Acquire(File("Arch")), participant::ClubLock::Outcome::kInUse);
 }
 
+// An Arch.SAV beside a fileblock that opens is older than the data (a rebuild leaves the
+// data file missing or unclean until it ends): the open says so, and F10 refuses.
+TEST_F(OpenFileblockTest, AnOldSaveFileBesideAnOpenedFileblockIsReported) {
+  participant::testing::MakeClub(File("Arch"), kThree);
+  std::filesystem::copy_file(File("Arch.DAT"), File("Arch.SAV"));
+  StartRecordStore(0, 10000, 0);
+  script_.Then([this] {
+    EXPECT_EQ(testing::MessageText(script_),
+              " Old Arch.SAV found: remove it; F10 refuses while it is there. Press any key...");
+  });
+  script_.Key('x');
+  ASSERT_TRUE(OpenParticipantFileblock());
+  EXPECT_TRUE(script_.Exhausted());
+  EXPECT_EQ(LastNames(), (std::vector<std::string>{"ADAMS", "BROWN", "SMITH"}));
+}
+
+// F10 when a rebuild would refuse: a notice says why, the fileblock stays open and no
+// file changes.
+TEST_F(OpenFileblockTest, RebuildCommandTellsWhyARebuildWouldRefuseAndGoesOn) {
+  struct Case {
+    const char* what;
+    std::function<void(OpenFileblockTest&)> setup;  // after the open
+    const char* notice;
+  } cases[] = {
+      {"an old Arch.SAV",
+       [](OpenFileblockTest& t) { std::filesystem::copy_file(t.File("Arch.DAT"), t.File("Arch.SAV")); },
+       " Rebuild refused: remove the old Arch.SAV first. Press any key..."},
+      {"Arch.MSG a link",
+       [](OpenFileblockTest& t) {
+         WriteFileBytes(t.File("elsewhere"), {'k'});
+         std::filesystem::create_symlink(t.File("elsewhere"), t.File("Arch.MSG"));
+       },
+       " Rebuild refused: Arch.MSG is a symbolic link. Press any key..."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::string& name : Names()) std::filesystem::remove(File(name));
+    participant::testing::MakeClub(File("Arch"), kThree);
+    StartRecordStore(0, 10000, 0);
+    ASSERT_TRUE(OpenParticipantFileblock());
+    c.setup(*this);
+    const std::vector<std::uint8_t> data = FileBytes(File("Arch.DAT"));
+    const std::vector<std::string> names = Names();
+    script_.Then([this, notice = std::string(c.notice)] { EXPECT_EQ(testing::MessageText(script_), notice); });
+    script_.Key('x');
+    EXPECT_TRUE(RebuildCommand());
+    EXPECT_TRUE(script_.Exhausted());
+    ASSERT_NE(Club().fileblock, nullptr);
+    EXPECT_EQ(LastNames(), (std::vector<std::string>{"ADAMS", "BROWN", "SMITH"}));
+    FileblockClose(Club().fileblock);
+    EXPECT_EQ(FileBytes(File("Arch.DAT")), data);
+    EXPECT_EQ(Names(), names);
+    StopRecordStore();
+    Club().lock.Release();
+  }
+}
+
+// A repair whose rebuild refuses (a clean data file without its index, an old save
+// file beside it) tells why; the question comes again and No gives up, nothing changed.
+TEST_F(OpenFileblockTest, ARepairWhoseRebuildRefusesTellsWhy) {
+  participant::testing::MakeClub(File("Arch"), kThree);
+  std::filesystem::copy_file(File("Arch.DAT"), File("Arch.SAV"));
+  std::filesystem::remove(File("Arch.IX"));
+  const std::vector<std::uint8_t> data = FileBytes(File("Arch.DAT"));
+  StartRecordStore(0, 10000, 0);
+  Answer("Index file defective. Rebuild it? [Y]", 'y');
+  script_.Then([this] {
+    EXPECT_EQ(testing::MessageText(script_),
+              " Arch.SAV is older than Arch.DAT: remove it, then rebuild. Press any key...");
+  });
+  script_.Key('x');
+  Answer("Index file defective. Rebuild it? [Y]", 'n');
+  EXPECT_FALSE(OpenParticipantFileblock());
+  EXPECT_TRUE(script_.Exhausted());
+  EXPECT_EQ(FileBytes(File("Arch.DAT")), data);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Arch.DAT", "Arch.SAV"}));
+}
+
 TEST_F(OpenFileblockTest, TheRebuildShowsItsProgressAndReportsItsSuccess) {
   participant::testing::MakeClub(File("Arch"), kThree, {2});
   StartRecordStore(0, 10000, 0);

@@ -3,6 +3,7 @@
 #include "app/printing.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "app/dialogue.h"
 #include "participant/club_name.h"
@@ -30,6 +32,9 @@ FilePrinter::~FilePrinter() {
 void FilePrinter::Open() {
   if (fd_ >= 0) Close();
   // Append: lists printed one after another all wait in the file until it is sent on.
+  // A symbolic link named PRN is followed on purpose, unlike the links refused where the
+  // programs write files of their own: a link to a printer device is how a club prints
+  // straight to paper.
   fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   if (fd_ < 0) error_ = true;
 }
@@ -199,6 +204,43 @@ std::string ResultsWrittenNotice(std::string_view path) {
   return std::string(kResultsWritten) + "..." + shown.substr(shown.size() - (room - 3));
 }
 
+namespace {
+
+// The bits a new file gets from the umask (read without changing it for good: the
+// program has one thread).
+mode_t UmaskBits() {
+  const mode_t mask = ::umask(022);
+  ::umask(mask);
+  return static_cast<mode_t>(0666 & ~mask);
+}
+
+// Writes bytes as the file path in one piece: into a temporary file beside it, made as
+// mkstemp makes one (a new name, created exclusively, so that nothing placed there
+// beforehand, a symbolic link least of all, is written through), with the permission
+// bits of the file it replaces or those the umask gives, made durable and renamed into
+// place. 0, or the error number (temporary then names what is left to remove).
+int WriteWhole(const std::string& path, std::string_view bytes, std::string& temporary) {
+  std::string pattern = path + ".XXXXXX";
+  const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+  if (fd < 0) return errno;
+  temporary = pattern;
+  struct stat st {};
+  const mode_t bits = ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? st.st_mode & 07777 : UmaskBits();
+  int error = ::fchmod(fd, bits) == 0 ? 0 : errno;
+  for (std::size_t done = 0; error == 0 && done < bytes.size();) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) error = n < 0 ? errno : ENOSPC;
+    if (n > 0) done += static_cast<std::size_t>(n);
+  }
+  if (error == 0 && ::fsync(fd) != 0) error = errno;
+  if (::close(fd) != 0 && error == 0 && errno != EINTR) error = errno;
+  if (error == 0 && std::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
+  return error;
+}
+
+}  // namespace
+
 void WriteResultsPage(Fileblock* fileblock, const std::string& path) {
   AppState& state = State();
   RecordRef ref = 0;
@@ -221,19 +263,13 @@ void WriteResultsPage(Fileblock* fileblock, const std::string& path) {
   participant::ResultsHeading heading;
   heading.club_name = participant::ReadClubName().value_or("");
   heading.date = participant::TodaysDate();
-  const std::string temporary = path + ".partial";
-  std::string failure;
-  {
-    errno = 0;
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (out) participant::WriteResultsHtml(out, participant::RankResults(records), heading);
-    out.close();
-    if (!out) failure = errno != 0 ? std::strerror(errno) : "write error";
-  }
-  if (failure.empty() && std::rename(temporary.c_str(), path.c_str()) != 0) failure = std::strerror(errno);
-  if (!failure.empty()) {
-    std::remove(temporary.c_str());
-    ShowNotice(std::string(kResultsNotWritten) + failure, true, true);
+  std::ostringstream page;
+  participant::WriteResultsHtml(page, participant::RankResults(records), heading);
+  std::string temporary;
+  const int failure = WriteWhole(path, page.str(), temporary);
+  if (failure != 0) {
+    if (!temporary.empty()) std::remove(temporary.c_str());
+    ShowNotice(std::string(kResultsNotWritten) + std::strerror(failure), true, true);
     return;
   }
   std::error_code error;

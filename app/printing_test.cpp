@@ -3,6 +3,9 @@
 #include "app/printing.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <cstdio>
@@ -822,12 +825,34 @@ TEST_F(ResultsPageTest, APageThatCannotBeWrittenIsSaidSoAndLeavesNothing) {
   EXPECT_FALSE(std::filesystem::exists(path));
   EXPECT_EQ(script_.Tones(), std::vector<int>{700});
 
-  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full to fill";
-  std::filesystem::create_symlink("/dev/full", dir_.File("full.html.partial"));
+  // A write that fails part-way (a file size limit stands in for a full disk) leaves no
+  // page and no part of one.
+  struct rlimit limit {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+  const struct rlimit small = {100, limit.rlim_max};
+  void (*const previous)(int) = signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   AcknowledgeNotice(&notice);
   WriteResultsPage(fileblock_, dir_.File("full.html"));
-  EXPECT_EQ(notice, Padded(" Results page not written: No space left on device. Press any key..."));
-  EXPECT_FALSE(std::filesystem::exists(dir_.File("full.html")));
+  setrlimit(RLIMIT_FSIZE, &limit);
+  signal(SIGXFSZ, previous);
+  EXPECT_EQ(notice, Padded(" Results page not written: File too large. Press any key..."));
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+    EXPECT_EQ(entry.path().filename().string().rfind("full.html", 0), std::string::npos) << entry.path();
+  }
+}
+
+// The page is written under a temporary name of its own: a link placed where a fixed
+// working name would be is not written through.
+TEST_F(ResultsPageTest, ALinkBesideThePageIsNotWrittenThrough) {
+  Build(Club());
+  std::string notice;
+  AcknowledgeNotice(&notice);
+  std::ofstream(dir_.File("victim")) << "keep me";
+  std::filesystem::create_symlink(dir_.File("victim"), dir_.File("results.html.partial"));
+  WriteResultsPage(fileblock_, dir_.File("results.html"));
+  EXPECT_EQ(FileText(dir_.File("victim")), "keep me");
+  EXPECT_TRUE(FileText(dir_.File("results.html")).starts_with("<!DOCTYPE html>"));
 }
 
 TEST_F(ResultsPageTest, WithoutRecordsTheNoticeComesAndNoPage) {

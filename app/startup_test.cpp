@@ -366,6 +366,21 @@ TEST_F(FailingFilesTest, AFailureBetweenClosingAndReopeningForF10EndsTheProgram)
   EXPECT_EQ(Run(), 0);
 }
 
+// F10 on a disk without room for the new files: a notice with the space needed and
+// free, and the program goes on with the fileblock as it was.
+TEST_F(FailingFilesTest, F10OnADiskWithoutRoomForTheNewFilesSaysSoAndGoesOn) {
+  MakeClub(kTwo);
+  const std::vector<std::uint8_t> data = files_.Contents(File("Arch.DAT"));
+  files_.SetFreeSpace(300 * 1024);
+  StartNormally();
+  script_->Key(kKeyF10);
+  Acknowledge(" Too little disk space to rebuild: 1043 KB needed, 300 KB free. Press any key...");
+  Check([this] { EXPECT_EQ(ListRow(1).substr(0, 5), "ADAMS"); });
+  Quit();
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(files_.Contents(File("Arch.DAT")), data);
+}
+
 // ---- Main menu ----
 
 TEST(MainMenu, ClicksOnTheMenuLineSelectItsWords) {

@@ -114,6 +114,7 @@ void ParticipantRecord::SetTotalText(std::string_view t) { SetString(bytes_, kTo
 uint8_t ParticipantRecord::Category() const { return bytes_[kCategoryOffset]; }
 uint8_t ParticipantRecord::Class() const { return bytes_[kClassOffset]; }
 bool ParticipantRecord::Sponsored() const { return bytes_[kSponsoredOffset] != 0; }
+uint8_t ParticipantRecord::SponsoredCode() const { return bytes_[kSponsoredOffset]; }
 void ParticipantRecord::SetCategory(uint8_t category) { bytes_[kCategoryOffset] = category; }
 void ParticipantRecord::SetClass(uint8_t bow_class) { bytes_[kClassOffset] = bow_class; }
 void ParticipantRecord::SetSponsored(bool sponsored) { bytes_[kSponsoredOffset] = sponsored ? 1 : 0; }
@@ -134,6 +135,24 @@ int16_t ParticipantRecord::TotalScore() const {
 
 void ParticipantRecord::SetTotalScore(int16_t total) {
   store::PutU16(&bytes_[kTotalOffset], static_cast<uint16_t>(total));
+}
+
+std::vector<std::string_view> OverlongTextFields(const ParticipantRecord& record) {
+  struct Named {
+    std::string_view name;
+    StringField field;
+  };
+  constexpr Named kFields[] = {
+      {"last name", kLastName},   {"first name", kFirstName}, {"address", kAddress},
+      {"city", kCity},            {"province", kProvince},    {"postal code", kPostalCode},
+      {"telephone", kTelephone},  {"company", kCompany},      {"home club", kHomeClub},
+      {"total text", kTotalText},
+  };
+  std::vector<std::string_view> overlong;
+  for (const Named& n : kFields) {
+    if (record.Bytes()[n.field.offset] > n.field.max_length) overlong.push_back(n.name);
+  }
+  return overlong;
 }
 
 void ClearParticipant(ParticipantRecord& record) { record = ParticipantRecord(); }
@@ -208,6 +227,11 @@ bool RebuildParticipantFiles(std::string_view name) {
                    [](std::span<const std::uint8_t> record, int key_number) {
                      return ParticipantKey(record, key_number);
                    });
+  return IsamSuccess;
+}
+
+bool ParticipantRebuildWouldStart(RebuildSpace& space, std::string_view name) {
+  FileblockRebuildCheck(name, kParticipantSize, kParticipantKeyCount, kParticipantKeys, space);
   return IsamSuccess;
 }
 

@@ -16,9 +16,11 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "store/isam.h"
 #include "store/keys.h"
+#include "store/rebuild_check.h"
 
 namespace participant {
 
@@ -72,6 +74,7 @@ class ParticipantRecord {
   uint8_t Category() const;
   uint8_t Class() const;
   bool Sponsored() const;
+  uint8_t SponsoredCode() const;  // the byte as stored: 0 N, 1 Y (another only when damaged)
   void SetCategory(uint8_t category);
   void SetClass(uint8_t bow_class);
   void SetSponsored(bool sponsored);
@@ -85,6 +88,10 @@ class ParticipantRecord {
   friend bool SameParticipant(const ParticipantRecord& a, const ParticipantRecord& b);
   std::array<uint8_t, kParticipantSize> bytes_{};
 };
+
+// The names ("last name", "city", ...) of the text fields whose length byte is above the
+// field's size: only a damaged record has any, as the setters cut every text.
+std::vector<std::string_view> OverlongTextFields(const ParticipantRecord& record);
 
 // Fills the 180 bytes with 0: empty strings, CADET, BAREBOW, not sponsored, scores 0.
 void ClearParticipant(ParticipantRecord& record);
@@ -116,6 +123,12 @@ bool CreateParticipantFileblock(std::string_view name = kParticipantFileblock);
 // procedure the caller set (SetRebuildProgressProc) fires as the rebuild goes. Returns
 // IsamSuccess.
 bool RebuildParticipantFiles(std::string_view name = kParticipantFileblock);
+
+// Whether a rebuild of the fileblock would start (store/rebuild_check.h): false, with
+// IsamError, when it would refuse before changing anything (9540 the message file is a
+// link, 10413 a stale save file, 10410 nothing to rebuild, 10075 too little room; space
+// tells the room needed and free) or the files cannot be looked at.
+bool ParticipantRebuildWouldStart(RebuildSpace& space, std::string_view name = kParticipantFileblock);
 
 // Makes every open that replays a Save-mode journal check the entries the journal named
 // against their records with the participant keys (SetReplayKeyCheck): a change cut off

@@ -80,7 +80,10 @@ std::pair<int, int> AxisEnds(int lowest, int highest) {
 // A strip of dots, one per participant at its total. Equal totals stack upwards; the
 // first three places are coloured. Each dot names its participant on hover.
 void WriteStrip(std::ostream& out, const ResultTable& table) {
-  const auto [low, high] = AxisEnds(table.entries.back().record.TotalScore(), table.entries.front().record.TotalScore());
+  const auto ends = AxisEnds(table.entries.back().record.TotalScore(), table.entries.front().record.TotalScore());
+  // Named copies: clang 14 lets no lambda capture a structured binding.
+  const int low = ends.first;
+  const int high = ends.second;
   constexpr int kLeft = 16;
   constexpr int kWidth = 328;  // of the axis
   constexpr int kBase = 30;    // the axis's height in the picture

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "store/errors.h"
+#include "store/index_shape.h"
 #include "store/isam.h"
 #include "store/verifier.h"
 #include "testing/store_session.h"
@@ -192,6 +193,128 @@ TEST(IndexDamageTest, FlippedIndexBytesNeverCrashOrLoop) {
     opened++;
   }
   EXPECT_GT(opened, 10) << "most damage is inside pages, which the open does not read";
+}
+
+// Indexes of damaged files, built page by page over in-memory files: one index of key
+// length 5 without duplicates (pages of 874 bytes, one to a slot).
+class HandBuiltIndexTest : public testing_support::FileblockTest {
+ protected:
+  static constexpr uint64_t kSlotSize = 62 * 5 + 564;
+
+  struct Page {
+    int32_t left_child = 0;
+    std::vector<std::pair<int32_t, int32_t>> items;  // (RecordRef, child); key from the ref
+  };
+  static std::string KeyOf(int32_t ref) { return std::to_string(10000 + ref); }
+
+  void SetUp() override {
+    FileblockTest::SetUp();
+    const std::vector<KeyDefinition> key = {{5, false}};
+    Create("S", 21, key);
+  }
+  // pages[0] is page 1; root is its number.
+  void Lay(const std::vector<Page>& pages, int32_t root, int32_t entries) {
+    std::vector<uint8_t> index = files_->Contents("S.IX");
+    index.resize((pages.size() + 1) * kSlotSize, 0);
+    const auto put32 = [&](uint64_t at, uint32_t v) {
+      for (int b = 0; b < 4; ++b) index[at + b] = static_cast<uint8_t>(v >> (8 * b));
+    };
+    put32(8, static_cast<uint32_t>(pages.size()));  // SlotsUsed
+    put32(16, static_cast<uint32_t>(root));         // RootPage
+    put32(22, static_cast<uint32_t>(entries));      // EntryCount
+    for (size_t p = 0; p < pages.size(); ++p) {
+      const uint64_t page = (p + 1) * kSlotSize;
+      index[page] = static_cast<uint8_t>(pages[p].items.size());
+      put32(page + 2, static_cast<uint32_t>(pages[p].left_child));
+      for (size_t i = 0; i < pages[p].items.size(); ++i) {
+        const uint64_t item = page + 6 + i * 14;
+        put32(item, static_cast<uint32_t>(pages[p].items[i].first));
+        put32(item + 4, static_cast<uint32_t>(pages[p].items[i].second));
+        index[item + 8] = 5;
+        const std::string text = KeyOf(pages[p].items[i].first);
+        std::copy(text.begin(), text.end(), index.begin() + static_cast<long>(item) + 9);
+      }
+    }
+    files_->SetContents("S.IX", index);
+    Open();
+  }
+  // A page of the refs from..to, each item with the given child.
+  static Page Run(int32_t from, int32_t to, int32_t child = 0, int32_t left_child = 0) {
+    Page page;
+    page.left_child = left_child;
+    for (int32_t ref = from; ref <= to; ++ref) page.items.emplace_back(ref, child);
+    return page;
+  }
+
+  // Steps until a failure; the entries it gave.
+  int Walk(bool forwards, int limit) {
+    RecordRef ref = 0;
+    std::string key;
+    for (int given = 0; given < limit; ++given) {
+      if (forwards) {
+        IndexNext(fb_, 1, ref, key);
+      } else {
+        IndexPrevious(fb_, 1, ref, key);
+      }
+      if (!IsamSuccess) return given;
+    }
+    return limit;
+  }
+};
+
+// Every child link of page p leads to page p + 1 (pages 1..7, page 8 a leaf): the tree
+// holds 8 × 31 items, but a walk that trusted the links would give page 8's entries
+// 32^7 times. Every walk, forwards and backwards, from the start or from a found entry,
+// ends with 10010 before it has given more entries than the pages hold.
+TEST_F(HandBuiltIndexTest, EveryWalkOfSharedPagesEndsWithIndexDefectiveWithinThePagesItems) {
+  constexpr int kPages = 8;
+  constexpr int kItems = 31;
+  std::vector<Page> pages;
+  for (int p = 1; p <= kPages; ++p) {
+    const int32_t child = p < kPages ? p + 1 : 0;
+    pages.push_back(Run(p * 100, p * 100 + kItems - 1, child, child));
+  }
+  Lay(pages, 1, kPages * kItems);
+  constexpr int kBound = kPages * kItems;
+  struct Case {
+    const char* what;
+    bool forwards;
+    std::function<void(Fileblock*)> start;
+  };
+  const Case cases[] = {
+      {"forwards from the start", true, [](Fileblock* fb) { IndexResetPosition(fb, 1); }},
+      {"backwards from the end", false, [](Fileblock* fb) { IndexResetPosition(fb, 1); }},
+      {"forwards from a found key", true,
+       [](Fileblock* fb) {
+         std::string key = "10700";
+         RecordRef ref = 0;
+         IndexSearch(fb, 1, ref, key);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.start(fb_);
+    const int given = Walk(c.forwards, 100 * kBound);
+    EXPECT_LE(given, kBound);
+    EXPECT_FALSE(IsamSuccess);
+    EXPECT_EQ(IsamError, kErrNotClosed);
+    // The position is forgotten: the next step starts the walk again instead of going on.
+    EXPECT_LE(Walk(c.forwards, 100 * kBound), kBound);
+  }
+}
+
+// A root whose item links back to the root itself, as the sibling of the leaf an entry
+// is removed from: the leaf would borrow from, or merge with, its own parent (found by
+// fuzzing: a debug check of the page pool fired). The removal ends with 10010.
+TEST_F(HandBuiltIndexTest, RemoveNextToAPageLinkedAsItsOwnSiblingIsIndexDefective) {
+  // Page 1: a leaf of 31 entries; page 2: the root, left child 1, its item linking to 2.
+  Lay({Run(1, 31), Run(50, 50, 2, 1)}, 2, 32);
+  IndexRemove(fb_, 1, 5, KeyOf(5));
+  EXPECT_EQ(IsamError, kErrNotClosed);
+  // The root was not given up as a merged sibling: no page went on the free chain.
+  IndexShape shape;
+  IndexMeasure(fb_, 1, shape);
+  EXPECT_EQ(shape.pages_free, 0u);
 }
 
 }  // namespace

@@ -20,6 +20,12 @@ int ErrorKindOf(int error) {
 }
 
 const char* ErrorText(int error) {
+  if (error == kErrMessageFileBase + kTextErrorLink) {
+    return "the duplicate report's file is a symbolic link, which the rebuild does not follow";
+  }
+  if (error == kErrMessageFileBase + kTextErrorDiskFull) {
+    return "writing the duplicate report failed: the disk is full";
+  }
   if (error > kErrMessageFileBase && error < kErrPathNotFound) {
     return "writing the duplicate report failed";
   }
@@ -70,6 +76,8 @@ const char* ErrorText(int error) {
     case kErrReadOnlyOs: return "operating-system error on a read-only fileblock";
     case kErrNothingToRebuild: return "neither the data file nor a save file exists";
     case kErrNoRebuildMemory: return "no memory for the buffers of a rebuild or a bulk load";
+    case kErrStaleSaveFile:
+      return "a save file lies beside a data file that was closed properly";
     case kErrRebuildRecordLength: return "record length above 65,535";
     case kErrPosition: return "position out of range, or too little memory to copy a file";
     case kErrScaleZero: return "scale 0";

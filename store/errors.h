@@ -82,6 +82,10 @@ inline constexpr int16_t kErrEmptyEstimate = 10285;    // EstimateKeyPosition
 inline constexpr int16_t kErrReadOnlyOs = 10397;
 inline constexpr int16_t kErrNothingToRebuild = 10410;
 inline constexpr int16_t kErrNoRebuildMemory = 10411;
+// A save file lies beside a data file that was closed properly. An interrupted rebuild
+// never leaves that (its data file is missing or marked unclean), so the save file is
+// older than the data and a rebuild would put old records in place of newer ones.
+inline constexpr int16_t kErrStaleSaveFile = 10413;
 inline constexpr int16_t kErrRebuildRecordLength = 10412;
 inline constexpr int16_t kErrPosition = 10420;         // also: copy buffer too small in a rebuild
 inline constexpr int16_t kErrScaleZero = 10425;
@@ -99,6 +103,7 @@ inline constexpr int kTextErrorAccess = EINVAL;          // 22: the file cannot 
 inline constexpr int kTextErrorTooManyFiles = EMFILE;    // 24
 inline constexpr int kTextErrorDiskFull = ENOSPC;        // 28
 inline constexpr int kTextErrorIo = EIO;                 // 5: any other failure
+inline constexpr int kTextErrorLink = ELOOP;             // 40: a symbolic link in its place
 
 // What a caller should do with an error number: 0 success, 1 expected (not found, end of
 // index, missing file), 2 may pass (ask and try again), 3 failed and undone by the

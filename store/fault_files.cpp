@@ -1,11 +1,15 @@
 #include "store/fault_files.h"
 
 #include <algorithm>
+#include <limits>
 #include <random>
 #include <utility>
 
 namespace store {
 namespace {
+
+// The permission bits of a file made by Create (a umask of 022).
+constexpr uint32_t kNewFileMode = 0644;
 
 // What a disk holds of one file: the image a power cut leaves, the image the running
 // machine sees, and the changes between the two since the last commit.
@@ -18,6 +22,7 @@ struct Image {
   std::vector<uint8_t> current;
   std::vector<uint8_t> durable;
   std::vector<Change> unsynced;
+  uint32_t mode = kNewFileMode;
 };
 
 void Apply(std::vector<uint8_t>& bytes, const Image::Change& change) {
@@ -61,6 +66,8 @@ struct FaultFiles::State {
   bool power_cut = false;
   uint64_t generation = 0;  // a reboot kills every File of an older generation
   uint64_t writes = 0, reads = 0, commits = 0;
+  uint64_t free_space = std::numeric_limits<uint64_t>::max();
+  uint64_t unique_names = 0;
 
   // Counts a write or truncate toward the power cut. Returns whether the change may still
   // reach the disk (false once the power is gone).
@@ -160,6 +167,12 @@ class FaultFile : public File {
     return Status::Ok();
   }
 
+  Status TakeAccessOf(const FileFacts& model) override {
+    if (!Alive()) return Status(kErrInvalidHandle);
+    if (model.exists) image_->mode = model.mode & 07777;
+    return Status::Ok();
+  }
+
  private:
   bool Alive() const { return !closed_ && generation_ == state_->generation; }
 
@@ -230,6 +243,47 @@ Status FaultFiles::Rename(const std::string& from, const std::string& to) {
 Status FaultFiles::Exists(const std::string& name, bool& exists) {
   exists = state_->names.count(name) != 0;
   return Status::Ok();
+}
+
+Status FaultFiles::Facts(const std::string& name, FileFacts& facts) {
+  facts = FileFacts{};
+  auto it = state_->names.find(name);
+  if (it == state_->names.end()) return Status::Ok();
+  facts.exists = true;
+  facts.mode = it->second->mode;
+  facts.size = it->second->current.size();
+  return Status::Ok();
+}
+
+Status FaultFiles::CreateUnique(const std::string& stem, const std::string& suffix,
+                                std::string& name, std::unique_ptr<File>& out) {
+  std::string candidate;
+  do {
+    std::string number = std::to_string(++state_->unique_names);
+    candidate = stem + std::string(6 - std::min<size_t>(6, number.size()), '0') + number + suffix;
+  } while (state_->names.count(candidate) != 0);
+  STORE_RETURN_IF_ERROR(Create(candidate, out));
+  state_->names[candidate]->mode = 0600;
+  name = candidate;
+  return Status::Ok();
+}
+
+Status FaultFiles::FreeSpace(const std::string&, uint64_t& free, uint64_t& volume) {
+  free = state_->free_space;
+  volume = 1;
+  return Status::Ok();
+}
+
+void FaultFiles::SetFreeSpace(uint64_t bytes) { state_->free_space = bytes; }
+
+uint32_t FaultFiles::Mode(const std::string& name) const {
+  auto it = state_->names.find(name);
+  return it == state_->names.end() ? 0 : it->second->mode;
+}
+
+void FaultFiles::SetMode(const std::string& name, uint32_t mode) {
+  auto it = state_->names.find(name);
+  if (it != state_->names.end()) it->second->mode = mode;
 }
 
 void FaultFiles::FailWrite(int n, Fault fault) { state_->write_fault = Armed{n, fault}; }

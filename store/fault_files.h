@@ -27,6 +27,9 @@
 // A write, truncate, commit or directory change after the cut still shows in the
 // current image (the dying machine's cache) but never in the surviving one.
 // A file opened twice shares one image, as two handles of one file on a disk do.
+// Files have permission bits (0644 when made by Create, 0600 by CreateUnique) that
+// TakeAccessOf changes; there are no links and no owners. Free space is endless unless
+// SetFreeSpace says otherwise (it is only reported, never used up by writes).
 // Counters: writes() (WriteAt and Truncate calls), reads() (ReadAt calls) and commits()
 // since construction or ResetCounters, failed and dropped calls included.
 #pragma once
@@ -55,6 +58,14 @@ class FaultFiles : public FileServices {
   Status Erase(const std::string& name) override;
   Status Rename(const std::string& from, const std::string& to) override;
   Status Exists(const std::string& name, bool& exists) override;
+  Status Facts(const std::string& name, FileFacts& facts) override;
+  Status CreateUnique(const std::string& stem, const std::string& suffix, std::string& name,
+                      std::unique_ptr<File>& out) override;
+  Status FreeSpace(const std::string& name, uint64_t& free, uint64_t& volume) override;
+
+  void SetFreeSpace(uint64_t bytes);
+  uint32_t Mode(const std::string& name) const;  // 0 for a missing file
+  void SetMode(const std::string& name, uint32_t mode);
 
   void FailWrite(int n, Fault fault);
   void FailRead(int n, Fault fault);

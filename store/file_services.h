@@ -15,6 +15,12 @@
 //
 // Rename never replaces an existing file: it fails when the target exists (the save
 // file of an interrupted rebuild may be the only complete copy of the data).
+//
+// Create follows a symbolic link in its place (a user may keep the data and index files
+// elsewhere through links); CreateNoFollow, for the reports the store writes, refuses
+// one; CreateUnique makes the working files, under names of their own that nobody can
+// have placed a link on. The calls below Exists have defaults built on the ones above
+// them, so that a wrapper of the services need not provide them.
 #pragma once
 
 #include <cstddef>
@@ -26,6 +32,16 @@
 #include "store/errors.h"
 
 namespace store {
+
+// What the store learns of a file before it replaces it.
+struct FileFacts {
+  bool exists = false;  // the file is there (through a link: its target is)
+  bool link = false;    // the name is a symbolic link
+  uint32_t mode = 0;    // permission bits (07777); 0 when not known
+  uint32_t owner = 0;
+  uint32_t group = 0;
+  uint64_t size = 0;
+};
 
 // One open file. Destroying it closes it silently; Close reports the error.
 class File {
@@ -44,6 +60,10 @@ class File {
   virtual Status Commit() = 0;
   // Closes the file; every later call gives 9904.
   virtual Status Close() = 0;
+  // Gives the file the permission bits of `model` and, when the process runs as root,
+  // its owner and group: a file made to replace another keeps who may read it. A model
+  // that does not exist changes nothing.
+  virtual Status TakeAccessOf(const FileFacts& model);
 };
 
 class FileServices {
@@ -58,6 +78,19 @@ class FileServices {
   virtual Status Rename(const std::string& from, const std::string& to) = 0;
   // exists := the name is a file or a directory. A missing file is no error.
   virtual Status Exists(const std::string& name, bool& exists) = 0;
+
+  // The facts of name; a missing file is no error (exists false).
+  virtual Status Facts(const std::string& name, FileFacts& facts);
+  // Creates a new, empty file named stem + six letters or digits + suffix that did not
+  // exist before (as mkstemp makes one: exclusively, readable by its owner only).
+  virtual Status CreateUnique(const std::string& stem, const std::string& suffix,
+                              std::string& name, std::unique_ptr<File>& out);
+  // As Create, but a symbolic link in name's place is not followed: the call fails.
+  virtual Status CreateNoFollow(const std::string& name, std::unique_ptr<File>& out);
+  // free := the bytes an ordinary user may still write on the file system that holds
+  // name (the target's, through a link; its folder's when it does not exist); volume :=
+  // a number that is the same for names on one file system. Unknown: as good as endless.
+  virtual Status FreeSpace(const std::string& name, uint64_t& free, uint64_t& volume);
 };
 
 // The services the store uses now: the POSIX ones unless a test installed others.

@@ -16,6 +16,14 @@ int CheckCommand(const ToolArguments& args, Streams io) {
   if (opened) {
     findings = CheckParticipants(session.fileblock());
     if (!session.Close()) return kExitFailed;
+    // Beside a fileblock that opens, a save file is never a rebuild's own (that leaves
+    // the data file missing or unclean): it is older than the data.
+    if (FileExists("Arch.SAV")) {
+      findings.push_back(
+          "Arch.SAV: a save file lies beside a fileblock that was closed properly; it is older than the "
+          "data, and 'archery-tool rebuild' refuses to run while it is there (remove it when Arch.DAT "
+          "holds the participants to keep)");
+    }
   }
   // The verifier reads the closed files itself; it tells more even when the open failed.
   const store::VerifyReport report = store::VerifyFileblock("Arch");

@@ -150,7 +150,9 @@ constexpr std::string_view kColumns =
 const std::vector<CommandSpec> kCommands = {
     {"create", "create [--force]",
      "Creates an empty participant fileblock Arch (Arch.DAT and Arch.IX).\n"
-     "An existing fileblock is kept unless --force is given; --force erases it.\n\n"
+     "An existing fileblock is kept unless --force is given; --force erases it, and the\n"
+     "save file Arch.SAV a rebuild may have left beside it, which would be older than the\n"
+     "new data.\n\n"
      "Exit status: 0 made; 2 not made (a fileblock is there, the lock is held, a file error).\n",
      {"force"}, FileOperand::kNone, CreateCommand},
     {"import", "import FILE.csv [--save-mode] [--skip-existing] [--delimiter SEP] [--encoding ENC]",
@@ -200,16 +202,21 @@ const std::vector<CommandSpec> kCommands = {
      "Writes every participant as CSV (RFC 4180, CRLF line ends; UTF-8 unless --encoding\n"
      "says otherwise) to FILE.csv, or to the standard output when FILE is \"-\" or not given,\n"
      "in the order of the chosen index. The file holds every column above and total;\n"
-     "importing it again gives the same records. A file is written under FILE.csv.partial\n"
-     "and renamed when complete, so a failed export leaves FILE.csv as it was.\n\n"
+     "importing it again gives the same records. A file is written under a temporary name\n"
+     "of its own beside it (FILE.csv. and six letters) and renamed when complete, so a\n"
+     "failed export leaves FILE.csv as it was; it keeps the permissions of the file it\n"
+     "replaces.\n\n"
      "Exit status: 0 written; 1 written, but an index named records that are not\n"
      "participants (left out and listed; see check); 2 not written; 128 + N stopped by\n"
      "signal N (nothing written to FILE.csv).\n",
      {"order", "bom", "delimiter", "encoding"}, FileOperand::kOptional, ExportCommand, true},
     {"check", "check",
      "Verifies the fileblock: the store's own checks of its files and B-trees, and that\n"
-     "every participant has exactly its five index entries and every entry points at a\n"
-     "live participant.\n\n"
+     "every participant has exactly its five index entries, every entry points at a\n"
+     "live participant, and every participant holds only values the form could store\n"
+     "(category and class codes of their tables, texts as their pictures take them, scores\n"
+     "0 to 500 adding up to the total). An Arch.SAV beside a fileblock that opens is a\n"
+     "finding too: it is older than the data, and rebuild refuses while it is there.\n\n"
      "Exit status: 0 clean; 1 findings (listed); 2 cannot be opened.\n",
      {}, FileOperand::kNone, CheckCommand},
     {"dump", "dump [--index N]",
@@ -228,8 +235,12 @@ const std::vector<CommandSpec> kCommands = {
      "whose name repeats another's is dropped and written to Arch.MSG. Works also when\n"
      "the fileblock cannot be opened, and from Arch.SAV after an interrupted rebuild.\n"
      "A signal stops it at the next record; Arch.SAV keeps every record and the next\n"
-     "rebuild starts again from it.\n\n"
-     "Exit status: 0 rebuilt; 2 failed or stopped (Arch.SAV keeps the records).\n",
+     "rebuild starts again from it. It refuses to start, changing nothing, when the disk\n"
+     "lacks room for the new files (it tells the space needed and free), when an Arch.SAV\n"
+     "lies beside a fileblock that was closed properly (older than the data), or when\n"
+     "Arch.MSG is a symbolic link. The new files keep the permissions (as root also the\n"
+     "owner) of the files they replace; linked Arch.DAT and Arch.IX are written through.\n\n"
+     "Exit status: 0 rebuilt; 2 refused, failed or stopped (Arch.SAV keeps the records).\n",
      {}, FileOperand::kNone, RebuildCommand},
     {"results", "results [-o FILE] [--format html|csv|text] [--title TEXT] [--date DATE]",
      "Writes the results for publication to FILE or to the standard output: every\n"

@@ -426,7 +426,8 @@ TEST(ToolCommands, FailuresNameTheFileTheFolderAndTheReason) {
   const auto unwritable = dir.Run({"export", "no/such/folder.csv"});
   EXPECT_EQ(unwritable.code, kExitFailed);
   EXPECT_EQ(unwritable.err,
-            "archery-tool: cannot write " + dir.path() + "/no/such/folder.csv.partial: No such file or directory\n");
+            "archery-tool: cannot make a temporary file beside " + dir.path() +
+                "/no/such/folder.csv: No such file or directory\n");
   const auto elsewhere = dir.Run({"-C", dir.File("not-there"), "check"});
   EXPECT_NE(elsewhere.err.find("cannot work in " + dir.File("not-there") + ": No such file or directory"),
             std::string::npos) << elsewhere.err;

@@ -1,5 +1,4 @@
 // export: every live participant as CSV, in the order of one index.
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,23 +13,27 @@
 #include "tool/participant_row.h"
 #include "tool/progress_line.h"
 #include "tool/stop_signals.h"
+#include "tool/temporary_file.h"
 #include "tool/text_encoding.h"
 #include "tool/tool_session.h"
 
 namespace tool {
 namespace {
 
-// The file export writes, through write(2), so that a failure keeps the system's reason.
+// The file export writes, through write(2), so that a failure keeps the system's reason;
+// a temporary file beside the one it is to become (temporary_file.h).
 class FileSink {
  public:
   ~FileSink() {
     if (fd_ >= 0) close(fd_);
   }
-  bool Open(const std::string& name) {
-    do fd_ = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666); while (fd_ < 0 && errno == EINTR);
+  bool Open(const std::string& target) {
+    fd_ = MakeTemporaryBeside(target, name_);
     if (fd_ < 0) error_ = errno;
     return fd_ >= 0;
   }
+  // The temporary file's name once Open made it; empty before.
+  const std::string& name() const { return name_; }
   void Write(std::string_view bytes) {
     buffer_ += bytes;
     if (buffer_.size() >= 64 * 1024) Flush();
@@ -59,6 +62,7 @@ class FileSink {
  private:
   int fd_ = -1;
   int error_ = 0;
+  std::string name_;
   std::string buffer_;
 };
 
@@ -76,18 +80,19 @@ int ExportCommand(const ToolArguments& args, Streams io) {
   // A file is written under a temporary name and renamed at the end, so that a failed
   // export never replaces a good file with part of one.
   const bool to_file = !args.file.empty() && args.file != "-";
-  const std::string temporary = args.file + ".partial";
   const std::string shown_file = text::ShownInMessage(DisplayPath(args.directory, args.file));
-  const std::string shown_temporary = text::ShownInMessage(DisplayPath(args.directory, temporary));
   FileSink file;
-  if (to_file && !file.Open(temporary)) {
-    io.err << "archery-tool: cannot write " << shown_temporary << ": " << std::strerror(file.error()) << "\n";
-    return kExitFailed;
-  }
   const auto abandon = [&] {
-    if (to_file) std::remove(temporary.c_str());
+    if (!file.name().empty()) std::remove(file.name().c_str());
     return kExitFailed;
   };
+  if (to_file && !file.Open(args.file)) {
+    io.err << "archery-tool: cannot make a temporary file beside " << shown_file << ": "
+           << std::strerror(file.error()) << "\n";
+    return abandon();
+  }
+  const std::string temporary = file.name();
+  const std::string shown_temporary = text::ShownInMessage(DisplayPath(args.directory, temporary));
   const auto write = [&](std::string_view bytes) {
     if (to_file) {
       file.Write(bytes);

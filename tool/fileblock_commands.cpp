@@ -1,13 +1,60 @@
 // create and rebuild: making the fileblock's files anew.
+#include <cstdio>
 #include <filesystem>
 
 #include "participant/participant.h"
+#include "store/errors.h"
+#include "store/rebuild_check.h"
 #include "tool/commands.h"
 #include "tool/progress_line.h"
 #include "tool/stop_signals.h"
 #include "tool/tool_session.h"
 
 namespace tool {
+namespace {
+
+// 52,345,678 bytes (49.9 MiB)
+std::string Bytes(uint64_t bytes) {
+  const std::string plain = std::to_string(bytes);
+  std::string digits;
+  for (std::size_t i = 0; i < plain.size(); ++i) {
+    if (i > 0 && (plain.size() - i) % 3 == 0) digits += ',';
+    digits += plain[i];
+  }
+  char mib[32];
+  std::snprintf(mib, sizeof mib, "%.1f", static_cast<double>(bytes) / (1024.0 * 1024.0));
+  return digits + " bytes (" + mib + " MiB)";
+}
+
+// Tells why a rebuild refused to start, having changed nothing; false for another error.
+bool ExplainRefusal(int error, const RebuildSpace& space, std::ostream& err) {
+  switch (error) {
+    case store::kErrStaleSaveFile:
+      err << "archery-tool: the rebuild did nothing: Arch.SAV, the save file a rebuild works from, lies\n"
+             "  beside Arch.DAT, which was closed properly. No rebuild leaves that: Arch.SAV is older than\n"
+             "  the data, and rebuilding would put its participants in place of the newer ones.\n"
+             "  Remove Arch.SAV if Arch.DAT holds the participants to keep; to go back to Arch.SAV's\n"
+             "  participants instead, move Arch.DAT and Arch.IX out of the way first.\n";
+      return true;
+    case store::kErrShortWrite:
+      err << "archery-tool: the rebuild did nothing: it needs " << Bytes(space.needed)
+          << " free for the new files,\n  and the disk has " << Bytes(space.free)
+          << " free. Free some space and run 'archery-tool rebuild' again.\n";
+      return true;
+    case store::kErrMessageFileBase + store::kTextErrorLink:
+      err << "archery-tool: the rebuild did nothing: Arch.MSG is a symbolic link. The rebuild writes the\n"
+             "  participants it drops into Arch.MSG and never through a link: remove or rename the link.\n";
+      return true;
+    case store::kErrNothingToRebuild:
+      err << "archery-tool: nothing to rebuild: neither Arch.DAT nor Arch.SAV is here ('archery-tool\n"
+             "  create' makes an empty fileblock)\n";
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
 
 int CreateCommand(const ToolArguments& args, Streams io) {
   ToolSession session(io.err);
@@ -30,12 +77,30 @@ int CreateCommand(const ToolArguments& args, Streams io) {
   }
   session.lock().Refresh();  // the data file is a new file now
   if (!args.quiet) io.out << "create: an empty fileblock Arch (Arch.DAT, Arch.IX)\n";
+  // A save file of the fileblock replaced would be older than the new one: left here, a
+  // rebuild would restore its participants over the ones added from now on.
+  std::error_code error;
+  if (std::filesystem::remove("Arch.SAV", error)) {
+    if (!args.quiet) io.out << "create: Arch.SAV, the save file of the fileblock replaced, removed\n";
+  } else if (error) {
+    io.err << "archery-tool: the new fileblock is made, but Arch.SAV (the save file of the one replaced)\n"
+              "  cannot be removed: " << error.message() << ". Remove it before any rebuild.\n";
+    return kExitFailed;
+  }
   return kExitOk;
 }
 
 int RebuildCommand(const ToolArguments& args, Streams io) {
   ToolSession session(io.err);
   if (!session.Begin(args.directory)) return kExitFailed;
+  RebuildSpace space;
+  if (!participant::ParticipantRebuildWouldStart(space)) {
+    const int error = IsamError;
+    if (!ExplainRefusal(error, space, io.err)) {
+      io.err << "archery-tool: cannot look at the files to rebuild: " << IsamErrorText(error) << "\n";
+    }
+    return kExitFailed;
+  }
 
   // The work: one pass copying the slots, then one pass per index over the records.
   std::int64_t slots = 0;
@@ -87,6 +152,9 @@ int RebuildCommand(const ToolArguments& args, Streams io) {
   if (!rebuilt) {
     if (stopped_by != 0) {
       io.err << "archery-tool: the rebuild was stopped by " << SignalName(stopped_by) << "\n";
+    } else if (ExplainRefusal(error, space, io.err)) {
+      // The same checks again at the start of the rebuild: they may have found otherwise.
+      return kExitFailed;
     } else {
       io.err << "archery-tool: the rebuild" << session.where() << " failed: " << IsamErrorText(error) << "\n";
     }

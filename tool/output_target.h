@@ -1,13 +1,15 @@
-// Where a command's output goes: a file, written under a temporary name (FILE.partial)
-// and put in place only when it is whole, so a command that fails never leaves part of
-// its output in place of a good file; or the standard output ("" or "-").
+// Where a command's output goes: a file, written under a temporary name of its own
+// beside it (temporary_file.h: never through a link placed there) and put in place only
+// when it is whole, so a command that fails never leaves part of its output in place of
+// a good file; or the standard output ("" or "-").
 //
 // Contract: Open before writing to stream(); Commit at the end. A target destroyed
 // without a successful Commit removes its temporary file. Failures are told on err.
 #pragma once
 
-#include <fstream>
+#include <memory>
 #include <ostream>
+#include <streambuf>
 #include <string>
 
 namespace tool {
@@ -23,7 +25,7 @@ class OutputTarget {
   const std::string& file() const { return file_; }
 
   bool Open();
-  std::ostream& stream() { return to_file_ ? static_cast<std::ostream&>(file_stream_) : standard_output_; }
+  std::ostream& stream() { return to_file_ ? *file_stream_ : standard_output_; }
   // Flushes; for a file closes it and renames it into place.
   bool Commit();
 
@@ -32,7 +34,10 @@ class OutputTarget {
   std::string temporary_;
   std::ostream& standard_output_;
   std::ostream& err_;
-  std::ofstream file_stream_;
+  class Buffer;
+  std::unique_ptr<Buffer> buffer_;
+  std::unique_ptr<std::ostream> file_stream_;
+  int fd_ = -1;
   bool to_file_;
   bool committed_ = false;
 };

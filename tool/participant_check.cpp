@@ -3,8 +3,10 @@
 #include <array>
 
 #include "participant/participant.h"
+#include "participant/participant_values.h"
 #include "store/errors.h"
 #include "text/cp437.h"
+#include "text/message_text.h"
 #include "tool/key_text.h"
 #include "tool/participant_changes.h"
 #include "tool/tool_session.h"
@@ -14,9 +16,12 @@ namespace {
 
 std::string IndexLabel(int n) { return "index " + std::to_string(n) + " (" + std::string(IndexName(n)) + ")"; }
 
+// The name as a message shows it: a damaged record's control characters escaped.
 std::string Participant(RecordRef ref, const participant::ParticipantRecord& record) {
-  return "record " + std::to_string(ref) + " (" + text::InterchangeToUtf8(record.LastName()) + ", " +
-         text::InterchangeToUtf8(record.FirstName()) + ")";
+  return "record " + std::to_string(ref) + " (" +
+         text::ShownInMessage(text::InterchangeToUtf8(record.LastName()) + ", " +
+                              text::InterchangeToUtf8(record.FirstName())) +
+         ")";
 }
 
 // What the check keeps of each record slot while the indexes are walked: not the record
@@ -117,7 +122,12 @@ std::vector<std::string> CheckParticipants(Fileblock* fileblock) {
     for (int n = 1; n <= participant::kParticipantKeyCount; ++n) {
       if (slot.entries[static_cast<std::size_t>(n - 1)] == 0) missing += (missing.empty() ? "" : ", ") + IndexLabel(n);
     }
-    if (!missing.empty()) findings.push_back(Participant(ref, RecordAt(fileblock, ref)) + " has no entry in " + missing);
+    // The record read again: to name it, and for the values the form could store.
+    const participant::ParticipantRecord record = RecordAt(fileblock, ref);
+    if (!missing.empty()) findings.push_back(Participant(ref, record) + " has no entry in " + missing);
+    for (const std::string& value : participant::UnstorableValues(record)) {
+      findings.push_back(Participant(ref, record) + ": " + value);
+    }
   }
   return findings;
 }

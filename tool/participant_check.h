@@ -2,7 +2,10 @@
 //
 //   (1) every live record has exactly its five entries, one in each index, each with
 //       the key built from the record (key 2 through ReverseSortKey);
-//   (2) every entry points at a live record inside the data file.
+//   (2) every entry points at a live record inside the data file;
+//   (3) every live record holds only values the form could have stored
+//       (participant/participant_values.h): codes of the category and class tables,
+//       texts as their pictures take them, scores in range that add up to the total.
 //
 // A live record that lacks entries is one finding naming the record, the participant and
 // the indexes it is missing from; every wrong entry is a finding of its own. Memory: 48

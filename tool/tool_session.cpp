@@ -87,7 +87,12 @@ bool ToolSession::Open(bool save_mode) {
     if (FileExists("Arch.SAV")) err_ << "; Arch.SAV is left by a rebuild: 'archery-tool rebuild' finishes it";
     err_ << ")\n";
   } else if (error == store::kErrNotClosed) {
-    err_ << "  ('archery-tool rebuild' makes the fileblock usable again from its data records)\n";
+    if (FileExists("Arch.SAV")) {
+      err_ << "  (Arch.SAV holds the records of a rebuild that did not finish: 'archery-tool rebuild' "
+              "finishes it)\n";
+    } else {
+      err_ << "  ('archery-tool rebuild' makes the fileblock usable again from its data records)\n";
+    }
   }
   return false;
 }

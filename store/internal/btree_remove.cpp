@@ -40,6 +40,9 @@ Status Underflow(RemoveWork& w, int32_t a_no, int s, int32_t c_no) {
   bool right = s < c->count;
   if (!right && s < 1) return Status(kErrNotClosed);
   int32_t b_no = c->Child(right ? s + 1 : s - 1);
+  // Only a damaged tree links a page as its own sibling or parent: merging it with
+  // itself would give up a page still in use.
+  if (a_no == b_no || a_no == c_no || b_no == c_no) return Status(kErrNotClosed);
   PageRef a;
   PageRef b;
   STORE_RETURN_IF_ERROR(GetPage(w.fb, w.key_number, a_no, a));

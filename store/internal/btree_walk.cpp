@@ -47,10 +47,21 @@ Status ItemAtPosition(Fileblock& fb, int key_number, RecordRef& ref, std::string
   return Status::Ok();
 }
 
-Status Next(Fileblock& fb, int key_number, RecordRef& ref, std::string& key) {
+// The entry a step starts from (origin, when there is one: has := true): the one at a
+// valid position, or the one the caller names when the step re-finds its place.
+void CallersOrigin(RecordRef ref, const std::string& key, PageItem& origin, bool& has) {
+  origin.ref = ref;
+  origin.SetKey(key);
+  has = true;
+}
+
+Status Next(Fileblock& fb, int key_number, RecordRef& ref, std::string& key, PageItem& origin,
+            bool& has_origin) {
   StoreDescriptor& d = fb.descriptors[key_number];
+  has_origin = false;
   if (!d.position_valid) {
     if (!d.auto_reposition) return Status(kErrNextInvalid);
+    CallersOrigin(ref, key, origin, has_origin);
     bool found = false;
     STORE_RETURN_IF_ERROR(FindPath(fb, key_number, key, ref, found));
   }
@@ -58,8 +69,13 @@ Status Next(Fileblock& fb, int key_number, RecordRef& ref, std::string& key) {
   PageRef page;
   int32_t next = d.root_page;
   if (d.depth > 0) {
-    STORE_RETURN_IF_ERROR(PathPage(fb, key_number, d.path[d.depth - 1], page));
-    next = page->Child(d.path[d.depth - 1].index);
+    const PathEntry& top = d.path[d.depth - 1];
+    STORE_RETURN_IF_ERROR(PathPage(fb, key_number, top, page));
+    if (!has_origin && top.index >= 1) {
+      origin = page->Item(top.index);
+      has_origin = true;
+    }
+    next = page->Child(top.index);
   }
   while (next != 0) {
     STORE_RETURN_IF_ERROR(GetPage(fb, key_number, next, page));
@@ -86,10 +102,13 @@ Status Next(Fileblock& fb, int key_number, RecordRef& ref, std::string& key) {
   return Status(kErrNoNext);
 }
 
-Status Previous(Fileblock& fb, int key_number, RecordRef& ref, std::string& key) {
+Status Previous(Fileblock& fb, int key_number, RecordRef& ref, std::string& key, PageItem& origin,
+                bool& has_origin) {
   StoreDescriptor& d = fb.descriptors[key_number];
+  has_origin = false;
   if (!d.position_valid) {
     if (!d.auto_reposition) return Status(kErrPreviousInvalid);
+    CallersOrigin(ref, key, origin, has_origin);
     bool found = false;
     STORE_RETURN_IF_ERROR(FindPath(fb, key_number, key, ref, found));
     if (!found) {
@@ -105,6 +124,10 @@ Status Previous(Fileblock& fb, int key_number, RecordRef& ref, std::string& key)
     PathEntry& top = d.path[d.depth - 1];
     STORE_RETURN_IF_ERROR(PathPage(fb, key_number, top, page));
     if (top.index < 1) return Status(kErrNotClosed);
+    if (!has_origin) {
+      origin = page->Item(top.index);
+      has_origin = true;
+    }
     --top.index;
     next = page->Child(top.index);
   }
@@ -135,12 +158,27 @@ Status ForgetPositionOnFault(Fileblock& fb, int key_number, Status s) {
   return s;
 }
 
-// One step by `step` (Next or Previous): (ref, key) change only when it succeeds.
-Status Step(Status (*step)(Fileblock&, int, RecordRef&, std::string&), Fileblock& fb,
-            int key_number, RecordRef& ref, std::string& key) {
+// One step by `step` (Next, direction 1, or Previous, -1): (ref, key) change only when it
+// succeeds. In a sound tree every step goes strictly onwards in entry order. A damaged
+// tree whose pages are linked twice (or in a ring) would give the same entries again and
+// again, for as long as the caller keeps asking: a step that does not go onwards ends
+// with 10010. Each entry of a walk is then new, so no walk outlasts the items of the
+// index's pages.
+using StepProc = Status (*)(Fileblock&, int, RecordRef&, std::string&, PageItem&, bool&);
+
+Status Step(StepProc step, int direction, Fileblock& fb, int key_number, RecordRef& ref,
+            std::string& key) {
   RecordRef r = ref;
   std::string k = key;
-  Status s = ForgetPositionOnFault(fb, key_number, step(fb, key_number, r, k));
+  PageItem origin;
+  bool has_origin = false;
+  Status s = ForgetPositionOnFault(fb, key_number, step(fb, key_number, r, k, origin, has_origin));
+  if (s.ok() && has_origin) {
+    const bool duplicates = fb.descriptors[key_number].allow_duplicates;
+    if (CompareEntries(k, r, origin.Key(), origin.ref, duplicates) * direction <= 0) {
+      s = ForgetPositionOnFault(fb, key_number, Status(kErrNotClosed));
+    }
+  }
   if (s.ok()) {
     ref = r;
     key = std::move(k);
@@ -151,11 +189,11 @@ Status Step(Status (*step)(Fileblock&, int, RecordRef&, std::string&), Fileblock
 }  // namespace
 
 Status StepNext(Fileblock& fb, int key_number, RecordRef& ref, std::string& key) {
-  return Step(Next, fb, key_number, ref, key);
+  return Step(Next, 1, fb, key_number, ref, key);
 }
 
 Status StepPrevious(Fileblock& fb, int key_number, RecordRef& ref, std::string& key) {
-  return Step(Previous, fb, key_number, ref, key);
+  return Step(Previous, -1, fb, key_number, ref, key);
 }
 
 Status FindKey(Fileblock& fb, int key_number, RecordRef& ref, std::string_view key) {

@@ -31,7 +31,15 @@ Status DuplicateReport::Add(std::string_view key, int key_number,
                             std::span<const uint8_t> record) {
   if (file_ == nullptr) {
     std::unique_ptr<File> created;
-    Status status = Files().Create(name_, created);
+    Status status = Files().CreateNoFollow(name_, created);
+    if (!status.ok()) {
+      FileFacts facts;
+      if (Files().Facts(name_, facts).ok() && facts.link) {
+        return Status(kErrMessageFileBase + kTextErrorLink);
+      }
+      return MessageFileError(status);
+    }
+    status = created->TakeAccessOf(access_);
     if (!status.ok()) return MessageFileError(status);
     file_ = std::move(created);
     end_ = 0;

@@ -2,7 +2,8 @@
 // their keys duplicated an entry of an index without duplicates.
 //
 // The file is created (replacing an older one) at the first report of a rebuild and
-// never erased by the store. Every report is committed before it returns, because the
+// never erased by the store. It is never written through a symbolic link: a link in its
+// place gives 9540 (kTextErrorLink), and its target is left alone. Every report is committed before it returns, because the
 // caller then removes the record from the data file and the report is its only copy.
 // Errors are text-file errors: 9500 + n (kTextError* in errors.h).
 #pragma once
@@ -33,11 +34,14 @@ class DuplicateReport {
   Status Add(std::string_view key, int key_number, std::span<const uint8_t> record);
   // Closes the file when a report opened it.
   Status Close();
+  // Whose permission bits the file takes when it is made.
+  void SetAccess(const FileFacts& model) { access_ = model; }
   bool opened() const { return file_ != nullptr; }
 
  private:
   std::string name_;
   std::unique_ptr<File> file_;
+  FileFacts access_;
   uint64_t end_ = 0;
 };
 

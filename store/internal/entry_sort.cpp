@@ -14,6 +14,8 @@
 // duplicates) and hands groups of a few dozen to a comparison sort.
 #include "store/internal/entry_sort.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -91,7 +93,17 @@ Status SortScratch::Charge(uint64_t bytes) {
 
 Status SortScratch::Append(std::span<const uint8_t> bytes, uint64_t& offset) {
   if (file_ == nullptr) {
-    STORE_RETURN_IF_ERROR(Files().Create(name_, file_));
+    // A scratch file a stopped program left, or a link placed under its name, goes first
+    // (erasing a link leaves its target alone); the new one is never made through a link
+    // and is readable by its owner only, as it holds the participants' keys.
+    (void)Files().Erase(name_);
+    STORE_RETURN_IF_ERROR(Files().CreateNoFollow(name_, file_));
+    FileFacts owner_only;
+    owner_only.exists = true;
+    owner_only.mode = 0600;
+    owner_only.owner = static_cast<uint32_t>(::geteuid());
+    owner_only.group = static_cast<uint32_t>(::getegid());
+    STORE_RETURN_IF_ERROR(file_->TakeAccessOf(owner_only));
     end_ = 0;
   }
   STORE_RETURN_IF_ERROR(file_->WriteAt(end_, bytes));

@@ -8,9 +8,12 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "store/file_services.h"
 #include "store/internal/file_services_posix.h"
@@ -52,10 +55,15 @@ Status PosixErrorFor(int err, PosixCall call) {
 
 namespace {
 
+// The folder a file name lies in.
+std::string FolderOf(const std::string& name) {
+  size_t slash = name.find_last_of('/');
+  return slash == std::string::npos ? "." : (slash == 0 ? "/" : name.substr(0, slash));
+}
+
 // Makes the directory entry of a newly created file durable.
 Status CommitDirectoryOf(const std::string& name) {
-  size_t slash = name.find_last_of('/');
-  std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : name.substr(0, slash));
+  std::string dir = FolderOf(name);
   int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return PosixErrorFor(errno, PosixCall::kOther);
   int rc;
@@ -144,6 +152,20 @@ class PosixFile : public File {
     return Status::Ok();
   }
 
+  Status TakeAccessOf(const FileFacts& model) override {
+    if (fd_ < 0) return Status(kErrInvalidHandle);
+    if (!model.exists) return Status::Ok();
+    // Only root may give a file away; the bits are set after it, as a change of owner
+    // may clear some of them.
+    if (::geteuid() == 0 && ::fchown(fd_, model.owner, model.group) != 0) {
+      return PosixErrorFor(errno, PosixCall::kOther);
+    }
+    if (::fchmod(fd_, static_cast<mode_t>(model.mode & 07777)) != 0) {
+      return PosixErrorFor(errno, PosixCall::kOther);
+    }
+    return Status::Ok();
+  }
+
   Status Close() override {
     if (fd_ < 0) return Status(kErrInvalidHandle);
     int fd = fd_;
@@ -220,7 +242,63 @@ class PosixFileServices : public FileServices {
     return PosixErrorFor(errno, PosixCall::kOther);
   }
 
+  Status Facts(const std::string& name, FileFacts& facts) override {
+    facts = FileFacts{};
+    struct stat st {};
+    if (::lstat(name.c_str(), &st) != 0) return Missing(errno);
+    facts.link = S_ISLNK(st.st_mode);
+    // A dangling link names no file.
+    if (facts.link && ::stat(name.c_str(), &st) != 0) return Missing(errno);
+    facts.exists = true;
+    facts.mode = static_cast<uint32_t>(st.st_mode & 07777);
+    facts.owner = st.st_uid;
+    facts.group = st.st_gid;
+    facts.size = static_cast<uint64_t>(st.st_size);
+    return Status::Ok();
+  }
+
+  Status CreateUnique(const std::string& stem, const std::string& suffix, std::string& name,
+                      std::unique_ptr<File>& out) override {
+    std::string pattern = stem + "XXXXXX" + suffix;
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    int fd;
+    do {
+      fd = ::mkostemps(buffer.data(), static_cast<int>(suffix.size()), O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return PosixErrorFor(errno, PosixCall::kCreate);
+    name.assign(buffer.data());
+    out = std::make_unique<PosixFile>(fd, name, false, true);
+    return Status::Ok();
+  }
+
+  Status CreateNoFollow(const std::string& name, std::unique_ptr<File>& out) override {
+    int fd = OpenRetrying(name, O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW);
+    if (fd < 0) return PosixErrorFor(errno, PosixCall::kCreate);
+    out = std::make_unique<PosixFile>(fd, name, false, true);
+    return Status::Ok();
+  }
+
+  Status FreeSpace(const std::string& name, uint64_t& free, uint64_t& volume) override {
+    struct stat st {};
+    std::string place = name;
+    if (::stat(place.c_str(), &st) != 0) {
+      place = FolderOf(name);
+      if (::stat(place.c_str(), &st) != 0) return PosixErrorFor(errno, PosixCall::kOther);
+    }
+    struct statvfs vfs {};
+    if (::statvfs(place.c_str(), &vfs) != 0) return PosixErrorFor(errno, PosixCall::kOther);
+    free = static_cast<uint64_t>(vfs.f_bavail) * static_cast<uint64_t>(vfs.f_frsize);
+    volume = static_cast<uint64_t>(st.st_dev);
+    return Status::Ok();
+  }
+
  private:
+  static Status Missing(int err) {
+    if (err == ENOENT || err == ENOTDIR || err == ENAMETOOLONG) return Status::Ok();
+    return PosixErrorFor(err, PosixCall::kOther);
+  }
+
   static Status RenameError(int err) {
     // An existing target is "access denied", never a replacement.
     if (err == EEXIST || err == ENOTEMPTY) return Status(kErrOs);

@@ -151,6 +151,72 @@ TEST_F(PosixFilesTest, DiskFullAndTooManyOpenFiles) {
       ::testing::ExitedWithCode(0), "");
 }
 
+TEST_F(PosixFilesTest, FactsTellLinksBitsAndSizes) {
+  namespace fs = std::filesystem;
+  WriteFileBytes(dir_.File("file"), {1, 2, 3});
+  ASSERT_EQ(::chmod(dir_.File("file").c_str(), 0640), 0);
+  fs::create_symlink(dir_.File("file"), dir_.File("link"));
+  fs::create_symlink(dir_.File("nowhere"), dir_.File("dangling"));
+  struct Case {
+    const char* name;
+    bool exists, link;
+    uint32_t mode;
+    uint64_t size;
+  };
+  const Case cases[] = {{"file", true, false, 0640, 3},
+                        {"link", true, true, 0640, 3},
+                        {"dangling", false, true, 0, 0},
+                        {"missing", false, false, 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FileFacts facts;
+    ASSERT_EQ(files_.Facts(dir_.File(c.name), facts), Status::Ok());
+    EXPECT_EQ(facts.exists, c.exists);
+    EXPECT_EQ(facts.link, c.link);
+    EXPECT_EQ(facts.mode, c.mode);
+    EXPECT_EQ(facts.size, c.size);
+  }
+}
+
+// Working files get names of their own, readable by their owner only, and a link in
+// the place of a report file is refused, its target left alone.
+TEST_F(PosixFilesTest, UniqueFilesAreNewAndReportFilesRefuseLinks) {
+  std::unique_ptr<File> a, b;
+  std::string name_a, name_b;
+  ASSERT_EQ(files_.CreateUnique(dir_.File("Arch~"), ".IX", name_a, a), Status::Ok());
+  ASSERT_EQ(files_.CreateUnique(dir_.File("Arch~"), ".IX", name_b, b), Status::Ok());
+  EXPECT_NE(name_a, name_b);
+  EXPECT_EQ(name_a.size(), dir_.File("Arch~XXXXXX.IX").size());
+  EXPECT_TRUE(name_a.ends_with(".IX"));
+  struct stat st {};
+  ASSERT_EQ(::stat(name_a.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  FileFacts model;
+  model.exists = true;
+  model.mode = 0640;
+  ASSERT_EQ(a->TakeAccessOf(model), Status::Ok());
+  ASSERT_EQ(::stat(name_a.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+  WriteFileBytes(dir_.File("target"), {7});
+  std::filesystem::create_symlink(dir_.File("target"), dir_.File("report"));
+  std::unique_ptr<File> report;
+  EXPECT_FALSE(files_.CreateNoFollow(dir_.File("report"), report).ok());
+  EXPECT_EQ(FileBytes(dir_.File("target")), (std::vector<uint8_t>{7}));
+  EXPECT_EQ(files_.CreateNoFollow(dir_.File("plain"), report), Status::Ok());
+}
+
+TEST_F(PosixFilesTest, FreeSpaceIsThatOfTheFileSystemHoldingTheName) {
+  WriteFileBytes(dir_.File("there"), {1});
+  uint64_t free_there = 0, volume_there = 0, free_missing = 0, volume_missing = 0;
+  ASSERT_EQ(files_.FreeSpace(dir_.File("there"), free_there, volume_there), Status::Ok());
+  ASSERT_EQ(files_.FreeSpace(dir_.File("missing"), free_missing, volume_missing), Status::Ok());
+  EXPECT_GT(free_there, 0u);
+  EXPECT_EQ(volume_there, volume_missing);
+  uint64_t free = 0, volume = 0;
+  EXPECT_FALSE(files_.FreeSpace(dir_.File("no/such/folder/x"), free, volume).ok());
+}
+
 TEST(FileServicesSwitch, TestsInstallTheirOwnAndGetPosixBack) {
   EXPECT_EQ(&Files(), &PosixFiles());
   struct Refusing : FileServices {

@@ -33,11 +33,11 @@ Status CheckArguments(int32_t record_length, int16_t index_count,
   return Status::Ok();
 }
 
-Status WriteDataFile(File& file, uint32_t record_length, int index_count) {
+Status WriteDataFile(File& file, uint32_t record_length, int index_count, bool unclean) {
   StoreDescriptor data;
   data.size = record_length;
   std::vector<uint8_t> slot0(record_length, 0);
-  auto header = EncodeDataHeader(data, index_count, 0);
+  auto header = EncodeDataHeader(data, index_count, unclean ? 1 : 0);
   std::copy(header.begin(), header.end(), slot0.begin());
   STORE_RETURN_IF_ERROR(file.WriteAt(0, slot0));
   return file.Commit();
@@ -58,13 +58,39 @@ Status WriteIndexFile(File& file, std::span<const KeyDefinition> definitions) {
   return file.Commit();
 }
 
-// Creates, fills and closes one file; on failure the caller erases it.
+// One file of the fileblock to be made: what stood under its name before, and whose
+// permission bits it takes.
+struct Target {
+  explicit Target(std::string file) : name(std::move(file)) {}
+
+  std::string name;
+  FileFacts before;
+  FileFacts access;
+  bool created = false;  // made by this create: erased again when the create fails
+
+  // A link stays and is written through; a file of its own is erased, so that one
+  // hard-linked elsewhere (a copy kept by the user) is left as it was.
+  void Clear() {
+    if (!before.link) (void)Files().Erase(name);
+  }
+  void EraseIfMade() {
+    if (created && !before.link) (void)Files().Erase(name);
+  }
+};
+
+// Creates (or, given `made`, takes) the file, fills it and closes it.
 template <typename Fill>
-Status MakeFile(const std::string& name, bool& created, Fill fill) {
+Status MakeFile(Target& target, std::unique_ptr<File>* made, Fill fill) {
   std::unique_ptr<File> file;
-  STORE_RETURN_IF_ERROR(Files().Create(name, file));
-  created = true;
-  Status status = fill(*file);
+  if (made != nullptr && *made != nullptr) {
+    file = std::move(*made);
+  } else {
+    STORE_RETURN_IF_ERROR(Files().Create(target.name, file));
+  }
+  target.created = true;
+  // Through a link the target keeps its own bits.
+  Status status = target.before.link ? Status::Ok() : file->TakeAccessOf(target.access);
+  if (status.ok()) status = fill(*file);
   Status closed = file->Close();
   return status.ok() ? closed : status;
 }
@@ -72,24 +98,29 @@ Status MakeFile(const std::string& name, bool& created, Fill fill) {
 }  // namespace
 
 Status CreateFileblock(std::string_view name, int32_t record_length, int16_t index_count,
-                       std::span<const KeyDefinition> definitions) {
+                       std::span<const KeyDefinition> definitions, const CreateOptions& options) {
   STORE_RETURN_IF_ERROR(CheckArguments(record_length, index_count, definitions));
   const FileblockName names = ParseFileblockName(name);
-  const std::string data_name = names.DataFile();
-  const std::string index_name = names.IndexFile();
-  (void)Files().Erase(index_name);
+  Target data(names.DataFile());
+  Target index(names.IndexFile());
+  STORE_RETURN_IF_ERROR(Files().Facts(data.name, data.before));
+  if (options.index_file == nullptr) STORE_RETURN_IF_ERROR(Files().Facts(index.name, index.before));
+  data.access = options.data_access != nullptr ? *options.data_access : data.before;
+  index.access = options.index_access != nullptr ? *options.index_access
+                 : index.before.exists           ? index.before
+                                                 : data.access;
+  if (options.index_file == nullptr) index.Clear();
   (void)Files().Erase(names.JournalFile());
-  (void)Files().Erase(data_name);
+  data.Clear();
 
-  bool data_created = false;
-  bool index_created = false;
   Status status;
   try {
-    status = MakeFile(data_name, data_created, [&](File& file) {
-      return WriteDataFile(file, static_cast<uint32_t>(record_length), index_count);
+    status = MakeFile(data, nullptr, [&](File& file) {
+      return WriteDataFile(file, static_cast<uint32_t>(record_length), index_count,
+                           options.unclean);
     });
     if (status.ok() && index_count > 0) {
-      status = MakeFile(index_name, index_created, [&](File& file) {
+      status = MakeFile(index, options.index_file, [&](File& file) {
         return WriteIndexFile(file, definitions.first(static_cast<size_t>(index_count)));
       });
     }
@@ -97,8 +128,8 @@ Status CreateFileblock(std::string_view name, int32_t record_length, int16_t ind
     status = Status(kErrNoDescriptorMemory);
   }
   if (!status.ok()) {
-    if (index_created) (void)Files().Erase(index_name);
-    if (data_created) (void)Files().Erase(data_name);
+    index.EraseIfMade();
+    data.EraseIfMade();
   }
   return status;
 }

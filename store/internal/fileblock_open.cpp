@@ -106,7 +106,7 @@ Status ReadIndexHeaders(Fileblock& fb) {
 }
 
 // Steps 3 to 7 of an open: the files and headers, checked before anything is trusted.
-Status OpenFiles(Fileblock& fb, const FileblockName& names, bool read_only) {
+Status OpenFiles(Fileblock& fb, const FileblockName& names, bool read_only, bool accept_unclean) {
   fb.data.name = names.DataFile();
   STORE_RETURN_IF_ERROR(Files().Open(fb.data.name, read_only, fb.data.file));
   uint8_t update_flag = 0;
@@ -118,7 +118,7 @@ Status OpenFiles(Fileblock& fb, const FileblockName& names, bool read_only) {
     if (!status.ok()) return Status(kErrNotClosed);
     STORE_RETURN_IF_ERROR(ReadIndexHeaders(fb));
   }
-  if (update_flag != 0) return Status(kErrNotClosed);
+  if (update_flag != 0 && !accept_unclean) return Status(kErrNotClosed);
   return Status::Ok();
 }
 
@@ -169,7 +169,7 @@ Status OpenFileblockInto(std::unique_ptr<Fileblock>& owned, const FileblockName&
   bool journal_existed = false;
   STORE_RETURN_IF_ERROR(
       OpenJournal(fb, names.JournalFile(), options, journal_existed, journal_created));
-  STORE_RETURN_IF_ERROR(OpenFiles(fb, names, options.read_only));
+  STORE_RETURN_IF_ERROR(OpenFiles(fb, names, options.read_only, options.accept_unclean));
   fb.modified = false;
   fb.read_only = options.read_only;
   fb.save_mode = options.save_mode;

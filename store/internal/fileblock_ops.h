@@ -23,11 +23,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string_view>
 
 #include "store/isam.h"
 #include "store/errors.h"
+#include "store/file_services.h"
 #include "store/internal/fileblock.h"
 
 namespace store {
@@ -39,10 +41,30 @@ struct OpenOptions {
   bool all_read_only = false;
   bool save_mode = false;
   bool shared = false;  // single-user store: ignored
+  bool accept_unclean = false;  // the rebuild opens its new fileblock, marked unclean
 };
 
+// How CreateFileblock makes the files, for the rebuild; the defaults are those of
+// FileblockCreate.
+struct CreateOptions {
+  // The data file is made with UpdateFlag 1: a power cut at any moment leaves it refused
+  // by the open, never a clean-looking fileblock without its records.
+  bool unclean = false;
+  // Whose permission bits a new file takes; null: those of the file of that name it
+  // replaces (for the index file when there is none: the data file's).
+  const FileFacts* data_access = nullptr;
+  const FileFacts* index_access = nullptr;
+  // An index file made already (the rebuild's working file, under the name the index
+  // part gives): filled instead of made anew.
+  std::unique_ptr<File>* index_file = nullptr;
+};
+
+// A data or index file that is a symbolic link is written through it (its target is
+// emptied and filled), never replaced by a file of its own: the user keeps the files
+// where the link points.
 Status CreateFileblock(std::string_view name, int32_t record_length, int16_t index_count,
-                       std::span<const KeyDefinition> definitions);
+                       std::span<const KeyDefinition> definitions,
+                       const CreateOptions& options = {});
 Status OpenFileblock(std::string_view name, const OpenOptions& options, Fileblock*& out);
 Status CloseFileblock(Fileblock*& fb);
 Status FlushFileblock(Fileblock& fb);

@@ -136,6 +136,30 @@ TEST_F(FileblockTest, CreateOverAnExistingFileblockKeepsItsSaveAndMessageFiles) 
   EXPECT_EQ(FileBytes(File("Arch.MSG")), (std::vector<uint8_t>{4}));
 }
 
+// Creating over a fileblock keeps who may read its files, and links the user made to
+// keep them elsewhere: the files they point to are emptied and filled instead. A file
+// of its own is replaced, so that a hard link to it (a copy kept under another name)
+// keeps the old contents.
+TEST_F(FileblockTest, CreateOverAnExistingFileblockKeepsItsBitsAndItsLinks) {
+  namespace fs = std::filesystem;
+  Create();
+  fs::create_directory(File("elsewhere"));
+  fs::rename(File("Arch.IX"), File("elsewhere/index"));
+  fs::create_symlink(File("elsewhere/index"), File("Arch.IX"));
+  fs::permissions(File("Arch.DAT"), fs::perms::owner_read | fs::perms::owner_write);
+  fs::create_hard_link(File("Arch.DAT"), File("kept.DAT"));
+  const std::vector<uint8_t> kept = FileBytes(File("kept.DAT"));
+  Create(40, {{4, false}});
+  EXPECT_TRUE(fs::is_symlink(File("Arch.IX")));
+  EXPECT_EQ(FileBytes(File("elsewhere/index")).size(), 4u * 62 + 564);
+  EXPECT_EQ(fs::status(File("Arch.DAT")).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(FileBytes(File("Arch.DAT")).size(), 40u);
+  EXPECT_EQ(FileBytes(File("kept.DAT")), kept);
+  Fileblock* fb = Open();
+  ASSERT_NE(fb, nullptr) << IsamError;
+  FileblockClose(fb);
+}
+
 TEST_F(FileblockTest, NamePartsChooseTheFilesOfEachKind) {
   FileblockCreate(" " + Name() + " ; " + Name("Other") + " ", 21, 1, kFiveKeys);
   ASSERT_TRUE(IsamSuccess) << IsamError;

@@ -161,6 +161,16 @@ struct ParsedRecord {
 
 bool InRange(int64_t value, int64_t low, int64_t high) { return value >= low && value <= high; }
 
+// A header as an operation found it: its chain head, and an index's root and pages,
+// within the slots the descriptor and the file have. A replay takes no other.
+bool HeaderImageInRange(const Fileblock& fb, int key_number, const StoreDescriptor& image) {
+  if (key_number != 0 &&
+      (image.slots_used > fb.slot_count || !InRange(image.root_page, 0, image.slots_used))) {
+    return false;
+  }
+  return image.first_free == -1 || InRange(image.first_free, 1, image.slots_used);
+}
+
 // Slot `slot` of descriptor key_number lies inside its file.
 bool SlotInFile(const Fileblock& fb, int key_number, int32_t slot, uint64_t file_size,
                 uint64_t bytes) {
@@ -215,15 +225,9 @@ Status ParseHeaderRecord(const Fileblock& fb, std::span<const uint8_t> rest,
     DecodeIndexHeader(
         std::span<const uint8_t, kIndexHeaderSize>(rest.data() + 4, kIndexHeaderSize),
         record.image);
-    // A header as an operation found it uses no page beyond those the file has.
-    if (record.image.slots_used > fb.slot_count ||
-        !InRange(record.image.root_page, 0, record.image.slots_used)) {
-      return DamagedJournal();
-    }
   }
   const StoreDescriptor& image = record.image;
-  if (image.size != now.size) return DamagedJournal();
-  if (image.first_free != -1 && !InRange(image.first_free, 1, image.slots_used)) {
+  if (image.size != now.size || !HeaderImageInRange(fb, record.key_number, image)) {
     return DamagedJournal();
   }
   if (record.link != kNoLink) {
@@ -460,6 +464,11 @@ Status JournalPage(Fileblock& fb, const PageRef& page) {
 
 Status JournalHeader(Fileblock& fb, int32_t link) {
   if (!Journaling(fb) || Current(fb).header_journaled) return Status::Ok();
+  // A header damaged in the file would be an image the replay refuses: the operation
+  // fails instead, as one that meets the damage in the chain or the tree does.
+  if (!HeaderImageInRange(fb, fb.save_state.key_number, Current(fb).header_before)) {
+    return Status(kErrNotClosed);
+  }
   JournalImage(fb, Current(fb).header_before, link);
   return Status::Ok();
 }

@@ -204,6 +204,47 @@ TEST_F(JournalTest, InterruptedRecordRemoveGivesTheRecordItsDeletedLinkBack) {
   EXPECT_EQ(Digest(Picture(kName)), Digest(before));
 }
 
+// A header damaged in the file, its deleted chain starting outside its slots, is one no
+// replay would take back from the journal: a Save-mode call meeting it fails, undone, as
+// a call that meets damage in the chain does, and changes no file.
+TEST_F(JournalTest, AHeaderDamagedInTheFileFailsTheSaveModeCallAndChangesNothing) {
+  Fill(3);
+  Open(false);
+  const uint64_t index_header = fb_->descriptors[1].key_offset;
+  Close();
+  const FileImages good = Snapshot();
+  struct Case {
+    const char* what;
+    const char* file;
+    uint64_t at;
+    int32_t first_free;
+    std::function<void()> call;
+    int16_t error;
+  };
+  const Case cases[] = {
+      {"data header, chain at the header", "J.DAT", 0, 0, [&] { RecordRemove(fb_, 2); }, kErrRemoveUndone},
+      {"data header, chain past the slots", "J.DAT", 0, 4, [&] { RecordRemove(fb_, 2); }, kErrRemoveUndone},
+      {"index header, chain at the header", kIndex, index_header, 0,
+       [&] { IndexInsert(fb_, 1, 3, Key(9)); }, kErrIndexInsertUndone},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Restore(good);
+    std::vector<uint8_t> bytes = files_->Contents(c.file);
+    PutI32(bytes.data() + c.at, c.first_free);
+    files_->SetContents(c.file, bytes);
+    const FileImages damaged = Snapshot();
+    Open(true);
+    c.call();
+    EXPECT_FALSE(IsamSuccess);
+    EXPECT_EQ(IsamError, c.error);
+    Close();
+    const FileImages after = Snapshot();
+    for (const auto& [name, image] : damaged) EXPECT_EQ(after.at(name), image) << name;
+  }
+  Restore(good);
+}
+
 // An insertion that takes several pages from the free chain (a leaf split and a new
 // root), undone: the whole chain comes back, link by link, not only its first page.
 // A record appended by an insertion that is then undone lies past the restored

@@ -2,9 +2,10 @@
 //
 // Its steps, and the state a stop after each leaves (what the next open and the next
 // rebuild then do):
+//   check     nothing changed yet             open: as before
 //   move      data file → save file           open: 9903 (or 10010); rebuild: from save
-//   create    fresh fileblock, working index  open: 10010 (index file missing); ditto
-//   mark      UpdateFlag 1, committed         open: 10010; ditto
+//   create    fresh fileblock, UpdateFlag 1, working index
+//                                             open: 10010; rebuild: from save
 //   copy      live records → new data file    ditto
 //   secure    copied records durable, save file erased
 //                                             open: 10010; rebuild: from the new data file
@@ -44,6 +45,7 @@
 #include "store/internal/page_pool.h"
 #include "store/internal/rebuild_files.h"
 #include "store/internal/replay_check.h"
+#include "store/rebuild_check.h"
 
 namespace store {
 namespace {
@@ -95,6 +97,10 @@ class Rebuild {
         scratch_(ScratchFileName(files_.data)) {}
 
   Status Run() {
+    STORE_RETURN_IF_ERROR(LearnFacts(files_));
+    RebuildSpace space;
+    STORE_RETURN_IF_ERROR(
+        CheckBeforeRebuild(files_, record_length_, index_count_, definitions_, space));
     STORE_RETURN_IF_ERROR(MoveDataToSave(files_));
     Status status = Body();
     if (!status.ok()) Abandon();
@@ -120,19 +126,40 @@ class Rebuild {
     return Finish();
   }
 
+  bool WorkingIndex() const { return index_count_ > 0 && !files_.index_in_place(); }
+
   Status CreateNew() {
-    if (!files_.index_in_place()) {
+    // The new files keep who may read them: the data file takes the old one's
+    // permission bits (it lies under the save name now), the index file the old index
+    // file's; where there was none, and for the message file, the data file's, as they
+    // hold the same people's names and addresses.
+    STORE_RETURN_IF_ERROR(Files().Facts(files_.save, data_access_));
+    data_access_.link = false;
+    index_access_ = files_.index_facts.exists && !files_.index_facts.link ? files_.index_facts
+                                                                          : data_access_;
+    duplicates_.SetAccess(files_.message_facts.exists ? files_.message_facts : data_access_);
+
+    CreateOptions options;
+    options.unclean = true;  // invariant 2, from the first byte on
+    options.data_access = &data_access_;
+    options.index_access = &index_access_;
+    std::unique_ptr<File> work;
+    std::string index_part = files_.index_part;
+    if (WorkingIndex()) {
       // The old index file goes now; the new one takes its name when it is complete.
       Status erased = Files().Erase(files_.index);
       if (!erased.ok() && erased.code() != kErrFileNotFound) return erased;
+      STORE_RETURN_IF_ERROR(Files().CreateUnique(files_.work_stem, ".IX", work_index_, work));
+      index_part = work_index_.substr(0, work_index_.size() - 3);  // without ".IX"
+      options.index_file = &work;
     }
-    const std::string name = files_.NewFileblockName();
-    STORE_RETURN_IF_ERROR(CreateFileblock(name, record_length_, index_count_, definitions_));
-    STORE_RETURN_IF_ERROR(OpenFileblock(name, OpenOptions{}, fb_));
-    // Marked unclean before anything is copied (invariant 2).
-    STORE_RETURN_IF_ERROR(FirstChange(*fb_));
+    const std::string name = files_.data_part + ";" + index_part;
+    STORE_RETURN_IF_ERROR(CreateFileblock(name, record_length_, index_count_, definitions_, options));
     marked_unclean_ = true;
-    return Status::Ok();
+    OpenOptions open;
+    open.accept_unclean = true;
+    STORE_RETURN_IF_ERROR(OpenFileblock(name, open, fb_));
+    return FirstChange(*fb_);
   }
 
   Status AllocateBuffers() {
@@ -338,8 +365,8 @@ class Rebuild {
     STORE_RETURN_IF_ERROR(duplicates_.Close());
     // The close writes and commits every page and header, then UpdateFlag 0.
     STORE_RETURN_IF_ERROR(CloseFileblock(fb_));
-    if (files_.index_in_place() || index_count_ == 0) return Status::Ok();
-    return Files().Rename(files_.work_index, files_.index);
+    if (!WorkingIndex()) return Status::Ok();
+    return Files().Rename(work_index_, files_.index);
   }
 
   // Leaves a failed rebuild so that the next open refuses the fileblock and the next
@@ -355,13 +382,18 @@ class Rebuild {
     save_.reset();
     (void)duplicates_.Close();
     next_keys_.reset();
-    if (!files_.index_in_place()) (void)Files().Erase(files_.work_index);
-    // A new data file that could not be marked unclean holds nothing the save file
-    // lacks; without it the open reports the save file (9903).
-    if (!marked_unclean_ && !save_erased_) (void)Files().Erase(files_.data);
+    if (!work_index_.empty()) (void)Files().Erase(work_index_);
+    // A new data file that could not be made (unclean) holds nothing the save file
+    // lacks; without it the open reports the save file (9903). A link stays.
+    if (!marked_unclean_ && !save_erased_ && !files_.data_facts.link) {
+      (void)Files().Erase(files_.data);
+    }
   }
 
-  const RebuildFiles files_;
+  RebuildFiles files_;
+  FileFacts data_access_;
+  FileFacts index_access_;
+  std::string work_index_;  // the working index file, once made
   const int32_t record_length_;
   const int16_t index_count_;
   const std::span<const KeyDefinition> definitions_;
@@ -377,7 +409,7 @@ class Rebuild {
   std::vector<uint8_t> state_;   // RecordState per RecordRef
   std::unique_ptr<EntrySorter> next_keys_;  // the keys of the index to be built next
   int32_t too_long_at_ = 0;      // the first record whose key does not fit that index
-  bool marked_unclean_ = false;  // the new data file carries UpdateFlag 1 on the device
+  bool marked_unclean_ = false;  // the new data file exists, with UpdateFlag 1 on the device
   bool save_erased_ = false;
 };
 
@@ -408,6 +440,18 @@ RebuildProgressProc& ProgressProc() {
 }  // namespace
 
 void SetRebuildProgressProc(RebuildProgressProc proc) { ProgressProc() = std::move(proc); }
+
+void FileblockRebuildCheck(std::string_view name, int32_t recordLength, int16_t indexCount,
+                           std::span<const KeyDefinition> definitions, RebuildSpace& space) {
+  store::CallScope call;
+  if (!call.CheckStarted()) return;
+  store::RebuildFiles files = store::RebuildFileNames(name);
+  store::Status status = store::LearnFacts(files);
+  if (status.ok()) {
+    status = store::CheckBeforeRebuild(files, recordLength, indexCount, definitions, space);
+  }
+  call.Finish(status);
+}
 
 void FileblockRebuild(std::string_view name, int32_t recordLength, int16_t indexCount,
                       std::span<const KeyDefinition> definitions, const BuildKeyProc& buildKey) {

@@ -14,21 +14,29 @@
 //  (1) The save file or the data file holds every old record; the save file is erased
 //      only after the copied records (and UpdateFlag 1) have reached the device.
 //  (2) Until the rebuild has finished, FileblockOpen refuses the fileblock: the data file
-//      is missing (9903), or it is marked unclean (UpdateFlag 1, 10010), or its index file
-//      is missing (10010) because the new one is built under a working name (index~.IX)
-//      and takes its real name only when it is complete and durable. A failed rebuild
-//      leaves the fileblock in that state, so that the next open asks for a rebuild, which
-//      starts again from the save file while there is one.
+//      is missing (9903), or it is marked unclean (UpdateFlag 1, 10010): the new data
+//      file carries the mark from the moment it is made, and a data file that is copied
+//      to the save file is marked before the copy. So a save file beside a data file that
+//      was closed properly is never a rebuild's own: it is older than the data, and the
+//      rebuild refuses to start (10413) rather than put its old records in their place.
 //  (3) A record dropped as a duplicate reaches the message file on the device before it
 //      is removed from the data file.
+//  (4) Nothing is changed by a rebuild that refuses to start: the message file is a
+//      link, the save file is stale, or the disk has too little room for the new files.
+//
+// The new files take the permission bits (as root also the owner) of the files they
+// replace. A data or index file that is a symbolic link stays one: the file it points to
+// is rewritten. Working files are made under names of their own (CreateUnique); the
+// message file is never written through a link.
 //
 // Errors, besides those of the store operations used: 10412 record length above 65,535;
 // 10020, 10050, 10055 as FileblockCreate gives them (checked before any file is touched;
 // 10055 also when indexes are asked for without a key builder); 10410 neither data file
-// nor save file; 10411 no memory for the record buffers or the key sort; 10420 no memory
-// for the copy buffer (save file in another place); 10460 stopped by the progress procedure;
-// 9500 + n a failure writing the message file, n being the Linux error number behind it
-// (kTextError* in errors.h).
+// nor save file; 10413 a save file beside a data file closed properly; 10075 too little
+// free space for the new files (rebuild_check.h); 10411 no memory for the record buffers
+// or the key sort; 10420 no memory for the copy buffer (save file copied); 10460 stopped
+// by the progress procedure; 9500 + n a failure writing the message file, n being the
+// Linux error number behind it (kTextError* in errors.h; 9540 the message file is a link).
 #pragma once
 
 #include <cstddef>

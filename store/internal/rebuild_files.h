@@ -1,45 +1,67 @@
-// The files of a rebuild, and its first step: moving the data file to the save file.
+// The files of a rebuild, the checks made before it changes anything, and its first
+// step: moving the data file to the save file.
 //
 // Names follow the fileblock's name "data[;index[;save]]": the save file is save.SAV,
 // or data.SAV when there is no save part or it equals the index part; the message file
-// is data.MSG. The new index file is built under a working name (index~.IX) and renamed
-// when it is complete; when no working name can be formed (a name at the length limit,
-// or one that would fall on another file of the fileblock) it is built in place.
+// is data.MSG. The new index file is built under a working name of its own (index~ and
+// six letters, .IX) and renamed when it is complete. It is built in place when the index
+// file is a link (the link stays and the file it points to is rewritten) or when no
+// working name can be formed (a name at the length limit, or one that would fall on
+// another file of the fileblock).
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "store/errors.h"
+#include "store/file_services.h"
+#include "store/isam.h"
+#include "store/rebuild_check.h"
 
 namespace store {
 
 struct RebuildFiles {
   std::string data_part;
   std::string data;               // data.DAT
+  std::string index_part;
   std::string index;              // index.IX
-  std::string work_index_part;    // the index part the new fileblock is created with
-  std::string work_index;         // its index file: index~.IX, or index.IX in place
+  std::string work_stem;          // the working index file's name up to its six letters;
+                                  // empty: the index is built in place
   std::string save;               // the save file
   std::string message;            // data.MSG
   bool save_beside_data = true;   // the save name is formed from the data part
 
-  // The name the new fileblock is created and opened with.
-  std::string NewFileblockName() const { return data_part + ";" + work_index_part; }
-  bool index_in_place() const { return work_index == index; }
+  // What stands under each name when the rebuild starts (LearnFacts).
+  FileFacts data_facts, index_facts, save_facts, message_facts;
+
+  bool index_in_place() const { return work_stem.empty() || index_facts.link; }
+  // The data file may have to be copied to the save file: it is a link, or the save
+  // file lies apart (perhaps on another device).
+  bool save_by_copy() const { return data_facts.link || !save_beside_data; }
 };
 
 RebuildFiles RebuildFileNames(std::string_view name);
+Status LearnFacts(RebuildFiles& files);
 
-// Makes the save file hold the old records and leaves no data file behind:
-//  - the data file is renamed to the save file;
-//  - when that fails and a save file exists, that one is kept: it holds the records of a
-//    rebuild that did not finish (the data file beside it is the half-built one);
-//  - otherwise, with neither file, 10410; when the save file is formed from the data
-//    part, the error of the rename;
-//  - otherwise (save file on another device): the index file is erased, the data file
-//    copied in pieces to a working copy that takes the save name once it is durable,
-//    then the data file is erased. A failed copy leaves the data file as it was.
+// The checks before anything changes (rebuild_check.h), in its order; a data file whose
+// header cannot be read is taken as a rebuild's own. space is filled when the files
+// could be looked at.
+Status CheckBeforeRebuild(const RebuildFiles& files, int32_t record_length, int16_t index_count,
+                          std::span<const KeyDefinition> definitions, RebuildSpace& space);
+
+// Makes the save file hold the old records:
+//  - a save file already there is kept: it holds the records of a rebuild that did not
+//    finish (CheckBeforeRebuild made sure the data file beside it is that rebuild's);
+//  - without a data file either: 10410;
+//  - a data file of its own is renamed to the save name;
+//  - otherwise (a link, or a save file on another device, where the rename fails): the
+//    data file is marked
+//    unclean, so that every open refuses the fileblock from now on, and copied in
+//    pieces to a working file that takes the save name once it is durable; then a data
+//    file of its own is erased, while a link stays to be written through. A failed copy
+//    leaves the data file in place (marked unclean).
 Status MoveDataToSave(const RebuildFiles& files);
 
 }  // namespace store

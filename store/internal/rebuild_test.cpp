@@ -321,14 +321,16 @@ TEST_F(RebuildTest, SavePartOnAnotherDeviceIsCopiedInPieces) {
   const std::vector<Record> records = Participants(400);  // more than one copy piece
   MakeDataFile("Arch", records, {2});
 
-  // A failed copy leaves the data file as it was and no save file.
-  const std::vector<uint8_t> original = files_->Contents("Arch.DAT");
-  files_->FailWrite(2, store::Fault::kIoError);  // the second piece
+  // A failed copy leaves the data file with its records, marked unclean before the
+  // copy began (so that a save file is never found beside a clean data file), and no
+  // save file, nor any part of one.
+  std::vector<uint8_t> marked = files_->Contents("Arch.DAT");
+  marked[20] = 1;
+  files_->FailWrite(3, store::Fault::kIoError);  // the mark, the first piece, the second
   RebuildParticipants("Arch;;other/Keep");
   EXPECT_EQ(IsamError, 10140);
-  EXPECT_EQ(files_->Contents("Arch.DAT"), original);
-  EXPECT_FALSE(files_->Has("other/Keep.SAV"));
-  EXPECT_FALSE(files_->Has("other/Keep~.SAV"));
+  EXPECT_EQ(files_->Contents("Arch.DAT"), marked);
+  for (const std::string& file : files_->Names()) EXPECT_NE(file.rfind("other/", 0), 0u) << file;
   EXPECT_TRUE(OpenRefused());
 
   files_->ClearFaults();

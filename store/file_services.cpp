@@ -1,0 +1,44 @@
+// The defaults of the file services' later calls, built on the basic ones, for wrappers
+// (tests, benchmarks) that provide only those.
+#include "store/file_services.h"
+
+#include <limits>
+
+namespace store {
+
+Status File::TakeAccessOf(const FileFacts&) { return Status::Ok(); }
+
+Status FileServices::Facts(const std::string& name, FileFacts& facts) {
+  facts = FileFacts{};
+  return Exists(name, facts.exists);
+}
+
+Status FileServices::CreateUnique(const std::string& stem, const std::string& suffix,
+                                  std::string& name, std::unique_ptr<File>& out) {
+  constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  constexpr uint32_t kBase = sizeof(kLetters) - 1;
+  for (uint32_t n = 0; n < 1000; ++n) {
+    std::string candidate = stem;
+    for (uint32_t i = 0, v = n; i < 6; ++i, v /= kBase) candidate += kLetters[v % kBase];
+    candidate += suffix;
+    bool exists = false;
+    STORE_RETURN_IF_ERROR(Exists(candidate, exists));
+    if (exists) continue;
+    STORE_RETURN_IF_ERROR(Create(candidate, out));
+    name = candidate;
+    return Status::Ok();
+  }
+  return Status(kErrOs);
+}
+
+Status FileServices::CreateNoFollow(const std::string& name, std::unique_ptr<File>& out) {
+  return Create(name, out);
+}
+
+Status FileServices::FreeSpace(const std::string&, uint64_t& free, uint64_t& volume) {
+  free = std::numeric_limits<uint64_t>::max();
+  volume = 0;
+  return Status::Ok();
+}
+
+}  // namespace store
