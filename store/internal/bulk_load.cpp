@@ -2,6 +2,7 @@
 #include "store/internal/bulk_load.h"
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <new>
 #include <string>
@@ -197,11 +198,18 @@ Status LoadIndex(Fileblock& fb, int k, EntrySorter& keys) {
 // slots past the index file's end, go through one SlotWindow, so the file takes a run of
 // whole slots per write rather than a write per page (the same bytes in the end). Each
 // build is driven until its SlotsUsed reaches the window's end, the window then written.
+//
+// An index without duplicates is checked for them in the same pass, key by key against the
+// one before: a duplicate (10230) fails the load part-way through the builds, and the
+// fileblock is left for the rebuild as after any failure of the load.
 Status BuildTogether(Fileblock& fb, const std::vector<int>& ks, BulkLoad& load) {
-  for (int k : ks) {
-    STORE_RETURN_IF_ERROR(load.keys[k]->Sort());
-    if (!fb.descriptors[k].allow_duplicates) STORE_RETURN_IF_ERROR(CheckNoDuplicates(*load.keys[k]));
-  }
+  for (int k : ks) STORE_RETURN_IF_ERROR(load.keys[k]->Sort());
+  struct Previous {
+    std::array<char, kMaxKeyLength> key{};
+    size_t size = 0;
+    bool any = false;
+  };
+  std::vector<Previous> previous(ks.size());
   const uint32_t slots = g_window_slots > 0 ? static_cast<uint32_t>(g_window_slots) : kWindowBytes / fb.slot_size;
   SlotWindow window(fb, fb.slot_count + 1, std::max<uint32_t>(kPathDepth, slots));
   std::vector<std::unique_ptr<TreeBuilder>> trees;
@@ -221,6 +229,13 @@ Status BuildTogether(Fileblock& fb, const std::vector<int>& ks, BulkLoad& load) 
         RecordRef ref = 0;
         STORE_RETURN_IF_ERROR(keys.Next(more, key, ref));
         if (more) {
+          if (!fb.descriptors[ks[i]].allow_duplicates) {
+            Previous& p = previous[i];
+            if (p.any && std::string_view(p.key.data(), p.size) == key) return Status(kErrEntryPresent);
+            std::copy(key.begin(), key.end(), p.key.begin());
+            p.size = key.size();
+            p.any = true;
+          }
           STORE_RETURN_IF_ERROR(trees[i]->Add(key, ref));
         } else {
           STORE_RETURN_IF_ERROR(trees[i]->Finish());
