@@ -249,6 +249,23 @@ void EntrySorter::SortItems(SortItem* a, size_t n, size_t depth, int shift) {
     if (shift < 0) {  // the whole group shares these 8 bytes: load the next 8
       depth += 8;
       if (depth >= stride_) return;  // equal entries
+      const size_t key_end = static_cast<size_t>(key_length_) + 1;  // the key and its length byte
+      if (refs_ascending_ && depth < key_end) {
+        // An index of few keys has large groups of one key: when the rest of the key is
+        // the group's first entry's for all of them, one pass finds it, instead of a load
+        // of the next 8 bytes for each 8 the key has left.
+        const uint8_t* first = Entry(a[0].index) + depth;
+        const size_t rest = key_end - depth;
+        size_t same = 1;
+        for (; same < n; ++same) {
+          if (same + 32 < n) __builtin_prefetch(Entry(a[same + 32].index) + depth);
+          if (std::memcmp(Entry(a[same].index) + depth, first, rest) != 0) break;
+        }
+        if (same == n) {
+          std::sort(a, a + n, [](const SortItem& x, const SortItem& y) { return x.index < y.index; });
+          return;
+        }
+      }
       if (refs_ascending_ && depth > static_cast<size_t>(key_length_)) {
         // The keys agree and only RecordRefs are left, which ascend with the entry numbers.
         std::sort(a, a + n, [](const SortItem& x, const SortItem& y) { return x.index < y.index; });

@@ -92,6 +92,32 @@ TEST(EntrySortTest, ReadsBackInEntryOrderInMemoryOrThroughRunsOnDisk) {
   }
 }
 
+// Entries added in ascending RecordRef order (as a rebuild and an import add them) with
+// few distinct keys, so that large groups share a key: keys that agree but for their last
+// byte, their length or a zero past a shorter one, at every key length around the 8-byte
+// steps of the sort.
+TEST(EntrySortTest, FewKeysInAscendingRefOrderReadBackInEntryOrder) {
+  for (const int key_length : {1, 5, 7, 8, 9, 15, 16, 17, 26, 30}) {
+    SCOPED_TRACE(key_length);
+    std::mt19937 random(static_cast<uint32_t>(key_length));
+    const std::string full(static_cast<size_t>(key_length), 'K');
+    std::vector<std::string> keys = {full, full.substr(0, key_length - 1), "", std::string(1, '\0')};
+    std::string last = full;
+    last.back() = 'L';
+    keys.push_back(last);
+    if (key_length > 1) keys.push_back(full.substr(0, key_length - 1) + std::string(1, '\0'));
+    if (key_length > 8) keys.push_back(full.substr(0, 8));
+    std::vector<Entry> input;
+    for (RecordRef ref = -40; ref < 6000; ++ref) input.emplace_back(keys[random() % keys.size()], ref);
+    ScopedFaultFiles files;
+    SortScratch scratch("Arch~.SRT");
+    EntrySorter sorter(scratch, key_length);
+    for (const Entry& e : input) ASSERT_EQ(sorter.Add(e.first, e.second), Status::Ok());
+    ASSERT_EQ(sorter.Sort(), Status::Ok());
+    EXPECT_EQ(ReadAll(sorter), Sorted(input));
+  }
+}
+
 // The sorters of one job share its limit: the largest one in memory goes to disk first,
 // and each still reads back its own entries.
 TEST(EntrySortTest, SortersOfOneJobShareTheLimit) {
