@@ -400,7 +400,11 @@ bool QuickChoiceCell(std::string_view utf8, std::span<const std::string_view> na
 
 bool QuickScoreCell(std::string_view utf8, int& value) {
   const std::string_view text = TrimmedView(utf8);
-  if (text.empty() || text.size() > kScorePicture.size()) return false;
+  if (text.empty()) {  // an empty score is 0, as the full conversion takes it
+    value = 0;
+    return true;
+  }
+  if (text.size() > kScorePicture.size()) return false;
   int v = 0;
   for (const char ch : text) {
     if (ch < '0' || ch > '9') return false;
@@ -454,8 +458,9 @@ bool QuickTelephoneCell(std::string_view utf8, std::string& out) {
   }
   if (!only_digits_and_marks) return false;
   if (n == 7) {  // the number without its area code, wherever the marks stand
-    out = "   -";
-    out.append(digits, 3).append(1, '-').append(digits + 3, 4);
+    const char seven[] = {' ', ' ', ' ', '-', digits[0], digits[1], digits[2], '-',
+                          digits[3], digits[4], digits[5], digits[6]};
+    out.assign(seven, sizeof seven);
     return true;
   }
   if (n != 10) return false;
@@ -468,7 +473,9 @@ bool QuickTelephoneCell(std::string_view utf8, std::string& out) {
     if (++group < 3 && at < utf8.size() && (utf8[at] == ' ' || utf8[at] == '-')) ++at;
   }
   if (at != utf8.size()) return false;
-  out.assign(digits, 3).append(1, '-').append(digits + 3, 3).append(1, '-').append(digits + 6, 4);
+  const char ten[] = {digits[0], digits[1], digits[2], '-', digits[3], digits[4], digits[5], '-',
+                      digits[6], digits[7], digits[8], digits[9]};
+  out.assign(ten, sizeof ten);
   return true;
 }
 

@@ -183,6 +183,18 @@ TEST(QuickCells, AgreeWithTheFullConversionOrDecline) {
   EXPECT_GT(quick_accented, 100);
   EXPECT_GT(quick_choices, 1000);
   EXPECT_GT(quick_scores, 1000);
+  // Empty and blank scores are 0 both ways; a lone sign or mark is left to the full one.
+  for (const std::string score : {"", " ", "   ", "-", "+1", "0", "00000", "1 2"}) {
+    int value = -1;
+    const CellResult full = ConvertScoreCell(score);
+    if (QuickScoreCell(score, value)) {
+      EXPECT_TRUE(full.ok()) << "[" << score << "]";
+      EXPECT_EQ(value, full.number) << "[" << score << "]";
+    }
+  }
+  int empty = -1;
+  EXPECT_TRUE(QuickScoreCell("  ", empty));
+  EXPECT_EQ(empty, 0);
 }
 
 }  // namespace
