@@ -207,18 +207,21 @@ bool CsvReader::SkipToLineEnd(std::size_t limit) {
 }
 
 // The common record: whole in the buffer up to its line end, within the bound, its
-// fields unquoted or quoted without doubled quotes and line ends inside. Such a record
-// reads the same byte by byte (below) as here, where its bytes are scanned once for the
-// bytes that matter and copied once; fields are spans of the copy. Anything else (a
-// doubled quote, a malformed field, a line end inside quotes, a CR that ends the buffer,
-// whose LF may follow in the next read, the end of the input) is left to the reading
-// byte by byte, from the record's start, so that it is read, refused and counted as
-// always.
+// fields unquoted or quoted without line ends inside. Such a record reads the same byte
+// by byte (below) as here, where its bytes are scanned once for the bytes that matter and
+// copied once; fields are spans of the copy, and a field with doubled quotes is made
+// single in place (the bytes it gives up become separators, as the reading byte by byte
+// puts one after each field). Anything else (a malformed field, a line end inside quotes,
+// a CR that ends the buffer, whose LF may follow in the next read, the end of the input)
+// is left to the reading byte by byte, from the record's start, so that it is read,
+// refused and counted as always.
 bool CsvReader::QuickRecord() {
   const char* const base = buffer_.data() + begin_;
   const char* const end = buffer_.data() + std::min(end_, begin_ + kMaxRecordBytes);
   const auto at = [base](const char* p) { return static_cast<std::size_t>(p - base); };
   spans_.clear();
+  doubled_.clear();
+  bool doubled = false;  // the quoted field being read has a doubled quote
   const char* p = base;
   const char* field = base;
   bool quoted = *p == '"';
@@ -232,7 +235,14 @@ bool CsvReader::QuickRecord() {
         ++p;
         continue;
       }
-      if (*p != '"' || p + 1 == end || p[1] == '"') return false;
+      if (*p != '"' || p + 1 == end) return false;
+      if (p[1] == '"') {  // a doubled quote: a quote of the text
+        doubled = true;
+        p += 2;
+        continue;
+      }
+      if (doubled) doubled_.push_back(spans_.size());
+      doubled = false;
       spans_.push_back({at(field), at(p)});
       quoted = false;
       ++p;
@@ -256,6 +266,18 @@ bool CsvReader::QuickRecord() {
     }
     if (row_.size() < taken) row_.resize(std::max(taken, 2 * row_.size()));
     std::memcpy(row_.data(), base, taken);
+    for (const std::size_t f : doubled_) {
+      // Every quote inside the field is the first of a pair: keep it, drop the second.
+      Span& span = spans_[f];
+      char* const bytes = row_.data();
+      std::size_t to = span.begin;
+      for (std::size_t from = span.begin; from < span.end; ++from) {
+        bytes[to++] = bytes[from];
+        if (bytes[from] == '"') ++from;
+      }
+      std::fill(bytes + to, bytes + span.end, delimiter_);
+      span.end = to;
+    }
     row_end_ = taken;
     begin_ += taken;
     consumed_ += static_cast<std::int64_t>(taken);

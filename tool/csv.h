@@ -135,6 +135,7 @@ class CsvReader {
   std::size_t row_end_ = 0;
   std::size_t field_begin_ = 0;
   std::vector<Span> spans_;
+  std::vector<std::size_t> doubled_;  // QuickRecord: the fields that hold doubled quotes
   int record_line_ = 0;
 };
 
