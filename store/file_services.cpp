@@ -8,6 +8,8 @@ namespace store {
 
 Status File::TakeAccessOf(const FileFacts&) { return Status::Ok(); }
 
+void File::StartWriteback(uint64_t, uint64_t) {}
+
 Status FileServices::Facts(const std::string& name, FileFacts& facts) {
   facts = FileFacts{};
   return Exists(name, facts.exists);

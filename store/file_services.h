@@ -58,6 +58,10 @@ class File {
   // Makes the file's data reach the device (fsync): after it returns, a power cut
   // loses none of what was written before.
   virtual Status Commit() = 0;
+  // Asks for the bytes written at [offset, offset + length) to set out for the device now,
+  // so that a later Commit has less left to wait for: a hint only, which promises nothing
+  // (Commit alone does) and whose failure is no error. By default nothing.
+  virtual void StartWriteback(uint64_t offset, uint64_t length);
   // Closes the file; every later call gives 9904.
   virtual Status Close() = 0;
   // Gives the file the permission bits of `model` and, when the process runs as root,

@@ -70,8 +70,12 @@ Status SlotWindow::Write(uint32_t count) {
   if (count == 0) return Status::Ok();
   if (!fb_.index.is_open()) return Status(kErrInvalidHandle);
   STORE_CHECK(base_ + count - 1 <= fb_.slot_count);
-  return fb_.index.file->WriteAt(static_cast<uint64_t>(base_) * fb_.slot_size,
-                                 std::span<const uint8_t>(bytes_.data(), static_cast<size_t>(count) * fb_.slot_size));
+  const uint64_t at = static_cast<uint64_t>(base_) * fb_.slot_size;
+  const size_t size = static_cast<size_t>(count) * fb_.slot_size;
+  STORE_RETURN_IF_ERROR(fb_.index.file->WriteAt(at, std::span<const uint8_t>(bytes_.data(), size)));
+  // The slots go on to the disk while the builds go on; the commit at the close waits less.
+  fb_.index.file->StartWriteback(at, size);
+  return Status::Ok();
 }
 
 Status SlotWindow::Advance() {

@@ -60,6 +60,8 @@ Status WriteAppended(Fileblock& fb, BulkLoad& load) {
   if (load.appended.empty()) return Status::Ok();
   const uint64_t at = static_cast<uint64_t>(load.appended_from) * fb.data_descriptor().size;
   STORE_RETURN_IF_ERROR(fb.data.file->WriteAt(at, load.appended));
+  // The records go on to the disk while the load goes on; the commit at the close waits less.
+  fb.data.file->StartWriteback(at, load.appended.size());
   load.appended.clear();
   return Status::Ok();
 }

@@ -152,6 +152,19 @@ class PosixFile : public File {
     return Status::Ok();
   }
 
+  void StartWriteback(uint64_t offset, uint64_t length) override {
+#if defined(__linux__) && defined(SYNC_FILE_RANGE_WRITE)
+    // Starts writing the dirty pages of the range and returns: the disk works while the
+    // program goes on, and the fsync of Commit later finds them written.
+    if (fd_ >= 0 && !read_only_) {
+      (void)::sync_file_range(fd_, static_cast<off_t>(offset), static_cast<off_t>(length), SYNC_FILE_RANGE_WRITE);
+    }
+#else
+    (void)offset;
+    (void)length;
+#endif
+  }
+
   Status TakeAccessOf(const FileFacts& model) override {
     if (fd_ < 0) return Status(kErrInvalidHandle);
     if (!model.exists) return Status::Ok();

@@ -109,8 +109,10 @@ TEST_F(PosixFilesTest, ReadsWritesAndClosedFiles) {
   EXPECT_EQ(got, 4u);
   EXPECT_EQ(out, (std::vector<uint8_t>{0, 1, 2, 3, 0xEE, 0xEE}));
   EXPECT_TRUE(f->Truncate(6).ok());
+  f->StartWriteback(0, 6);  // a hint: the bytes stay as they are
   EXPECT_TRUE(f->Commit().ok());
   EXPECT_TRUE(f->Close().ok());
+  f->StartWriteback(0, 6);  // nothing on a closed file
   EXPECT_EQ(FileBytes(dir_.File("f")), (std::vector<uint8_t>{0, 0, 0, 0, 0, 1}));
   EXPECT_EQ(f->ReadAt(0, out).code(), kErrInvalidHandle);
   EXPECT_EQ(f->WriteAt(0, data).code(), kErrInvalidHandle);
