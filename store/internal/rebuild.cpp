@@ -185,6 +185,8 @@ class Rebuild {
     StoreDescriptor& data = fb_->data_descriptor();
     const uint64_t at = (static_cast<uint64_t>(data.slots_used) + 1) * static_cast<uint64_t>(record_length_);
     STORE_RETURN_IF_ERROR(fb_->data.file->WriteAt(at, out_));
+    // On to the disk while the copy goes on: the commit after it waits less.
+    fb_->data.file->StartWriteback(at, out_.size());
     data.slots_used += static_cast<uint32_t>(out_.size() / static_cast<size_t>(record_length_));
     data.header_changed = true;
     out_.clear();
@@ -309,7 +311,11 @@ class Rebuild {
       if (state_[static_cast<size_t>(ref)] == kDuplicate) continue;
       STORE_RETURN_IF_ERROR(tree.Add(key, ref));
     }
-    return tree.Finish();
+    STORE_RETURN_IF_ERROR(tree.Finish());
+    // The index's pages on to the disk while the next index is built: the commit at the
+    // end waits less.
+    fb_->index.file->StartWriteback(0, (static_cast<uint64_t>(fb_->slot_count) + 1) * fb_->slot_size);
+    return Status::Ok();
   }
 
   // Every record in RecordRef order, as the insertion of index key_number's keys would
