@@ -60,7 +60,8 @@ class File {
   virtual Status Commit() = 0;
   // Asks for the bytes written at [offset, offset + length) to set out for the device now,
   // so that a later Commit has less left to wait for: a hint only, which promises nothing
-  // (Commit alone does) and whose failure is no error. By default nothing.
+  // (Commit alone does) and whose failure is no error. For bytes that are not written
+  // again soon: writing over bytes on their way may wait for them. By default nothing.
   virtual void StartWriteback(uint64_t offset, uint64_t length);
   // Closes the file; every later call gives 9904.
   virtual Status Close() = 0;

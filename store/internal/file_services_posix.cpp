@@ -155,9 +155,14 @@ class PosixFile : public File {
   void StartWriteback(uint64_t offset, uint64_t length) override {
 #if defined(__linux__) && defined(SYNC_FILE_RANGE_WRITE)
     // Starts writing the dirty pages of the range and returns: the disk works while the
-    // program goes on, and the fsync of Commit later finds them written.
-    if (fd_ >= 0 && !read_only_) {
-      (void)::sync_file_range(fd_, static_cast<off_t>(offset), static_cast<off_t>(length), SYNC_FILE_RANGE_WRITE);
+    // program goes on, and the fsync of Commit later finds them written. Only the pages
+    // wholly inside the range: a page shared with the next write would make that write
+    // wait until the page is on the disk.
+    constexpr uint64_t kPage = 4096;
+    const uint64_t first = (offset + kPage - 1) / kPage * kPage;
+    const uint64_t end = (offset + length) / kPage * kPage;
+    if (fd_ >= 0 && !read_only_ && end > first) {
+      (void)::sync_file_range(fd_, static_cast<off_t>(first), static_cast<off_t>(end - first), SYNC_FILE_RANGE_WRITE);
     }
 #else
     (void)offset;

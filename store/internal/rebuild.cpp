@@ -311,11 +311,7 @@ class Rebuild {
       if (state_[static_cast<size_t>(ref)] == kDuplicate) continue;
       STORE_RETURN_IF_ERROR(tree.Add(key, ref));
     }
-    STORE_RETURN_IF_ERROR(tree.Finish());
-    // The index's pages on to the disk while the next index is built: the commit at the
-    // end waits less.
-    fb_->index.file->StartWriteback(0, (static_cast<uint64_t>(fb_->slot_count) + 1) * fb_->slot_size);
-    return Status::Ok();
+    return tree.Finish();
   }
 
   // Every record in RecordRef order, as the insertion of index key_number's keys would
