@@ -155,7 +155,14 @@ class FaultFile : public File {
       default: return Status(kErrOs);
     }
     if (!state_->power_cut) {
-      image_->durable = image_->current;
+      // A file that grows between commits (a log, a report) keeps its durable copy's
+      // buffer instead of taking a new one of the exact size at each commit.
+      std::vector<uint8_t>& durable = image_->durable;
+      const std::vector<uint8_t>& current = image_->current;
+      if (durable.capacity() < current.size()) {
+        durable.reserve(std::max(current.size(), 2 * durable.capacity()));
+      }
+      durable.assign(current.begin(), current.end());
       image_->unsynced.clear();
     }
     return Status::Ok();
