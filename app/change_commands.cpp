@@ -7,6 +7,7 @@
 #include "participant/participant.h"
 #include "participant/participant_store.h"
 #include "store/errors.h"
+#include "text/entry_errors.h"
 
 namespace app {
 namespace {
@@ -93,6 +94,13 @@ void ModifyParticipant(Fileblock* fileblock) {
     if (unchanged) {
       ShowTimedMessage("Files not changed.", kUnchangedMs);
       return;
+    }
+    // Changes kept after Esc skip the form's closing check of its required field (a click
+    // can have left the first name empty): such a participant is not stored, and the form
+    // opens again on what was typed.
+    if (aborted && edited.FirstName().empty()) {
+      ShowNotice(text::kMsgRequired, true, true);
+      continue;
     }
 
     FileblockLock lock;

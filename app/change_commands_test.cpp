@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/app_test_support.h"
+#include "entry/entry_defaults.h"
 #include "store/errors.h"
 #include "store/keys.h"
 
@@ -210,6 +211,26 @@ TEST_F(ChangeCommandsTest, EscInModifyAsksOnlyAfterAChangeAndNoStoresIt) {
   EXPECT_EQ(lines_, std::vector<std::string>{kIgnoreQuestion});
   EXPECT_EQ(Read(ref).City(), "PERTH");
   EXPECT_EQ(State().current_record.City(), "PERTH");
+  EXPECT_EQ(Inconsistencies(), std::vector<std::string>{});
+}
+
+// Esc skips the form's closing check of the required First Name, and a click can leave
+// it empty: keeping such changes brings the form back instead of storing a participant
+// without a first name.
+TEST_F(ChangeCommandsTest, ChangesKeptAfterEscWithoutAFirstNameOpenTheFormAgain) {
+  const RecordRef ref = Seed(Participant("SMITH", "JOHN", "KINGSTON"));
+  Reopen();
+  MakeCurrent(ref);
+  entry::EnableEntryMouse();
+  Type({kKeyEnter, " "});  // First Name typed over with a blank
+  script().Click(75, 10);  // left for Telephone by a click: not checked
+  Type({kKeyEsc});
+  Answer(kKeyEnter);       // No: keep the changes
+  Acknowledge();
+  Type({kKeyEnter, "ann", kKeyCtrlEnter});
+  ModifyParticipant(fb_);
+  EXPECT_EQ(lines_, (std::vector<std::string>{kIgnoreQuestion, Padded(" Field is required. Press any key...")}));
+  EXPECT_EQ(Read(ref).FirstName(), "ANN");
   EXPECT_EQ(Inconsistencies(), std::vector<std::string>{});
 }
 
@@ -505,3 +526,4 @@ TEST(LockFileblockRetrying, AsksWhileTheLockIsRefusedUntilNo) {
 
 }  // namespace
 }  // namespace app
+
