@@ -107,8 +107,8 @@ void MakeClub() {
 // quit question. Each key comes a moment after the last, as questions throw away the
 // keys typed ahead (a timed message may swallow a few rounds: there are many). A program
 // still running after all of them makes the scripted console stop the run: it did not
-// end. A round is made only when the program has read the one before, as most runs end
-// in the first few.
+// end. A round is made only when the script has run out of the ones before, as most
+// runs end within the first few.
 void AddQuitRounds(console::ScriptedConsole& script) {
   script.MoreSteps([&script, rounds = 0]() mutable {
     if (rounds == 150) return false;
