@@ -34,7 +34,7 @@ class ScriptDevice : public ConsoleDevice {
         idle_polls_ = 0;
         return;
       }
-      if (steps_.empty()) {
+      if (!HasSteps()) {
         if (timeout_ms < 0) {
           Exhausted(events);
           return;
@@ -68,6 +68,15 @@ class ScriptDevice : public ConsoleDevice {
 
   void Add(Step step) { steps_.push_back(std::move(step)); ++added_; }
 
+  // Whether a step is left, once the maker of more steps has had its turn.
+  bool HasSteps() {
+    if (steps_.empty() && more_) {
+      const std::size_t added = added_;
+      if (!more_() || added_ == added) more_ = nullptr;
+    }
+    return !steps_.empty();
+  }
+
   // At the end of the test: a Then still in the script has checked nothing.
   void CheckEveryCallbackRan() {
     for (const Step& step : steps_) {
@@ -87,6 +96,7 @@ class ScriptDevice : public ConsoleDevice {
   bool mouse_reporting_ = false;
   int video_mode_ = 3;
   std::optional<KeyWord> exhausted_key_;
+  std::function<bool()> more_;  // makes more steps when the script runs out
 
  private:
   static constexpr int kMaxIdlePolls = 10000;
@@ -96,7 +106,7 @@ class ScriptDevice : public ConsoleDevice {
   // stops at a wait that has not ended and at a callback that must wait.
   void TakeDueSteps(std::deque<InputEvent>& events, bool blocking, PumpFor why,
                     std::size_t before) {
-    while (!steps_.empty()) {
+    while (HasSteps()) {
       Step& step = steps_.front();
       if (auto* wait = std::get_if<int>(&step.what)) {
         if (wait_until_ < 0) wait_until_ = now_ms_ + *wait;
@@ -241,10 +251,15 @@ ScriptedConsole& ScriptedConsole::Then(std::function<void()> callback) {
   return *this;
 }
 
+ScriptedConsole& ScriptedConsole::MoreSteps(std::function<bool()> more) {
+  device_->more_ = std::move(more);
+  return *this;
+}
+
 void ScriptedConsole::SetExhaustedKey(KeyWord key) { device_->exhausted_key_ = key; }
 void ScriptedConsole::SetVideoMode(int mode) { device_->video_mode_ = mode; }
 void ScriptedConsole::SetMousePresent(bool present) { device_->mouse_present_ = present; }
-bool ScriptedConsole::Exhausted() const { return device_->steps_.empty(); }
+bool ScriptedConsole::Exhausted() const { return device_->steps_.empty() && !device_->more_; }
 std::size_t ScriptedConsole::Remaining() const { return device_->steps_.size(); }
 
 std::string ScriptedConsole::RowText(int row) const { return screen().RowText(row); }

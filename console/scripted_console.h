@@ -21,6 +21,12 @@
 // wants a defined answer instead calls SetExhaustedKey: reads then return that
 // key (up to 1000 times before the abort).
 //
+// A long tail of steps that the code under test may never reach (keys that end a
+// program from wherever it stands, say) can be made on demand: MoreSteps(more) calls
+// more each time the script has run out, before the console counts it as run out;
+// more adds steps and returns true, or returns false when it has no more. The code
+// under test meets the same steps as if they had all been added at the start.
+//
 // Then callbacks: a Then runs the first time the code under test waits for input
 // (a read, KeyWaiting, ButtonDown or GiveTimeSlice) after it has read every key
 // and click placed before the Then, so a check right after keys sees all that
@@ -71,11 +77,13 @@ class ScriptedConsole {
   ScriptedConsole& Wait(int milliseconds);
   ScriptedConsole& Then(std::function<void()> callback);
 
+  ScriptedConsole& MoreSteps(std::function<bool()> more);
+
   void SetExhaustedKey(KeyWord key);
   void SetVideoMode(int mode);         // 3 at start
   void SetMousePresent(bool present);  // true at start
-  bool Exhausted() const;              // every step of the script was taken
-  std::size_t Remaining() const;       // steps not yet taken
+  bool Exhausted() const;              // every step of the script was taken (MoreSteps ended)
+  std::size_t Remaining() const;       // steps not yet taken (of those made so far)
 
   Console& console() { return *console_; }
   const Screen& screen() const { return console_->screen(); }

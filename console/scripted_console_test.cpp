@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace console {
@@ -124,6 +125,62 @@ TEST(ScriptedConsole, ExhaustedKeyAnswersReadsAfterTheScript) {
   EXPECT_EQ(ReadKeyCode(), kKeyF1);
   EXPECT_EQ(ReadKeyCode(), kKeyEsc);
   EXPECT_EQ(ReadKeyCode(), kKeyEsc);
+}
+
+// Polls for keys (and lets time pass, as a timed message does) until the script has
+// given `keys` keys; what it read, with the clock at each read.
+std::vector<std::pair<KeyWord, std::uint32_t>> PollKeys(int keys) {
+  std::vector<std::pair<KeyWord, std::uint32_t>> read;
+  while (static_cast<int>(read.size()) < keys) {
+    if (KeyWaiting()) {
+      read.emplace_back(ReadKeyCode(), ClockTicks());
+      Pause(40);
+    } else {
+      GiveTimeSlice();
+    }
+  }
+  return read;
+}
+
+TEST(ScriptedConsole, StepsMadeOnDemandArriveAsIfAddedAtTheStart) {
+  const auto add_round = [](ScriptedConsole& script, int round) {
+    const KeyWord keys[] = {kKeyF1, kKeyF2, kKeyF3};
+    script.Wait(100 + 300 * round).Key(keys[round]).Key(kKeyEsc).Wait(70);
+  };
+  std::vector<std::pair<KeyWord, std::uint32_t>> upfront;
+  {
+    ScriptedConsole script;
+    script.Key(kKeyEnter);
+    for (int round = 0; round < 3; ++round) add_round(script, round);
+    upfront = PollKeys(7);
+  }
+  ScriptedConsole script;
+  script.Key(kKeyEnter);
+  int rounds = 0;
+  script.MoreSteps([&] {
+    if (rounds == 3) return false;
+    add_round(script, rounds++);
+    return true;
+  });
+  EXPECT_EQ(PollKeys(7), upfront);
+  EXPECT_EQ(rounds, 3);
+}
+
+TEST(ScriptedConsoleDeath, ReadingPastStepsMadeOnDemandAborts) {
+  EXPECT_DEATH(
+      {
+        ScriptedConsole script;
+        bool made = false;
+        script.MoreSteps([&] {
+          if (made) return false;
+          made = true;
+          script.Key(kKeyF1);
+          return true;
+        });
+        ReadKeyCode();
+        ReadKeyCode();
+      },
+      "ran out after 1 steps, and the code under test waited for input");
 }
 
 TEST(ScriptedConsoleDeath, ReadingPastTheScriptAbortsWithTheScreen) {

@@ -49,6 +49,36 @@ constexpr Entrant kClub[] = {
     {"O NEIL", "PAT", "PERTH", 3, 3, 500},
 };
 
+// The club's files as MakeClub leaves them: made once, laid into each run's in-memory
+// files, so that a run does not pay for creating and filling the fileblock.
+struct ClubFile {
+  std::string name;
+  std::vector<uint8_t> bytes;
+  uint32_t mode;
+};
+
+void MakeClub();
+
+const std::vector<ClubFile>& ClubFiles() {
+  static const std::vector<ClubFile> club = [] {
+    store::ScopedFaultFiles files;
+    MakeClub();
+    std::vector<ClubFile> out;
+    for (const std::string& name : files->Names()) {
+      out.push_back({name, files->Contents(name), files->Mode(name)});
+    }
+    return out;
+  }();
+  return club;
+}
+
+void LayClub(store::FaultFiles& files) {
+  for (const ClubFile& file : ClubFiles()) {
+    files.SetContents(file.name, file.bytes);
+    files.SetMode(file.name, file.mode);
+  }
+}
+
 void MakeClub() {
   StartRecordStore(0, 10000, 0);
   participant::CreateParticipantFileblock();
@@ -77,17 +107,21 @@ void MakeClub() {
 // quit question. Each key comes a moment after the last, as questions throw away the
 // keys typed ahead (a timed message may swallow a few rounds: there are many). A program
 // still running after all of them makes the scripted console stop the run: it did not
-// end.
+// end. A round is made only when the script has run out of the ones before, as most
+// runs end within the first few.
 void AddQuitRounds(console::ScriptedConsole& script) {
-  const console::KeyWord esc = console::kKeyEsc;
-  const auto key = [](char c) { return static_cast<console::KeyWord>(c); };
-  for (int round = 0; round < 150; ++round) {
+  script.MoreSteps([&script, rounds = 0]() mutable {
+    if (rounds == 150) return false;
+    ++rounds;
+    const console::KeyWord esc = console::kKeyEsc;
+    const auto key = [](char c) { return static_cast<console::KeyWord>(c); };
     for (const console::KeyWord k : {esc, key('y'), esc, key('y'), key('e'), key('a'), esc, key('y'), esc,
                                      key('n'), key('y')}) {
       script.Wait(30);
       script.Key(k);
     }
-  }
+    return true;
+  });
 }
 
 }  // namespace
@@ -105,8 +139,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   store::SetFreeMemoryForTesting(app::kHeapToLeave + 64 * static_cast<int64_t>(store::kBufferBytes));
 
   fuzz::FuzzInput in(data, size);
+  ClubFiles();  // made under files of its own, before this run's
   store::ScopedFaultFiles files;
-  MakeClub();
+  LayClub(*files);
   console::BrowserCommands() = console::BuiltInBrowserCommands();
   browser::InitBrowser();
   entry::ResetEntryDefaults();

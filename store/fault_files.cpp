@@ -22,6 +22,9 @@ struct Image {
   std::vector<uint8_t> current;
   std::vector<uint8_t> durable;
   std::vector<Change> unsynced;
+  // Whether durable with the unsynced changes applied in order gives current: not so
+  // after a change the power cut kept from the disk.
+  bool tracked = true;
   uint32_t mode = kNewFileMode;
 };
 
@@ -155,7 +158,15 @@ class FaultFile : public File {
       default: return Status(kErrOs);
     }
     if (!state_->power_cut) {
-      image_->durable = image_->current;
+      // The changes since the last commit, not the whole file: a file that is appended
+      // to and committed at each step (a report) does not cost its size per commit.
+      std::vector<uint8_t>& durable = image_->durable;
+      if (image_->tracked) {
+        for (const Image::Change& change : image_->unsynced) Apply(durable, change);
+      } else {
+        durable = image_->current;
+        image_->tracked = true;
+      }
       image_->unsynced.clear();
     }
     return Status::Ok();
@@ -179,7 +190,11 @@ class FaultFile : public File {
   void Record(Image::Change change) {
     bool survives = state_->WriteSurvives();
     Apply(image_->current, change);
-    if (survives) image_->unsynced.push_back(std::move(change));
+    if (survives) {
+      image_->unsynced.push_back(std::move(change));
+    } else {
+      image_->tracked = false;
+    }
   }
 
   std::shared_ptr<FaultFiles::State> state_;
@@ -202,10 +217,12 @@ Status FaultFiles::Create(const std::string& name, std::unique_ptr<File>& out) {
     image = std::make_shared<Image>();
   } else {
     image->current.clear();
+    if (state_->power_cut) image->tracked = false;
   }
   if (!state_->power_cut) {
     image->durable.clear();
     image->unsynced.clear();
+    image->tracked = true;
     state_->durable_names[name] = image;
   }
   out = std::make_unique<FaultFile>(state_, image, false);
@@ -313,6 +330,7 @@ void FaultFiles::Reboot(RebootMode mode, uint32_t seed) {
     }
     image->unsynced.clear();
     image->current = image->durable;
+    image->tracked = true;
   }
   ++state_->generation;
   ClearFaults();
@@ -345,6 +363,7 @@ void FaultFiles::SetContents(const std::string& name, std::vector<uint8_t> bytes
   image->current = bytes;
   image->durable = std::move(bytes);
   image->unsynced.clear();
+  image->tracked = true;
   state_->durable_names[name] = image;
 }
 

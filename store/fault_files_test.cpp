@@ -186,6 +186,27 @@ TEST(FaultFilesTest, CommittedWritesSurviveAPowerCut) {
   EXPECT_EQ(files.Contents("F"), Bytes({1, 2})) << "the commit after the cut is lost";
 }
 
+// A commit makes durable what the machine sees: the writes since the last commit, a
+// shortening among them, and a write the power cut kept from the disk when the faults
+// are cleared without a reboot.
+TEST(FaultFilesTest, ACommitMakesDurableWhatTheMachineSees) {
+  FaultFiles files;
+  auto file = MustCreate(files, "F");
+  ASSERT_EQ(Write(*file, 0, Bytes({1, 2, 3, 4})), Status::Ok());
+  ASSERT_EQ(file->Commit(), Status::Ok());
+  ASSERT_EQ(Write(*file, 2, Bytes({7, 8, 9})), Status::Ok());
+  ASSERT_EQ(file->Truncate(4), Status::Ok());
+  ASSERT_EQ(Write(*file, 0, Bytes({5})), Status::Ok());
+  ASSERT_EQ(file->Commit(), Status::Ok());
+  files.CutPowerAfterWrites(0);
+  EXPECT_EQ(Write(*file, 4, Bytes({6})), Status::Ok());
+  files.ClearFaults();
+  ASSERT_EQ(Write(*file, 1, Bytes({0})), Status::Ok());
+  ASSERT_EQ(file->Commit(), Status::Ok());
+  files.Reboot(RebootMode::kDropUnsynced);
+  EXPECT_EQ(files.Contents("F"), Bytes({5, 0, 7, 8, 6}));
+}
+
 TEST(FaultFilesTest, KeepSomeUnsyncedKeepsSubsetsOfTheUnsyncedWrites) {
   std::set<std::vector<uint8_t>> seen;
   for (uint32_t seed = 0; seed < 64; ++seed) {

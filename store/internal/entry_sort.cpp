@@ -26,7 +26,9 @@
 namespace store {
 namespace {
 
-constexpr uint32_t kChunkShift = 14;
+// Entries are held in chunks of kChunkEntries, taken as they fill: small enough that
+// the sort of a few keys takes a few kilobytes, not half a megabyte.
+constexpr uint32_t kChunkShift = 11;
 constexpr uint32_t kChunkEntries = 1u << kChunkShift;
 // Memory an entry may need besides its bytes: its sort item and its number in the order.
 constexpr uint64_t kSortBytesPerEntry = sizeof(uint64_t) + 2 * sizeof(uint32_t);

@@ -110,9 +110,12 @@ class Rebuild {
  private:
   Status Body() {
     STORE_RETURN_IF_ERROR(CreateNew());
-    STORE_RETURN_IF_ERROR(AllocateBuffers());
+    STORE_RETURN_IF_ERROR(Files().Open(files_.save, true, save_));
+    uint64_t save_size = 0;
+    STORE_RETURN_IF_ERROR(save_->Size(save_size));
+    STORE_RETURN_IF_ERROR(AllocateBuffers(save_size));
     if (index_count_ > 0) next_keys_ = std::make_unique<EntrySorter>(scratch_, definitions_[0].length);
-    STORE_RETURN_IF_ERROR(CopyRecords());
+    STORE_RETURN_IF_ERROR(CopyRecords(save_size));
     STORE_RETURN_IF_ERROR(Secure());
     records_ = static_cast<int32_t>(fb_->data_descriptor().slots_used);
     try {
@@ -162,9 +165,13 @@ class Rebuild {
     return FirstChange(*fb_);
   }
 
-  Status AllocateBuffers() {
+  // A block holds no more records than the save file has slots: a small file does not
+  // pay for clearing a buffer made for a large one.
+  Status AllocateBuffers(uint64_t save_size) {
     const size_t length = static_cast<size_t>(record_length_);
-    const size_t per_block = std::max<size_t>(1, g_block_bytes / length);
+    const uint64_t slots = save_size / length;
+    const size_t per_block = std::max<size_t>(
+        1, static_cast<size_t>(std::min<uint64_t>(g_block_bytes / length, slots > 0 ? slots - 1 : 0)));
     try {
       block_.resize(per_block * length);
       out_.reserve(per_block * length);
@@ -193,13 +200,10 @@ class Rebuild {
     return Status::Ok();
   }
 
-  // Copies the live records of the save file in their old order, many per read and
-  // write, and collects index 1's keys on the way. Slot 0 holds the old header, which is
-  // not used; a last slot cut short is no record.
-  Status CopyRecords() {
-    STORE_RETURN_IF_ERROR(Files().Open(files_.save, true, save_));
-    uint64_t size = 0;
-    STORE_RETURN_IF_ERROR(save_->Size(size));
+  // Copies the live records of the save file (open in save_, size bytes long) in their
+  // old order, many per read and write, and collects index 1's keys on the way. Slot 0
+  // holds the old header, which is not used; a last slot cut short is no record.
+  Status CopyRecords(uint64_t size) {
     const uint64_t length = static_cast<uint64_t>(record_length_);
     const uint64_t slots = size / length;
     const uint64_t per_block = block_.size() / length;
