@@ -30,7 +30,7 @@ std::string Refusal(const std::string& word, int code, int option_char) {
     return code == ':' ? shown + " needs a value" : "unknown option " + shown;
   }
   const std::string name = word.substr(2, word.find('=') == std::string::npos ? std::string::npos : word.find('=') - 2);
-  std::vector<const OptionSpec*> matches;
+  std::vector<const OptionRow*> matches;
   for (const auto& option : Options()) {
     if (option.name == name) {
       matches = {&option};
@@ -51,7 +51,7 @@ std::string Refusal(const std::string& word, int code, int option_char) {
 }
 
 // The name of an option as the help lists it: "-C, --directory DIR" or "--order KEY".
-std::string OptionTitle(const OptionSpec& option) {
+std::string OptionTitle(const OptionRow& option) {
   std::string title = option.short_name ? std::string("-") + option.short_name + ", " : "";
   title += "--" + std::string(option.name);
   if (!option.value_name.empty()) title += " " + std::string(option.value_name);
@@ -59,7 +59,7 @@ std::string OptionTitle(const OptionSpec& option) {
 }
 
 // One option of an option list: its title, then its help wrapped to 80 columns.
-std::string OptionLine(const OptionSpec& option) {
+std::string OptionLine(const OptionRow& option) {
   constexpr std::size_t kTextColumn = 24, kWidth = 80;
   std::string line = "  " + OptionTitle(option);
   line += line.size() + 2 <= kTextColumn ? std::string(kTextColumn - line.size(), ' ')
@@ -141,7 +141,7 @@ std::string Reflow(std::string_view text) {
   return out;
 }
 
-bool Takes(const CommandSpec& command, const OptionSpec& option) {
+bool Takes(const CommandRow& command, const OptionRow& option) {
   if (option.global) return true;
   for (const auto name : command.options) {
     if (name == option.name) return true;
@@ -153,7 +153,7 @@ bool Takes(const CommandSpec& command, const OptionSpec& option) {
 
 std::string_view ToolArguments::command_name() const { return command ? command->name : std::string_view(); }
 
-const CommandSpec* FindCommand(std::string_view name) {
+const CommandRow* FindCommand(std::string_view name) {
   for (const auto& command : Commands()) {
     if (command.name == name) return &command;
   }
@@ -186,7 +186,7 @@ std::optional<ToolArguments> ParseArguments(std::span<const std::string> args, s
 
   ToolArguments parsed;
   std::vector<std::string> operands;
-  std::vector<const OptionSpec*> given;
+  std::vector<const OptionRow*> given;
   opterr = 0;  // the messages are ours
   optind = 0;  // 0: glibc starts afresh, as every parse must
   const int argc = static_cast<int>(words.size());
@@ -207,7 +207,7 @@ std::optional<ToolArguments> ParseArguments(std::span<const std::string> args, s
               UsageHint(parsed);
       return std::nullopt;
     }
-    const OptionSpec* option = nullptr;
+    const OptionRow* option = nullptr;
     if (code >= kFirstLongCode) {
       option = &options[static_cast<std::size_t>(code - kFirstLongCode)];
     } else {
@@ -239,7 +239,7 @@ std::optional<ToolArguments> ParseArguments(std::span<const std::string> args, s
     error = "no command given" + UsageHint(parsed);
     return std::nullopt;
   }
-  for (const OptionSpec* option : given) {
+  for (const OptionRow* option : given) {
     if (!Takes(*parsed.command, *option)) {
       error = "unknown option --" + std::string(option->name) + " for " + std::string(parsed.command->name) +
               UsageHint(parsed);
@@ -283,14 +283,14 @@ std::optional<ToolArguments> ParseArguments(std::span<const std::string> args, s
 
 std::string VersionText() { return std::string("archery-tool ") + kArcheryVersion; }
 
-std::string HelpText(const CommandSpec* command) {
+std::string HelpText(const CommandRow* command) {
   if (command != nullptr) {
     const std::string usage = "usage: archery-tool [-C DIR] [-q] ";
     std::string text = usage + WrapWords(command->synopsis, usage.size(), usage.size()) + "\n\n" +
                        Reflow(command->help);
     std::string lines;
     for (const auto name : command->options) {
-      if (const OptionSpec* option = FindOption(name)) lines += OptionLine(*option);
+      if (const OptionRow* option = FindOption(name)) lines += OptionLine(*option);
     }
     if (!lines.empty()) text += "\nOptions:\n" + lines;
     text += "  -C DIR, -q, -h, -V    as for every command (archery-tool --help)\n";

@@ -39,7 +39,7 @@ struct ToolArguments;
 // one or more LETTERS of the print menu (print).
 enum class FileOperand { kNone, kOptional, kRequired, kListLetters };
 
-struct CommandSpec {
+struct CommandRow {
   std::string_view name;      // "import"
   std::string_view synopsis;  // "import FILE.csv [--save-mode] ..."
   std::string_view help;      // what it does; ends with its exit status
@@ -50,7 +50,7 @@ struct CommandSpec {
 };
 
 struct ToolArguments {
-  const CommandSpec* command = nullptr;  // null: none given (--help, --version)
+  const CommandRow* command = nullptr;  // null: none given (--help, --version)
   std::string directory;   // -C DIR; empty: the current directory
   std::string file;        // the CSV file of import, remove and export ("" or "-": the standard
                            // stream); club-name's NAME
@@ -79,14 +79,14 @@ struct ToolArguments {
 };
 
 // The commands in the order the program's help lists them.
-std::span<const CommandSpec> Commands();
-const CommandSpec* FindCommand(std::string_view name);
+std::span<const CommandRow> Commands();
+const CommandRow* FindCommand(std::string_view name);
 
 // Parses the arguments after the program name.
 std::optional<ToolArguments> ParseArguments(std::span<const std::string> args, std::string& error);
 
 // The help of the program (null) or of one command.
-std::string HelpText(const CommandSpec* command);
+std::string HelpText(const CommandRow* command);
 // "archery-tool 1.01".
 std::string VersionText();
 

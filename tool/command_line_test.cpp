@@ -133,17 +133,17 @@ TEST(HelpText, EveryCommandHasItsUsageOptionsAndExitStatusAndTheProgramListsThem
   for (const char* global : {"-C, --directory DIR", "-q, --quiet", "-h, --help", "-V, --version", "  --  "}) {
     EXPECT_NE(program.find(global), std::string::npos) << global;
   }
-  for (const CommandSpec& c : Commands()) {
+  for (const CommandRow& c : Commands()) {
     const std::string text = HelpText(&c);
     EXPECT_TRUE(text.starts_with("usage: archery-tool [-C DIR] [-q] " + std::string(c.name))) << text;
     EXPECT_NE(text.find("Exit status: 0 "), std::string::npos) << c.name;
     EXPECT_NE(text.find("A usage error exits with 2."), std::string::npos) << c.name;
     EXPECT_NE(program.find("  " + std::string(c.name)), std::string::npos) << c.name;
     for (const auto option : c.options) {
-      const OptionSpec* spec = FindOption(option);
-      ASSERT_NE(spec, nullptr) << c.name << " names an option the table lacks: " << option;
+      const OptionRow* row = FindOption(option);
+      ASSERT_NE(row, nullptr) << c.name << " names an option the table lacks: " << option;
       // Its line in the option list: "  --order KEY ..." or "  -o, --output FILE ...".
-      const std::string title = "\n  " + (spec->short_name ? std::string("-") + spec->short_name + ", " : "") + "--" +
+      const std::string title = "\n  " + (row->short_name ? std::string("-") + row->short_name + ", " : "") + "--" +
                                 std::string(option);
       EXPECT_NE(text.find(title), std::string::npos) << c.name << " --" << option;
     }
@@ -163,7 +163,7 @@ TEST(HelpText, EveryCommandHasItsUsageOptionsAndExitStatusAndTheProgramListsThem
 
 TEST(HelpText, NoLineIsWiderThanATerminal) {
   std::vector<std::string> texts = {HelpText(nullptr)};
-  for (const CommandSpec& c : Commands()) texts.push_back(HelpText(&c));
+  for (const CommandRow& c : Commands()) texts.push_back(HelpText(&c));
   for (const auto& text : texts) {
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) EXPECT_LE(line.size(), 80u) << line;

@@ -99,7 +99,7 @@ bool SetFlag(ToolArguments& a, std::string_view, std::string&) {
   return true;
 }
 
-const std::vector<OptionSpec> kOptions = {
+const std::vector<OptionRow> kOptions = {
     {"directory", 'C', "DIR", "work in DIR, as if started there (FILE names are taken from there too)", true,
      SetDirectory},
     {"quiet", 'q', "", "no summary line and no progress line; refusals and failures are still told", true,
@@ -147,7 +147,7 @@ constexpr std::string_view kColumns =
     "  score1 ... score4 (Score 1 ... Score 4)\n"
     "  total (Total Score: written by export, ignored by import)\n";
 
-const std::vector<CommandSpec> kCommands = {
+const std::vector<CommandRow> kCommands = {
     {"create", "create [--force]",
      "Creates an empty participant fileblock Arch (Arch.DAT and Arch.IX).\n"
      "An existing fileblock is kept unless --force is given; --force erases it, and the\n"
@@ -289,16 +289,16 @@ const std::string_view kCommonExitStatus =
     "line to the standard output (to the standard error when the standard output carries\n"
     "the CSV of export).\n";
 
-std::span<const OptionSpec> Options() { return kOptions; }
+std::span<const OptionRow> Options() { return kOptions; }
 
-const OptionSpec* FindOption(std::string_view long_name) {
+const OptionRow* FindOption(std::string_view long_name) {
   for (const auto& option : kOptions) {
     if (option.name == long_name) return &option;
   }
   return nullptr;
 }
 
-std::span<const CommandSpec> Commands() { return kCommands; }
+std::span<const CommandRow> Commands() { return kCommands; }
 
 std::string_view ColumnsHelp() { return kColumns; }
 

@@ -10,7 +10,7 @@
 
 namespace tool {
 
-struct OptionSpec {
+struct OptionRow {
   std::string_view name;        // the long name without "--": "save-mode"
   char short_name = 0;          // 'C' for -C; 0: none
   std::string_view value_name;  // "DIR" when it takes a value; empty: it takes none
@@ -20,8 +20,8 @@ struct OptionSpec {
   bool (*apply)(ToolArguments& args, std::string_view value, std::string& error) = nullptr;
 };
 
-std::span<const OptionSpec> Options();
-const OptionSpec* FindOption(std::string_view long_name);
+std::span<const OptionRow> Options();
+const OptionRow* FindOption(std::string_view long_name);
 
 // What every command's help says after its own text: the exit status every command
 // shares (a usage error, a stop by a signal).
