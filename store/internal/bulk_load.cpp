@@ -132,18 +132,8 @@ Status ReadTree(Fileblock& fb, int k, EntrySorter& keys, std::vector<int32_t>& p
 
 // In an index without duplicates two entries with one key refuse the load (10230).
 Status CheckNoDuplicates(EntrySorter& keys) {
-  std::string previous;
-  bool first = true;
-  for (;;) {
-    bool more = false;
-    std::string_view key;
-    RecordRef ref = 0;
-    STORE_RETURN_IF_ERROR(keys.Next(more, key, ref));
-    if (!more) return keys.Rewind();
-    if (!first && key == previous) return Status(kErrEntryPresent);
-    previous.assign(key);
-    first = false;
-  }
+  STORE_RETURN_IF_ERROR(ForEachRepeatedKey(keys, [](RecordRef) { return Status(kErrEntryPresent); }));
+  return keys.Rewind();
 }
 
 Status BuildFrom(Fileblock& fb, int k, EntrySorter& keys, std::vector<int32_t> reuse) {

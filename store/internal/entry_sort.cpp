@@ -468,4 +468,22 @@ Status EntrySorter::Next(bool& more, std::string_view& key, RecordRef& ref) {
   return give(c.sources[c.heap[0]].current);
 }
 
+Status ForEachRepeatedKey(EntrySorter& keys, const std::function<Status(RecordRef)>& repeated) {
+  std::string previous;
+  bool first = true;
+  for (;;) {
+    bool more = false;
+    std::string_view key;
+    RecordRef ref = 0;
+    STORE_RETURN_IF_ERROR(keys.Next(more, key, ref));
+    if (!more) return Status::Ok();
+    if (!first && key == previous) {
+      STORE_RETURN_IF_ERROR(repeated(ref));
+    } else {
+      previous.assign(key);
+      first = false;
+    }
+  }
+}
+
 }  // namespace store

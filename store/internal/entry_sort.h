@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -139,5 +140,10 @@ class EntrySorter {
   RecordRef last_ref_ = 0;
   std::unique_ptr<Cursor> cursor_;
 };
+
+// Reads keys' entries in their sorted order from where they stand and calls `repeated`
+// for each entry whose key is its predecessor's (every one of a key but the first, the
+// lowest RecordRef); stops at the first error either gives.
+Status ForEachRepeatedKey(EntrySorter& keys, const std::function<Status(RecordRef)>& repeated);
 
 }  // namespace store

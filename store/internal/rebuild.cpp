@@ -285,22 +285,11 @@ class Rebuild {
 
   // Marks every entry but the first of each key (the lowest RecordRef) a duplicate.
   Status FindDuplicates(EntrySorter& keys, int32_t& duplicates) {
-    std::string previous;
-    bool first = true;
-    for (;;) {
-      bool more = false;
-      std::string_view key;
-      RecordRef ref = 0;
-      STORE_RETURN_IF_ERROR(keys.Next(more, key, ref));
-      if (!more) return Status::Ok();
-      if (!first && key == previous) {
-        state_[static_cast<size_t>(ref)] = kDuplicate;
-        ++duplicates;
-      } else {
-        previous.assign(key);
-        first = false;
-      }
-    }
+    return ForEachRepeatedKey(keys, [&](RecordRef ref) {
+      state_[static_cast<size_t>(ref)] = kDuplicate;
+      ++duplicates;
+      return Status::Ok();
+    });
   }
 
   Status WriteTree(int key_number, EntrySorter& keys, uint64_t entries) {
