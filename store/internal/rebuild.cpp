@@ -3,14 +3,16 @@
 // Its steps, and the state a stop after each leaves (what the next open and the next
 // rebuild then do):
 //   check     nothing changed yet             open: as before
-//   move      data file → save file           open: 9903 (or 10010); rebuild: from save
+//   move      data file → save file, the folder committed
+//                                             open: 9903 (or 10010); rebuild: from save
 //   create    fresh fileblock, UpdateFlag 1, working index
 //                                             open: 10010; rebuild: from save
 //   copy      live records → new data file    ditto
 //   secure    copied records durable, save file erased
 //                                             open: 10010; rebuild: from the new data file
 //   index     keys of every record            ditto
-//   finish    flushed, closed, index renamed  open: succeeds
+//   finish    flushed, closed, index renamed, the folder committed
+//                                             open: succeeds
 //
 // How the indexes are built: each index's keys are collected (index 1's during the copy,
 // index i + 1's during the pass over the records that finishes index i), sorted, and the
@@ -360,8 +362,14 @@ class Rebuild {
     STORE_RETURN_IF_ERROR(duplicates_.Close());
     // The close writes and commits every page and header, then UpdateFlag 0.
     STORE_RETURN_IF_ERROR(CloseFileblock(fb_));
-    if (!WorkingIndex()) return Status::Ok();
-    return Files().Rename(work_index_, files_.index);
+    if (WorkingIndex()) STORE_RETURN_IF_ERROR(Files().Rename(work_index_, files_.index));
+    // The new index under its name and the save file gone, on the device: only then is
+    // the rebuild done. Should the folder commit fail, the data file is marked unclean
+    // again, so that the open refuses what the device may not keep and the next rebuild
+    // makes it anew.
+    const Status committed = CommitFolders({files_.index, files_.save});
+    if (!committed.ok()) (void)MarkUnclean(files_.data);
+    return committed;
   }
 
   // Leaves a failed rebuild so that the next open refuses the fileblock and the next

@@ -23,6 +23,10 @@
 //      is removed from the data file.
 //  (4) Nothing is changed by a rebuild that refuses to start: the message file is a
 //      link, the save file is stale, or the disk has too little room for the new files.
+//  (5) Every rename that ends a step is made durable (the folder committed) before the
+//      next step: the move to the save file, a copy taking the save name, and at the end
+//      the new index taking its name with the save file erased, so that a rebuild that
+//      reports success is complete on the device.
 //
 // The new files take the permission bits (as root also the owner) of the files they
 // replace. A data or index file that is a symbolic link stays one: the file it points to

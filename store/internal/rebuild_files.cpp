@@ -52,17 +52,6 @@ bool ClosedProperly(const std::string& data) {
          header.size <= static_cast<uint32_t>(kMaxRecordLength);
 }
 
-// Sets UpdateFlag 1 in a data file and makes it durable.
-Status MarkUnclean(const std::string& data) {
-  std::unique_ptr<File> file;
-  STORE_RETURN_IF_ERROR(Files().Open(data, false, file));
-  const uint8_t flag = 1;
-  Status status = file->WriteAt(kUpdateFlagOffset, std::span(&flag, 1));
-  if (status.ok()) status = file->Commit();
-  Status closed = file->Close();
-  return status.ok() ? closed : status;
-}
-
 // Copies every byte of `from` into the new file `target`, commits and closes it.
 Status CopyFile(const std::string& from, File& target, std::vector<uint8_t>& buffer) {
   std::unique_ptr<File> source;
@@ -104,6 +93,8 @@ Status CopyAside(const RebuildFiles& files) {
   if (status.ok()) status = CopyFile(files.data, *target, buffer);
   target.reset();
   if (status.ok()) status = Files().Rename(copy, files.save);
+  // The save file must stand under its name on the device before the data file goes.
+  if (status.ok()) status = CommitFolders({files.save});
   if (!status.ok()) {
     (void)Files().Erase(copy);
     return status;
@@ -217,9 +208,35 @@ Status MoveDataToSave(const RebuildFiles& files) {
   if (!files.data_facts.exists) return Status(kErrNothingToRebuild);
   if (files.data_facts.link) return CopyAside(files);
   Status renamed = Files().Rename(files.data, files.save);
+  // Made durable before anything else changes: from here on a power cut leaves the
+  // save file, which the next rebuild finishes from, never a half-made fileblock under
+  // the old names.
+  if (renamed.ok()) return CommitFolders({files.data, files.save});
   // A save file on another device cannot take the data file by a rename.
-  if (renamed.ok() || files.save_beside_data) return renamed;
+  if (files.save_beside_data) return renamed;
   return CopyAside(files);
+}
+
+Status CommitFolders(std::initializer_list<std::string> names) {
+  std::vector<std::string> done;
+  for (const std::string& name : names) {
+    const size_t slash = name.find_last_of('/');
+    std::string folder = slash == std::string::npos ? std::string() : name.substr(0, slash);
+    if (std::find(done.begin(), done.end(), folder) != done.end()) continue;
+    STORE_RETURN_IF_ERROR(Files().CommitFolder(name));
+    done.push_back(std::move(folder));
+  }
+  return Status::Ok();
+}
+
+Status MarkUnclean(const std::string& data) {
+  std::unique_ptr<File> file;
+  STORE_RETURN_IF_ERROR(Files().Open(data, false, file));
+  const uint8_t flag = 1;
+  Status status = file->WriteAt(kUpdateFlagOffset, std::span(&flag, 1));
+  if (status.ok()) status = file->Commit();
+  Status closed = file->Close();
+  return status.ok() ? closed : status;
 }
 
 }  // namespace store

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
@@ -63,5 +64,13 @@ Status CheckBeforeRebuild(const RebuildFiles& files, int32_t record_length, int1
 //    file of its own is erased, while a link stays to be written through. A failed copy
 //    leaves the data file in place (marked unclean).
 Status MoveDataToSave(const RebuildFiles& files);
+
+// Commits the folder of each name, each folder once: the renames and erasures in them
+// survive a power cut from then on.
+Status CommitFolders(std::initializer_list<std::string> names);
+
+// Sets UpdateFlag 1 in a data file and makes it durable: every open refuses it, and the
+// next rebuild takes it as one of its own.
+Status MarkUnclean(const std::string& data);
 
 }  // namespace store
