@@ -28,6 +28,8 @@ int CheckCommand(const ToolArguments& args, Streams io) {
   // The verifier reads the closed files itself; it tells more even when the open failed.
   const store::VerifyReport report = store::VerifyFileblock("Arch");
   findings.insert(findings.begin(), report.findings.begin(), report.findings.end());
+  // Space that stopped work holds (a killed rebuild leaves hundreds of megabytes).
+  for (std::string& left : WorkingFilesLeft()) findings.push_back(std::move(left));
   for (const auto& finding : findings) io.out << finding << "\n";
   if (!opened || !report.opened) {
     io.out << "check: the fileblock cannot be opened" << (findings.empty() ? "" : "; the findings above") << "\n";

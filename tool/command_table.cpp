@@ -216,7 +216,9 @@ const std::vector<CommandRow> kCommands = {
      "live participant, and every participant holds only values the form could store\n"
      "(category and class codes of their tables, texts as their pictures take them, scores\n"
      "0 to 500 adding up to the total). An Arch.SAV beside a fileblock that opens is a\n"
-     "finding too: it is older than the data, and rebuild refuses while it is there.\n\n"
+     "finding too: it is older than the data, and rebuild refuses while it is there. So\n"
+     "are working files a stopped rebuild or import left (Arch~ + six letters + .IX or\n"
+     ".SAV, and Arch~.SRT), each with its size: the next rebuild removes them.\n\n"
      "Exit status: 0 clean; 1 findings (listed); 2 cannot be opened.\n",
      {}, FileOperand::kNone, CheckCommand},
     {"dump", "dump [--index N]",
@@ -226,7 +228,8 @@ const std::vector<CommandRow> kCommands = {
      {"index"}, FileOperand::kNone, DumpCommand},
     {"stats", "stats",
      "Shows the number of participants and deleted slots, for each index its entries,\n"
-     "depth and pages in use and free, and the sizes of the files.\n\n"
+     "depth and pages in use and free, and the sizes of the files, working files a\n"
+     "stopped rebuild or import left among them.\n\n"
      "Exit status: 0 shown; 2 the fileblock cannot be opened.\n",
      {}, FileOperand::kNone, StatsCommand},
     {"rebuild", "rebuild",
@@ -235,7 +238,8 @@ const std::vector<CommandRow> kCommands = {
      "whose name repeats another's is dropped and written to Arch.MSG. Works also when\n"
      "the fileblock cannot be opened, and from Arch.SAV after an interrupted rebuild.\n"
      "A signal stops it at the next record; Arch.SAV keeps every record and the next\n"
-     "rebuild starts again from it. It refuses to start, changing nothing, when the disk\n"
+     "rebuild starts again from it, removing the working files the stopped one left (their\n"
+     "room counts as free). It refuses to start, changing nothing, when the disk\n"
      "lacks room for the new files (it tells the space needed and free), when an Arch.SAV\n"
      "lies beside a fileblock that was closed properly (older than the data), or when\n"
      "Arch.MSG is a symbolic link. The new files keep the permissions (as root also the\n"

@@ -13,19 +13,6 @@
 namespace tool {
 namespace {
 
-// 52,345,678 bytes (49.9 MiB)
-std::string Bytes(uint64_t bytes) {
-  const std::string plain = std::to_string(bytes);
-  std::string digits;
-  for (std::size_t i = 0; i < plain.size(); ++i) {
-    if (i > 0 && (plain.size() - i) % 3 == 0) digits += ',';
-    digits += plain[i];
-  }
-  char mib[32];
-  std::snprintf(mib, sizeof mib, "%.1f", static_cast<double>(bytes) / (1024.0 * 1024.0));
-  return digits + " bytes (" + mib + " MiB)";
-}
-
 // Tells why a rebuild refused to start, having changed nothing; false for another error.
 bool ExplainRefusal(int error, const RebuildSpace& space, std::ostream& err) {
   switch (error) {
@@ -37,8 +24,8 @@ bool ExplainRefusal(int error, const RebuildSpace& space, std::ostream& err) {
              "  participants instead, move Arch.DAT and Arch.IX out of the way first.\n";
       return true;
     case store::kErrShortWrite:
-      err << "archery-tool: the rebuild did nothing: it needs " << Bytes(space.needed)
-          << " free for the new files,\n  and the disk has " << Bytes(space.free)
+      err << "archery-tool: the rebuild did nothing: it needs " << ByteCount(space.needed)
+          << " free for the new files,\n  and the disk has " << ByteCount(space.free)
           << " free. Free some space and run 'archery-tool rebuild' again.\n";
       return true;
     case store::kErrMessageFileBase + store::kTextErrorLink:

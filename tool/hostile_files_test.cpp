@@ -74,6 +74,38 @@ TEST(StaleSaveFile, CheckReportsItAndRebuildRefusesWithNothingChanged) {
   EXPECT_EQ(Participants(dir), 25);
 }
 
+// Working files stopped rebuilds left (267 MB each in the issue, and check said clean):
+// check and stats tell each with its size, the next rebuild removes them, and a link
+// under such a name stays with the file it points to.
+TEST(WorkingFiles, CheckAndStatsTellThemAndTheNextRebuildRemovesThem) {
+  ToolDirectory dir;
+  Imported(dir, 0, 30);
+  dir.Write("Arch~Qw3rT9.IX", std::string(123456, 'x'));
+  dir.Write("Arch~.SRT", std::string(2048, 'y'));
+  dir.Write("elsewhere", "keep");
+  fs::create_symlink(dir.File("elsewhere"), dir.File("Arch~L1nk00.IX"));
+
+  const auto checked = dir.Run({"check"});
+  EXPECT_EQ(checked.code, kExitFindings);
+  EXPECT_EQ(checked.out,
+            "Arch~.SRT, 2,048 bytes (0.0 MiB): the key sort's scratch file of an import or rebuild that was "
+            "stopped; the next 'archery-tool rebuild' removes it (or remove it while no program uses the files)\n"
+            "Arch~Qw3rT9.IX, 123,456 bytes (0.1 MiB): the new index file of a rebuild that was stopped; the next "
+            "'archery-tool rebuild' removes it (or remove it while no program uses the files)\n"
+            "check: 2 findings\n");
+  const std::string stats = dir.Run({"stats"}).out;
+  EXPECT_NE(stats.find("\nleft by stopped work:\n  Arch~.SRT, 2,048 bytes"), std::string::npos) << stats;
+  EXPECT_NE(stats.find("\n  Arch~Qw3rT9.IX, 123,456 bytes"), std::string::npos) << stats;
+
+  ASSERT_EQ(dir.Run({"rebuild"}).code, kExitOk);
+  EXPECT_FALSE(fs::exists(dir.File("Arch~Qw3rT9.IX")));
+  EXPECT_FALSE(fs::exists(dir.File("Arch~.SRT")));
+  EXPECT_TRUE(fs::is_symlink(dir.File("Arch~L1nk00.IX")));
+  EXPECT_EQ(dir.Read("elsewhere"), "keep");
+  EXPECT_EQ(dir.Run({"check"}).out, "check: clean\n");
+  EXPECT_EQ(dir.Run({"stats"}).out.find("left by stopped work"), std::string::npos);
+}
+
 // Index 1 of the issue: every child link of page p leads to page p + 1 (seven levels),
 // which check names; dump and export end with 10010 after at most the pages' entries
 // instead of writing for ever.

@@ -83,12 +83,24 @@ int Participants(const ToolDirectory& dir) {
   return std::stoi(m[1]);
 }
 
-// A rebuild gives a clean fileblock holding the first `expected` sample participants.
+// The files under the working names of the fileblock (Arch~...): a killed rebuild's.
+std::vector<std::string> WorkingFiles(const ToolDirectory& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with("Arch~")) names.push_back(name);
+  }
+  return names;
+}
+
+// A rebuild gives a clean fileblock holding the first `expected` sample participants,
+// and takes away the working files a killed one left.
 void ExpectRebuiltWith(const ToolDirectory& dir, int expected) {
   const auto rebuilt = dir.Run({"rebuild"});
   ASSERT_EQ(rebuilt.code, kExitOk) << rebuilt.err;
   EXPECT_EQ(dir.Run({"check"}).out, "check: clean\n");
   EXPECT_FALSE(std::filesystem::exists(dir.File("Arch.SAV")));
+  EXPECT_EQ(WorkingFiles(dir), std::vector<std::string>{});
   EXPECT_EQ(Participants(dir), expected);
   const auto exported = testing::CsvRows(dir.Run({"export"}).out);
   EXPECT_EQ(testing::FirstDifference(exported, testing::ExpectedExport(0, static_cast<std::uint32_t>(expected))),
@@ -160,6 +172,7 @@ void KillRebuilds(int kills, std::uint32_t rows, std::uint32_t seed, int at_leas
   const auto length = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
   std::mt19937 random(seed);
   int interrupted = 0;  // kills that left a rebuild to finish
+  int left_files = 0;   // of them, those that left working files, which check told
   for (int k = 0; k < kills; ++k) {
     const std::chrono::microseconds at(random() % (length.count() + length.count() / 10 + 1));
     SCOPED_TRACE(::testing::Message() << "kill " << k << " at " << at.count() << " us of " << length.count());
@@ -171,13 +184,18 @@ void KillRebuilds(int kills, std::uint32_t rows, std::uint32_t seed, int at_leas
     // with a save file beside it, nor one with findings.
     EXPECT_TRUE(checked.code == kExitOk || checked.code == kExitFailed) << checked.out << checked.err;
     if (checked.code == kExitFailed) ++interrupted;
+    for (const std::string& name : WorkingFiles(dir)) {
+      EXPECT_NE(checked.out.find(name + ", "), std::string::npos) << name << " untold:\n" << checked.out;
+      ++left_files;
+    }
     if (checked.code == kExitOk) {
       EXPECT_FALSE(std::filesystem::exists(dir.File("Arch.SAV")));
     }
     ExpectRebuiltWith(dir, static_cast<int>(rows));
     if (::testing::Test::HasFailure()) return;
   }
-  std::printf("%d of %d kills left a rebuild to finish\n", interrupted, kills);
+  std::printf("%d of %d kills left a rebuild to finish, %d working files with them\n", interrupted, kills,
+              left_files);
   // Most moments fall inside the rebuild, which changes the files from its start (a
   // machine busy with other work may start the program late).
   EXPECT_GE(interrupted, at_least_interrupted);

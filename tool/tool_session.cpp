@@ -4,10 +4,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "participant/participant.h"
 #include "store/errors.h"
+#include "store/rebuild_check.h"
 #include "text/message_text.h"
 
 namespace tool {
@@ -19,6 +22,33 @@ std::string IsamErrorText(int error) {
 std::string DisplayPath(const std::string& directory, const std::string& name) {
   if (directory.empty() || name.starts_with('/')) return name;
   return directory.ends_with('/') ? directory + name : directory + "/" + name;
+}
+
+std::string ByteCount(uint64_t bytes) {
+  const std::string plain = std::to_string(bytes);
+  std::string digits;
+  for (std::size_t i = 0; i < plain.size(); ++i) {
+    if (i > 0 && (plain.size() - i) % 3 == 0) digits += ',';
+    digits += plain[i];
+  }
+  char mib[32];
+  std::snprintf(mib, sizeof mib, "%.1f", static_cast<double>(bytes) / (1024.0 * 1024.0));
+  return digits + " bytes (" + mib + " MiB)";
+}
+
+std::vector<std::string> WorkingFilesLeft() {
+  std::vector<WorkingFile> files;
+  FileblockWorkingFiles(participant::kParticipantFileblock, files);
+  std::vector<std::string> lines;
+  for (const WorkingFile& file : files) {
+    const std::string_view name = file.name;
+    const char* what = name.ends_with(".IX")    ? "the new index file of a rebuild that was stopped"
+                       : name.ends_with(".SAV") ? "a copy of Arch.DAT that a stopped rebuild was making"
+                                                : "the key sort's scratch file of an import or rebuild that was stopped";
+    lines.push_back(text::ShownInMessage(file.name) + ", " + ByteCount(file.size) + ": " + what +
+                    "; the next 'archery-tool rebuild' removes it (or remove it while no program uses the files)");
+  }
+  return lines;
 }
 
 ToolSession::ToolSession(std::ostream& err) : err_(err) {}

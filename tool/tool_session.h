@@ -9,7 +9,9 @@
 #pragma once
 
 #include <ostream>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "participant/club_lock.h"
 #include "store/isam.h"
@@ -22,6 +24,14 @@ std::string IsamErrorText(int error);
 // A file name as the user's shell would name it: with -C's directory before a relative
 // name ("club/in.csv"), else as given.
 std::string DisplayPath(const std::string& directory, const std::string& name);
+
+// "52,345,678 bytes (49.9 MiB)"
+std::string ByteCount(uint64_t bytes);
+
+// The working files that stopped rebuilds and imports left beside Arch (the store is
+// started, in the club folder), each as "NAME, SIZE: what it is; the next rebuild
+// removes it". Empty when there are none or they cannot be listed.
+std::vector<std::string> WorkingFilesLeft();
 
 class ToolSession {
  public:

@@ -103,6 +103,8 @@ class Rebuild {
     RebuildSpace space;
     STORE_RETURN_IF_ERROR(
         CheckBeforeRebuild(files_, record_length_, index_count_, definitions_, space));
+    // What stopped rebuilds and loads left is no one's now (the caller holds the lock).
+    RemoveLeftovers(files_);
     STORE_RETURN_IF_ERROR(MoveDataToSave(files_));
     Status status = Body();
     if (!status.ok()) Abandon();
@@ -454,6 +456,13 @@ void FileblockRebuildCheck(std::string_view name, int32_t recordLength, int16_t 
     status = store::CheckBeforeRebuild(files, recordLength, indexCount, definitions, space);
   }
   call.Finish(status);
+}
+
+void FileblockWorkingFiles(std::string_view name, std::vector<WorkingFile>& files) {
+  store::CallScope call;
+  files.clear();
+  if (!call.CheckStarted()) return;
+  call.Finish(store::FindWorkingFiles(store::RebuildFileNames(name), files));
 }
 
 void FileblockRebuild(std::string_view name, int32_t recordLength, int16_t indexCount,

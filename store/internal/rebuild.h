@@ -31,7 +31,9 @@
 // The new files take the permission bits (as root also the owner) of the files they
 // replace. A data or index file that is a symbolic link stays one: the file it points to
 // is rewritten. Working files are made under names of their own (CreateUnique); the
-// message file is never written through a link.
+// message file is never written through a link. Working files a stopped rebuild or load
+// left (regular files of the working names only) are removed once the checks passed,
+// and their room counts as free for the space check.
 //
 // Errors, besides those of the store operations used: 10412 record length above 65,535;
 // 10020, 10050, 10055 as FileblockCreate gives them (checked before any file is touched;

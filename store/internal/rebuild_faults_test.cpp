@@ -105,6 +105,8 @@ class RebuildFaultTest : public ::testing::Test {
       ASSERT_TRUE(IsamSuccess) << "rebuild after the cut: " << IsamError;
       ExpectHolds("Arch", original.survivors, -1);
       EXPECT_EQ(disk->Contents("Arch.MSG"), original.report);
+      // The working files the cut left are gone with the rebuild after it.
+      EXPECT_EQ(disk->Names(), (std::vector<std::string>{"Arch.DAT", "Arch.IX", "Arch.MSG"}));
       if (::testing::Test::HasFailure()) return;
     }
   }
