@@ -21,6 +21,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace store { struct Fileblock; }
 using Fileblock = store::Fileblock;
@@ -67,6 +68,11 @@ int32_t RecordCount(Fileblock* handle);
 int32_t DeletedRecordCount(Fileblock* handle);
 // Bytes of one record slot (0, with 10445, for a handle that is not open).
 int32_t RecordLength(Fileblock* handle);
+// The record slots on the data file's deleted chain, in its order: from the header's
+// FirstFree along the DeletedLinks, each slot once, up to a link that is no deleted
+// slot's. A record outside it is live whatever its DeletedLink says: a damaged byte
+// there makes no deleted record, and the rebuild keeps it.
+void DeletedChain(Fileblock* handle, std::vector<RecordRef>& slots);
 
 bool FileExists(std::string_view name);
 std::string WithExtension(std::string_view name, std::string_view extension);
@@ -144,6 +150,22 @@ void SetRebuildProgressProc(RebuildProgressProc proc);  // empty function: none
 
 void FileblockRebuild(std::string_view name, int32_t recordLength, int16_t indexCount,
                       std::span<const KeyDefinition> definitions, const BuildKeyProc& buildKey);
+
+// What a rebuild found among the old records besides live and deleted ones. A slot is
+// deleted when the data file's deleted chain holds it; one outside the chain whose
+// DeletedLink is not 0 is a live record with a damaged mark, which the rebuild keeps
+// (with its DeletedLink set to 0) rather than drop unseen. In a data file not closed
+// properly the slots deleted since its last close are on no chain of its header; those
+// whose links still lead to a chain's end are taken as deleted, and counted.
+struct RebuildSummary {
+  int32_t keptDamagedMarks = 0;     // live records kept whose DeletedLink was not 0
+  RecordRef firstKeptDamaged = 0;   // the first of them, by its number in the new file
+  int32_t deletedSinceClose = 0;    // slots taken as deleted from links the header lost
+};
+// FileblockRebuild that fills summary (also when it fails part-way: what it saw so far).
+void FileblockRebuild(std::string_view name, int32_t recordLength, int16_t indexCount,
+                      std::span<const KeyDefinition> definitions, const BuildKeyProc& buildKey,
+                      RebuildSummary& summary);
 
 // --- Shared operation (single-user: every request is accepted and has no effect) --------
 

@@ -7,6 +7,7 @@
 
 #include "store/byte_order.h"
 #include "store/internal/data_file.h"
+#include "store/internal/deleted_slots.h"
 #include "store/internal/fileblock_name.h"
 #include "store/internal/verifier_chain.h"
 
@@ -56,18 +57,33 @@ void VerifyDataFile(File& file, uint64_t size, int32_t& index_count, Findings& f
     return GetI32(link.data());
   };
   WalkChain("data file", data.first_free, data.free_count, slots, on_chain, read_link, findings);
-  uint32_t damaged = 0;
-  int32_t first_damaged = 0;
+  // What is live is what the rebuild keeps (deleted_slots.h): a slot outside the deleted
+  // chain is a live record, whatever its DeletedLink says.
+  DeletedSlots deleted(data.first_free, slots, update_flag != 0, [&](int32_t slot, int32_t& link) {
+    const std::optional<int32_t> read = read_link(slot);
+    if (!read) return Status(kErrOs);
+    link = *read;
+    return Status::Ok();
+  });
+  uint32_t damaged = 0, unreadable = 0;
+  int32_t first_damaged = 0, first_unreadable = 0;
   for (uint32_t r = 1; r <= slots && !findings.Full(); ++r) {
     if (on_chain[r]) continue;
-    std::optional<int32_t> link = read_link(static_cast<int32_t>(r));
-    if (!link || *link != 0) {
-      if (damaged++ == 0) first_damaged = static_cast<int32_t>(r);
+    const int32_t slot = static_cast<int32_t>(r);
+    std::optional<int32_t> link = read_link(slot);
+    if (!link) {
+      if (unreadable++ == 0) first_unreadable = slot;
+    } else if (deleted.Judge(slot, *link) == SlotVerdict::kDamagedMark) {
+      if (damaged++ == 0) first_damaged = slot;
     }
   }
   if (damaged > 0) {
     findings.Add("data file: " + N(damaged) + " live records (the first " + I(first_damaged) +
-                 ") have a DeletedLink other than 0");
+                 ") have a DeletedLink other than 0, though no deleted chain holds them; a rebuild "
+                 "keeps them, with the link set to 0");
+  }
+  if (unreadable > 0) {
+    findings.Add("data file: " + N(unreadable) + " records (the first " + I(first_unreadable) + ") cannot be read");
   }
 }
 

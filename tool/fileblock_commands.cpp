@@ -3,6 +3,8 @@
 #include <filesystem>
 
 #include "participant/participant.h"
+#include "text/cp437.h"
+#include "text/message_text.h"
 #include "store/errors.h"
 #include "store/rebuild_check.h"
 #include "tool/commands.h"
@@ -131,7 +133,8 @@ int RebuildCommand(const ToolArguments& args, Streams io) {
     }
     progress.Update(count, static_cast<std::int64_t>(key_number) * slots + count);
   });
-  const bool rebuilt = participant::RebuildParticipantFiles();
+  RebuildSummary summary;
+  const bool rebuilt = participant::RebuildParticipantFiles(participant::kParticipantFileblock, &summary);
   const int error = IsamError;
   SetRebuildProgressProc({});
   progress.Finish();
@@ -152,16 +155,39 @@ int RebuildCommand(const ToolArguments& args, Streams io) {
   }
   if (!session.Open(false)) return kExitFailed;
   const int32_t records = RecordCount(session.fileblock());
+  // The first participant kept with a damaged mark, named for the operator to look at.
+  std::string kept;
+  if (summary.keptDamagedMarks > 0) {
+    participant::ParticipantRecord record;
+    RecordRead(session.fileblock(), summary.firstKeptDamaged, record.Bytes());
+    kept = std::to_string(summary.keptDamagedMarks) +
+           " kept whose record was marked deleted though no deleted chain held it (a damaged byte; the first: "
+           "record " + std::to_string(summary.firstKeptDamaged);
+    if (IsamSuccess && record.Status() == 0) {
+      kept += ", " + text::ShownInMessage(text::InterchangeToUtf8(record.LastName()) + ", " +
+                                          text::InterchangeToUtf8(record.FirstName()));
+    }
+    kept += ")";
+  }
   if (!session.Close()) return kExitFailed;
+  // Dropped and kept participants are news even to a quiet run.
+  std::vector<std::string> news;
+  if (copied > records) {
+    news.push_back(std::to_string(copied - records) + " dropped for a name another participant has (see Arch.MSG)");
+  }
+  if (!kept.empty()) news.push_back(kept);
+  if (summary.deletedSinceClose > 0) {
+    news.push_back(std::to_string(summary.deletedSinceClose) +
+                   " deleted since the files were last closed left out (their slots still said so)");
+  }
   if (!args.quiet) {
     io.out << "rebuild: " << records << " participants";
-    if (copied > records) {
-      io.out << "; " << copied - records << " dropped for a name another participant has (see Arch.MSG)";
-    }
+    for (const std::string& n : news) io.out << "; " << n;
     io.out << "\n";
-  } else if (copied > records) {
-    // Dropped participants are news even to a quiet run.
-    io.err << "rebuild: " << copied - records << " dropped for a name another participant has (see Arch.MSG)\n";
+  } else if (!news.empty()) {
+    io.err << "rebuild:";
+    for (std::size_t i = 0; i < news.size(); ++i) io.err << (i == 0 ? " " : "; ") << news[i];
+    io.err << "\n";
   }
   return kExitOk;
 }

@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "participant/participant.h"
+#include "text/cp437.h"
 #include "tool/tool_test_support.h"
 
 namespace tool {
@@ -233,6 +235,34 @@ TEST(Links, RebuildKeepsTheUsersLinksToTheDataAndIndexFiles) {
   ASSERT_EQ(dir.Run({"import", "more.csv"}).code, kExitOk);
   EXPECT_EQ(dir.Run({"check"}).out, "check: clean\n");
   EXPECT_EQ(Participants(dir), 35);
+}
+
+// The one-byte flip of a participant's DeletedLink: check calls the record live
+// (its entries are sound; the store's verifier names the damaged mark), and the rebuild
+// keeps the participant and says so, where it used to drop it without a word.
+TEST(DamagedMarks, ARecordWithAFlippedDeletedLinkIsKeptByTheRebuildAndTold) {
+  ToolDirectory dir;
+  Imported(dir, 0, 30);
+  std::string data = dir.Read("Arch.DAT");
+  data[7 * participant::kParticipantSize + 1] = 0x01;  // DeletedLink 256: no slot of the file
+  dir.Write("Arch.DAT", data);
+  participant::ParticipantRecord seventh;
+  std::copy_n(data.begin() + 7 * participant::kParticipantSize, participant::kParticipantSize,
+              seventh.Bytes().begin());
+
+  const auto checked = dir.Run({"check"});
+  EXPECT_EQ(checked.code, kExitFindings);
+  EXPECT_EQ(checked.out,
+            "data file: 1 live records (the first 7) have a DeletedLink other than 0, though no deleted chain holds "
+            "them; a rebuild keeps them, with the link set to 0\ncheck: 1 finding\n");
+  const auto rebuilt = dir.Run({"rebuild"});
+  ASSERT_EQ(rebuilt.code, kExitOk) << rebuilt.err;
+  const std::string name =
+      text::InterchangeToUtf8(seventh.LastName()) + ", " + text::InterchangeToUtf8(seventh.FirstName());
+  EXPECT_EQ(rebuilt.out, "rebuild: 30 participants; 1 kept whose record was marked deleted though no deleted chain "
+                         "held it (a damaged byte; the first: record 7, " + name + ")\n");
+  EXPECT_EQ(dir.Run({"check"}).out, "check: clean\n");
+  EXPECT_EQ(Participants(dir), 30);
 }
 
 // Private files stay private through a rebuild (they hold addresses and telephones).

@@ -2,7 +2,9 @@
 //
 // The rebuild of "data;index;save" moves the data file aside as the save file, creates
 // a fresh fileblock, copies every live record of the save file into it in the old order
-// (deleted slots dropped, records renumbered 1, 2, ...), erases the save file and builds
+// (deleted slots dropped, records renumbered 1, 2, ...; a slot is deleted when the deleted
+// chain holds it, deleted_slots.h, so a live record whose DeletedLink a damaged byte made
+// other than 0 is kept, with its link 0, and counted), erases the save file and builds
 // every index again through the caller's key builder. A record whose key would duplicate
 // an entry of an index without duplicates is written to the message file and removed.
 // The records are copied many per read and write; each index is built bottom-up from its
@@ -66,8 +68,9 @@ using RebuildReport = std::function<bool(int key_number, int32_t count, int32_t 
 // blocks and of sorted runs; 0 restores the default.
 void SetRebuildBuffersForTesting(size_t block_bytes, uint64_t sort_bytes);
 
+// summary, when given, receives what the copy found (isam.h, RebuildSummary).
 Status RebuildFileblock(std::string_view name, int32_t record_length, int16_t index_count,
                         std::span<const KeyDefinition> definitions, const BuildKeyProc& build_key,
-                        const RebuildReport& report);
+                        const RebuildReport& report, RebuildSummary* summary = nullptr);
 
 }  // namespace store
