@@ -220,6 +220,13 @@ class FaultFile : public File {
       case Fault::kDiskFull: return Status(kErrShortWrite);
       default: return Status(kErrOs);
     }
+    // A file made longer takes its room at once here (a real one may leave a hole that
+    // fills as it is written): past the limit it stays as it was.
+    const uint64_t now = image_->current.size();
+    if (state_->space_limit != std::numeric_limits<uint64_t>::max() && size > now) {
+      const uint64_t used = state_->UsedSpace();
+      if (size - now > (state_->space_limit > used ? state_->space_limit - used : 0)) return Status(kErrShortWrite);
+    }
     Record(Image::Change{true, size, {}});
     return Status::Ok();
   }

@@ -23,8 +23,9 @@
 //                     all before it happen, every later write, truncate and commit is
 //                     silently dropped (reported as success, as a dying machine would).
 //   LimitSpace(bytes) the files together hold at most `bytes` (a small file system):
-//                     a write that would pass it stores what fits and gives 10075, and
-//                     FreeSpace reports what is left.
+//                     a write that would pass it stores what fits and gives 10075 (a
+//                     Truncate that would lengthen a file past it changes nothing and
+//                     gives 10075), and FreeSpace reports what is left.
 //   Reboot(mode)      brings the machine back: every file becomes its surviving image.
 //                     kDropUnsynced keeps only committed data and names; kKeepSomeUnsynced
 //                     (seed) also keeps a random subset of the writes made since the last

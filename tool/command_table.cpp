@@ -183,7 +183,10 @@ const std::vector<CommandRow> kCommands = {
      "--skip-existing goes on where it stopped.\n\n"
      "Without --save-mode the rows go in as one load, far faster: the records as they come,\n"
      "the indexes at the end. Killed or cut off part-way, such an import leaves the\n"
-     "fileblock for 'archery-tool rebuild', which keeps every row stored.\n\n"
+     "fileblock for 'archery-tool rebuild', which keeps every row stored; stopped by a\n"
+     "full disk or another write error, it counts as added only the rows that reached\n"
+     "the data file (those the rebuild finds) and names the line of the first that\n"
+     "did not.\n\n"
      "Exit status: 0 every row added (or passed over by --skip-existing); 1 some rows\n"
      "refused; 2 the import could not run or stopped part-way (no usable header row, a\n"
      "read error, a store failure); 128 + N stopped by signal N (130 Ctrl-C, 143 SIGTERM).\n",

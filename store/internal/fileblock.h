@@ -115,6 +115,15 @@ struct BulkLoadDeleter {
   void operator()(BulkLoad* load) const;
 };
 
+// What the last bulk load of a fileblock stored (store/bulk_load.h, BulkLoadStatus):
+// from its begin until the next one begins.
+struct BulkLoadTally {
+  uint32_t taken = 0;        // records BulkLoadRecord accepted
+  uint32_t stored = 0;       // the first `stored` of them are in the data file
+  bool failed = false;       // the load failed; failed_file is the file it failed on
+  std::string failed_file;   // empty: no file's failure (memory, a duplicate key)
+};
+
 // An open OS file of the fileblock and its name.
 struct OpenFile {
   std::unique_ptr<File> file;  // null when closed
@@ -136,6 +145,7 @@ struct Fileblock {
   bool save_mode = false;
   SaveModeState save_state;        // Save mode only
   std::unique_ptr<BulkLoad, BulkLoadDeleter> bulk_load;  // from BulkLoadBegin to its finish
+  BulkLoadTally bulk_tally;
   // A bulk load failed part-way: its records may lack entries, so neither flush nor close
   // marks the fileblock clean (UpdateFlag stays 1 and the next open asks for a rebuild).
   bool needs_rebuild = false;

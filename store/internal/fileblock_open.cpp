@@ -246,6 +246,8 @@ Status CloseFileblock(Fileblock*& handle) {
   // A load under way is finished first; when that fails the fileblock closes unclean.
   const Status loaded = FinishBulkLoad(fb);
   if (!fb.save_mode && !fb.read_only && !fb.needs_rebuild) STORE_RETURN_IF_ERROR(WriteBack(fb, true));
+  // The records a failed load stored are what its rebuild recovers: on the device they go.
+  if (fb.needs_rebuild && !fb.read_only) (void)fb.data.file->Commit();
   // A unit not ended is not done. Should its undo fail, the journal keeps it for the
   // replay of the next open.
   const Status abandoned = AbandonUnitAtClose(fb);
