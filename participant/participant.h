@@ -133,7 +133,8 @@ bool ParticipantRebuildWouldStart(RebuildSpace& space, std::string_view name = k
 
 // Makes every open that replays a Save-mode journal check the entries the journal named
 // against their records with the participant keys (SetReplayKeyCheck): a change cut off
-// in its last commit is then refused (10010) for a rebuild instead of passing silently.
+// in its last commit is then finished (or, where it cannot be, refused with 10010 for a
+// rebuild) instead of passing silently.
 void CheckReplaysWithParticipantKeys();
 
 // The rebuild's progress line in both programs' words:

@@ -120,7 +120,9 @@ void KeyAtPosition(Fileblock* handle, int keyNumber, uint16_t pos, uint16_t scal
 // A rewrite is the one change whose old bytes the journal cannot hold: it is written
 // last, after the unit's index changes are on the device, so that only a crash in the
 // last commit of a unit can leave the rewritten record new under its old keys; the next
-// open finds that (SetReplayKeyCheck) and refuses the fileblock for a rebuild.
+// open finds that (SetReplayKeyCheck) and finishes the change, putting the record's keys
+// in place of the old ones, so that the unit stands as if it had ended. Only where that
+// cannot be done does the open refuse the fileblock for a rebuild (10010).
 //
 // Inside a unit a slot the unit deleted is not reused by it: a RecordInsert after a
 // RecordRemove of the same unit appends. FileblockClose of a fileblock with a unit open
@@ -134,8 +136,10 @@ bool SaveUnitFull(Fileblock* handle);
 
 // The key builder with which an open that replays a journal checks the entries the
 // journal named against their records (the caller's own key rule, as for the rebuild;
-// empty function: no check). A difference makes the open fail with 10010 and marks the
-// fileblock unclean until it is rebuilt.
+// empty function: no check). A difference on a live record is a change cut off in its
+// last commit, which the open finishes. Any other difference, or one that cannot be
+// put right, makes the open fail with 10010 and marks the fileblock unclean until it is
+// rebuilt (the verifier then names a change cut off in Save mode as the cause).
 void SetReplayKeyCheck(BuildKeyProc proc);
 
 // --- Rebuild ----------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include "store/internal/data_file.h"
 #include "store/internal/deleted_slots.h"
 #include "store/internal/fileblock_name.h"
+#include "store/internal/journal.h"
 #include "store/internal/verifier_chain.h"
 
 namespace store {
@@ -19,7 +20,16 @@ using verify::I;
 using verify::N;
 using verify::WalkChain;
 
-void VerifyDataFile(File& file, uint64_t size, int32_t& index_count, Findings& findings) {
+// The open's key check left its mark in the journal: it refused a change cut off in Save
+// mode that it could not finish (journal.h).
+bool JournalSaysCutChange(const std::string& journal) {
+  std::unique_ptr<File> file;
+  if (!Files().Open(journal, true, file).ok()) return false;
+  uint8_t first = 0;
+  return file->ReadAt(0, std::span(&first, 1)).ok() && first == kJournalMarkCutChange;
+}
+
+void VerifyDataFile(File& file, uint64_t size, bool cut_change, int32_t& index_count, Findings& findings) {
   index_count = 0;
   std::array<uint8_t, kDataHeaderSize> bytes;
   if (size < kDataHeaderSize || !file.ReadAt(0, bytes).ok()) {
@@ -34,7 +44,11 @@ void VerifyDataFile(File& file, uint64_t size, int32_t& index_count, Findings& f
     findings.Add("data file: index count " + I(index_count) + " outside 0..100");
     index_count = 0;
   }
-  if (update_flag != 0) findings.Add("data file: UpdateFlag set (not closed properly)");
+  if (update_flag != 0) {
+    findings.Add(cut_change ? "data file: UpdateFlag set: a change cut off in Save mode could not be finished "
+                              "when the files were next opened; a rebuild makes the fileblock usable again"
+                            : "data file: UpdateFlag set (not closed properly)");
+  }
   if (data.size < kMinRecordLength) {
     findings.Add("data file: RecordLength " + N(data.size) + " below 21");
     return;
@@ -105,7 +119,7 @@ VerifyReport VerifyFileblock(std::string_view name) {
   report.opened = true;
   Findings findings(report.findings);
   int32_t index_count = 0;
-  VerifyDataFile(*data, size, index_count, findings);
+  VerifyDataFile(*data, size, JournalSaysCutChange(names.JournalFile()), index_count, findings);
   if (index_count == 0) return report;
   std::unique_ptr<File> index;
   if (!Files().Open(names.IndexFile(), true, index).ok()) {

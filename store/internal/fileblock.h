@@ -107,6 +107,9 @@ struct SaveModeState {
   std::unordered_set<int32_t> taken_slots;      // data slots the unit's inserts took
   std::unordered_map<PageId, int32_t, PageIdHash> freed_pages;  // page -> DeletedLink to write
   bool data_written = false;           // the unit's end has begun its data writes
+  // The unit continues one a replay at open applied (JournalReplay): its undo leaves
+  // the journal file as it is, for the replay to settle.
+  bool resumed = false;
 };
 
 // A bulk load under way (bulk_load.h); its deleter lives with it.
