@@ -9,7 +9,8 @@
 #   browser     -> console, store, text
 #   participant -> store, text          (the participant rules both programs share)
 #   app         -> everything below it
-#   tool        -> participant, store, text  (no console, entry-screen or browser code)
+#   http        <- includes nothing of ours: the HTTP server of archery-tool serve
+#   tool        -> participant, http, store, text  (no console, entry-screen or browser code)
 #   testing     -> store, text               (fixtures shared by the tests)
 #   bench       -> everything (benchmarks of the pool may read store/internal/)
 #   fuzz        -> everything (fuzz harnesses are test code)
@@ -28,10 +29,11 @@ declare -A allowed=(
   [browser]="console store text"
   [participant]="store text"
   [app]="text store console entry browser participant"
-  [tool]="participant store text"
+  [http]=""
+  [tool]="participant http store text"
   [testing]="store text"
-  [bench]="text store console entry browser participant app tool testing"
-  [fuzz]="text store console entry browser participant app tool testing"
+  [bench]="text store console entry browser participant app http tool testing"
+  [fuzz]="text store console entry browser participant app http tool testing"
 )
 layers="${!allowed[*]}"
 
@@ -58,7 +60,7 @@ while IFS= read -r line; do
     echo "$file: $from may not include $target"; bad=1
   fi
 done < <(grep -rn --include='*.cpp' --include='*.h' -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' \
-           text store console entry browser participant app tool testing bench fuzz 2>/dev/null || true)
+           text store console entry browser participant app http tool testing bench fuzz 2>/dev/null || true)
 
 if [ "$bad" -ne 0 ]; then
   echo "Layer check failed: see the arrows allowed at the top of scripts/check-layers.sh."

@@ -11,7 +11,7 @@
 #                                    (make fuzz: clang and its runtime libraries)
 set -euo pipefail
 
-build=(g++ cmake make ninja-build pkg-config libncurses-dev)
+build=(g++ cmake make ninja-build pkg-config libncurses-dev libmicrohttpd-dev zlib1g-dev)
 test=(libgtest-dev libgmock-dev tmux man-db groff-base libxml2-utils)
 bench=(libbenchmark-dev libsqlite3-dev sqlite3)
 browser=(chromium poppler-utils python3)
