@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace http::testing {
 
@@ -45,6 +46,8 @@ class Connection {
   Connection(Connection&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
 
   bool open() const { return fd_ >= 0; }
+  // The socket, now the caller's to close.
+  int Release() { return std::exchange(fd_, -1); }
 
   // False when the server has closed (or reset) the connection.
   bool Send(std::string_view bytes) {

@@ -37,10 +37,10 @@ th { font-size: .62em; font-weight: 600; text-align: left; color: #9fb3c6; text-
   letter-spacing: .06em; padding: .3vh .7vw; border-bottom: .3vh solid #2f5a80; }
 td { padding: .55vh .7vw; border-bottom: .1vh solid #1f3d59; white-space: nowrap; overflow: hidden;
   text-overflow: ellipsis; }
-th.place { width: 7%; }
-th.club { width: 27%; }
-th.round { width: 6.5%; }
-th.total { width: 9%; }
+th.place { width: 6%; }
+th.club { width: 23%; }
+th.round { width: 5.5%; }
+th.total { width: 8%; }
 .num { text-align: right; }
 td.name { font-weight: 600; }
 td.club { color: #c9d6e2; }
@@ -56,7 +56,7 @@ footer { display: flex; justify-content: space-between; gap: 2vw; padding: 1vh 2
   color: #9fb3c6; }
 @media (max-aspect-ratio: 1/1) {
   body { font-size: 2.4vh; }
-  .round, .club { display: none; }
+  .round, td.club, th.club { display: none; }
   th.place { width: 14%; }
   th.total { width: 20%; }
 }
@@ -136,6 +136,9 @@ constexpr std::string_view kScript = R"(//<![CDATA[
     setTimeout(check, poll);
   };
   window.addEventListener('resize', show);
+  // /board#men-limited starts at that table.
+  const start = sections().findIndex((s) => '#' + s.id === location.hash);
+  if (start >= 0) table = start;
   show();
   setTimeout(advance, turn);
   if (poll > 0) setTimeout(check, poll);

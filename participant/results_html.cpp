@@ -104,6 +104,7 @@ constexpr std::string_view kScript = R"(//<![CDATA[
     body.replaceChildren(...fresh.body.childNodes);
     if (self) body.append(self);
     body.dataset.version = version;
+    say(shown);  // before the place is measured again: the status line is above it
     const again = here && document.getElementById(here.id);
     if (again) window.scrollBy(0, again.getBoundingClientRect().top - here.top);
   };
@@ -115,8 +116,8 @@ constexpr std::string_view kScript = R"(//<![CDATA[
         const mark = fresh.body.dataset.version;
         if (mark && mark !== version) {
           version = mark;
-          swap(fresh);
           shown = 'Live: updated ' + clock();
+          swap(fresh);
         }
       }
       say(answer.status === 200 || answer.status === 304 ? shown : 'Live: the server answered ' + answer.status + '; trying again');

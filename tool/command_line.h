@@ -67,8 +67,9 @@ struct ToolArguments {
   TextEncoding encoding = TextEncoding::kUtf8;  // --encoding
   std::string output;      // results/print -o FILE ("" or "-" = standard output)
   std::string format = "html";  // results --format html|csv|text
-  std::string title = "Results";  // results --title
-  std::string date;        // results --date; empty: today's
+  std::string title = "Results";  // results/serve --title
+  std::string date;        // results/serve --date; empty: today's
+  std::string listen;      // serve --listen ADDRESS:PORT; empty: 127.0.0.1:8080
   bool utf8 = false;       // print --utf8
   std::vector<std::string> lists;  // print LETTERS...: the menu letters of each list, upper case
   bool file_given = false; // a FILE operand was given, even an empty one

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "http/listen_address.h"
 #include "tool/commands.h"
 
 namespace tool {
@@ -93,6 +94,15 @@ bool SetEncoding(ToolArguments& a, std::string_view value, std::string& error) {
   return false;
 }
 
+bool SetListen(ToolArguments& a, std::string_view value, std::string& error) {
+  if (!http::ParseListenAddress(value, error)) {
+    error = "--listen: " + error;
+    return false;
+  }
+  a.listen = value;
+  return true;
+}
+
 template <bool ToolArguments::*flag>
 bool SetFlag(ToolArguments& a, std::string_view, std::string&) {
   a.*flag = true;
@@ -135,6 +145,10 @@ const std::vector<OptionRow> kOptions = {
      SetFlag<&ToolArguments::utf8>},
     {"clear", 0, "", "take the name out: the programs show their own texts again", false,
      SetFlag<&ToolArguments::clear>},
+    {"listen", 0, "ADDRESS:PORT",
+     "where serve listens: 127.0.0.1:8080 (the default) this machine only; 0.0.0.0:8080 every machine of "
+     "its networks; [::]:8080 IPv6 too; port 0 a free one",
+     false, SetListen},
 };
 
 constexpr std::string_view kColumns =
@@ -280,6 +294,30 @@ const std::vector<CommandRow> kCommands = {
      "Exit status: 0 set, shown or taken out; 2 refused (a name the screen cannot show,\n"
      "a club.conf that cannot be read or written; the file is then as it was).\n",
      {"clear"}, FileOperand::kOptional, ClubNameCommand},
+    {"serve", "serve [--listen ADDRESS:PORT] [--title TEXT] [--date DATE]",
+     "Shows the results live over HTTP while the shoot goes on, to browsers on this\n"
+     "machine, a TV in the club house or phones on the club's network:\n"
+     "  /             the results page, which takes in each change within seconds\n"
+     "                without a reload, keeping the reader's place\n"
+     "  /board        a scoreboard for a big screen: a table at a time in large type,\n"
+     "                the leaders first, the next every few seconds\n"
+     "  /results.csv  and /results.txt, as 'results --format csv|text' write them\n"
+     "It listens on 127.0.0.1:8080, this machine only, unless --listen says otherwise;\n"
+     "with --listen 0.0.0.0:8080 every machine of the club's network may connect, and\n"
+     "anyone there can read the results (what the results show: names, clubs,\n"
+     "categories, classes, scores and places; nothing else of the records). It tells\n"
+     "the addresses to open and a line for each change of the results (-q: not those),\n"
+     "and ends with Ctrl-C or SIGTERM.\n\n"
+     "It reads the club's files when they have changed, holding the club lock while it\n"
+     "reads and never between. It refuses to start while the club program or another\n"
+     "archery-tool has them; while the program runs it keeps the results it has until\n"
+     "the program ends (to show them live while scores are entered, the club must use\n"
+     "shared stations). It answers GET and HEAD of the four paths alone, to at most 512\n"
+     "connections at a time, each request within 10 seconds and 32 KiB.\n\n"
+     "Exit status: 0 never: it runs until a signal ends it, with 128 + N for signal N\n"
+     "(130 Ctrl-C, 143 SIGTERM); 2 could not start (the files in use or not readable, the\n"
+     "address taken or not one of this machine's).\n",
+     {"listen", "title", "date"}, FileOperand::kNone, ServeCommand},
 };
 
 }  // namespace
