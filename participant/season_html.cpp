@@ -12,6 +12,8 @@ namespace {
 // week), so their tables take the room they need and scroll on a phone with the place
 // and the name held at the left; printed, the page turns to landscape.
 constexpr std::string_view kSeasonStyle = R"(
+body { max-width: 92rem; }
+header, nav { max-width: 60rem; }
 p.rules { color: #444; margin: .35rem 0 0; max-width: 46rem; }
 table.standings { table-layout: auto; width: max-content; min-width: 100%; }
 table.standings th, table.standings td { white-space: nowrap; }
@@ -19,7 +21,7 @@ table.standings th.place, table.standings td.place { width: 2.6rem; min-width: 2
 table.standings .who { min-width: 9rem; max-width: 14rem; white-space: normal; }
 table.standings .total { width: 3.6rem; }
 table.standings .shot { width: 2.6rem; }
-table.standings .week { width: 3.3rem; text-align: right; }
+table.standings .week { width: 3rem; padding-left: .3rem; padding-right: .3rem; text-align: right; }
 .who small, .week small { display: block; color: #666; font-size: .75rem; font-weight: 400; }
 .week .net { font-weight: 600; }
 .week.dropped .net { color: #888; font-weight: 400; text-decoration: line-through; }
