@@ -148,6 +148,9 @@ TEST_F(SeasonTest, RefusalsNameTheWeekAndWriteNothing) {
   fs::create_directory(dir_.File("empty"));
   dir_.Write("plain.txt", "not a folder\n");
   fs::create_directory_symlink("w2", dir_.File("again"));
+  fs::create_directory(dir_.File("linked"));
+  fs::create_symlink("../w3/Arch.DAT", dir_.File("linked/Arch.DAT"));
+  fs::create_symlink("../w3/Arch.IX", dir_.File("linked/Arch.IX"));
   fs::create_directory(dir_.File("cut"));
   fs::copy(dir_.File("w1"), dir_.File("cut"), fs::copy_options::recursive);
   fs::resize_file(dir_.File("cut/Arch.IX"), 0);
@@ -167,6 +170,8 @@ TEST_F(SeasonTest, RefusalsNameTheWeekAndWriteNothing) {
        "archery-tool: week 3 (DIR/w1/../w1) is the folder of week 1 (DIR/w1); a season takes each week once\n"},
       {{"--rules", "league.conf", "w2", "again"},
        "archery-tool: week 2 (DIR/again) is the folder of week 1 (DIR/w2); a season takes each week once\n"},
+      {{"--rules", "league.conf", "w3", "w1", "linked"},
+       "archery-tool: week 3 (DIR/linked) holds the Arch.DAT of week 1 (DIR/w3); a season takes each week once\n"},
       {{"--rules", "league.conf", "w1", "empty"},
        "archery-tool: week 2 (DIR/empty): cannot open the fileblock Arch: IsamError 9903 (file or path not found)\n"
        "  (no Arch.DAT there: not a club folder?)\n"},

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <sstream>
 
 #include "participant/club_lock.h"
@@ -105,28 +106,43 @@ bool ReadSeasonWeeks(const std::vector<std::string>& folders, const std::functio
   }
 
   // Every folder first, so that a season refused for one is refused before any is read.
+  // A week given twice is the same folder, or another folder whose Arch.DAT is the same
+  // file (a link to it).
+  using Identity = std::pair<dev_t, ino_t>;
   std::vector<Descriptor> opened;
-  std::vector<std::pair<dev_t, ino_t>> identities;
+  std::vector<std::optional<Identity>> folder_ids, data_ids;
   bool sound = true;
+  const auto seen = [&](const std::vector<std::optional<Identity>>& ids, const struct stat& st) {
+    for (std::size_t j = 0; j < ids.size(); ++j) {
+      if (ids[j] == Identity{st.st_dev, st.st_ino}) return static_cast<int>(j);
+    }
+    return -1;
+  };
   for (std::size_t i = 0; i < folders.size(); ++i) {
     Descriptor fd(open(folders[i].c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     struct stat st {};
+    std::optional<Identity> folder_id, data_id;
     if (fd.get() < 0 || fstat(fd.get(), &st) != 0) {
       err << "archery-tool: " << week_name(i) << " cannot be read: " << std::strerror(errno) << "\n";
       sound = false;
-      identities.push_back({0, 0});
-      opened.push_back(std::move(fd));
-      continue;
-    }
-    for (std::size_t j = 0; j < identities.size(); ++j) {
-      if (opened[j].get() >= 0 && identities[j] == std::pair{st.st_dev, st.st_ino}) {
-        err << "archery-tool: " << week_name(i) << " is the folder of " << week_name(j)
-            << "; a season takes each week once\n";
-        sound = false;
-        break;
+    } else if (const int j = seen(folder_ids, st); j >= 0) {
+      err << "archery-tool: " << week_name(i) << " is the folder of " << week_name(static_cast<std::size_t>(j))
+          << "; a season takes each week once\n";
+      sound = false;
+    } else {
+      folder_id = Identity{st.st_dev, st.st_ino};
+      const std::string data = WithExtension(kParticipantFileblock, "DAT");
+      if (fstatat(fd.get(), data.c_str(), &st, 0) == 0) {
+        if (const int k = seen(data_ids, st); k >= 0) {
+          err << "archery-tool: " << week_name(i) << " holds the " << data << " of "
+              << week_name(static_cast<std::size_t>(k)) << "; a season takes each week once\n";
+          sound = false;
+        }
+        data_id = Identity{st.st_dev, st.st_ino};
       }
     }
-    identities.push_back({st.st_dev, st.st_ino});
+    folder_ids.push_back(folder_id);
+    data_ids.push_back(data_id);
     opened.push_back(std::move(fd));
   }
   if (!sound) return false;

@@ -2,11 +2,11 @@
 // Arch, read as it stands and left as it was.
 //
 // First every folder is looked at: one that cannot be opened as a folder, and one that
-// is a week already given (the same folder through another path or a link), are
-// refused, every one named. Then each week in turn: its club lock taken (refused while
-// the club program or another archery-tool holds it), the fileblock opened read-only, its
-// participants read in the Last Name index's order, the fileblock closed and the lock
-// let go. A fileblock that does not open (none there, left unclean, a journal of Save
+// is a week already given (the same folder through another path or a link, or a folder
+// whose Arch.DAT is that of a week before it), are refused, every one named. Then each
+// week in turn: its club lock taken (refused while the club program or another
+// archery-tool holds it), the fileblock opened read-only, its participants read in the
+// Last Name index's order, the fileblock closed and the lock let go. A fileblock that does not open (none there, left unclean, a journal of Save
 // mode holding changes not finished) is refused with the week, for nothing may be
 // replayed or repaired in a week's files here.
 //
