@@ -245,8 +245,6 @@ TEST_F(JournalTest, AHeaderDamagedInTheFileFailsTheSaveModeCallAndChangesNothing
   Restore(good);
 }
 
-// An insertion that takes several pages from the free chain (a leaf split and a new
-// root), undone: the whole chain comes back, link by link, not only its first page.
 // A record appended by an insertion that is then undone lies past the restored
 // SlotsUsed. A rebuild copies every slot of the data file, so the undo cuts the file back
 // to its slots, or the record (perhaps torn by a power cut) would come back.
@@ -302,6 +300,8 @@ TEST_F(JournalTest, UndoneRecordInsertLeavesNoSlotPastTheEndForARebuild) {
   }
 }
 
+// An insertion that takes several pages from the free chain (a leaf split and a new
+// root), undone: the whole chain comes back, link by link, not only its first page.
 TEST_F(JournalTest, UndoRestoresEveryLinkOfTheFreeChainNotOnlyTheFirst) {
   Fill(100);  // a root over leaves
   Open(false);
