@@ -45,11 +45,13 @@ test: deps-test
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -LE campaign
 
-# The results page in headless Chromium at a phone's and a desktop's width and printed to
-# PDF, and archery-tool serve's live page and scoreboard taking in a new participant
-# (pictures and PDFs in $(BUILD)/browser). Kept out of make test: it needs a browser.
+# The results page and the season's standings in headless Chromium at a phone's and a
+# desktop's width and printed to PDF, and archery-tool serve's live page and scoreboard
+# taking in a new participant (pictures and PDFs in $(BUILD)/browser). Kept out of make
+# test: it needs a browser.
 test-browser: deps-browser build
 	bash tests/browser/results_page.sh $(BUILD)
+	bash tests/browser/season_page.sh $(BUILD)
 	python3 tests/browser/live_results.py $(BUILD)
 
 # archery-tool serve under load on the loopback address: 200 clients polling for 60 s on

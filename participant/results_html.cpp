@@ -63,7 +63,7 @@ p.to-contents a { display: inline-block; padding: .35rem .8rem; border-radius: 1
   section { break-before: page; margin: 0; }
   section:first-of-type { break-before: auto; }
   section + section p.context { display: block; margin: 0 0 .6rem; color: #555; font-size: 9pt; }
-  section h2 { display: none; }
+  section.captioned h2 { display: none; }
   thead { display: table-header-group; }
   thead tr.caption { display: table-row; }
   thead tr.caption th { background: none; font-size: 13pt; font-weight: 700; padding: 0 0 .2rem;
@@ -137,7 +137,7 @@ constexpr std::string_view kScript = R"(//<![CDATA[
 // row, so that every page a long table runs over names it above its column headings.
 void WriteTable(std::ostream& out, const ResultTable& table, const std::string& context) {
   const std::string title = HtmlEscaped(TableTitle(table));
-  out << "<section id=\"" << TableAnchor(table) << "\">\n<p class=\"context\">" << HtmlEscaped(context)
+  out << "<section id=\"" << TableAnchor(table) << "\" class=\"captioned\">\n<p class=\"context\">" << HtmlEscaped(context)
       << "</p>\n<h2>" << title << "</h2>\n";
   WriteTotalsChart(out, table);
   out << "<div class=\"scroll\"><table>\n<thead><tr class=\"caption\"><th colspan=\"8\">" << title

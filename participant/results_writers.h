@@ -50,7 +50,8 @@ void WriteResultsCsv(std::ostream& out, const Results& results);
 void WriteResultsText(std::ostream& out, const Results& results, const ResultsHeading& heading);
 
 // The texts of the page's <style> and (live page) <script> elements, as written: the
-// server names their hashes in its Content-Security-Policy.
+// server names their hashes in its Content-Security-Policy. Other pages of the kind
+// (the season's standings) stand on the same style sheet.
 std::string_view ResultsPageStyle();
 std::string_view ResultsPageScript();
 

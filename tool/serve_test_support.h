@@ -69,6 +69,7 @@ class ServedClub {
   // Sends the signal and waits up to 10 s for the end; the exit status, -1 if it did not end.
   int Stop(int signal) {
     if (Ended()) return *exit_code_;
+    if (pid_ <= 0) return -1;  // never started: kill() must not be given 0 or -1
     kill(pid_, signal);
     for (int i = 0; i < 200 && !Ended(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     if (Ended()) return *exit_code_;

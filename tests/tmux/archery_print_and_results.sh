@@ -72,7 +72,7 @@ grep -qa 'M'$'\x9a''LLER' PRN || fail "the code page 437 name is not in PRN as s
 
 [ -s results.html ] || fail "no results.html"
 grep -q '<p class="club">Bramblewood Fletchers</p>' results.html || fail "no club name on the page"
-grep -q '<section id="cadet-barebow">' results.html || fail "the cadet with 50 points has no table"
+grep -q '<section id="cadet-barebow"' results.html || fail "the cadet with 50 points has no table"
 "$TOOL" results >tool.html 2>/dev/null || fail "archery-tool results"
 cmp results.html tool.html || fail "the program's page differs from archery-tool results"
 echo PASS
