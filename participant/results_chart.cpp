@@ -96,6 +96,7 @@ void WriteTotalsChart(std::ostream& out, const ResultTable& table) {
       << "\" stroke=\"#999\" stroke-width=\"1\" />\n";
   // One-point bands are labelled at their middle, wider ones at their edges.
   const auto centre = [&](int band) { return (x_of_band(band) + x_of_band(band + 1)) / 2; };
+  // The label at the axis's right end ends there, so the picture does not cut it.
   int last_x = -1;
   for (const int band : {0, bands / 2, width == 1 ? bands - 1 : bands}) {
     const int x = width == 1 ? centre(band) : x_of_band(band);
@@ -103,7 +104,8 @@ void WriteTotalsChart(std::ostream& out, const ResultTable& table) {
     last_x = x;
     out << "<line x1=\"" << x << "\" y1=\"" << kBase << "\" x2=\"" << x << "\" y2=\"" << kBase + 4
         << "\" stroke=\"#999\" stroke-width=\"1\" /><text x=\"" << x << "\" y=\"" << kBase + 13
-        << "\" font-size=\"10\" text-anchor=\"middle\" fill=\"#555\">" << low + band * width << "</text>\n";
+        << "\" font-size=\"10\" text-anchor=\"" << (x >= kLeft + kWidth - 8 ? "end" : "middle")
+        << "\" fill=\"#555\">" << low + band * width << "</text>\n";
   }
 
   // The medal places on top of their bars, the leader drawn last (uppermost).
