@@ -260,9 +260,7 @@ void WriteResultsPage(Fileblock* fileblock, const std::string& path) {
     return;
   }
 
-  participant::ResultsHeading heading;
-  heading.club_name = participant::ReadClubName().value_or("");
-  heading.date = participant::TodaysDate();
+  const participant::ResultsHeading heading = participant::ReadResultsHeading();
   std::ostringstream page;
   participant::WriteResultsHtml(page, participant::RankResults(records), heading);
   std::string temporary;

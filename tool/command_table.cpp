@@ -92,6 +92,7 @@ bool SetRules(ToolArguments& a, std::string_view value, std::string& error) {
 
 bool SetDate(ToolArguments& a, std::string_view value, std::string&) {
   a.date = value;
+  a.date_given = true;
   return true;
 }
 
@@ -149,12 +150,15 @@ const std::vector<OptionRow> kOptions = {
     {"output", 'o', "FILE", "write to FILE (put in place only when whole) rather than the standard output", false,
      SetOutput},
     {"format", 0, "FORMAT", "html (the default), csv or text", false, SetFormat},
-    {"title", 0, "TEXT", "the title of the results (default Results; season: Season standings)", false, SetTitle},
+    {"title", 0, "TEXT",
+     "the title of the results (default the shoot's, set with 'shoot', else Results; season: Season standings)",
+     false, SetTitle},
     {"rules", 0, "FILE", "the season's rules: par, handicap, the weeks that count, the teams", false, SetRules},
-    {"date", 0, "DATE", "the date the results show (default today's)", false, SetDate},
+    {"date", 0, "DATE", "the date the results show (default the shoot's, set with 'shoot', else today's)", false,
+     SetDate},
     {"utf8", 0, "", "write UTF-8 with LF line ends instead of code page 437 with CR LF", false,
      SetFlag<&ToolArguments::utf8>},
-    {"clear", 0, "", "take the name out: the programs show their own texts again", false,
+    {"clear", 0, "", "take the name (shoot: the title and date) out: the programs show their own texts again", false,
      SetFlag<&ToolArguments::clear>},
     {"listen", 0, "ADDRESS:PORT",
      "where serve listens: 127.0.0.1:8080 (the default) this machine only; 0.0.0.0:8080 every machine of "
@@ -279,7 +283,9 @@ const std::vector<CommandRow> kCommands = {
      "        and for printing, every table on a page of its own\n"
      "  csv   one row per participant: category, class, place and the columns of export\n"
      "  text  the tables as plain text, for e-mail\n"
-     "--title sets the title (default Results), --date the date shown (default today).\n\n"
+     "--title sets the title and --date the date shown; without them the shoot's title\n"
+     "and date in club.conf count (archery-tool shoot sets them), else \"Results\" and\n"
+     "today's date.\n\n"
      "Exit status: 0 written, 1 written but some participants left out (each named on\n"
      "the error output), 2 could not run (nothing written).\n",
      {"output", "format", "title", "date"}, FileOperand::kNone, ResultsCommand},
@@ -355,6 +361,18 @@ const std::vector<CommandRow> kCommands = {
      "Exit status: 0 set, shown or taken out; 2 refused (a name the screen cannot show,\n"
      "a club.conf that cannot be read or written; the file is then as it was).\n",
      {"clear"}, FileOperand::kOptional, ClubNameCommand},
+    {"shoot", "shoot [--title TEXT] [--date DATE] | shoot --clear",
+     "Sets the shoot's title and date, which the results show at their top, whether\n"
+     "written by the club program's F8 R, by 'results' or by 'serve': e.g.\n"
+     "'archery-tool shoot --title \"Autumn Shoot\" --date \"18 October 2026\"'. Each is\n"
+     "UTF-8 text of at most 80 characters, kept in club.conf beside the club's files\n"
+     "(lines \"title = ...\" and \"date = ...\", next to the club's name); the file's other\n"
+     "lines are kept. Without options it shows them; --clear takes both out, and the\n"
+     "results say \"Results\" and the day's date again.\n\n"
+     "Exit status: 0 set, shown or taken out; 2 refused (an empty text, a control\n"
+     "character, too long, a club.conf that cannot be read or written; the file is then\n"
+     "as it was).\n",
+     {"title", "date", "clear"}, FileOperand::kNone, ShootCommand},
     {"serve", "serve [--listen ADDRESS:PORT] [--title TEXT] [--date DATE]",
      "Shows the results live over HTTP while the shoot goes on, to browsers on this\n"
      "machine, a TV in the club house or phones on the club's network:\n"

@@ -41,11 +41,11 @@ std::string Ranked(const LiveResults& live) {
          std::to_string(live.tables) + (live.tables == 1 ? " table" : " tables");
 }
 
+// As results makes it; read again at each change (club.conf is one of the files watched).
 participant::ResultsHeading Heading(const ToolArguments& args) {
-  participant::ResultsHeading heading;
-  heading.club_name = participant::ReadClubName().value_or("");
-  heading.title = args.title;
-  heading.date = args.date.empty() ? participant::TodaysDate() : args.date;
+  participant::ResultsHeading heading = participant::ReadResultsHeading();
+  if (args.title_given) heading.title = args.title;
+  if (args.date_given) heading.date = args.date;
   return heading;
 }
 

@@ -135,6 +135,17 @@ TEST_F(ServeTest, TakesInEachChangeAndTellsItOnceHoldingNoLockBetween) {
   EXPECT_NE(served.Said().find(" results: 3 participants ranked in 2 tables"), std::string::npos) << served.Said();
 }
 
+// club.conf is watched too: the shoot's title set meanwhile shows.
+TEST_F(ServeTest, TakesInTheShootsTitleSetMeanwhile) {
+  ServedClub served(dir_, {});
+  ASSERT_NE(served.port(), 0) << served.Said();
+  const std::string first = Etag(served.port());
+  ASSERT_EQ(dir_.Run({"shoot", "--title", "Winter Shoot"}).code, 0);
+  EXPECT_NE(NewEtag(served.port(), first), first);
+  EXPECT_NE(BodyOf(Request(served.port(), "GET", "/")).find("<h1>Winter Shoot</h1>"), std::string::npos);
+  EXPECT_NE(BodyOf(Request(served.port(), "GET", "/board")).find("Winter Shoot"), std::string::npos);
+}
+
 TEST_F(ServeTest, RefusesToStartWhileAnotherProgramHoldsTheFiles) {
   participant::ClubLock lock;
   ASSERT_EQ(lock.Acquire(dir_.File("Arch")), participant::ClubLock::Outcome::kHeld);
