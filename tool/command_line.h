@@ -60,6 +60,7 @@ struct ToolArguments {
   bool force = false;      // create --force
   bool save_mode = false;  // import/remove --save-mode
   bool skip_existing = false;  // import --skip-existing
+  bool cut_long = false;   // import --cut-long
   bool bom = false;        // export --bom
   int order = 1;           // export --order: the index whose order the rows follow
   int index = 1;           // dump --index

@@ -115,6 +115,10 @@ const std::vector<OptionRow> kOptions = {
      "pass quietly over rows whose name is in the fileblock already (counted in the summary), "
      "so an interrupted import can be run again",
      false, SetFlag<&ToolArguments::skip_existing>},
+    {"cut-long", 0, "",
+     "cut a text cell longer than its field to the field, as the form keeps what it holds, and list each "
+     "cut (without it such a row is left out)",
+     false, SetFlag<&ToolArguments::cut_long>},
     {"delimiter", 0, "SEP",
      "the field separator: \",\", \";\" or tab (import: found in the header row when not given; "
      "export: \",\" when not given)",
@@ -145,7 +149,8 @@ constexpr std::string_view kColumns =
     "  telephone                  home_club (Home Club)      category (Gender)\n"
     "  class                      sponsored                  company\n"
     "  score1 ... score4 (Score 1 ... Score 4)\n"
-    "  total (Total Score: written by export, ignored by import)\n";
+    "  total (Total Score: written by export, ignored by import)\n"
+    "Other columns (E-mail, Notes, ...) are left out.\n";
 
 const std::vector<CommandRow> kCommands = {
     {"create", "create [--force]",
@@ -155,19 +160,28 @@ const std::vector<CommandRow> kCommands = {
      "new data.\n\n"
      "Exit status: 0 made; 2 not made (a fileblock is there, the lock is held, a file error).\n",
      {"force"}, FileOperand::kNone, CreateCommand},
-    {"import", "import FILE.csv [--save-mode] [--skip-existing] [--delimiter SEP] [--encoding ENC]",
+    {"import", "import FILE.csv [--save-mode] [--skip-existing] [--cut-long] [--delimiter SEP] [--encoding ENC]",
      "Adds one participant per row of FILE.csv (\"-\": the standard input), each as the\n"
      "participant form would store the same entries: names, city, province, club and\n"
      "company in capitals, letters only; postal code as A9A-9A9, telephone as 999-999-9999\n"
      "(all ten digits, or the seven of the number); category CADET, JUNIOR, LADIES or MEN;\n"
      "class BAREBOW, LIMITED, BOWHUNTER or UNLIMITED; sponsored Y or N; scores 0 to 500.\n"
+     "Letters become capitals, and an accented letter without a capital in the club\n"
+     "program's code page loses its accent (\"e\" with a circumflex becomes \"E\"). A no-break\n"
+     "space is a blank. The total is not read: the import adds up the four scores.\n"
      "A missing column or an empty cell leaves the field as a new participant has it;\n"
      "first_name is required. A row with a bad entry, with a character the form cannot\n"
-     "type (a line feed or another control character), or with a name already in the\n"
-     "fileblock, is reported with its line and column and not added; the other rows go on.\n\n"
+     "type (a line feed or another control character), with a text longer than its field\n"
+     "(unless --cut-long), or with a name already in the fileblock, is reported with its\n"
+     "line and column and not added; the other rows go on. A column no field takes\n"
+     "(E-mail, Notes) is left out, and the import says so once; a field named twice, or a\n"
+     "name close to a field's (\"Frist Name\", \"Phone\") stops the import before any row.\n\n"
      "The file is read as spreadsheets save it: fields separated by commas, semicolons or\n"
      "tabs (the header row tells which), CRLF or LF line ends, quoted fields, UTF-8 with or\n"
      "without a byte order mark, or Windows-1252, Latin-1 or code page 437 with --encoding.\n"
+     "A file read as UTF-8 that holds bytes UTF-8 has no character for is of another\n"
+     "encoding: the import names the first such line and stops before it changes anything\n"
+     "(on the standard input, which is read once, the rows before that line are in).\n"
      "A row longer than 64 KiB is refused and the import goes on at the next line end.\n"
      "On a terminal a progress line shows the rows read, how far into the file it is and\n"
      "the rows per second.\n\n"
@@ -186,8 +200,10 @@ const std::vector<CommandRow> kCommands = {
      "fileblock for 'archery-tool rebuild', which keeps every row stored.\n\n"
      "Exit status: 0 every row added (or passed over by --skip-existing); 1 some rows\n"
      "refused; 2 the import could not run or stopped part-way (no usable header row, a\n"
-     "read error, a store failure); 128 + N stopped by signal N (130 Ctrl-C, 143 SIGTERM).\n",
-     {"save-mode", "skip-existing", "delimiter", "encoding"}, FileOperand::kRequired, ImportCommand, true},
+     "file not UTF-8 without --encoding, a read error, a store failure); 128 + N stopped by\n"
+     "signal N (130 Ctrl-C, 143 SIGTERM).\n",
+     {"save-mode", "skip-existing", "cut-long", "delimiter", "encoding"}, FileOperand::kRequired, ImportCommand,
+     true},
     {"remove", "remove FILE.csv [--save-mode] [--delimiter SEP] [--encoding ENC]",
      "Deletes the participants whose last_name and first_name match a row of FILE.csv\n"
      "(\"-\": the standard input; the other columns are not looked at). A row naming nobody\n"

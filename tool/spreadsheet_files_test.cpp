@@ -126,10 +126,12 @@ TEST(SpreadsheetFiles, ANonUtf8FileIsRefusedWithTheEncodingToGive) {
   dir.Write("in.csv", SavedFile({"", ';', &kWestern, {}, false, true, true, false}));
   ASSERT_EQ(dir.Run({"create"}).code, kExitOk);
   const auto run = dir.Run({"import", "in.csv"});
-  EXPECT_EQ(run.code, kExitFindings);
-  EXPECT_NE(run.err.find("line 2, column last_name: bytes that are not UTF-8 at byte 2 (\"C\\xF4t\\xE9\")"),
-            std::string::npos) << run.err;
-  EXPECT_EQ(testing::Count(run.err, "--encoding cp1252"), 1) << "the hint comes once: " << run.err;
+  EXPECT_EQ(run.code, kExitFailed);
+  EXPECT_NE(run.err.find("in.csv is not UTF-8 (line 2, byte 2: \"C\\xF4t\\xE9;H\\xE9l\\xE8ne;"), std::string::npos)
+      << run.err;
+  EXPECT_EQ(testing::Count(run.err, "\n"), 1) << "one message: " << run.err;
+  EXPECT_EQ(testing::Count(run.err, "--encoding cp1252"), 1) << run.err;
+  EXPECT_EQ(testing::CsvRows(dir.Run({"export"}).out).size(), 1u) << "nothing imported";
   // A UTF-8 file read as Windows-1252 would give wrong letters: its byte order mark says so.
   dir.Write("bom.csv", SavedFile({"", ',', nullptr, {}, true, true, false, false}));
   const auto wrong = dir.Run({"import", "bom.csv", "--encoding", "cp1252"});
