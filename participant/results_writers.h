@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "participant/results.h"
+#include "text/csv_field.h"
 
 namespace participant {
 
@@ -33,7 +34,8 @@ struct ResultsHeading {
 };
 
 void WriteResultsHtml(std::ostream& out, const Results& results, const ResultsHeading& heading);
-void WriteResultsCsv(std::ostream& out, const Results& results);
+// style: the separator, and whether cells that look like formulas are marked as text.
+void WriteResultsCsv(std::ostream& out, const Results& results, const text::CsvStyle& style = {});
 void WriteResultsText(std::ostream& out, const Results& results, const ResultsHeading& heading);
 
 // The header row of the CSV file.

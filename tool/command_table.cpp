@@ -120,18 +120,26 @@ const std::vector<OptionRow> kOptions = {
      "cut (without it such a row is left out)",
      false, SetFlag<&ToolArguments::cut_long>},
     {"delimiter", 0, "SEP",
-     "the field separator: \",\", \";\" or tab (import: found in the header row when not given; "
-     "export: \",\" when not given)",
+     "the field separator: \",\" (or comma), \";\" (or semicolon) or tab (import: found in the header row "
+     "when not given; export and results: \",\" when not given)",
      false, SetDelimiter},
-    {"encoding", 0, "ENC", "the file's character set: utf-8 (the default), cp1252, latin1 or cp437", false,
-     SetEncoding},
+    {"encoding", 0, "ENC",
+     "the file's character set: utf-8 (the default), cp1252 (or windows-1252), latin1 (or iso-8859-1) or "
+     "cp437",
+     false, SetEncoding},
     {"bom", 0, "", "begin the file with the UTF-8 byte order mark some spreadsheets look for", false,
      SetFlag<&ToolArguments::bom>},
+    {"spreadsheet-safe", 0, "",
+     "write a cell beginning with =, +, -, @, a tab or a CR with an apostrophe before it, so that a "
+     "spreadsheet shows it as text rather than run it as a formula (the file then no longer reads back "
+     "as the same records)",
+     false, SetFlag<&ToolArguments::spreadsheet_safe>},
     {"order", 0, "KEY", "the order of the rows: name (the default), total, city, class or club", false, SetOrder},
     {"index", 0, "N", "the index to list: 1 Last Name (the default), 2 Total Score, 3 City, 4 Class, 5 Home Club",
      false, SetIndex},
-    {"output", 'o', "FILE", "write to FILE (put in place only when whole) rather than the standard output", false,
-     SetOutput},
+    {"output", 'o', "FILE",
+     "write to FILE (put in place only when whole) rather than the standard output (\"-\": the standard output)",
+     false, SetOutput},
     {"format", 0, "FORMAT", "html (the default), csv or text", false, SetFormat},
     {"title", 0, "TEXT", "the title of the results (default Results)", false, SetTitle},
     {"date", 0, "DATE", "the date the results show (default today's)", false, SetDate},
@@ -214,18 +222,23 @@ const std::vector<CommandRow> kCommands = {
      "Exit status: 0 every row matched; 1 some did not; 2 the removal could not run or\n"
      "stopped part-way; 128 + N stopped by signal N.\n",
      {"save-mode", "delimiter", "encoding"}, FileOperand::kRequired, RemoveCommand, true},
-    {"export", "export [FILE.csv] [--order KEY] [--bom] [--delimiter SEP] [--encoding ENC]",
+    {"export", "export [FILE.csv] [--order KEY] [--bom] [--delimiter SEP] [--encoding ENC] [--spreadsheet-safe]",
      "Writes every participant as CSV (RFC 4180, CRLF line ends; UTF-8 unless --encoding\n"
      "says otherwise) to FILE.csv, or to the standard output when FILE is \"-\" or not given,\n"
      "in the order of the chosen index. The file holds every column above and total;\n"
      "importing it again gives the same records. A file is written under a temporary name\n"
      "of its own beside it (FILE.csv. and six letters) and renamed when complete, so a\n"
      "failed export leaves FILE.csv as it was; it keeps the permissions of the file it\n"
-     "replaces.\n\n"
+     "replaces. In an encoding other than UTF-8 every participant it cannot hold is named\n"
+     "(the first 20, then a count) and nothing is written.\n\n"
+     "A cell beginning with =, +, -, @, a tab or a CR is written as it is, so that the file\n"
+     "imports again to the same records; a spreadsheet that runs formulas in CSV would run\n"
+     "such a cell. --spreadsheet-safe puts an apostrophe before each, which spreadsheets\n"
+     "take for \"text\": for a file that goes only to a spreadsheet.\n\n"
      "Exit status: 0 written; 1 written, but an index named records that are not\n"
      "participants (left out and listed; see check); 2 not written; 128 + N stopped by\n"
      "signal N (nothing written to FILE.csv).\n",
-     {"order", "bom", "delimiter", "encoding"}, FileOperand::kOptional, ExportCommand, true},
+     {"order", "bom", "delimiter", "encoding", "spreadsheet-safe"}, FileOperand::kOptional, ExportCommand, true},
     {"check", "check",
      "Verifies the fileblock: the store's own checks of its files and B-trees, and that\n"
      "every participant has exactly its five index entries, every entry points at a\n"
@@ -258,7 +271,9 @@ const std::vector<CommandRow> kCommands = {
      "owner) of the files they replace; linked Arch.DAT and Arch.IX are written through.\n\n"
      "Exit status: 0 rebuilt; 2 refused, failed or stopped (Arch.SAV keeps the records).\n",
      {}, FileOperand::kNone, RebuildCommand},
-    {"results", "results [-o FILE] [--format html|csv|text] [--title TEXT] [--date DATE]",
+    {"results",
+     "results [-o FILE] [--format html|csv|text] [--title TEXT] [--date DATE] [--bom] [--delimiter SEP] "
+     "[--encoding ENC] [--spreadsheet-safe]",
      "Writes the results for publication to FILE or to the standard output: every\n"
      "category and class with a participant whose total is above 0, in the order Cadet,\n"
      "Junior, Ladies, Men and within each Barebow, Limited, Bowhunter, Unlimited, one\n"
@@ -268,12 +283,14 @@ const std::vector<CommandRow> kCommands = {
      "        beside the club's files, where it is set), title and date at the top,\n"
      "        links to every table, a chart of each table's totals; fit for phones\n"
      "        and for printing, every table on a page of its own\n"
-     "  csv   one row per participant: category, class, place and the columns of export\n"
+     "  csv   one row per participant: category, class, place and the columns of\n"
+     "        export (--bom, --delimiter, --encoding, --spreadsheet-safe as there)\n"
      "  text  the tables as plain text, for e-mail\n"
      "--title sets the title (default Results), --date the date shown (default today).\n\n"
      "Exit status: 0 written, 1 written but some participants left out (each named on\n"
      "the error output), 2 could not run (nothing written).\n",
-     {"output", "format", "title", "date"}, FileOperand::kNone, ResultsCommand},
+     {"output", "format", "title", "date", "bom", "delimiter", "encoding", "spreadsheet-safe"}, FileOperand::kNone,
+     ResultsCommand},
     {"print", "print LETTERS... [-o FILE] [--utf8]",
      "Prints the club program's F8 lists, byte for byte as the program prints them to\n"
      "PRN (code page 437, CR LF line ends), to FILE or to the standard output, e.g.\n"
