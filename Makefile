@@ -13,7 +13,7 @@ PROGRAMS = archery archery-tool
 # make install strips the programs of their debugging information; STRIP= keeps it.
 STRIP ?= strip
 
-.PHONY: all deps deps-test deps-bench deps-browser deps-fuzz build programs run test test-sanitize test-browser bench bench-large campaigns fuzz install clean
+.PHONY: all deps deps-test deps-bench deps-browser deps-spreadsheet deps-fuzz build programs run test test-sanitize test-browser test-spreadsheet bench bench-large campaigns fuzz install clean
 
 all: build
 
@@ -28,6 +28,9 @@ deps-bench:
 
 deps-browser:
 	@scripts/install-deps.sh browser
+
+deps-spreadsheet:
+	@scripts/install-deps.sh spreadsheet
 
 $(BUILD)/build.ninja: | deps
 	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
@@ -55,6 +58,12 @@ test: deps-test
 # PDF (pictures and PDFs in $(BUILD)/browser). Kept out of make test: it needs a browser.
 test-browser: deps-browser build
 	bash tests/browser/results_page.sh $(BUILD)
+
+# A secretary's sheet through LibreOffice (headless) both ways: CSV in UTF-8, Windows-1252
+# with semicolons and tab imported, the export through a sheet and back; the same
+# participants every time. Kept out of make test: it needs a spreadsheet program.
+test-spreadsheet: deps-spreadsheet programs
+	bash tests/spreadsheet/round_trip.sh $(BUILD)
 
 test-sanitize: deps-test
 	$(MAKE) test BUILD=build-sanitize CMAKE_FLAGS="-DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON"
