@@ -337,12 +337,12 @@ std::string HelpText(const CommandRow* command) {
       "usage: archery-tool [-C DIR] [-q] COMMAND [options] [FILE]\n"
       "       archery-tool --help | --version\n\n" +
       Reflow("Works on the club's participant fileblock Arch (Arch.DAT, Arch.IX, and Arch.DIA in "
-             "Save mode) in the current directory, or in DIR with -C DIR. A FILE of \"-\" is the "
-             "standard input (import, remove) or the standard output (export).\n") +
+             "Save mode) in the current directory, or in DIR with -C DIR; file names are then taken "
+             "from DIR too. A FILE of \"-\" is the standard input (import, remove) or the standard "
+             "output (export), and so is -o - (results, print).\n") +
       "\nCommands:\n";
-  std::string list;
-  for (const auto& c : Commands()) list += "  " + std::string(c.synopsis) + "\n";
-  text += Reflow(list) + "\nOptions of every command:\n";
+  for (const auto& c : Commands()) text += "  " + WrapSynopsis(c.synopsis, 2, 6) + "\n";
+  text += "\nOptions of every command:\n";
   for (const auto& option : Options()) {
     if (option.global) text += OptionLine(option);
   }

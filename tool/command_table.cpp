@@ -304,9 +304,9 @@ const std::vector<CommandRow> kCommands = {
      "2 could not run.\n",
      {"output", "utf8"}, FileOperand::kListLetters, PrintCommand},
     {"club-name", "club-name [NAME | --clear]",
-     "Sets the club's name, which the club program shows on its header line and its\n"
-     "title instead of \"Your club name goes here\", and the results page at its top: at\n"
-     "most 33 characters, each one the screen can show (letters with accents too). It\n"
+     "Sets the club's name, which the club program shows on its header line (in place\n"
+     "of \"Your club name goes here\") and its title (in place of \"Your Club Name\"), and\n"
+     "the results page at its top: at most 33 characters, each one the screen can show (letters with accents too). It\n"
      "is kept in club.conf beside the club's files, in its line \"name = NAME\" (UTF-8);\n"
      "the file's other lines are kept. Without NAME it shows the name set; --clear\n"
      "takes it out. The program takes it at its next start.\n\n"
