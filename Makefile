@@ -54,10 +54,12 @@ test: deps-test
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -LE campaign
 
-# The results page in headless Chromium at a phone's and a desktop's width and printed to
-# PDF (pictures and PDFs in $(BUILD)/browser). Kept out of make test: it needs a browser.
+# The results page and the season's standings in headless Chromium at a phone's and a
+# desktop's width and printed to PDF (pictures and PDFs in $(BUILD)/browser). Kept out of
+# make test: it needs a browser.
 test-browser: deps-browser build
 	bash tests/browser/results_page.sh $(BUILD)
+	bash tests/browser/season_page.sh $(BUILD)
 
 # A secretary's sheet through LibreOffice (headless) both ways: CSV in UTF-8, Windows-1252
 # with semicolons and tab imported, the export through a sheet and back; the same
