@@ -71,10 +71,7 @@ class CsvInput {
   // are then checked as they come).
   bool CheckUtf8(const ToolArguments& args, std::ostream& err) {
     if (args.encoding != TextEncoding::kUtf8 || args.file == "-" || source_->Size() == 0) return true;
-    int error = 0;
-    const std::unique_ptr<ByteSource> again = OpenFileSource(args.file, error);
-    if (!again) return true;  // the reading proper tells what is wrong
-    const std::optional<NotUtf8> found = FindNotUtf8(*again);
+    const std::optional<NotUtf8> found = FindNotUtf8(args.file);
     if (!found) {
       checked_utf8_ = true;
       return true;
