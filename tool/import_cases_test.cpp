@@ -64,7 +64,8 @@ TEST(ImportCases, EachFileGivesItsOutcomeAndItsMessages) {
        "Last Name,First Name,City\r\nDoe,Jane,Regina\r\nRen\xE9,Marie,Qu\xE9" "bec\r\nRoe,Rick,\r\n", {}, kExitFailed,
        "import -: 1 added, 1 refused\n",
        {"the standard input is not UTF-8 (line 3, column last_name: \"Ren\\xE9\", which as Windows-1252 reads "
-        "\"Ren\xC3\xA9\"). Stopped here: the rows before line 3 are in"},
+        "\"Ren\xC3\xA9\"). Stopped here: the rows before line 3 were added, the rest was not read (with "
+        "--skip-existing an import goes on from there)."},
        {"DOE,JANE,REGINA"}, true, 1},
       {"a name longer than its field leaves its row out",
        "Last Name,First Name\r\n" + kLong + ",Ann\r\nDoe,Jane\r\n", {}, kExitFindings,

@@ -120,7 +120,9 @@ class FieldDecoder {
  public:
   enum class Outcome { kDone, kRefused, kNotUtf8 };
 
-  FieldDecoder(TextEncoding encoding, bool checked_utf8) : decoder_(encoding), checked_utf8_(checked_utf8) {}
+  // done: what became of the rows, for the message of a stop ("added", "removed").
+  FieldDecoder(TextEncoding encoding, bool checked_utf8, std::string_view done)
+      : decoder_(encoding), checked_utf8_(checked_utf8), done_(done) {}
 
   Outcome Decode(CsvRecord& record, const ColumnMap* columns, std::string_view file, std::ostream& err) {
     CsvRow row;
@@ -160,8 +162,8 @@ class FieldDecoder {
         if (columns == nullptr) {
           err << "Nothing was changed.";
         } else {
-          err << "Stopped here: the rows before line " << record.line << " are in, the rest was not read "
-              << "(with --skip-existing an import goes on from there).";
+          err << "Stopped here: the rows before line " << record.line << " were " << done_
+              << ", the rest was not read" << (done_ == "added" ? " (with --skip-existing an import goes on from there)." : ".");
         }
         err << " " << kEncodingHint << "\n";
         return Outcome::kNotUtf8;
@@ -175,6 +177,7 @@ class FieldDecoder {
  private:
   TextDecoder decoder_;
   bool checked_utf8_;
+  std::string_view done_;
   std::vector<std::string> decoded_;
 };
 
@@ -290,7 +293,7 @@ int RunCsvCommand(const ToolArguments& args, Streams io, const CsvCommandWords& 
                                                                              text::ShownInMessage(args.file));
   progress.SetTotal(reader.input_size());
   std::ostream& err = progress.messages();
-  FieldDecoder decoder(args.encoding, input.checked_utf8());
+  FieldDecoder decoder(args.encoding, input.checked_utf8(), words.done);
 
   RowBatches batches(session.fileblock(), args.save_mode);
   int skipped = 0, refused = 0, rows = 0, last_line = 0;

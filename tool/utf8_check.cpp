@@ -1,5 +1,6 @@
 #include "tool/utf8_check.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string_view>
