@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "participant/results.h"
+#include "text/csv_field.h"
 
 namespace participant {
 
@@ -46,7 +47,8 @@ struct LivePage {
 // live: null for the standalone file.
 void WriteResultsHtml(std::ostream& out, const Results& results, const ResultsHeading& heading,
                       const LivePage* live = nullptr);
-void WriteResultsCsv(std::ostream& out, const Results& results);
+// style: the separator, and whether cells that look like formulas are marked as text.
+void WriteResultsCsv(std::ostream& out, const Results& results, const text::CsvStyle& style = {});
 void WriteResultsText(std::ostream& out, const Results& results, const ResultsHeading& heading);
 
 // The texts of the page's <style> and (live page) <script> elements, as written: the

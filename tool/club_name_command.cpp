@@ -3,6 +3,7 @@
 // neither the record store nor the club lock: the programs read the file only when they
 // start or write a page, and it is replaced whole.
 #include "participant/club_name.h"
+#include "text/message_text.h"
 #include "tool/commands.h"
 #include "tool/tool_session.h"
 
@@ -22,12 +23,26 @@ int ClubNameCommand(const ToolArguments& args, Streams io) {
       io.err << "archery-tool: " << error << "\n";
       return kExitFailed;
     }
-    io.out << "club-name: none set; the club program shows \"Your club name goes here\"\n";
+    io.out << "club-name: none set; the club program shows \"Your club name goes here\" on its header line and "
+              "\"Your Club Name\" on its title\n";
     return kExitOk;
   }
   if (args.file_given) {
     if (!participant::WriteClubName(here, args.file, error)) {
-      io.err << "archery-tool: the club's name is not set: " << error << "\n";
+      // The file is as it was: say what the club's name still is.
+      const participant::ClubName kept = participant::ReadScreenClubName(here);
+      io.err << "archery-tool: the new name is refused: " << error << "; ";
+      switch (kept.outcome) {
+        case participant::ClubName::Outcome::kSet:
+          io.err << "the club's name stays \"" << text::ShownInMessage(kept.utf8) << "\"\n";
+          break;
+        case participant::ClubName::Outcome::kNone:
+          io.err << "no name is set, as before\n";
+          break;
+        case participant::ClubName::Outcome::kBad:
+          io.err << participant::kClubNameFile << " is left as it was\n";
+          break;
+      }
       return kExitFailed;
     }
     io.out << "club-name: " << participant::ReadScreenClubName(here).utf8 << "\n";

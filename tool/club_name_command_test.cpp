@@ -43,10 +43,13 @@ TEST(ClubNameCommand, ANameTheProgramCannotShowIsRefusedAndTheOldOneKept) {
     std::string name;
     const char* error;
   } cases[] = {
-      {std::string(34, 'X'), "archery-tool: the club's name is not set: the name is longer than 33 characters\n"},
-      {"   ", "archery-tool: the club's name is not set: the name is empty\n"},
-      {"Łódź", "archery-tool: the club's name is not set: \"Ł\" (U+0141) has no code page 437 form\n"},
-      {"A\tB", "archery-tool: the club's name is not set: the name holds a control character\n"},
+      {std::string(34, 'X'), "archery-tool: the new name is refused: the name is longer than 33 characters; the "
+                             "club's name stays \"QUINTE ARCHERS\"\n"},
+      {"   ", "archery-tool: the new name is refused: the name is empty; the club's name stays \"QUINTE ARCHERS\"\n"},
+      {"Łódź", "archery-tool: the new name is refused: \"Ł\" (U+0141) has no code page 437 form; the club's name "
+               "stays \"QUINTE ARCHERS\"\n"},
+      {"A\tB", "archery-tool: the new name is refused: the name holds a control character; the club's name stays "
+              "\"QUINTE ARCHERS\"\n"},
   };
   for (const Case& c : cases) {
     const ToolRun run = dir.Run({"club-name", c.name});
@@ -54,11 +57,21 @@ TEST(ClubNameCommand, ANameTheProgramCannotShowIsRefusedAndTheOldOneKept) {
     EXPECT_EQ(run.err, c.error) << c.name;
     EXPECT_EQ(dir.Read("club.conf"), "name = QUINTE ARCHERS\n") << c.name;
   }
+  // Without a name before, none after.
+  ToolDirectory fresh;
+  const ToolRun refused = fresh.Run({"club-name", "Łódź"});
+  EXPECT_EQ(refused.code, kExitFailed);
+  EXPECT_EQ(refused.err, "archery-tool: the new name is refused: \"Ł\" (U+0141) has no code page 437 form; no name "
+                         "is set, as before\n");
+  EXPECT_EQ(fresh.Run({"club-name"}).out, "club-name: none set\n");
   // A file written by hand whose name cannot serve is told, not changed.
   dir.Write("club.conf", "name = " + std::string(40, 'X') + "\n");
   const ToolRun shown = dir.Run({"club-name"});
   EXPECT_EQ(shown.code, kExitFailed);
   EXPECT_EQ(shown.err, "archery-tool: club.conf, line 1: the name is longer than 33 characters\n");
+  EXPECT_EQ(dir.Read("club.conf"), "name = " + std::string(40, 'X') + "\n");
+  EXPECT_EQ(dir.Run({"club-name", "   "}).err,
+            "archery-tool: the new name is refused: the name is empty; club.conf is left as it was\n");
   EXPECT_EQ(dir.Read("club.conf"), "name = " + std::string(40, 'X') + "\n");
 }
 

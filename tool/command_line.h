@@ -60,7 +60,9 @@ struct ToolArguments {
   bool force = false;      // create --force
   bool save_mode = false;  // import/remove --save-mode
   bool skip_existing = false;  // import --skip-existing
-  bool bom = false;        // export --bom
+  bool cut_long = false;   // import --cut-long
+  bool bom = false;        // export and results --bom
+  bool spreadsheet_safe = false;  // export and results --spreadsheet-safe
   int order = 1;           // export --order: the index whose order the rows follow
   int index = 1;           // dump --index
   char delimiter = 0;      // --delimiter; 0: import finds it in the header, export writes ","

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 #include "participant/participant.h"
 #include "store/errors.h"
@@ -97,8 +98,23 @@ bool ToolSession::Open(bool save_mode) {
   if (IsamSuccess) return true;
   const int error = IsamError;
   fileblock_ = nullptr;
+  if (error == store::kErrFileNotFound && !HasClubFiles()) {
+    err_ << "archery-tool: no club files in " << folder() << " (archery-tool create makes them)\n";
+    return false;
+  }
   err_ << "archery-tool: " << CannotOpenText(error, where());
   return false;
+}
+
+bool ToolSession::HasClubFiles() const {
+  return FileExists("Arch.DAT") || FileExists("Arch.IX") || FileExists("Arch.SAV") || FileExists("Arch.DIA");
+}
+
+std::string ToolSession::folder() const {
+  if (!directory_.empty()) return text::ShownInMessage(directory_);
+  std::error_code ec;
+  const std::string here = std::filesystem::current_path(ec).string();
+  return ec ? std::string("the current directory") : text::ShownInMessage(here);
 }
 
 bool ToolSession::Close() {

@@ -43,7 +43,12 @@ class ToolSession {
   // EnterDirectory, StartStore and TakeLock together.
   bool Begin(const std::string& dir);
   // Opens Arch for reading and writing; a journal left by Save mode is replayed first.
+  // In a folder without any of the club's files it says so ("no club files in DIR").
   bool Open(bool save_mode);
+  // True when any of the fileblock's files (Arch.DAT, .IX, .SAV, .DIA) is in the folder.
+  bool HasClubFiles() const;
+  // The folder worked in, for messages: -C's DIR as given, else the current directory.
+  std::string folder() const;
   // Closes Arch, reporting a failure.
   bool Close();
 
