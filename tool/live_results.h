@@ -1,8 +1,9 @@
 // What archery-tool serve answers, made from the participants at one moment: the live
-// results page (/), the scoreboard (/board), and the CSV and plain text of
-// `archery-tool results` (/results.csv, /results.txt), byte for byte as the command
-// writes them with the same title and date. Nothing else of a record than the results
-// carry (names, club, category, class, scores, places) is in any of them.
+// results page (/), the scoreboard (/board), the plain text of `archery-tool results`
+// (/results.txt, byte for byte as the command writes it with the same title and date)
+// and the results as CSV (/results.csv: category, class, place, names, club, scores,
+// total). Nothing else of a record than the results show (names, club, category,
+// class, scores, places) is in any of them.
 //
 // All four share one change mark, a hash of the results' content: the page and the
 // board carry it and the server gives it as their ETag, so a browser asking with it is

@@ -70,7 +70,6 @@ class ServeTest : public ::testing::Test {
 TEST_F(ServeTest, AnswersWhatTheResultsShowAndNothingElseOfTheRecords) {
   ServedClub served(dir_, {"--title", "Autumn Shoot", "--date", "18 October 2026"});
   ASSERT_NE(served.port(), 0) << served.Said();
-  const auto csv = dir_.Run({"results", "--format", "csv", "--title", "Autumn Shoot", "--date", "18 October 2026"});
   const auto text = dir_.Run({"results", "--format", "text", "--title", "Autumn Shoot", "--date", "18 October 2026"});
   struct Case {
     const char* path;
@@ -78,7 +77,11 @@ TEST_F(ServeTest, AnswersWhatTheResultsShowAndNothingElseOfTheRecords) {
     std::string body;  // empty: not compared
     std::string policy;
   } cases[] = {
-      {"/results.csv", "text/csv; charset=utf-8", csv.out, "default-src 'none'"},
+      {"/results.csv", "text/csv; charset=utf-8",
+       "category,class,place,last_name,first_name,home_club,score1,score2,score3,score4,total\r\n"
+       "LADIES,UNLIMITED,1,DOE,JANE,RIDEAU,250,250,0,0,500\r\n"
+       "MEN,LIMITED,1,SMITH,JOHN,QUINTE,300,290,0,0,590\r\n",
+       "default-src 'none'"},
       {"/results.txt", "text/plain; charset=utf-8", text.out, "default-src 'none'"},
       {"/", "text/html; charset=utf-8", "",
        PagePolicy(participant::ResultsPageStyle(), participant::ResultsPageScript())},
@@ -95,7 +98,6 @@ TEST_F(ServeTest, AnswersWhatTheResultsShowAndNothingElseOfTheRecords) {
       EXPECT_TRUE(BodyOf(answer) == c.body) << c.path << " is not what results writes";
     }
     for (const char* private_text : {"ELM STREET", "OAK ROAD", "613-555", "555-01"}) {
-      if (std::string_view(c.path) == "/results.csv") break;  // results' CSV carries export's columns today
       EXPECT_EQ(BodyOf(answer).find(private_text), std::string::npos) << c.path << " shows " << private_text;
     }
     if (etag.empty()) etag = HeaderOf(answer, "ETag").value_or("");
