@@ -107,7 +107,8 @@ TEST_F(ServeTest, AnswersWhatTheResultsShowAndNothingElseOfTheRecords) {
   EXPECT_NE(BodyOf(Request(served.port(), "GET", "/")).find("data-version=\"" + etag.substr(1, etag.size() - 2)),
             std::string::npos)
       << "the page carries the mark its server gives it";
-  for (const char* other : {"/index.html", "/results.html", "/Arch.DAT", "/club.conf", "/serve.log"}) {
+  for (const char* other : {"/index.html", "/results.html", "/Arch.DAT", "/club.conf", "/serve.log", "/../Arch.DAT",
+                            "/%2e%2e/Arch.DAT", "/board/../club.conf", "/results.csv%00"}) {
     EXPECT_EQ(StatusOf(Request(served.port(), "GET", other)), 404) << other;
   }
   EXPECT_EQ(StatusOf(Request(served.port(), "POST", "/")), 405);
