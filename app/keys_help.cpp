@@ -98,24 +98,33 @@ std::vector<std::string> KeysHelpLines(HelpScreen screen, std::string_view lette
     case HelpScreen::kMainList: take(kMainListKeys); break;
     case HelpScreen::kForm: take(kFormKeys); break;
     case HelpScreen::kQuestion: take(kQuestionKeys); break;
-    case HelpScreen::kMenu: {
-      std::string shown;
-      for (const char letter : letters) {
-        if (letter < 'A' || letter > 'Z') continue;
-        if (!shown.empty()) shown += ", ";
-        shown += letter;
-      }
-      lines.push_back("A letter of the menu chooses: " + shown + ".");
-      lines.push_back("Every other key is passed over.");
-      break;
-    }
+    case HelpScreen::kMenu: lines = MenuHelpLines(Menu{{}, letters}); break;
   }
   return lines;
 }
 
-void ShowKeysHelp(HelpScreen screen, std::string_view letters) {
+std::vector<std::string> MenuHelpLines(const Menu& menu) {
+  std::vector<std::string> lines(menu.help.begin(), menu.help.end());
+  if (!lines.empty()) lines.emplace_back();
+  std::string shown;
+  for (const char letter : menu.letters) {
+    if (letter < 'A' || letter > 'Z') continue;
+    if (!shown.empty()) shown += ", ";
+    shown += letter;
+  }
+  lines.push_back("A letter of the menu chooses: " + shown + ".");
+  lines.push_back("So does a click on a choice's words.");
+  if (menu.leave != 0) {
+    lines.push_back(std::string("Esc or the right button: ") + static_cast<char>(menu.leave) + ".");
+  }
+  lines.push_back("Every other key is passed over.");
+  return lines;
+}
+
+namespace {
+
+void ShowBox(HelpScreen screen, std::vector<std::string> lines) {
   const ScreenSnapshot before;
-  std::vector<std::string> lines = KeysHelpLines(screen, letters);
   lines.emplace_back();
   lines.emplace_back(kCloseLine);
   std::size_t width = Title(screen).size();
@@ -136,6 +145,12 @@ void ShowKeysHelp(HelpScreen screen, std::string_view letters) {
   WaitKey();
   before.Restore();
 }
+
+}  // namespace
+
+void ShowKeysHelp(HelpScreen screen, std::string_view letters) { ShowBox(screen, KeysHelpLines(screen, letters)); }
+
+void ShowMenuHelp(const Menu& menu) { ShowBox(HelpScreen::kMenu, MenuHelpLines(menu)); }
 
 void ShowHelpMention() {
   console::PutText(kHelpMention, kHelpMentionRow, kHelpMentionColumn, HeaderColour());
