@@ -10,6 +10,7 @@
 
 #include "app/app_test_support.h"
 #include "app/dialogue.h"
+#include "app/lookup_commands.h"
 #include "console/commands.h"
 #include "console/scripted_console.h"
 #include "entry/define_field.h"
@@ -341,6 +342,36 @@ TEST_F(ParticipantFormTest, ChoicesStepWithWrapAroundAndEscRestores) {
   EXPECT_EQ(record.Category(), 0);
   EXPECT_TRUE(Edit(record, true, Then(Enters(8), {" ", " ", kKeyCtrlEnter})));
   EXPECT_EQ(record.Category(), 2);
+}
+
+// In an example (search and filter) each choice starts at "any", shown blank, which
+// comes before the four values; adding and changing never offer it.
+TEST_F(ParticipantFormTest, AnExamplesChoicesOfferAnyFirstShownBlank) {
+  participant::ParticipantRecord example;
+  ClearExample(example);
+  script_.Then([this] {
+    EXPECT_EQ(Cells(14, 13, 8), "[      ]") << "Gender: any";
+    EXPECT_EQ(Cells(14, 31, 11), "[         ]") << "Class: any";
+  });
+  Type(Enters(8));
+  Type({"+"});
+  script_.Then([this] { EXPECT_EQ(Cells(14, 14, 6), "CADET "); });
+  Type({"-"});
+  script_.Then([this] { EXPECT_EQ(Cells(14, 14, 6), "      "); });
+  Type({"-", kKeyEnter, "-", "+", "+"});
+  Type({kKeyCtrlEnter});
+  EXPECT_TRUE(Edit(example, false, {}));
+  EXPECT_EQ(example.Category(), 3) << "any, then back past any to MEN";
+  EXPECT_EQ(example.Class(), 0) << "any -> UNLIMITED -> any -> BAREBOW";
+
+  ClearExample(example);
+  EXPECT_TRUE(Edit(example, false, {kKeyCtrlEnter}));
+  EXPECT_EQ(example.Category(), kAnyChoice) << "left alone, the example keeps any";
+  EXPECT_EQ(example.Class(), kAnyChoice);
+
+  participant::ParticipantRecord record = Named();
+  EXPECT_TRUE(Edit(record, true, Then(Enters(8), {"-", "-", kKeyCtrlEnter})));
+  EXPECT_EQ(record.Category(), 2) << "adding: CADET -> MEN -> LADIES, no any between";
 }
 
 TEST(StepChoice, StepsThroughTheFourValuesOfEitherTable) {
