@@ -24,8 +24,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <ctime>
 #include <clocale>
 #include <csignal>
@@ -38,7 +40,9 @@
 #include <vector>
 
 #include "text/cp437.h"
+#include "text/plain_glyphs.h"
 #include "console/key_decoder.h"
+#include "console/plain_input.h"
 
 namespace console {
 namespace {
@@ -112,6 +116,27 @@ std::vector<std::string> WrapWords(const std::string& text, int width) {
   return lines;
 }
 
+// Whether the locale of the character type says UTF-8, after taking it from the
+// environment. A UTF-8 locale that this system lacks (LANG=en_GB.UTF-8 where only
+// C.UTF-8 is installed) still says that the terminal is UTF-8: C.UTF-8 stands in.
+bool TakeLocale() {
+  const bool set = std::setlocale(LC_CTYPE, "") != nullptr;
+  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0) return true;
+  if (set) return false;
+  std::string name;
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(variable);
+    if (value != nullptr && value[0] != 0) {
+      name = value;
+      break;
+    }
+  }
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (name.find("utf-8") == std::string::npos && name.find("utf8") == std::string::npos) return false;
+  std::setlocale(LC_CTYPE, "C.UTF-8");
+  return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+}
+
 class TerminalDevice;
 TerminalDevice* live_device = nullptr;
 std::terminate_handler previous_terminate = nullptr;
@@ -153,6 +178,8 @@ class TerminalDevice : public ConsoleDevice {
   void WriteSequence(const char* text);
   cchar_t CellGlyph(Cell cell) const;
   short Pair(int fg, int bg) const;
+  void ChooseGlyphs();
+  void TakePlainBytes(std::uint8_t byte, std::vector<DecodedKey>& keys);
 
   int input_fd_;
   FILE* in_ = nullptr;
@@ -167,7 +194,15 @@ class TerminalDevice : public ConsoleDevice {
   int fg_colours_ = 8;  // 16 when bright foregrounds are colours of their own
   bool pair_zero_trick_ = false;
   bool mouse_present_ = false;
-  std::array<wchar_t, 256> glyphs_{};
+  // What each code page 437 byte is sent as: a character, with A_ALTCHARSET for one
+  // of the terminal's line-drawing set.
+  struct Glyph {
+    wchar_t ch = L' ';
+    attr_t attrs = A_NORMAL;
+  };
+  std::array<Glyph, 256> glyphs_{};
+  bool utf8_ = true;        // the locale is UTF-8: characters go out and come in as UTF-8
+  PlainInput plain_input_;  // otherwise the bytes typed
 
   const Screen* model_ = nullptr;
   std::array<Cell, kScreenColumns * kScreenRows> sent_{};
@@ -182,9 +217,10 @@ class TerminalDevice : public ConsoleDevice {
 TerminalDevice::TerminalDevice(const TerminalOptions& options)
     : input_fd_(options.input_fd), handle_signals_(options.handle_signals) {
   // Only the character type: numbers stay formatted the C way whatever the
-  // environment says.
-  std::setlocale(LC_CTYPE, "");
-  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+  // environment says. A terminal is sent UTF-8 only when its locale says UTF-8; with
+  // any other the terminal's character set is its own (or unknown, under C), and
+  // everything is drawn in it and its line-drawing set (ChooseGlyphs).
+  utf8_ = TakeLocale();
 
   in_ = fdopen(dup(options.input_fd), "r");
   out_ = fdopen(dup(options.output_fd), "w");
@@ -224,12 +260,7 @@ TerminalDevice::TerminalDevice(const TerminalOptions& options)
   const char* kmous = tigetstr("kmous");
   mouse_present_ = kmous != nullptr && kmous != reinterpret_cast<const char*>(-1) && kmous[0] != 0;
 
-  // Characters the terminal would show wider or narrower than one cell are
-  // replaced, so that a row never shifts.
-  for (int b = 0; b < 256; ++b) {
-    const auto u = static_cast<wchar_t>(text::ScreenCharToUnicode(static_cast<std::uint8_t>(b)));
-    glyphs_[b] = wcwidth(u) == 1 ? u : L'?';
-  }
+  ChooseGlyphs();
 
   if (handle_signals_) {
     struct sigaction action {};
@@ -301,6 +332,36 @@ void TerminalDevice::WriteSequence(const char* text) {
   std::fflush(out_);
 }
 
+void TerminalDevice::ChooseGlyphs() {
+  for (int b = 0; b < 256; ++b) {
+    const auto byte = static_cast<std::uint8_t>(b);
+    const auto u = static_cast<wchar_t>(text::ScreenCharToUnicode(byte));
+    Glyph& glyph = glyphs_[static_cast<std::size_t>(b)];
+    // Characters the terminal would show wider or narrower than one cell are
+    // replaced, so that a row never shifts.
+    if (utf8_) {
+      glyph = {wcwidth(u) == 1 ? u : L'?', A_NORMAL};
+      continue;
+    }
+    // The locale's own character where it has one of one byte (an 8-bit locale's
+    // accented letters; none above ASCII under C), then the terminal's line-drawing
+    // character, then the nearest ASCII.
+    char bytes[MB_LEN_MAX];
+    std::mbstate_t state{};
+    if (u < 0x7F || (std::wcrtomb(bytes, u, &state) == 1 && wcwidth(u) == 1)) {
+      glyph = {u, A_NORMAL};
+      continue;
+    }
+    const text::PlainGlyph plain = text::ScreenCharToPlain(byte);
+    const chtype line = plain.line_drawing != 0 ? NCURSES_ACS(plain.line_drawing) : 0;
+    if ((line & A_ALTCHARSET) != 0) {
+      glyph = {static_cast<wchar_t>(line & A_CHARTEXT), A_ALTCHARSET};
+    } else {
+      glyph = {static_cast<wchar_t>(plain.ascii), A_NORMAL};
+    }
+  }
+}
+
 short TerminalDevice::Pair(int fg, int bg) const {
   if (pair_zero_trick_) return static_cast<short>(bg * fg_colours_ + (fg ^ 7));  // 7 on 0 is pair 0
   return static_cast<short>(1 + bg * fg_colours_ + fg);
@@ -309,9 +370,10 @@ short TerminalDevice::Pair(int fg, int bg) const {
 cchar_t TerminalDevice::CellGlyph(Cell cell) const {
   const int fg = cell.attr & 0x0F;
   const int bg = (cell.attr >> 4) & 0x07;
-  attr_t attrs = (cell.attr & 0x80) ? A_BLINK : A_NORMAL;
+  const Glyph& shown = glyphs_[cell.ch];
+  attr_t attrs = ((cell.attr & 0x80) ? A_BLINK : A_NORMAL) | shown.attrs;
   short pair = 0;
-  wchar_t text[2] = {glyphs_[cell.ch], L'\0'};
+  wchar_t text[2] = {shown.ch, L'\0'};
   if (colour_) {
     int colour = kPcToTerminal[fg & 7];
     if (fg & 8) {
@@ -321,6 +383,7 @@ cchar_t TerminalDevice::CellGlyph(Cell cell) const {
     pair = Pair(colour, kPcToTerminal[bg]);
   } else if ((fg & 7) == 0 && bg == 0) {
     text[0] = L' ';  // black on black: invisible
+    attrs &= ~A_ALTCHARSET;
   } else {
     // Monochrome: a light background is reverse video, blue ink is underlined,
     // the bright bit is bold.
@@ -485,7 +548,15 @@ void TerminalDevice::TakeInput(std::deque<InputEvent>& events) {
   wint_t value = 0;
   bool waited = false;
   for (;;) {
-    const int status = wget_wch(stdscr, &value);
+    // Under a locale that is not UTF-8 ncurses would drop every byte above 0x7F: the
+    // bytes are taken as they come and made characters here (PlainInput).
+    int status = ERR;
+    if (utf8_) {
+      status = wget_wch(stdscr, &value);
+    } else if (const int c = wgetch(stdscr); c != ERR) {
+      status = c >= KEY_MIN ? KEY_CODE_YES : OK;
+      value = static_cast<wint_t>(c);
+    }
     if (status == ERR) {
       // The rest of a sequence that ncurses does not know may come in a later read: it
       // gets the escape delay, as ncurses gives the rest of its own sequences.
@@ -508,12 +579,33 @@ void TerminalDevice::TakeInput(std::deque<InputEvent>& events) {
       }
       continue;
     }
-    decoder_.Feed(is_code, value, keys);
+    if (utf8_) {
+      decoder_.Feed(is_code, value, keys);
+    } else if (is_code) {
+      std::vector<std::optional<char32_t>> cut;
+      plain_input_.Interrupt(cut);
+      if (!cut.empty()) keys.push_back({std::nullopt, true});
+      decoder_.Feed(true, value, keys);
+    } else {
+      TakePlainBytes(static_cast<std::uint8_t>(value), keys);
+    }
     Deliver(keys, events);
   }
   // Nothing more has come within the escape delay: an Esc still open stands alone.
   decoder_.EndOfInput(keys);
   Deliver(keys, events);
+}
+
+void TerminalDevice::TakePlainBytes(std::uint8_t byte, std::vector<DecodedKey>& keys) {
+  std::vector<std::optional<char32_t>> typed;
+  plain_input_.Feed(byte, typed);
+  for (const std::optional<char32_t>& ch : typed) {
+    if (ch) {
+      decoder_.Feed(false, *ch, keys);
+    } else {
+      keys.push_back({std::nullopt, true});  // bytes of no character
+    }
+  }
 }
 
 void TerminalDevice::Deliver(std::vector<DecodedKey>& keys, std::deque<InputEvent>& events) {
