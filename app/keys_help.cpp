@@ -12,7 +12,7 @@ namespace {
 
 constexpr std::string_view kCloseLine = "Any key closes this box.";
 
-constexpr std::array<std::string_view, 12> kMainListKeys = {
+constexpr std::array<std::string_view, 13> kMainListKeys = {
     "Up, Down, PgUp, PgDn    move through the list",
     "Ctrl-PgUp, Ctrl-PgDn    first, last participant",
     "Left, Right, Home, End  scroll the rows sideways",
@@ -24,7 +24,8 @@ constexpr std::array<std::string_view, 12> kMainListKeys = {
     "Esc                     quit the program",
     "",
     "Mouse: a click on a row goes there, a second",
-    "click changes it; the right button is Esc.",
+    "click changes it; the right button is Esc. The",
+    "wheel scrolls; the bar's thumb can be dragged.",
 };
 
 constexpr std::array<std::string_view, 12> kFormKeys = {

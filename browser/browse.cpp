@@ -29,9 +29,14 @@ std::uint8_t NextCommand(BrowseSession& s) {
     return kReReadHere;
   }
   console::KeyWord last = 0;
-  if (!st.key_reader)
-    return console::ReadCommand(console::BrowserCommands(), console::ReadKeyCode, last);
-  return console::ReadCommand(console::BrowserCommands(), st.key_reader, last);
+  const std::uint8_t command =
+      st.key_reader ? console::ReadCommand(console::BrowserCommands(), st.key_reader, last)
+                    : console::ReadCommand(console::BrowserCommands(), console::ReadKeyCode, last);
+  // The wheel is no key of the table: a notch the table leaves unbound is the wheel's
+  // own command.
+  if (command == 0 && last == console::kMouseWheelUp) return kWheelUpCommand;
+  if (command == 0 && last == console::kMouseWheelDown) return kWheelDownCommand;
+  return command;
 }
 
 // The first page, then the command loop.
@@ -70,6 +75,7 @@ std::int16_t Run(BrowseSession& s, std::int16_t& current_row) {
   for (;;) {
     current_row = static_cast<std::int16_t>(s.cursor_row);
     if (command == kClickCommand) command = TranslateClick(s);
+    if (s.drag_end != 0) return s.drag_end;
     if (const std::optional<std::int16_t> end = CarryOut(s, command)) return *end;
     if (command != kReReadPage) PaintRow(s, s.cursor_row, true);
     if (command == kReReadPage) {
@@ -109,12 +115,16 @@ std::int16_t Browse(Fileblock* fileblock, bool sectioned, int key_number, std::s
   const std::uint16_t shape = console::CursorShape();
   bool pointer_was_shown = false;
   bool wait_for_release = false;
+  bool wheel = false;
   if (st.browser_mouse) {
     if (st.scroll_bar_on) PlaceScrollBar(s);
     pointer_was_shown = console::PointerShown();
     console::HidePointer();
     wait_for_release = console::WaitForRelease();
     console::SetWaitForRelease(true);
+    wheel = console::WheelEvents();
+    console::SetWheelEvents(true);
+    console::SetDragProc([&s](int column, int row) { DragThumb(s, column, row); });
   }
   console::SetCursorShape(console::kCursorHidden);
 
@@ -133,6 +143,8 @@ std::int16_t Browse(Fileblock* fileblock, bool sectioned, int key_number, std::s
   console::SetCursorShape(shape);
   console::SetTextAttr(attr);
   if (st.browser_mouse) {
+    console::SetDragProc(nullptr);
+    console::SetWheelEvents(wheel);
     console::SetWaitForRelease(wait_for_release);
     if (pointer_was_shown) {
       console::ShowPointer();

@@ -60,6 +60,11 @@ constexpr std::array<short, 8> kPcToTerminal = {0, 4, 2, 6, 1, 5, 3, 7};
 // How long the rest of an escape sequence may take to come after its start.
 constexpr int kEscapeDelayMs = 25;
 
+// Asking an xterm-like terminal to report the pointer's moves while a button is held,
+// and no longer.
+constexpr const char* kMotionReportsOn = "\033[?1002h";
+constexpr const char* kMotionReportsOff = "\033[?1002l";
+
 // Asking the terminal to report keys with modifiers (Ctrl-Enter apart from Enter),
 // and the default again.
 constexpr const char* kModifiedKeysOn = "\033[>4;2m";
@@ -194,6 +199,8 @@ class TerminalDevice : public ConsoleDevice {
   int fg_colours_ = 8;  // 16 when bright foregrounds are colours of their own
   bool pair_zero_trick_ = false;
   bool mouse_present_ = false;
+  bool xterm_mouse_ = false;     // its reports are xterm's (X10 or SGR)
+  bool motion_reports_ = false;  // asked for: to be turned off at the end
   // What each code page 437 byte is sent as: a character, with A_ALTCHARSET for one
   // of the terminal's line-drawing set.
   struct Glyph {
@@ -259,6 +266,7 @@ TerminalDevice::TerminalDevice(const TerminalOptions& options)
   }
   const char* kmous = tigetstr("kmous");
   mouse_present_ = kmous != nullptr && kmous != reinterpret_cast<const char*>(-1) && kmous[0] != 0;
+  xterm_mouse_ = mouse_present_ && (std::strcmp(kmous, "\033[M") == 0 || std::strcmp(kmous, "\033[<") == 0);
 
   ChooseGlyphs();
 
@@ -302,6 +310,7 @@ void TerminalDevice::Restore() {
   restored_ = true;
   set_term(term_);
   if (mouse_present_) mousemask(0, nullptr);
+  if (motion_reports_) WriteSequence(kMotionReportsOff);
   WriteSequence(kModifiedKeysOff);
   // Blank, whether or not the terminal has an alternate screen to leave.
   erase();
@@ -492,9 +501,15 @@ void TerminalDevice::SetMouseEvents(bool on) {
       BUTTON1_PRESSED | BUTTON1_RELEASED | BUTTON1_CLICKED | BUTTON1_DOUBLE_CLICKED |
       BUTTON1_TRIPLE_CLICKED | BUTTON2_PRESSED | BUTTON2_RELEASED | BUTTON2_CLICKED |
       BUTTON2_DOUBLE_CLICKED | BUTTON2_TRIPLE_CLICKED | BUTTON3_PRESSED | BUTTON3_RELEASED |
-      BUTTON3_CLICKED | BUTTON3_DOUBLE_CLICKED | BUTTON3_TRIPLE_CLICKED;
+      BUTTON3_CLICKED | BUTTON3_DOUBLE_CLICKED | BUTTON3_TRIPLE_CLICKED |
+      BUTTON4_PRESSED | BUTTON5_PRESSED | REPORT_MOUSE_POSITION;  // the wheel, moves
   mousemask(on ? kButtons : 0, nullptr);
   mouseinterval(0);
+  // ncurses asks for presses and releases only; the moves while a button is held
+  // (xterm's button-event tracking, which tmux and most terminals know) are asked for
+  // here, so that a thumb can be dragged. They come in the reports' own format.
+  if (xterm_mouse_) WriteSequence(on ? kMotionReportsOn : kMotionReportsOff);
+  motion_reports_ = on && xterm_mouse_;
 }
 
 void TerminalDevice::TakeMouse(std::deque<InputEvent>& events) {
@@ -525,6 +540,19 @@ void TerminalDevice::TakeMouse(std::deque<InputEvent>& events) {
     e.mouse.column = ev.x + 1;
     e.mouse.row = ev.y + 1;
     const bool on_screen = e.mouse.column <= kScreenColumns && e.mouse.row <= kScreenRows;
+    // The wheel's notches and the moves come as reports of their own.
+    const mmask_t other = (ev.bstate & BUTTON4_PRESSED)   ? BUTTON4_PRESSED
+                          : (ev.bstate & BUTTON5_PRESSED) ? BUTTON5_PRESSED
+                                                          : ev.bstate & REPORT_MOUSE_POSITION;
+    if (other != 0) {
+      e.mouse.type = other == BUTTON4_PRESSED   ? MouseEvent::Type::kWheelUp
+                     : other == BUTTON5_PRESSED ? MouseEvent::Type::kWheelDown
+                                                : MouseEvent::Type::kMotion;
+      e.mouse.column = std::min(e.mouse.column, kScreenColumns);
+      e.mouse.row = std::min(e.mouse.row, kScreenRows);
+      events.push_back(e);
+      continue;
+    }
     if (pressed != 0 && on_screen) {
       e.mouse.type = MouseEvent::Type::kPress;
       e.mouse.buttons = pressed;

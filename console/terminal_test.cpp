@@ -344,6 +344,47 @@ TEST(TerminalMouse, ClicksInTheTerminalsReportFormats) {
   }
 }
 
+// The wheel and the moves with a button held, in both report formats: the moves are
+// asked for (xterm's button-event tracking) while mouse events are on, and no longer
+// at the end.
+TEST(TerminalMouse, TheWheelAndDragsInTheTerminalsReportFormats) {
+  struct Case {
+    const char* term;
+    std::string wheel_up, wheel_down, press, move, release;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"xterm-256color", "\033[<64;11;6M", "\033[<65;11;6M", "\033[<0;80;3M", "\033[<32;80;9M",
+            "\033[<0;80;9m"},
+           {"tmux-256color", "\033[M`+&", "\033[Ma+&", "\033[M p#", "\033[M@p)", "\033[M#p)"},
+       }) {
+    SCOPED_TRACE(c.term);
+    Pty pty;
+    {
+      TerminalConsole terminal(TerminalOptions{pty.slave(), pty.slave(), c.term, false});
+      SetMouseEvents(true);
+      ASSERT_NE(WaitForOutput(pty, "\033[?1002h"), std::string::npos);
+      SetWheelEvents(true);
+      SetWaitForRelease(true);
+      std::vector<std::pair<int, int>> moves;
+      SetDragProc([&moves](int column, int row) { moves.emplace_back(column, row); });
+      pty.Type(c.wheel_up);
+      EXPECT_EQ(ReadKeyOrClick(), kMouseWheelUp);
+      EXPECT_EQ(ClickColumn(), 11);
+      EXPECT_EQ(ClickRow(), 6);
+      pty.Type(c.wheel_down);
+      EXPECT_EQ(ReadKeyOrClick(), kMouseWheelDown);
+      pty.Type(c.press);
+      pty.Type(c.move);
+      pty.Type(c.release);
+      EXPECT_EQ(ReadKeyOrClick(), kMouseLeft);
+      EXPECT_EQ(ClickRow(), 3);
+      EXPECT_EQ(moves, (std::vector<std::pair<int, int>>{{80, 9}}));
+      SetDragProc(nullptr);
+    }
+    EXPECT_NE(WaitForOutput(pty, "\033[?1002l"), std::string::npos) << "the moves no longer asked for";
+  }
+}
+
 // A frame with a title of accented letters, a scroll bar's track and thumb, and the
 // terminal's output once the title has gone out.
 std::string DrawnScreen(Pty& pty, const char* term, const std::string& title_shown) {
