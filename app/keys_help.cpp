@@ -28,7 +28,7 @@ constexpr std::array<std::string_view, 13> kMainListKeys = {
     "wheel scrolls; the bar's thumb can be dragged.",
 };
 
-constexpr std::array<std::string_view, 12> kFormKeys = {
+constexpr std::array<std::string_view, 16> kFormKeys = {
     "Enter                   next field",
     "Tab, Shift-Tab          next, previous part",
     "Up, Down                field above, below",
@@ -41,6 +41,10 @@ constexpr std::array<std::string_view, 12> kFormKeys = {
     "Ctrl+Enter or Ctrl-J    done: keep the entries",
     "                        (also Ctrl-K D)",
     "Esc                     abort the form",
+    "",
+    "A field typed full moves on by itself: after a",
+    "score's third digit an Enter skips the next field.",
+    "Find and Filter: a blank Gender or Class is any.",
 };
 
 constexpr std::array<std::string_view, 3> kQuestionKeys = {

@@ -346,6 +346,24 @@ TEST_F(ParticipantFormTest, ChoicesStepWithWrapAroundAndEscRestores) {
 
 // In an example (search and filter) each choice starts at "any", shown blank, which
 // comes before the four values; adding and changing never offer it.
+// What the form's F1 box says: a field typed full moves on by itself, so an Enter
+// after a score's third digit skips the next score (a score typed in the field after
+// the one meant); two digits and Enter stay in step.
+TEST_F(ParticipantFormTest, AFieldTypedFullMovesOnByItself) {
+  participant::ParticipantRecord record = Named();
+  EXPECT_TRUE(Edit(record, true, Then(Enters(12), {"120", kKeyEnter, "95", kKeyEnter, "7", kKeyCtrlEnter})));
+  EXPECT_EQ(record.Score(1), 120);
+  EXPECT_EQ(record.Score(2), 0) << "the Enter after 120 passed over Score 2";
+  EXPECT_EQ(record.Score(3), 95);
+  EXPECT_EQ(record.Score(4), 7);
+
+  record = Named();
+  EXPECT_TRUE(Edit(record, true, Then(Enters(12), {"120", "95", kKeyEnter, "7", kKeyCtrlEnter})));
+  EXPECT_EQ(record.Score(1), 120);
+  EXPECT_EQ(record.Score(2), 95) << "no Enter needed after a third digit";
+  EXPECT_EQ(record.Score(3), 7);
+}
+
 TEST_F(ParticipantFormTest, AnExamplesChoicesOfferAnyFirstShownBlank) {
   participant::ParticipantRecord example;
   ClearExample(example);
