@@ -29,9 +29,20 @@ std::uint8_t NextCommand(BrowseSession& s) {
     return kReReadHere;
   }
   console::KeyWord last = 0;
+  // The wheel and a drag of the thumb are the Browser's only while it reads its own
+  // command: not in a form or a question some procedure shows meanwhile.
+  const bool wheel = console::WheelEvents();
+  if (st.browser_mouse) {
+    console::SetWheelEvents(true);
+    console::SetDragProc([&s](int column, int row) { DragThumb(s, column, row); });
+  }
   const std::uint8_t command =
       st.key_reader ? console::ReadCommand(console::BrowserCommands(), st.key_reader, last)
                     : console::ReadCommand(console::BrowserCommands(), console::ReadKeyCode, last);
+  if (st.browser_mouse) {
+    console::SetDragProc(nullptr);
+    console::SetWheelEvents(wheel);
+  }
   // The wheel is no key of the table: a notch the table leaves unbound is the wheel's
   // own command.
   if (command == 0 && last == console::kMouseWheelUp) return kWheelUpCommand;
@@ -115,16 +126,12 @@ std::int16_t Browse(Fileblock* fileblock, bool sectioned, int key_number, std::s
   const std::uint16_t shape = console::CursorShape();
   bool pointer_was_shown = false;
   bool wait_for_release = false;
-  bool wheel = false;
   if (st.browser_mouse) {
     if (st.scroll_bar_on) PlaceScrollBar(s);
     pointer_was_shown = console::PointerShown();
     console::HidePointer();
     wait_for_release = console::WaitForRelease();
     console::SetWaitForRelease(true);
-    wheel = console::WheelEvents();
-    console::SetWheelEvents(true);
-    console::SetDragProc([&s](int column, int row) { DragThumb(s, column, row); });
   }
   console::SetCursorShape(console::kCursorHidden);
 
@@ -143,8 +150,6 @@ std::int16_t Browse(Fileblock* fileblock, bool sectioned, int key_number, std::s
   console::SetCursorShape(shape);
   console::SetTextAttr(attr);
   if (st.browser_mouse) {
-    console::SetDragProc(nullptr);
-    console::SetWheelEvents(wheel);
     console::SetWaitForRelease(wait_for_release);
     if (pointer_was_shown) {
       console::ShowPointer();
