@@ -110,8 +110,8 @@ const std::vector<std::string>& ResultsCsvColumns() {
   return columns;
 }
 
-void WriteResultsCsv(std::ostream& out, const Results& results) {
-  text::WriteCsvRecord(out, ResultsCsvColumns());
+void WriteResultsCsv(std::ostream& out, const Results& results, const text::CsvStyle& style) {
+  text::WriteCsvRecord(out, ResultsCsvColumns(), style);
   for (const ResultTable& table : results.tables) {
     for (const ResultEntry& entry : table.entries) {
       const std::vector<std::string> exported = ExportRow(entry.record);
@@ -119,7 +119,7 @@ void WriteResultsCsv(std::ostream& out, const Results& results) {
       for (std::size_t i = 0; i < exported.size(); ++i) {
         if (i != kCategoryColumn && i != kClassColumn) row.push_back(exported[i]);
       }
-      text::WriteCsvRecord(out, row);
+      text::WriteCsvRecord(out, row, style);
     }
   }
 }

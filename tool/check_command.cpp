@@ -13,6 +13,7 @@ int CheckCommand(const ToolArguments& args, Streams io) {
   // Opening replays a journal left by Save mode, so the files are checked as the store
   // will use them.
   const bool opened = session.Open(false);
+  if (!opened && !session.HasClubFiles()) return kExitFailed;  // told: nothing here to check
   if (opened) {
     findings = CheckParticipants(session.fileblock());
     if (!session.Close()) return kExitFailed;

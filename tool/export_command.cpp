@@ -12,6 +12,7 @@
 #include "tool/csv.h"
 #include "tool/participant_row.h"
 #include "tool/progress_line.h"
+#include "tool/row_encoder.h"
 #include "tool/stop_signals.h"
 #include "tool/temporary_file.h"
 #include "tool/text_encoding.h"
@@ -93,20 +94,25 @@ int ExportCommand(const ToolArguments& args, Streams io) {
   }
   const std::string temporary = file.name();
   const std::string shown_temporary = text::ShownInMessage(DisplayPath(args.directory, temporary));
+  // In an encoding that may not hold every participant, the standard output gets the
+  // rows only once all of them could be written, as a file is put in place only then.
+  const bool hold_back = !to_file && args.encoding != TextEncoding::kUtf8;
+  std::string held;
   const auto write = [&](std::string_view bytes) {
     if (to_file) {
       file.Write(bytes);
+    } else if (hold_back) {
+      held += bytes;
     } else {
       io.out << bytes;
     }
   };
 
-  const char delimiter = args.delimiter ? args.delimiter : ',';
-  TextEncoder encoder(args.encoding);
+  const text::CsvStyle style{args.delimiter ? args.delimiter : ',', args.spreadsheet_safe};
   std::ostringstream line;
   const auto write_row = [&](const std::vector<std::string>& fields) {
     line.str("");
-    WriteCsvRecord(line, fields, delimiter);
+    WriteCsvRecord(line, fields, style);
     write(line.str());
   };
   if (args.bom) write("\xEF\xBB\xBF");
@@ -117,6 +123,7 @@ int ExportCommand(const ToolArguments& args, Streams io) {
                         "export" + (to_file ? " " + text::ShownInMessage(args.file) : std::string()));
   progress.SetTotal(RecordCount(fb));
   std::ostream& err = progress.messages();
+  RowEncoder encoder(args.encoding, err);
   int written = 0, skipped = 0;
   std::vector<std::string> encoded;
   IndexResetPosition(fb, args.order);
@@ -152,20 +159,17 @@ int ExportCommand(const ToolArguments& args, Streams io) {
       progress.Update(written, written + skipped);
       continue;
     }
-    encoded.resize(row.size());
-    for (std::size_t i = 0; i < row.size(); ++i) {
-      std::string error;
-      if (!encoder.Encode(row[i], encoded[i], error)) {
-        err << "archery-tool: record " << ref << " (" << text::ShownInMessage(row[0] + ", " + row[1]) << "), column "
-            << ColumnNames()[i] << ": " << error << "; nothing written (UTF-8, the default, holds every character)\n";
-        return abandon();
-      }
-    }
+    const std::string who = "record " + std::to_string(ref) + " (" + text::ShownInMessage(row[0] + ", " + row[1]) + ")";
+    if (!encoder.Encode(row, ColumnNames(), who, encoded) || encoder.refused() > 0) continue;  // none written then
     write_row(encoded);
     ++written;
     progress.Update(written, written + skipped);
   }
   progress.Finish();
+  if (encoder.refused() > 0) {
+    encoder.Finish(to_file ? shown_file : std::string());
+    return abandon();
+  }
   if (to_file) {
     if (!file.Close()) {
       err << "archery-tool: writing " << shown_temporary << " failed: " << std::strerror(file.error())
@@ -177,6 +181,7 @@ int ExportCommand(const ToolArguments& args, Streams io) {
       return abandon();
     }
   } else {
+    io.out << held;
     io.out.flush();
     if (!io.out) {
       err << "archery-tool: writing the standard output failed\n";

@@ -33,6 +33,12 @@ std::string ByteCount(uint64_t bytes);
 // removes it". Empty when there are none or they cannot be listed.
 std::vector<std::string> WorkingFilesLeft();
 
+// Why the fileblock Arch did not open, and what to do about it, in lines ending "\n":
+// "cannot open the fileblock Arch in club: IsamError 9903 (file not found)" and a hint.
+// where: " in DIR" or "" (ToolSession::where). Looks in the current directory for
+// Arch.SAV.
+std::string CannotOpenText(int error, const std::string& where);
+
 class ToolSession {
  public:
   explicit ToolSession(std::ostream& err);
@@ -47,7 +53,12 @@ class ToolSession {
   // EnterDirectory, StartStore and TakeLock together.
   bool Begin(const std::string& dir);
   // Opens Arch for reading and writing; a journal left by Save mode is replayed first.
+  // In a folder without any of the club's files it says so ("no club files in DIR").
   bool Open(bool save_mode);
+  // True when any of the fileblock's files (Arch.DAT, .IX, .SAV, .DIA) is in the folder.
+  bool HasClubFiles() const;
+  // The folder worked in, for messages: -C's DIR as given, else the current directory.
+  std::string folder() const;
   // Closes Arch, reporting a failure.
   bool Close();
 

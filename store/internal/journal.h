@@ -92,10 +92,12 @@ struct NamedEntry {
 using ReplayFinish = std::function<Status()>;
 using ReplayCheck = std::function<Status(const std::vector<NamedEntry>& named, ReplayFinish& finish,
                                          ReplayFinish& unfinished)>;
-// Applies the journal's records in order, runs check (when given) and any change it
-// finishes, and empties the journal; 10180 on any failure of its own (the journal is
-// then left as it was). A replay that restores the data file's header (here or in
-// JournalFinish) also cuts the data file back to (SlotsUsed + 1) x RecordLength.
+// Applies the journal's records in file order (the last header record of a descriptor
+// is the header it keeps; journal.cpp says why only those depend on the order), runs
+// check (when given) and any change it finishes, and empties the journal; 10180 on any
+// failure of its own (the journal is then left as it was). A replay that restores the
+// data file's header (here or in JournalFinish) also cuts the data file back to
+// (SlotsUsed + 1) x RecordLength.
 //
 // The finishing unit continues the replayed one: its records go into the journal after
 // the replayed ones, which stay, and a page the replayed ones restore needs no image of
