@@ -165,6 +165,8 @@ struct RebuildSummary {
   int32_t keptDamagedMarks = 0;     // live records kept whose DeletedLink was not 0
   RecordRef firstKeptDamaged = 0;   // the first of them, by its number in the new file
   int32_t deletedSinceClose = 0;    // slots taken as deleted from links the header lost
+  std::string failedFile;           // a failed rebuild's key sort scratch file, when the
+                                    // failure was on it (it names no file of its own)
 };
 // FileblockRebuild that fills summary (also when it fails part-way: what it saw so far).
 void FileblockRebuild(std::string_view name, int32_t recordLength, int16_t indexCount,

@@ -164,7 +164,11 @@ int RebuildCommand(const ToolArguments& args, Streams io) {
       // The same checks again at the start of the rebuild: they may have found otherwise.
       return kExitFailed;
     } else {
-      io.err << "archery-tool: the rebuild" << session.where() << " failed: " << IsamErrorText(error) << "\n";
+      io.err << "archery-tool: the rebuild" << session.where() << " failed"
+             << (summary.failedFile.empty() ? std::string()
+                                            : " on " + text::ShownInMessage(summary.failedFile) +
+                                                  " (the key sort's scratch file)")
+             << ": " << IsamErrorText(error) << "\n";
     }
     if (FileExists("Arch.SAV")) {
       io.err << "  Arch.SAV keeps the old records; 'archery-tool rebuild' starts again from it\n";

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <thread>
@@ -401,6 +402,27 @@ TEST(CampaignImportOnASmallFileSystem, TheCountAddedIsWhatTheRebuildFinds) {
     EXPECT_EQ(Participants(dir), static_cast<int>(rows));
     EXPECT_EQ(dir.Run({"check"}).out, "check: clean\n");
   }
+}
+
+// The Arch~.SRT made a folder: an import large enough for the key sort to need
+// its scratch file (past 64 MiB of keys) fails on it and names it, and the rows it
+// counts added are those the rebuild finds.
+TEST(CampaignImportScratchFile, AFolderInItsPlaceIsNamedAsTheFailuresFile) {
+  constexpr std::uint32_t kRows = 400000;
+  testing_support::TempDir input;
+  const std::string csv = input.File("in.csv");
+  std::ofstream(csv, std::ios::binary) << SampleParticipantFile(0, kRows);
+  ToolDirectory dir;
+  ASSERT_EQ(dir.Run({"create"}).code, kExitOk);
+  std::filesystem::create_directory(dir.File("Arch~.SRT"));
+  const auto run = dir.Run({"import", csv});
+  EXPECT_EQ(run.code, kExitFailed);
+  EXPECT_NE(run.err.find("failed on Arch~.SRT (the key sort's scratch file): IsamError 10140"), std::string::npos)
+      << run.err;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(run.out, m, std::regex("^import .*: (\\d+) added, \\d+ refused\n$"))) << run.out;
+  std::filesystem::remove(dir.File("Arch~.SRT"));
+  EXPECT_EQ(dir.Run({"rebuild"}).out, "rebuild: " + std::string(m[1]) + " participants\n");
 }
 
 }  // namespace

@@ -108,7 +108,10 @@ class Rebuild {
     RemoveLeftovers(files_);
     STORE_RETURN_IF_ERROR(MoveDataToSave(files_));
     Status status = Body();
-    if (!status.ok()) Abandon();
+    if (!status.ok()) {
+      if (scratch_.file_failed()) summary_.failedFile = scratch_.name();
+      Abandon();
+    }
     return status;
   }
 

@@ -282,6 +282,26 @@ TEST_F(RebuildLinksTest, TheSortsScratchFileIsNeverWrittenThroughALink) {
   ExpectHolds(Club("Arch"), records);
 }
 
+// A folder under the scratch file's name (no working file: it stays) fails a rebuild
+// whose sort needs the file, and the failure names it; the next rebuild, once the
+// folder is gone, recovers everything from the save file.
+TEST_F(RebuildLinksTest, AScratchFileThatCannotBeMadeIsNamedAsTheFailuresFile) {
+  const std::vector<Record> records = Participants(3000);
+  MakeDataFile(Club("Arch"), records);
+  fs::create_directory(Club("Arch~.SRT"));
+  store::SetSortBudgetForTesting(64 * 1024);
+  RebuildSummary summary;
+  FileblockRebuild(Club("Arch"), kRecordLength, kIndexCount, kKeyDefinitions, testing_support::ParticipantLikeKey,
+                   summary);
+  EXPECT_EQ(IsamError, store::kErrOs);
+  EXPECT_EQ(summary.failedFile, Club("Arch~.SRT"));
+  fs::remove(Club("Arch~.SRT"));
+  RebuildParticipants(Club("Arch"));
+  store::SetSortBudgetForTesting(0);
+  ASSERT_TRUE(IsamSuccess) << IsamError;
+  ExpectHolds(Club("Arch"), records);
+}
+
 // A link named Arch.MSG is refused before anything changes; its target is left alone.
 TEST_F(RebuildLinksTest, MessageFileThatIsALinkIsRefusedWithNothingChanged) {
   std::vector<Record> records = Participants(10);
