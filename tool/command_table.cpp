@@ -205,7 +205,8 @@ const std::vector<CommandRow> kCommands = {
      "importing it again gives the same records. A file is written under a temporary name\n"
      "of its own beside it (FILE.csv. and six letters) and renamed when complete, so a\n"
      "failed export leaves FILE.csv as it was; it keeps the permissions of the file it\n"
-     "replaces.\n\n"
+     "replaces. A symbolic link is written through (the link stays), a device, FIFO or\n"
+     "socket straight into.\n\n"
      "Exit status: 0 written; 1 written, but an index named records that are not\n"
      "participants (left out and listed; see check); 2 not written; 128 + N stopped by\n"
      "signal N (nothing written to FILE.csv).\n",

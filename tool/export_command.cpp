@@ -1,72 +1,18 @@
 // export: every live participant as CSV, in the order of one index.
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <sstream>
 
 #include "store/errors.h"
 #include "text/message_text.h"
 #include "tool/commands.h"
 #include "tool/csv.h"
+#include "tool/output_target.h"
 #include "tool/participant_row.h"
 #include "tool/progress_line.h"
 #include "tool/stop_signals.h"
-#include "tool/temporary_file.h"
 #include "tool/text_encoding.h"
 #include "tool/tool_session.h"
 
 namespace tool {
-namespace {
-
-// The file export writes, through write(2), so that a failure keeps the system's reason;
-// a temporary file beside the one it is to become (temporary_file.h).
-class FileSink {
- public:
-  ~FileSink() {
-    if (fd_ >= 0) close(fd_);
-  }
-  bool Open(const std::string& target) {
-    fd_ = MakeTemporaryBeside(target, name_);
-    if (fd_ < 0) error_ = errno;
-    return fd_ >= 0;
-  }
-  // The temporary file's name once Open made it; empty before.
-  const std::string& name() const { return name_; }
-  void Write(std::string_view bytes) {
-    buffer_ += bytes;
-    if (buffer_.size() >= 64 * 1024) Flush();
-  }
-  bool Flush() {
-    std::size_t at = 0;
-    while (error_ == 0 && at < buffer_.size()) {
-      const ssize_t n = write(fd_, buffer_.data() + at, buffer_.size() - at);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) error_ = errno;
-      if (n > 0) at += static_cast<std::size_t>(n);
-    }
-    buffer_.clear();
-    return error_ == 0;
-  }
-  // Flushes, makes the data reach the disk before the rename puts it in place, closes.
-  bool Close() {
-    Flush();
-    if (error_ == 0 && fsync(fd_) != 0) error_ = errno;
-    if (close(fd_) != 0 && error_ == 0 && errno != EINTR) error_ = errno;
-    fd_ = -1;
-    return error_ == 0;
-  }
-  int error() const { return error_; }
-
- private:
-  int fd_ = -1;
-  int error_ = 0;
-  std::string name_;
-  std::string buffer_;
-};
-
-}  // namespace
 
 int ExportCommand(const ToolArguments& args, Streams io) {
   if (args.bom && args.encoding != TextEncoding::kUtf8) {
@@ -77,29 +23,14 @@ int ExportCommand(const ToolArguments& args, Streams io) {
   ToolSession session(io.err);
   if (!session.Begin(args.directory) || !session.Open(false)) return kExitFailed;
 
-  // A file is written under a temporary name and renamed at the end, so that a failed
-  // export never replaces a good file with part of one.
-  const bool to_file = !args.file.empty() && args.file != "-";
+  // A file is written under a temporary name and renamed at the end (output_target.h),
+  // so that a failed export never replaces a good file with part of one.
   const std::string shown_file = text::ShownInMessage(DisplayPath(args.directory, args.file));
-  FileSink file;
-  const auto abandon = [&] {
-    if (!file.name().empty()) std::remove(file.name().c_str());
-    return kExitFailed;
-  };
-  if (to_file && !file.Open(args.file)) {
-    io.err << "archery-tool: cannot make a temporary file beside " << shown_file << ": "
-           << std::strerror(file.error()) << "\n";
-    return abandon();
-  }
-  const std::string temporary = file.name();
-  const std::string shown_temporary = text::ShownInMessage(DisplayPath(args.directory, temporary));
-  const auto write = [&](std::string_view bytes) {
-    if (to_file) {
-      file.Write(bytes);
-    } else {
-      io.out << bytes;
-    }
-  };
+  OutputTarget output(args.file, shown_file, io.out, io.err);
+  if (!output.Open()) return kExitFailed;
+  const bool to_file = output.to_file();
+  std::ostream& out = output.stream();
+  const auto write = [&](std::string_view bytes) { out << bytes; };
 
   const char delimiter = args.delimiter ? args.delimiter : ',';
   TextEncoder encoder(args.encoding);
@@ -124,8 +55,7 @@ int ExportCommand(const ToolArguments& args, Streams io) {
     if (const int signal = StopSignal()) {
       progress.Finish();
       err << "archery-tool: export stopped by " << SignalName(signal) << " after " << written << " participants"
-          << (to_file ? "; " + shown_file + " is left as it was" : std::string()) << "\n";
-      abandon();
+          << (output.replaces() ? "; " + shown_file + " is left as it was" : std::string()) << "\n";
       return ExitForSignal(signal);
     }
     RecordRef ref = 0;
@@ -134,7 +64,7 @@ int ExportCommand(const ToolArguments& args, Streams io) {
     if (!IsamSuccess) {
       if (IsamError == store::kErrNoNext) break;
       err << "archery-tool: reading index " << args.order << " failed: " << IsamErrorText(IsamError) << "\n";
-      return abandon();
+      return kExitFailed;
     }
     participant::ParticipantRecord record;
     RecordRead(fb, ref, record.Bytes());
@@ -158,7 +88,7 @@ int ExportCommand(const ToolArguments& args, Streams io) {
       if (!encoder.Encode(row[i], encoded[i], error)) {
         err << "archery-tool: record " << ref << " (" << text::ShownInMessage(row[0] + ", " + row[1]) << "), column "
             << ColumnNames()[i] << ": " << error << "; nothing written (UTF-8, the default, holds every character)\n";
-        return abandon();
+        return kExitFailed;
       }
     }
     write_row(encoded);
@@ -166,23 +96,7 @@ int ExportCommand(const ToolArguments& args, Streams io) {
     progress.Update(written, written + skipped);
   }
   progress.Finish();
-  if (to_file) {
-    if (!file.Close()) {
-      err << "archery-tool: writing " << shown_temporary << " failed: " << std::strerror(file.error())
-          << "; " << shown_file << " is left as it was\n";
-      return abandon();
-    }
-    if (std::rename(temporary.c_str(), args.file.c_str()) != 0) {
-      err << "archery-tool: cannot put " << shown_file << " in place: " << std::strerror(errno) << "\n";
-      return abandon();
-    }
-  } else {
-    io.out.flush();
-    if (!io.out) {
-      err << "archery-tool: writing the standard output failed\n";
-      return kExitFailed;
-    }
-  }
+  if (!output.Commit()) return kExitFailed;
   if (!session.Close()) return kExitFailed;
   if (!args.quiet) {
     (to_file ? io.out : io.err) << "export: " << written << (written == 1 ? " participant" : " participants")

@@ -4,6 +4,7 @@
 #include "participant/club_name.h"
 #include "participant/results.h"
 #include "participant/results_writers.h"
+#include "text/message_text.h"
 #include "tool/commands.h"
 #include "tool/output_target.h"
 #include "tool/participant_walk.h"
@@ -29,7 +30,7 @@ int ResultsCommand(const ToolArguments& args, Streams io) {
   heading.title = args.title;
   heading.date = args.date.empty() ? participant::TodaysDate() : args.date;
 
-  OutputTarget output(args.output, io.out, io.err);
+  OutputTarget output(args.output, text::ShownInMessage(DisplayPath(args.directory, args.output)), io.out, io.err);
   if (!output.Open()) return kExitFailed;
   if (args.format == "csv") {
     participant::WriteResultsCsv(output.stream(), results);
@@ -52,7 +53,7 @@ int ResultsCommand(const ToolArguments& args, Streams io) {
     (output.to_file() ? io.out : io.err) << "results: " << ranked << (ranked == 1 ? " participant" : " participants")
                                        << " ranked in " << results.tables.size()
                                        << (results.tables.size() == 1 ? " table" : " tables")
-                                         << (output.to_file() ? " written to " + output.file() : std::string())
+                                         << (output.to_file() ? " written to " + text::ShownInMessage(args.output) : std::string())
                                          << "\n";
   }
   return skipped > 0 || results.unclassified > 0 ? kExitFindings : kExitOk;
