@@ -286,9 +286,10 @@ const std::vector<CommandRow> kCommands = {
 }  // namespace
 
 const std::string_view kCommonExitStatus =
-    "A usage error exits with 2. Errors and refusals go to the standard error, the summary\n"
-    "line to the standard output (to the standard error when the standard output carries\n"
-    "the CSV of export).\n";
+    "A usage error exits with 2. So does any command whose standard output cannot be\n"
+    "written. Errors and refusals go to the standard error, the summary line to the\n"
+    "standard output (to the standard error when the standard output carries the CSV of\n"
+    "export).\n";
 
 std::span<const OptionRow> Options() { return kOptions; }
 
