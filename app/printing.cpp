@@ -224,7 +224,10 @@ void WriteResultsPage(Fileblock* fileblock, const std::string& path) {
   }
 
   participant::ResultsHeading heading;
-  heading.club_name = participant::ReadClubName().value_or("");
+  // As the header line takes it: a club.conf that cannot give one was told at the start.
+  if (const participant::ClubName name = participant::ReadClubName(); name.outcome == participant::ClubName::Outcome::kSet) {
+    heading.club_name = name.utf8;
+  }
   heading.date = participant::TodaysDate();
   // Put in place whole, or written through a link or into a device (output_file.h).
   participant::OutputFile page(path, path);

@@ -1,40 +1,24 @@
-// The club's name as the club sets it: a small UTF-8 text file beside the club's files
-// (club.conf in the club's folder) holding the line
+// The club's name as the club sets it: the setting "name" of club.conf beside the club's
+// files (club_config.h), UTF-8, for example
 //
 //   name = BRAMBLEWOOD FLETCHERS
 //
-// Blanks around the name and around "=" do not count; a byte order mark at the start,
-// CR line ends, empty lines, lines starting with "#" and lines of other settings are
-// allowed; the first name line counts. Without the file, or without a name line, there
-// is no name and each program shows its usual text.
-//
-// Two readers for two uses. The results page takes any name that is clean UTF-8
-// (ReadClubName; anything else counts as none). The interactive program's header line
-// and title also need every character in code page 437 and at most kClubNameMax of
-// them, so that the name fits the title's box (ReadScreenClubName, which says what is
-// wrong with a name line that cannot serve, with its line number). archery-tool
-// club-name writes the name line (WriteClubName) and takes it out (RemoveClubName),
-// keeping every other line of the file; the file is replaced whole by a rename, so a
-// reader never sees half of it. Reading never changes the file. Plain functions over
-// the file system; not thread-safe.
+// The interactive program shows it on its header line and its title, in code page 437,
+// so a name must have every character there and at most kClubNameMax of them to fit the
+// title's box (CheckClubName). Every use reads it the same way (ReadClubName): the
+// program's screen, its results page, archery-tool results and club-name, so that a
+// name one of them refuses no other one takes. archery-tool club-name writes the name
+// line (WriteClubName) and takes it out (RemoveClubName), keeping every other line of
+// the file. Plain functions over the file system; not thread-safe.
 #pragma once
 
 #include <cstddef>
-#include <optional>
 #include <string>
 #include <string_view>
 
 namespace participant {
 
-inline constexpr std::string_view kClubNameFile = "club.conf";
 inline constexpr std::size_t kClubNameMax = 33;
-
-// The name in the file's contents (UTF-8), if there is one; the first name line counts.
-std::optional<std::string> ParseClubName(std::string_view contents);
-
-// The name from kClubNameFile in folder (the current directory when empty). A file
-// larger than 64 KiB, or one that cannot be read, counts as none.
-std::optional<std::string> ReadClubName(const std::string& folder = "");
 
 // The folder of a fileblock name: "Arch" -> "" (the current directory),
 // "/clubs/kingston/Arch" -> "/clubs/kingston".
@@ -49,10 +33,11 @@ struct ClubName {
   Outcome outcome = Outcome::kNone;  // kNone: no file, or no name line in it
   std::string utf8;                  // kSet: the name
   std::string cp437;                 // kSet: the name as the screen shows it
-  std::string error;                 // kBad: the file, and what is wrong with it
+  std::string error;                 // kBad: the file or its line, and what is wrong with it
 };
 
-ClubName ReadScreenClubName(const std::string& folder = "");
+// The name from club.conf in folder (the current directory when empty).
+ClubName ReadClubName(const std::string& folder = "");
 
 // Sets the name line (replacing the first one, or adding one) after CheckClubName; false
 // with the reason, the file then as it was.

@@ -30,10 +30,10 @@ int ClubNameCommand(const ToolArguments& args, Streams io) {
       io.err << "archery-tool: the club's name is not set: " << error << "\n";
       return kExitFailed;
     }
-    io.out << "club-name: " << participant::ReadScreenClubName(here).utf8 << "\n";
+    io.out << "club-name: " << participant::ReadClubName(here).utf8 << "\n";
     return kExitOk;
   }
-  const participant::ClubName name = participant::ReadScreenClubName(here);
+  const participant::ClubName name = participant::ReadClubName(here);
   switch (name.outcome) {
     case participant::ClubName::Outcome::kNone:
       io.out << "club-name: none set\n";

@@ -256,8 +256,10 @@ const std::vector<CommandRow> kCommands = {
      "  csv   one row per participant: category, class, place and the columns of export\n"
      "  text  the tables as plain text, for e-mail\n"
      "--title sets the title (default Results), --date the date shown (default today).\n\n"
-     "Exit status: 0 written, 1 written but some participants left out (each named on\n"
-     "the error output), 2 could not run (nothing written).\n",
+     "Exit status: 0 written, 1 written but something left out: participants (each\n"
+     "named on the error output), or a club name club.conf cannot give (one club-name\n"
+     "would refuse; the results then have no club line); 2 could not run (nothing\n"
+     "written).\n",
      {"output", "format", "title", "date"}, FileOperand::kNone, ResultsCommand},
     {"print", "print LETTERS... [-o FILE] [--utf8]",
      "Prints the club program's F8 lists, byte for byte as the program prints them to\n"
@@ -277,7 +279,9 @@ const std::vector<CommandRow> kCommands = {
      "most 33 characters, each one the screen can show (letters with accents too). It\n"
      "is kept in club.conf beside the club's files, in its line \"name = NAME\" (UTF-8);\n"
      "the file's other lines are kept. Without NAME it shows the name set; --clear\n"
-     "takes it out. The program takes it at its next start.\n\n"
+     "takes it out. The program takes it at its next start. Every program reads the name\n"
+     "as this command does; a club.conf that is not a regular file (a FIFO, a device,\n"
+     "a folder) is refused at once.\n\n"
      "Exit status: 0 set, shown or taken out; 2 refused (a name the screen cannot show,\n"
      "a club.conf that cannot be read or written; the file is then as it was).\n",
      {"clear"}, FileOperand::kOptional, ClubNameCommand},

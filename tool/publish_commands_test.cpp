@@ -98,7 +98,7 @@ TEST_F(PublishTest, ResultsGoToTheOutputOrAFileInEachFormat) {
   EXPECT_EQ(csv.err, "results: 5 participants ranked in 3 tables\n");
 
   // The club's name where it is set; title and date as given.
-  dir_.Write(std::string(participant::kClubNameFile), "name = Bramblewood Fletchers & Friends\n");
+  dir_.Write("club.conf", "name = Bramblewood Fletchers & Friends\n");
   const auto text = dir_.Run({"results", "--format", "text", "--title", "Autumn Shoot", "--date", "18 October"});
   EXPECT_EQ(text.code, kExitOk) << text.err;
   EXPECT_TRUE(text.out.starts_with("Bramblewood Fletchers & Friends\nAutumn Shoot\n18 October\n\n"

@@ -26,7 +26,9 @@ int ResultsCommand(const ToolArguments& args, Streams io) {
 
   const participant::Results results = participant::RankResults(records);
   participant::ResultsHeading heading;
-  heading.club_name = participant::ReadClubName().value_or("");  // in the club's folder (-C)
+  // In the club's folder (-C), as the club program reads it.
+  const participant::ClubName club = participant::ReadClubName();
+  if (club.outcome == participant::ClubName::Outcome::kSet) heading.club_name = club.utf8;
   heading.title = args.title;
   heading.date = args.date.empty() ? participant::TodaysDate() : args.date;
 
@@ -49,6 +51,9 @@ int ResultsCommand(const ToolArguments& args, Streams io) {
            << " a category or class without a name and " << (results.unclassified == 1 ? "is" : "are")
            << " left out ('archery-tool check' tells more)\n";
   }
+  if (club.outcome == participant::ClubName::Outcome::kBad) {
+    io.err << "archery-tool: " << club.error << "; the results carry no club name ('archery-tool club-name' sets one)\n";
+  }
   if (!args.quiet) {
     (output.to_file() ? io.out : io.err) << "results: " << ranked << (ranked == 1 ? " participant" : " participants")
                                        << " ranked in " << results.tables.size()
@@ -56,7 +61,8 @@ int ResultsCommand(const ToolArguments& args, Streams io) {
                                          << (output.to_file() ? " written to " + text::ShownInMessage(args.output) : std::string())
                                          << "\n";
   }
-  return skipped > 0 || results.unclassified > 0 ? kExitFindings : kExitOk;
+  const bool left_out = skipped > 0 || results.unclassified > 0 || club.outcome == participant::ClubName::Outcome::kBad;
+  return left_out ? kExitFindings : kExitOk;
 }
 
 }  // namespace tool
