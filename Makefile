@@ -45,10 +45,12 @@ test: deps-test
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -LE campaign
 
-# The results page in headless Chromium at a phone's and a desktop's width and printed to
-# PDF (pictures and PDFs in $(BUILD)/browser). Kept out of make test: it needs a browser.
+# The results page and the season's standings in headless Chromium at a phone's and a
+# desktop's width and printed to PDF (pictures and PDFs in $(BUILD)/browser). Kept out of
+# make test: it needs a browser.
 test-browser: deps-browser build
 	bash tests/browser/results_page.sh $(BUILD)
+	bash tests/browser/season_page.sh $(BUILD)
 
 test-sanitize: deps-test
 	$(MAKE) test BUILD=build-sanitize CMAKE_FLAGS="-DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON"

@@ -19,9 +19,14 @@
 // BM_ImportIntoFilled: the same, N new participants into a fileblock (and a table with
 // its indexes) already holding `filled` participants; only the second import is timed.
 //
+// After each import (untimed) the fileblock and every table must hold every row of the
+// file (archery-tool stats; SELECT count(*)): an import that refused or lost rows would
+// be timed doing less work, so the line fails instead.
+//
 // The million-row lines take minutes of setting up: they run with ARCHERY_BENCH_LARGE=1
 // (make bench-large), not in make bench.
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -58,14 +63,18 @@ struct ProcessRun {
   double peak_mib = 0;
 };
 
-// Runs argv to its end with stdout and stderr to /dev/null (stdin from `input` when
-// given); the wall time and the peak resident set of the process.
-ProcessRun Run(const std::vector<std::string>& argv, const std::string& input = "") {
+// Runs argv to its end with stdout (to `output` when given) and stderr to /dev/null, stdin
+// from `input` when given; the wall time and the peak resident set of the process.
+ProcessRun Run(const std::vector<std::string>& argv, const std::string& input = "",
+               const std::string& output = "") {
   const auto start = std::chrono::steady_clock::now();
   const pid_t child = fork();
   if (child == 0) {
     if (!input.empty() && freopen(input.c_str(), "r", stdin) == nullptr) _exit(126);
-    if (freopen("/dev/null", "w", stdout) == nullptr || freopen("/dev/null", "w", stderr) == nullptr) _exit(126);
+    if (freopen(output.empty() ? "/dev/null" : output.c_str(), "w", stdout) == nullptr ||
+        freopen("/dev/null", "w", stderr) == nullptr) {
+      _exit(126);
+    }
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -97,6 +106,33 @@ ProcessRun Sqlite(const testing_support::TempDir& dir, const std::string& db, co
   return Run({"sqlite3", "-bail", dir.File(db)}, dir.File("script.sql"));
 }
 
+// The participants the fileblock in dir holds, as archery-tool stats tells them; -1 when
+// it cannot tell.
+long OurParticipants(const testing_support::TempDir& dir) {
+  const std::string out = dir.File("stats.txt");
+  if (Run({ARCHERY_TOOL_PROGRAM, "-C", dir.path().string(), "stats"}, "", out).seconds < 0) return -1;
+  std::ifstream in(out);
+  std::string word;
+  long n = -1;
+  return in >> word >> n && word == "participants" ? n : -1;
+}
+
+// The rows of the table in database `db`; -1 when it cannot be read.
+long SqliteRows(const testing_support::TempDir& dir, const std::string& db) {
+  sqlite3* handle = nullptr;
+  long n = -1;
+  if (sqlite3_open_v2(dir.File(db).c_str(), &handle, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* count = nullptr;
+    if (sqlite3_prepare_v2(handle, "SELECT count(*) FROM participants", -1, &count, nullptr) == SQLITE_OK &&
+        sqlite3_step(count) == SQLITE_ROW) {
+      n = static_cast<long>(sqlite3_column_int64(count, 0));
+    }
+    sqlite3_finalize(count);
+  }
+  sqlite3_close(handle);
+  return n;
+}
+
 std::string ImportLine(const std::string& csv) { return ".import --csv --skip 1 " + csv + " participants\n"; }
 
 void Report(benchmark::State& state, double ours, double sqlite, double sqlite_fast, double peak) {
@@ -125,6 +161,10 @@ void BM_ImportBesideSqlite(benchmark::State& state) {
     const ProcessRun fast = Sqlite(dir, "b.db", std::string(kTable) + ImportLine(files.File("in.csv")) + kIndexes);
     if (run.seconds < 0 || theirs.seconds < 0 || fast.seconds < 0) {
       state.SkipWithError("an import failed (is the sqlite3 program installed?)");
+      break;
+    }
+    if (OurParticipants(dir) != rows || SqliteRows(dir, "a.db") != rows || SqliteRows(dir, "b.db") != rows) {
+      state.SkipWithError("an import did not store every row of the file");
       break;
     }
     state.SetIterationTime(run.seconds);
@@ -159,6 +199,10 @@ void BM_ImportIntoFilled(benchmark::State& state) {
     const ProcessRun theirs = Sqlite(dir, "a.db", ImportLine(files.File("new.csv")));
     if (run.seconds < 0 || theirs.seconds < 0) {
       state.SkipWithError("an import failed");
+      break;
+    }
+    if (OurParticipants(dir) != filled + rows || SqliteRows(dir, "a.db") != filled + rows) {
+      state.SkipWithError("an import did not store every row of the file");
       break;
     }
     state.SetIterationTime(run.seconds);

@@ -1,8 +1,8 @@
 // The cost of Save mode: adding, changing and deleting participants (a record and five
 // keys) with every change journaled and on the device before it returns, call by call
-// or as one unit per participant, and importing 2,000 of them in units of 500, beside
-// SQLite doing the same rows with one durable transaction each (synchronous=FULL, the
-// same five indexes). Real files in a temporary directory; commits (fsyncs) are counted.
+// or as one unit per participant, and importing 2,000 of them in units of 500 or of one
+// row, beside SQLite doing the same rows with as many durable transactions
+// (synchronous=FULL, the same five indexes). Real files in a temporary directory; commits (fsyncs) are counted.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -226,7 +226,8 @@ void BM_SaveModeImport(benchmark::State& state) {
 BENCHMARK(BM_SaveModeImport)->Arg(500)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The same rows in SQLite: one table, the five keys as columns with an index each (the
-// first unique), synchronous=FULL, every statement its own durable transaction.
+// first unique), synchronous=FULL, every statement its own durable transaction unless
+// Import groups them.
 class SqliteParticipants {
  public:
   explicit SqliteParticipants(int prefill) {
@@ -263,6 +264,17 @@ class SqliteParticipants {
   bool Delete(int serial) {
     sqlite3_bind_int(delete_, 1, serial);
     return Step(delete_);
+  }
+  // `rows` participants from serial `first`, a transaction of `batch` rows at a time (1:
+  // each INSERT its own).
+  bool Import(int first, int rows, int batch) {
+    bool ok = true;
+    for (int i = 0; i < rows; ++i) {
+      if (batch > 1 && i % batch == 0) Exec("BEGIN");
+      ok = Add(first + i) && ok;
+      if (batch > 1 && ((i + 1) % batch == 0 || i + 1 == rows)) Exec("COMMIT");
+    }
+    return ok;
   }
   bool Modify(int serial) {
     const Participant p = Changed(serial);
@@ -350,22 +362,25 @@ BENCHMARK(BM_ChangeBesideSqlite)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 
+// The same rows into SQLite, a transaction of `batch` rows at a time: 1 beside our unit
+// per row and call by call, 500 beside our units of 500.
 void BM_SqliteImport(benchmark::State& state) {
+  const int batch = static_cast<int>(state.range(0));
   for (auto _ : state) {
     state.PauseTiming();
     auto db = std::make_unique<SqliteParticipants>(kPrefill);
     state.ResumeTiming();
-    bool ok = true;
-    for (int i = 1; i <= kImportRows; ++i) ok = db->Add(kPrefill + i) && ok;
-    if (!ok) state.SkipWithError("an insert failed");
+    if (!db->Import(kPrefill + 1, kImportRows, batch)) state.SkipWithError("an insert failed");
     state.PauseTiming();
     db.reset();
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_SqliteImport)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SqliteImport)->Arg(500)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// Prints the runs as usual, then the imports' time over SQLite's.
+// Prints the runs as usual, then each import's time over SQLite's doing the same rows in
+// as many durable steps: a transaction of 500 rows beside a unit of 500, a transaction
+// per row beside a unit per row (and beside call by call, which SQLite has no form of).
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
@@ -376,19 +391,22 @@ class RatioReporter : public benchmark::ConsoleReporter {
     const struct {
       const char* what;
       std::string ours;
+      const char* peer;
+      std::string theirs;
     } imports[] = {
-        {"units of 500", "BM_SaveModeImport/500/iterations:1"},
-        {"a unit per row", "BM_SaveModeImport/1/iterations:1"},
-        {"call by call", "BM_SaveModeImport/0/iterations:1"},
+        {"units of 500", "BM_SaveModeImport/500/iterations:1", "transactions of 500 rows",
+         "BM_SqliteImport/500/iterations:1"},
+        {"a unit per row", "BM_SaveModeImport/1/iterations:1", "a transaction per row",
+         "BM_SqliteImport/1/iterations:1"},
+        {"call by call", "BM_SaveModeImport/0/iterations:1", "a transaction per row",
+         "BM_SqliteImport/1/iterations:1"},
     };
-    auto theirs = times_.find("BM_SqliteImport/iterations:1");
-    if (theirs == times_.end() || theirs->second <= 0) return;
     for (const auto& i : imports) {
       auto ours = times_.find(i.ours);
-      if (ours == times_.end()) continue;
-      std::printf("Save-mode import of %d rows, %s / SQLite FULL, a transaction per row: %.3f "
-                  "(%.1f ms against %.1f ms)\n",
-                  kImportRows, i.what, ours->second / theirs->second, ours->second, theirs->second);
+      auto theirs = times_.find(i.theirs);
+      if (ours == times_.end() || theirs == times_.end() || theirs->second <= 0) continue;
+      std::printf("Save-mode import of %d rows, %s / SQLite FULL, %s: %.3f (%.1f ms against %.1f ms)\n",
+                  kImportRows, i.what, i.peer, ours->second / theirs->second, ours->second, theirs->second);
     }
   }
 

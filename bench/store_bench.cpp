@@ -2,11 +2,14 @@
 //
 // For N random 30-character keys (10,000, 100,000, 1,000,000): insert all, find each
 // exactly (in another random order), scan all in key order, remove all. Our side is one
-// index of key length 30 in a fileblock on disk, normal mode (no Save mode); SQLite is a
-// table (ref INTEGER, key TEXT) with an index on key, in a file, synchronous=OFF,
-// journal_mode=OFF, one transaction per phase, and a page cache as large as our pool's
-// budget. Insert and remove include writing everything to the files (our FileblockFlush,
-// SQLite's COMMIT); neither side syncs to the device.
+// index of key length 30 in a fileblock on disk, normal mode (no Save mode); SQLite is one
+// B-tree too, a table t(key TEXT PRIMARY KEY, ref INTEGER) WITHOUT ROWID, so that a find
+// and a scan read the key and its ref from one tree as ours do, in a file,
+// synchronous=OFF, journal_mode=OFF, one transaction per phase, and a page cache as large
+// as our pool's budget. Insert and remove include writing everything to the files (our
+// FileblockFlush, SQLite's COMMIT). SQLite does not sync to the device; ours does, as a
+// fileblock always does: four commits (fsync) in each of the insert and remove phases,
+// the first change's UpdateFlag and the flush's index file, records and UpdateFlag 0.
 //
 // Each line reports our time per operation as the benchmark time, and the counters
 // store_ns (ours), sqlite_ns and sqlite/store (how many times faster we are).
@@ -57,9 +60,8 @@ class Sqlite {
     Exec("PRAGMA synchronous=OFF");
     Exec("PRAGMA journal_mode=OFF");
     Exec("PRAGMA cache_size=-" + std::to_string(store::kPoolBudgetBytes / 1024));
-    Exec("CREATE TABLE t(ref INTEGER, key TEXT)");
-    Exec("CREATE INDEX t_key ON t(key)");
-    sqlite3_prepare_v2(db_, "INSERT INTO t VALUES(?, ?)", -1, &insert_, nullptr);
+    Exec("CREATE TABLE t(key TEXT PRIMARY KEY, ref INTEGER) WITHOUT ROWID");
+    sqlite3_prepare_v2(db_, "INSERT INTO t(ref, key) VALUES(?, ?)", -1, &insert_, nullptr);
     sqlite3_prepare_v2(db_, "SELECT ref FROM t WHERE key = ?", -1, &find_, nullptr);
     sqlite3_prepare_v2(db_, "SELECT key, ref FROM t ORDER BY key", -1, &scan_, nullptr);
     sqlite3_prepare_v2(db_, "DELETE FROM t WHERE key = ?", -1, &remove_, nullptr);

@@ -151,6 +151,8 @@ std::string TableAnchor(const ResultTable& table) {
   return anchor;
 }
 
+std::string_view ResultsPageStyle() { return kStyle; }
+
 std::string HtmlEscaped(std::string_view utf8) {
   const std::string clean = CleanUtf8(utf8);
   std::string out;

@@ -51,4 +51,8 @@ std::string CleanUtf8(std::string_view utf8);
 // Today's local date as YYYY-MM-DD.
 std::string TodaysDate();
 
+// The results page's style sheet, for other pages of its kind (the season's standings)
+// to stand on.
+std::string_view ResultsPageStyle();
+
 }  // namespace participant

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The layer check: derives the include graph of the project's own code from its
-# #include "folder/..." lines and fails on any arrow the layers do not allow.
+# #include lines and fails on any arrow the layers do not allow.
 #
 #   text        <- the bottom: code page 437, case rules, pictures; includes nothing of ours
 #   store       <- includes nothing of ours; its internals (store/internal/) are its own
@@ -12,8 +12,15 @@
 #   tool        -> participant, store, text  (no console, entry-screen or browser code)
 #   testing     -> store, text               (fixtures shared by the tests)
 #   bench       -> everything (benchmarks of the pool may read store/internal/)
-#   fuzz        -> everything (fuzz harnesses are test code)
+#   fuzz        -> everything (fuzz harnesses are test code; they may read store/internal/)
+#   tests       -> everything but store/internal/ (tests that drive the programs from outside)
 # Tests (*_test.cpp, *_test_*.h, test support headers) may also include testing/.
+#
+# Every form of include is read: "folder/file.h" and <folder/file.h> through the include
+# path, and a path relative to the including file ("../store/file.h", "internal/x.h"),
+# which is resolved first, as the compiler does. An include the check cannot read (a
+# macro) and a relative one that leaves the project fail. So does a tree in which it
+# finds nothing to read: a layer folder missing or without code, or no include of ours.
 #
 # Usage: scripts/check-layers.sh [ROOT]   (exit 0 clean, 1 with one line per bad include)
 set -euo pipefail
@@ -32,36 +39,112 @@ declare -A allowed=(
   [testing]="store text"
   [bench]="text store console entry browser participant app tool testing"
   [fuzz]="text store console entry browser participant app tool testing"
+  [tests]="text store console entry browser participant app tool testing"
 )
-layers="${!allowed[*]}"
+# The folders that may read the store's internals besides the store itself.
+inside_store="bench fuzz"
+# The libraries: each must be there and hold code (tests/ holds scripts so far).
+libraries="text store console entry browser participant app tool testing bench fuzz"
+folders="$libraries tests"
 
 bad=0
-while IFS= read -r line; do
-  file="${line%%:*}"
-  rest="${line#*:}"; rest="${rest#*:}"
-  target="$(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' <<<"$rest")"
-  [[ "$target" == */* ]] || continue
+fail() { echo "$1"; bad=1; }
+
+# REPLY := the path with "." and "folder/.." taken out ("" for the root; a leading ".."
+# stays when the path leaves it).
+normalize() {
+  local IFS=/ part
+  local -a parts out=()
+  read -ra parts <<<"$1"
+  for part in "${parts[@]}"; do
+    case "$part" in
+      "" | .) ;;
+      ..) if ((${#out[@]})) && [[ "${out[-1]}" != .. ]]; then unset 'out[-1]'; else out+=(..); fi ;;
+      *) out+=("$part") ;;
+    esac
+  done
+  REPLY="${out[*]}"
+}
+
+for folder in $libraries; do
+  if [ ! -d "$folder" ]; then
+    fail "$root: no folder $folder/ to read"
+  elif [ -z "$(find "$folder" -type f \( -name '*.cpp' -o -name '*.h' \) -print -quit)" ]; then
+    fail "$folder/: no .cpp or .h file to read"
+  fi
+done
+
+files=0
+ours=0
+include_re='^[[:space:]]*#[[:space:]]*include[[:space:]]*(.*)$'
+quoted_re='^"([^"]*)"'
+angled_re='^<([^>]*)>'
+while IFS= read -r -d '' file; do
+  files=$((files + 1))
   from="${file%%/*}"
-  to="${target%%/*}"
-  [[ " $layers " == *" $to "* ]] || continue          # not one of our folders
-  [[ " $layers " == *" $from "* ]] || continue
-  if [[ "$from" != store && "$target" == store/internal/* && "$from" != bench && "$from" != fuzz ]]; then
-    echo "$file: includes the store's internal header $target"; bad=1; continue
-  fi
-  [[ "$from" == "$to" ]] && continue
-  ok=" ${allowed[$from]} "
-  base="$(basename "$file")"
+  base="${file##*/}"
+  dir="${file%/*}"
+  test_code=0
   if [[ "$base" == *_test.cpp || "$base" == *test_support*.h || "$base" == *test_fixture*.h || "$base" == *_test_*.h ]]; then
-    ok+=" testing "
+    test_code=1
   fi
-  if [[ "$ok" != *" $to "* ]]; then
-    echo "$file: $from may not include $target"; bad=1
-  fi
-done < <(grep -rn --include='*.cpp' --include='*.h' -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' \
-           text store console entry browser participant app tool testing bench fuzz 2>/dev/null || true)
+  line_no=0
+  while IFS= read -r line || [ -n "$line" ]; do
+    line_no=$((line_no + 1))
+    [[ "$line" =~ $include_re ]] || continue
+    spec="${BASH_REMATCH[1]}"
+    where="$file:$line_no"
+    if [[ "$spec" =~ $quoted_re ]]; then
+      name="${BASH_REMATCH[1]}"
+      # The including file's folder first, then the include path.
+      normalize "$dir/$name"
+      target="$REPLY"
+      if [ ! -f "$target" ] && [[ "$name" != ./* && "$name" != ../* ]]; then
+        normalize "$name"
+        target="$REPLY"
+      fi
+    elif [[ "$spec" =~ $angled_re ]]; then
+      name="${BASH_REMATCH[1]}"
+      normalize "$name"
+      target="$REPLY"
+    else
+      fail "$where: an include the check cannot read: ${spec%%//*}"
+      continue
+    fi
+    if [[ "$target" == ../* || "$target" == .. ]]; then
+      fail "$where: includes $name, outside the project's folders"
+      continue
+    fi
+    [[ "$target" == */* ]] || continue                    # a system or generated header
+    to="${target%%/*}"
+    [[ " $folders " == *" $to "* ]] || continue            # not one of our folders
+    ours=$((ours + 1))
+    shown="$name"
+    [[ "$name" == "$target" ]] || shown="$name (that is, $target)"
+    if [[ "$from" != store && "$target" == store/internal/* && " $inside_store " != *" $from "* ]]; then
+      fail "$where: includes the store's internal header $shown"
+      continue
+    fi
+    [[ "$from" == "$to" ]] && continue
+    ok=" ${allowed[$from]} "
+    ((test_code)) && ok+=" testing "
+    if [[ "$ok" != *" $to "* ]]; then
+      fail "$where: $from may not include $shown"
+    fi
+  done <"$file"
+done < <(present=(); for f in $folders; do [ -d "$f" ] && present+=("$f"); done
+         ((${#present[@]})) || exit 0
+         find "${present[@]}" -type f \( -name '*.cpp' -o -name '*.cc' -o -name '*.c' -o -name '*.h' \
+              -o -name '*.hpp' -o -name '*.inc' \) -print0 | sort -z)
+
+if [ "$files" -eq 0 ]; then
+  fail "$root: no source file to read"
+elif [ "$ours" -eq 0 ]; then
+  fail "$root: $files files read, and not one include of the project's own headers"
+fi
 
 if [ "$bad" -ne 0 ]; then
   echo "Layer check failed: see the arrows allowed at the top of scripts/check-layers.sh."
   exit 1
 fi
-echo "Layer check: every include follows the layers."
+echo "Layer check: $ours includes of our own in $files files follow the layers."

@@ -5,7 +5,7 @@
 #   scripts/install-deps.sh          building and running the two programs (make run)
 #   scripts/install-deps.sh test     and the tests (make test): GoogleTest, tmux, man, xmllint
 #   scripts/install-deps.sh bench    and the benchmarks (make bench): Google Benchmark, SQLite
-#   scripts/install-deps.sh browser  the tests and the browser check of the results page
+#   scripts/install-deps.sh browser  the tests and the browser checks of the published pages
 #                                    (make test-browser: Chromium, a large install)
 #   scripts/install-deps.sh fuzz     the tests and the fuzz harnesses under libFuzzer
 #                                    (make fuzz: clang and its runtime libraries)

@@ -263,6 +263,14 @@ std::optional<ToolArguments> ParseArguments(std::span<const std::string> args, s
     }
     return parsed;
   }
+  if (parsed.command->file == FileOperand::kFolders) {
+    parsed.folders.assign(operands.begin() + 1, operands.end());
+    if (parsed.folders.empty()) {
+      error = std::string(parsed.command->name) + " needs the folders of the weeks, week 1 first" + UsageHint(parsed);
+      return std::nullopt;
+    }
+    return parsed;
+  }
   const std::size_t files = operands.size() - 1;
   if (files > (parsed.command->file == FileOperand::kNone ? 0u : 1u)) {
     error = "unexpected argument \"" + operands[parsed.command->file == FileOperand::kNone ? 1 : 2] + "\"" +

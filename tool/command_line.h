@@ -35,9 +35,9 @@ namespace tool {
 struct Streams;
 struct ToolArguments;
 
-// The operands a command takes after its name: none, one FILE (optional or required), or
-// one or more LETTERS of the print menu (print).
-enum class FileOperand { kNone, kOptional, kRequired, kListLetters };
+// The operands a command takes after its name: none, one FILE (optional or required),
+// one or more LETTERS of the print menu (print), or one or more FOLDERS (season).
+enum class FileOperand { kNone, kOptional, kRequired, kListLetters, kFolders };
 
 struct CommandRow {
   std::string_view name;      // "import"
@@ -67,12 +67,15 @@ struct ToolArguments {
   TextEncoding encoding = TextEncoding::kUtf8;  // --encoding
   std::string output;      // results/print -o FILE ("" or "-" = standard output)
   std::string format = "html";  // results --format html|csv|text
-  std::string title = "Results";  // results --title
+  std::string title = "Results";  // results/season --title
+  bool title_given = false;  // --title was given (season has a title of its own)
   std::string date;        // results --date; empty: today's
   bool utf8 = false;       // print --utf8
   std::vector<std::string> lists;  // print LETTERS...: the menu letters of each list, upper case
   bool file_given = false; // a FILE operand was given, even an empty one
   bool clear = false;      // club-name --clear
+  std::string rules;       // season --rules FILE
+  std::vector<std::string> folders;  // season WEEK_DIR...: the weeks' folders, week 1 first
 
   // The command's name, "" when none.
   std::string_view command_name() const;

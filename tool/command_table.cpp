@@ -76,6 +76,16 @@ bool SetFormat(ToolArguments& a, std::string_view value, std::string& error) {
 
 bool SetTitle(ToolArguments& a, std::string_view value, std::string&) {
   a.title = value;
+  a.title_given = true;
+  return true;
+}
+
+bool SetRules(ToolArguments& a, std::string_view value, std::string& error) {
+  if (value.empty()) {
+    error = "--rules needs a file name";
+    return false;
+  }
+  a.rules = value;
   return true;
 }
 
@@ -129,7 +139,8 @@ const std::vector<OptionRow> kOptions = {
     {"output", 'o', "FILE", "write to FILE (put in place only when whole) rather than the standard output", false,
      SetOutput},
     {"format", 0, "FORMAT", "html (the default), csv or text", false, SetFormat},
-    {"title", 0, "TEXT", "the title of the results (default Results)", false, SetTitle},
+    {"title", 0, "TEXT", "the title of the results (default Results; season: Season standings)", false, SetTitle},
+    {"rules", 0, "FILE", "the season's rules: par, handicap, the weeks that count, the teams", false, SetRules},
     {"date", 0, "DATE", "the date the results show (default today's)", false, SetDate},
     {"utf8", 0, "", "write UTF-8 with LF line ends instead of code page 437 with CR LF", false,
      SetFlag<&ToolArguments::utf8>},
@@ -261,6 +272,56 @@ const std::vector<CommandRow> kCommands = {
      "would refuse; the results then have no club line); 2 could not run (nothing\n"
      "written).\n",
      {"output", "format", "title", "date"}, FileOperand::kNone, ResultsCommand},
+    {"season", "season --rules FILE [--format html|csv|text] [-o FILE] [--title TEXT] WEEK_DIR...",
+     "Writes the standings of a league season to FILE or to the standard output: each\n"
+     "WEEK_DIR is the club folder of one weekly shoot, week 1 first. The weeks' files are\n"
+     "read as they stand and nothing in them changes.\n\n"
+     "The rules file (UTF-8) holds lines KEY = VALUE; \"#\" starts a comment line:\n"
+     "  par = 300           the score the handicap is measured against (0 to 2000)\n"
+     "  handicap = 80       percent of (par - average) given as handicap; 0 none\n"
+     "  average_of = 3      the average is of the archer's last N weeks shot\n"
+     "  handicap_from = 2   the first week with a handicap (earlier weeks: 0)\n"
+     "  count_best = 0      the best N net scores of the season count; 0 all\n"
+     "  team_counts = 2     a team's week adds its best N members' net scores\n"
+     "  team Red Hawks = SMITH, JOHN; JONES, ANN   a team, members LAST, FIRST\n"
+     "The values shown are the defaults. A wrong key or value is refused with its line.\n\n"
+     "The rules, exactly:\n"
+     "  - An archer is the same archer in every week whose participant has the same\n"
+     "    name key (the first 20 characters of the last name and the first 10 of the\n"
+     "    first name). An archer shot a week when that week has their participant\n"
+     "    with a total above 0; the gross score is that total.\n"
+     "  - Handicap for week w: 0 before handicap_from; otherwise\n"
+     "    floor((par - A) x handicap / 100), not below 0, where A is the mean of the\n"
+     "    archer's gross scores in their last average_of weeks shot before w (fewer\n"
+     "    when fewer exist; none: handicap 0).\n"
+     "  - Net = gross + handicap. The season total is the sum of the archer's best\n"
+     "    count_best net scores (all when 0); weeks not shot count nothing.\n"
+     "  - Standings per category and class (the archer's latest week shot decides),\n"
+     "    highest season total first, equal totals sharing a place (1, 2, 2, 4) in\n"
+     "    name order; beside each archer each week's gross, handicap and net, the\n"
+     "    season total and the weeks shot.\n"
+     "  - A team's week score is the sum of its best team_counts members' net scores\n"
+     "    that week (fewer when fewer shot); its season total the sum over the weeks;\n"
+     "    teams ranked the same way. A member who never shot is listed with the\n"
+     "    team; a member whose name is in no week is a warning.\n\n"
+     "  html  one standalone web page (default), of the results page's kind: the\n"
+     "        club's name (from club.conf in the last week's folder), title, a\n"
+     "        contents line; fit for phones and for printing (landscape, every\n"
+     "        table on a page of its own)\n"
+     "  csv   one row per archer (category, class, place, name, club, team, total,\n"
+     "        weeks_shot, each week's gross, handicap and net), then one per team\n"
+     "  text  the tables as plain text, for e-mail\n"
+     "The page, the CSV and the text carry names, clubs and scores, nothing else of a\n"
+     "participant (no addresses, no telephone numbers).\n\n"
+     "A week folder that cannot be read, a fileblock that does not open as it stands\n"
+     "(none there, not closed properly, Save-mode changes not finished), or one in use\n"
+     "by the club program or another archery-tool is named in the refusal; so is a\n"
+     "folder given twice (also through another path or a link). -C DIR: the folders\n"
+     "and the files are taken from DIR.\n\n"
+     "Exit status: 0 written; 1 written, with warnings (a team member in no week,\n"
+     "participants left out; each told on the error output); 2 refused or could not\n"
+     "run (nothing written).\n",
+     {"rules", "output", "format", "title"}, FileOperand::kFolders, SeasonCommand},
     {"print", "print LETTERS... [-o FILE] [--utf8]",
      "Prints the club program's F8 lists, byte for byte as the program prints them to\n"
      "PRN (code page 437, CR LF line ends), to FILE or to the standard output, e.g.\n"

@@ -144,52 +144,78 @@ void KillImports(bool save_mode, int kills, std::uint32_t rows, std::uint32_t se
   }
 }
 
-// Rebuilds a fileblock of `rows` participants `kills` times, each killed at a random
-// moment of a rebuild's time, then rebuilt to the end again.
-void KillRebuilds(int kills, std::uint32_t rows, std::uint32_t seed, int at_least_interrupted) {
+// The inode of the file, 0 when there is none.
+ino_t Inode(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// Waits until the rebuild has made its first change, moving the data file (inode
+// `data`) aside, or the child has ended.
+void WaitForFirstChange(const ToolDirectory& dir, pid_t child, ino_t data) {
+  while (Inode(dir.File("Arch.DAT")) == data) {
+    siginfo_t info{};
+    if (waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == child) {
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(50));
+  }
+}
+
+// Rebuilds a fileblock of `rows` participants until `kills` rebuilds were killed part-way,
+// each at a random moment between its first change and the time a whole rebuild takes
+// from there, then rebuilt to the end again. A kill that came after the rebuild's last
+// change does not count.
+void KillRebuilds(int kills, std::uint32_t rows, std::uint32_t seed) {
   ToolDirectory dir;
   dir.Write("in.csv", SampleParticipantFile(0, rows));
   ASSERT_EQ(dir.Run({"create"}).code, kExitOk);
   ASSERT_EQ(dir.Run({"import", "in.csv"}).code, kExitOk);
-  // The time of a whole rebuild by the program itself, from its start.
-  const auto start = Clock::now();
+  // The time of a whole rebuild by the program itself, from its first change.
   const pid_t whole = Start(dir, {"rebuild"});
+  WaitForFirstChange(dir, whole, Inode(dir.File("Arch.DAT")));
+  const auto start = Clock::now();
   int status = 0;
   waitpid(whole, &status, 0);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == kExitOk);
   const auto length = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
   std::mt19937 random(seed);
-  int interrupted = 0;  // kills that left a rebuild to finish
-  for (int k = 0; k < kills; ++k) {
-    const std::chrono::microseconds at(random() % (length.count() + length.count() / 10 + 1));
-    SCOPED_TRACE(::testing::Message() << "kill " << k << " at " << at.count() << " us of " << length.count());
+  int landed = 0;  // kills that left a rebuild to finish
+  int k = 0;
+  for (; landed < kills; ++k) {
+    ASSERT_LT(k, 3 * kills) << "most rebuilds made their last change before the moment of their kill";
+    const std::chrono::microseconds at(random() % (length.count() + 1));
+    SCOPED_TRACE(::testing::Message() << "kill " << k << " at " << at.count() << " us of " << length.count()
+                                    << " after the first change");
+    const ino_t data = Inode(dir.File("Arch.DAT"));
     const pid_t child = Start(dir, {"rebuild"});
+    WaitForFirstChange(dir, child, data);
     std::this_thread::sleep_for(at);
     Kill(child);
     const auto checked = dir.Run({"check"});
-    // Done, not yet begun, or left for the next rebuild: never a fileblock that opens
-    // with a save file beside it, nor one with findings.
+    // Done, or left for the next rebuild: never a fileblock that opens with a save file
+    // beside it, nor one with findings.
     EXPECT_TRUE(checked.code == kExitOk || checked.code == kExitFailed) << checked.out << checked.err;
-    if (checked.code == kExitFailed) ++interrupted;
+    if (checked.code == kExitFailed) {
+      ++landed;
+      EXPECT_NE(checked.err.find("'archery-tool rebuild'"), std::string::npos) << checked.err;
+    }
     if (checked.code == kExitOk) {
       EXPECT_FALSE(std::filesystem::exists(dir.File("Arch.SAV")));
     }
     ExpectRebuiltWith(dir, static_cast<int>(rows));
     if (::testing::Test::HasFailure()) return;
   }
-  std::printf("%d of %d kills left a rebuild to finish\n", interrupted, kills);
-  // Most moments fall inside the rebuild, which changes the files from its start (a
-  // machine busy with other work may start the program late).
-  EXPECT_GE(interrupted, at_least_interrupted);
+  std::printf("%d of %d kills left a rebuild to finish\n", landed, k);
 }
 
 TEST(KilledImport, NormalModeSample) { KillImports(false, 3, 2000, 1); }
 TEST(KilledImport, SaveModeSample) { KillImports(true, 3, 3000, 2); }
-TEST(KilledRebuild, Sample) { KillRebuilds(3, 10000, 3, 0); }
+TEST(KilledRebuild, Sample) { KillRebuilds(3, 10000, 3); }
 
 TEST(CampaignKilledImport, NormalModeAtThirtyRandomMoments) { KillImports(false, 30, 8000, 11); }
 TEST(CampaignKilledImport, SaveModeAtThirtyRandomMoments) { KillImports(true, 30, 20000, 12); }
-TEST(CampaignKilledRebuild, AtThirtyRandomMoments) { KillRebuilds(30, 50000, 13, 10); }
+TEST(CampaignKilledRebuild, AtThirtyRandomMoments) { KillRebuilds(30, 50000, 13); }
 
 }  // namespace
 }  // namespace tool

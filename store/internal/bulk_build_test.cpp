@@ -100,6 +100,46 @@ std::vector<Entry> SortedEntries(size_t n, uint32_t seed) {
   return std::vector<Entry>(model.begin(), model.end());
 }
 
+// The fill the bulk paths give, against figures worked out by hand rather than from
+// kBulkFill: a change of the fill (a measured choice, BENCHMARKS.md) shows here. Pages of
+// 55 items take 56 parts each (an item and the child after it, and one more). 100,000
+// entries are 100,001 parts at the leaves: 1,786 pages (56 x 1,785 = 99,960 is too few),
+// 55 parts each and the first 1,771 of them (100,001 - 55 x 1,786) one more, so 1,771
+// leaves of 55 items and 15 of 54; the 1,786 leaves are as many parts one level up: 32
+// pages (56 x 31 = 1,736), the first 26 of 55 items and 6 of 54; the root takes the 32
+// parts, 31 items. 30,000 entries the same way: 536 leaves (521 of 55 items, 15 of 54),
+// 10 pages above them (6 of 53 items, 4 of 52), a root of 9.
+TEST(BulkBuildTest, TheDefaultFillGivesTheTreeWorkedOutByHand) {
+  struct Level {
+    uint32_t pages, first_items, last_items;
+  };
+  struct Case {
+    uint64_t entries;
+    std::vector<Level> levels;  // leaves first
+  };
+  const Case cases[] = {
+      {100000, {{1786, 55, 54}, {32, 55, 54}, {1, 31, 31}}},
+      {30000, {{536, 55, 54}, {10, 53, 52}, {1, 9, 9}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.entries << " entries");
+    const std::vector<LevelPlan> plan = PlanTree(c.entries);
+    ASSERT_EQ(plan.size(), c.levels.size());
+    uint32_t pages = 0;
+    for (size_t level = 0; level < plan.size(); ++level) {
+      SCOPED_TRACE(testing::Message() << "level " << level);
+      EXPECT_EQ(plan[level].pages, c.levels[level].pages);
+      EXPECT_EQ(plan[level].ItemsOfPage(0), c.levels[level].first_items);
+      EXPECT_EQ(plan[level].ItemsOfPage(plan[level].pages - 1), c.levels[level].last_items);
+      pages += c.levels[level].pages;
+    }
+    // A builder given no fill builds that tree.
+    HandFileblock h({{10, true}}, 8);
+    ASSERT_EQ(Build(h, 1, SortedEntries(c.entries, 9)), Status::Ok());
+    EXPECT_EQ(h.index(1).slots_used, pages);
+  }
+}
+
 TEST(BulkBuildTest, BuiltTreeHoldsTheEntriesInOrderAndPassesTheVerifier) {
   for (size_t n : {0, 1, 2, 62, 63, 64, 200, 2017, 30000}) {
     SCOPED_TRACE(testing::Message() << n << " entries");

@@ -3,10 +3,13 @@
 // the journal's order). A failed check is a fault of this code, never of a file: a
 // damaged file gives an error number on the way in, before any check can see it.
 //
-// STORE_CHECK(cond) is live where NDEBUG is not defined (Debug and sanitizer builds):
-// a false cond aborts with file, line and the condition. In Release and RelWithDebInfo
-// it evaluates nothing. STORE_CHECKS says which, for code that keeps state only for
-// the checks.
+// STORE_CHECK(cond) is live where NDEBUG is not defined (Debug and sanitizer builds) and
+// in the build of the store that the store's own tests link (ARCHERY_STORE_CHECKS, set
+// by store/CMakeLists.txt, so make test runs them with the checks): a false cond aborts
+// with file, line and the condition. In the programs' Release and RelWithDebInfo builds
+// it evaluates nothing. STORE_CHECKS says which, for code that keeps state only for the
+// checks (a class whose layout depends on it is the same in every file of one program:
+// the store and its users are built alike).
 #pragma once
 
 namespace store {
@@ -15,7 +18,7 @@ namespace store {
 
 }  // namespace store
 
-#ifdef NDEBUG
+#if defined(NDEBUG) && !defined(ARCHERY_STORE_CHECKS)
 #define STORE_CHECKS 0
 #define STORE_CHECK(cond) static_cast<void>(sizeof(!(cond)))
 #else

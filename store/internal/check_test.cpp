@@ -1,5 +1,6 @@
-// The store's checks fire when the code breaks one of its own promises. They are live
-// only in builds without NDEBUG (Debug, the sanitizer build); elsewhere these tests skip.
+// The store's checks fire when the code breaks one of its own promises. The store's tests
+// are built with the checks on in every build (store/CMakeLists.txt): should that wiring
+// break, these tests fail rather than skip.
 #include "store/internal/check.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,7 @@ namespace {
 class CheckTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!STORE_CHECKS) GTEST_SKIP() << "checks are off in this build (NDEBUG)";
+    ASSERT_TRUE(STORE_CHECKS) << "the store's tests are built without its checks (ARCHERY_STORE_CHECKS)";
   }
 
   // Pages 1..n of index 1 written out and dropped from the pool.

@@ -58,6 +58,16 @@
 // leaves the header as it was (2). The same trick gives a removed data record its
 // DeletedLink of 0 back (JournalRecordRelease). The pages taken from the chain are
 // flagged journaled, so the pool commits the journal before writing them (1).
+//
+// Order. Replay applies the records in file order, and for header records the order is
+// the rule: each loads its image into the descriptor's header, so the last header record
+// of a descriptor is the one that stays (2). Between the other writes order cannot
+// matter, for a journal written here restores each slot once: a page's before-image goes
+// in once per unit, a page the unit freed and takes again gets no second record, and a
+// data slot the unit released is not reused in it, so no two records write the same
+// bytes. (This code also begins each descriptor's header records with the starting
+// header, so its own journals would replay alike backwards; journal_test pins the file
+// order with journals the format allows that do not.)
 #include "store/internal/journal.h"
 
 #include <algorithm>

@@ -87,10 +87,11 @@ struct NamedEntry {
 // named; an error it returns fails the replay (10180: it could not look, and the journal
 // is kept for the next open; another error: the journal is emptied all the same).
 using ReplayCheck = std::function<Status(const std::vector<NamedEntry>& named)>;
-// Applies the journal's records in order, runs check (when given) and empties the
-// journal; 10180 on any failure of its own (the journal is then left as it was). A
-// replay that restores the data file's header (here or in JournalFinish) also cuts the
-// data file back to (SlotsUsed + 1) x RecordLength.
+// Applies the journal's records in file order (the last header record of a descriptor
+// is the header it keeps; journal.cpp says why only those depend on the order), runs
+// check (when given) and empties the journal; 10180 on any failure of its own (the
+// journal is then left as it was). A replay that restores the data file's header (here
+// or in JournalFinish) also cuts the data file back to (SlotsUsed + 1) x RecordLength.
 Status JournalReplay(Fileblock& fb, const ReplayCheck& check = nullptr);
 
 }  // namespace store

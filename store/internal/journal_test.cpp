@@ -245,8 +245,6 @@ TEST_F(JournalTest, AHeaderDamagedInTheFileFailsTheSaveModeCallAndChangesNothing
   Restore(good);
 }
 
-// An insertion that takes several pages from the free chain (a leaf split and a new
-// root), undone: the whole chain comes back, link by link, not only its first page.
 // A record appended by an insertion that is then undone lies past the restored
 // SlotsUsed. A rebuild copies every slot of the data file, so the undo cuts the file back
 // to its slots, or the record (perhaps torn by a power cut) would come back.
@@ -302,6 +300,8 @@ TEST_F(JournalTest, UndoneRecordInsertLeavesNoSlotPastTheEndForARebuild) {
   }
 }
 
+// An insertion that takes several pages from the free chain (a leaf split and a new
+// root), undone: the whole chain comes back, link by link, not only its first page.
 TEST_F(JournalTest, UndoRestoresEveryLinkOfTheFreeChainNotOnlyTheFirst) {
   Fill(100);  // a root over leaves
   Open(false);
@@ -330,6 +330,58 @@ TEST_F(JournalTest, UndoRestoresEveryLinkOfTheFreeChainNotOnlyTheFirst) {
   Open(true);
   Close();
   EXPECT_EQ(Digest(Picture(kName)), Digest(before));
+}
+
+// Replay applies the records in file order, and the last header record of an index is
+// the one its header keeps (journal.cpp, (2)). The journals here are of the form the
+// format allows: a header image other than the starting one (one naming a page of the
+// free chain with the link that page must get back, as a unit that takes several pages
+// writes them), then the starting header. Applied in any other order, the header would
+// end as the other image says.
+TEST_F(JournalTest, ReplayAppliesTheRecordsInFileOrderSoTheLastHeaderStays) {
+  Fill(100);  // a root over leaves
+  Open(false);
+  for (int i = 1; i <= 60; ++i) IndexRemove(fb_, 1, i, Key(i));  // pages freed
+  ASSERT_TRUE(IsamSuccess) << IsamError;
+  ASSERT_GE(DeletedPages(), 2);
+  Close();
+  const std::vector<uint8_t> index = files_->Contents(kIndex);
+  const uint64_t slot = PageSizeFor(5);  // slot size of a one-index file
+  const int32_t first = GetI32(index.data());  // the header's FirstFree
+  const int32_t second = GetI32(index.data() + first * slot);
+  const int32_t second_link = GetI32(index.data() + second * slot);
+  ASSERT_GT(second, 0);
+  auto header_record = [&](std::function<void(uint8_t* image)> change, int32_t link) {
+    std::vector<uint8_t> r(34, 0);
+    PutU16(r.data(), 1000);
+    PutU16(r.data() + 2, 1);
+    std::copy_n(index.begin(), kIndexHeaderSize, r.begin() + 4);
+    change(r.data() + 4);
+    PutI32(r.data() + 30, link);
+    return r;
+  };
+  const auto as_found = header_record([](uint8_t*) {}, -2);
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> earlier;
+  };
+  const Case cases[] = {
+      {"another entry count", header_record([](uint8_t* image) { PutI32(image + 22, 7); }, -2)},
+      {"the chain's second page, with its link",
+       header_record([&](uint8_t* image) { PutI32(image, second); }, second_link)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> journal(1, 0);
+    journal.insert(journal.end(), c.earlier.begin(), c.earlier.end());
+    journal.insert(journal.end(), as_found.begin(), as_found.end());
+    files_->SetContents(kJournal, journal);
+    Open(true);
+    EXPECT_EQ(JournalSize(), 1u);
+    EXPECT_EQ(KeyCount(fb_, 1), 40);
+    Close();
+    EXPECT_EQ(files_->Contents(kIndex), index);
+  }
 }
 
 TEST_F(JournalTest, DamagedJournalFailsTheOpenWith10180AndChangesNothing) {
