@@ -7,9 +7,14 @@
 //         (place, name, club, the four scores, total). Narrow screens get a compact
 //         layout; printed, every table starts on a new page and long tables repeat their
 //         headings.
-//   csv   one row per ranked participant: category, class, place, then the columns of
-//         `archery-tool export` without category and class (which lead); CRLF line ends.
+//   csv   one row per ranked participant: category, class, place, the names, the club,
+//         the four scores and the total (export's column names); CRLF line ends. On
+//         request (ResultsColumns::kAll) every column of `archery-tool export` instead,
+//         addresses and telephone numbers too, for the club's own use.
 //   text  the tables as aligned plain text.
+//
+// What is published carries nothing of a participant but the names, the club, the
+// category and class, the scores and the place: no address, no telephone number.
 //
 // Every text that comes from a record or from the caller is escaped for the page; bytes
 // that are not UTF-8 and control characters become U+FFFD in the page and the text, so
@@ -33,11 +38,14 @@ struct ResultsHeading {
 };
 
 void WriteResultsHtml(std::ostream& out, const Results& results, const ResultsHeading& heading);
-void WriteResultsCsv(std::ostream& out, const Results& results);
+// The columns of the CSV: what a published result needs, or every column of export.
+enum class ResultsColumns { kPublished, kAll };
+
+void WriteResultsCsv(std::ostream& out, const Results& results, ResultsColumns columns = ResultsColumns::kPublished);
 void WriteResultsText(std::ostream& out, const Results& results, const ResultsHeading& heading);
 
 // The header row of the CSV file.
-const std::vector<std::string>& ResultsCsvColumns();
+std::vector<std::string> ResultsCsvColumns(ResultsColumns columns = ResultsColumns::kPublished);
 
 // The id of a table's section in the page, e.g. "men-limited".
 std::string TableAnchor(const ResultTable& table);

@@ -70,6 +70,7 @@ struct ToolArguments {
   std::string title = "Results";  // results/season --title
   bool title_given = false;  // --title was given (season has a title of its own)
   std::string date;        // results --date; empty: today's
+  bool all_columns = false;  // results --all-columns: the CSV with every column of export
   bool utf8 = false;       // print --utf8
   std::vector<std::string> lists;  // print LETTERS...: the menu letters of each list, upper case
   bool file_given = false; // a FILE operand was given, even an empty one

@@ -142,6 +142,10 @@ const std::vector<OptionRow> kOptions = {
     {"title", 0, "TEXT", "the title of the results (default Results; season: Season standings)", false, SetTitle},
     {"rules", 0, "FILE", "the season's rules: par, handicap, the weeks that count, the teams", false, SetRules},
     {"date", 0, "DATE", "the date the results show (default today's)", false, SetDate},
+    {"all-columns", 0, "",
+     "(with --format csv) every column of export, addresses and telephone numbers too: for the club's own "
+     "use, not for publishing",
+     false, SetFlag<&ToolArguments::all_columns>},
     {"utf8", 0, "", "write UTF-8 with LF line ends instead of code page 437 with CR LF", false,
      SetFlag<&ToolArguments::utf8>},
     {"clear", 0, "", "take the name out: the programs show their own texts again", false,
@@ -254,7 +258,7 @@ const std::vector<CommandRow> kCommands = {
      "owner) of the files they replace; linked Arch.DAT and Arch.IX are written through.\n\n"
      "Exit status: 0 rebuilt; 2 refused, failed or stopped (Arch.SAV keeps the records).\n",
      {}, FileOperand::kNone, RebuildCommand},
-    {"results", "results [-o FILE] [--format html|csv|text] [--title TEXT] [--date DATE]",
+    {"results", "results [-o FILE] [--format html|csv|text [--all-columns]] [--title TEXT] [--date DATE]",
      "Writes the results for publication to FILE or to the standard output: every\n"
      "category and class with a participant whose total is above 0, in the order Cadet,\n"
      "Junior, Ladies, Men and within each Barebow, Limited, Bowhunter, Unlimited, one\n"
@@ -264,14 +268,19 @@ const std::vector<CommandRow> kCommands = {
      "        beside the club's files, where it is set), title and date at the top,\n"
      "        links to every table, a chart of each table's totals; fit for phones\n"
      "        and for printing, every table on a page of its own\n"
-     "  csv   one row per participant: category, class, place and the columns of export\n"
+     "  csv   one row per participant: category, class, place, last_name, first_name,\n"
+     "        home_club, score1 to score4, total\n"
      "  text  the tables as plain text, for e-mail\n"
-     "--title sets the title (default Results), --date the date shown (default today).\n\n"
+     "--title sets the title (default Results), --date the date shown (default today).\n"
+     "Every form carries only what a published result needs: no addresses, no\n"
+     "telephone numbers. --all-columns (with --format csv) gives every column of export\n"
+     "instead, addresses and telephone numbers too: for the club's own use, not to be\n"
+     "published.\n\n"
      "Exit status: 0 written, 1 written but something left out: participants (each\n"
      "named on the error output), or a club name club.conf cannot give (one club-name\n"
      "would refuse; the results then have no club line); 2 could not run (nothing\n"
      "written).\n",
-     {"output", "format", "title", "date"}, FileOperand::kNone, ResultsCommand},
+     {"output", "format", "title", "date", "all-columns"}, FileOperand::kNone, ResultsCommand},
     {"season", "season --rules FILE [--format html|csv|text] [-o FILE] [--title TEXT] WEEK_DIR...",
      "Writes the standings of a league season to FILE or to the standard output: each\n"
      "WEEK_DIR is the club folder of one weekly shoot, week 1 first. The weeks' files are\n"

@@ -88,14 +88,26 @@ TEST_F(PublishTest, ResultsGoToTheOutputOrAFileInEachFormat) {
   const auto csv = dir_.Run({"results", "--format", "csv"});
   EXPECT_EQ(csv.code, kExitOk) << csv.err;
   EXPECT_EQ(csv.out,
-            "category,class,place,last_name,first_name,address,city,province,postal_code,telephone,home_club,"
-            "sponsored,company,score1,score2,score3,score4,total\r\n"
-            "CADET,BAREBOW,1,BAKER,BEN,,,,,,BRAMBLEWOOD FLETCHERS,N,,50,0,0,0,50\r\n"
-            "LADIES,LIMITED,1,SMITH,MARY,,,,,,BRAMBLEWOOD FLETCHERS,N,,430,430,430,430,1720\r\n"
-            "LADIES,LIMITED,2,BROWN,LINDA,,,,,,RIDEAU BOWMEN,N,,325,325,325,325,1300\r\n"
-            "LADIES,LIMITED,2,JONES,SUSAN,,,,,,QUINTE ARCHERS,N,,325,325,325,325,1300\r\n"
-            "MEN,UNLIMITED,1,M\xC3\x9CLLER,J\xC3\x9CRGEN,,,,,,M\xC3\x9CNSTER,N,,400,410,420,430,1660\r\n");
+            "category,class,place,last_name,first_name,home_club,score1,score2,score3,score4,total\r\n"
+            "CADET,BAREBOW,1,BAKER,BEN,BRAMBLEWOOD FLETCHERS,50,0,0,0,50\r\n"
+            "LADIES,LIMITED,1,SMITH,MARY,BRAMBLEWOOD FLETCHERS,430,430,430,430,1720\r\n"
+            "LADIES,LIMITED,2,BROWN,LINDA,RIDEAU BOWMEN,325,325,325,325,1300\r\n"
+            "LADIES,LIMITED,2,JONES,SUSAN,QUINTE ARCHERS,325,325,325,325,1300\r\n"
+            "MEN,UNLIMITED,1,M\xC3\x9CLLER,J\xC3\x9CRGEN,M\xC3\x9CNSTER,400,410,420,430,1660\r\n");
   EXPECT_EQ(csv.err, "results: 5 participants ranked in 3 tables\n");
+  const auto all = dir_.Run({"results", "--format", "csv", "--all-columns"});
+  EXPECT_EQ(all.code, kExitOk) << all.err;
+  EXPECT_TRUE(all.out.starts_with(
+      "category,class,place,last_name,first_name,address,city,province,postal_code,telephone,home_club,"
+      "sponsored,company,score1,score2,score3,score4,total\r\n"
+      "CADET,BAREBOW,1,BAKER,BEN,,,,,,BRAMBLEWOOD FLETCHERS,N,,50,0,0,0,50\r\n"))
+      << all.out;
+  const auto refused = dir_.Run({"results", "--all-columns"});
+  EXPECT_EQ(refused.code, kExitFailed);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(refused.err,
+            "archery-tool: --all-columns goes with --format csv (the page and the text carry the published columns "
+            "only); see archery-tool results --help\n");
 
   // The club's name where it is set; title and date as given.
   dir_.Write("club.conf", "name = Bramblewood Fletchers & Friends\n");

@@ -13,6 +13,11 @@
 namespace tool {
 
 int ResultsCommand(const ToolArguments& args, Streams io) {
+  if (args.all_columns && args.format != "csv") {
+    io.err << "archery-tool: --all-columns goes with --format csv (the page and the text carry the published "
+              "columns only); see archery-tool results --help\n";
+    return kExitFailed;
+  }
   ToolSession session(io.err);
   if (!session.Begin(args.directory) || !session.Open(false)) return kExitFailed;
 
@@ -35,7 +40,9 @@ int ResultsCommand(const ToolArguments& args, Streams io) {
   OutputTarget output(args.output, text::ShownInMessage(DisplayPath(args.directory, args.output)), io.out, io.err);
   if (!output.Open()) return kExitFailed;
   if (args.format == "csv") {
-    participant::WriteResultsCsv(output.stream(), results);
+    participant::WriteResultsCsv(output.stream(), results,
+                                 args.all_columns ? participant::ResultsColumns::kAll
+                                                  : participant::ResultsColumns::kPublished);
   } else if (args.format == "text") {
     participant::WriteResultsText(output.stream(), results, heading);
   } else {
