@@ -232,7 +232,9 @@ const std::vector<CommandRow> kCommands = {
      "live participant, and every participant holds only values the form could store\n"
      "(category and class codes of their tables, texts as their pictures take them, scores\n"
      "0 to 500 adding up to the total). An Arch.SAV beside a fileblock that opens is a\n"
-     "finding too: it is older than the data, and rebuild refuses while it is there.\n\n"
+     "finding too: it is older than the data, and rebuild refuses while it is there.\n"
+     "Like stats, dump, export, results and print it opens the files read-only and\n"
+     "changes nothing: files that may be read but not written serve as well.\n\n"
      "Exit status: 0 clean; 1 findings (listed); 2 cannot be opened.\n",
      {}, FileOperand::kNone, CheckCommand},
     {"dump", "dump [--index N]",

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "participant/participant.h"
+#include "participant/write_access.h"
 #include "store/errors.h"
 #include "text/message_text.h"
 
@@ -78,20 +79,52 @@ bool ToolSession::Begin(const std::string& dir) {
 bool ToolSession::Open(bool save_mode) {
   FileblockOpen(fileblock_, participant::kParticipantFileblock, false, false, save_mode, false);
   if (IsamSuccess) return true;
+  return ReportOpenFailure(IsamError, false);
+}
+
+bool ToolSession::OpenForReading() {
+  FileblockOpen(fileblock_, participant::kParticipantFileblock, true, false, false, false);
+  if (IsamSuccess) return true;
   const int error = IsamError;
+  if (error == store::kErrJournalReadOnly &&
+      participant::WhyClubFilesCannotBeWritten(participant::kParticipantFileblock).empty()) {
+    return Open(false);
+  }
+  return ReportOpenFailure(error, true);
+}
+
+bool ToolSession::ReportOpenFailure(int error, bool reading) {
   fileblock_ = nullptr;
-  err_ << "archery-tool: cannot open the fileblock " << participant::kParticipantFileblock << where() << ": "
-       << IsamErrorText(error) << "\n";
+  const std::string head = "archery-tool: cannot open the fileblock " +
+                           std::string(participant::kParticipantFileblock) + where() + ": ";
+  // The store tells a refusal of the system only as an operating-system error (or, for
+  // the index file, as a defective one): the words come from a look at the files.
+  if (const std::string unreadable = participant::WhyClubFilesCannotBeRead(participant::kParticipantFileblock);
+      !unreadable.empty() && error != store::kErrFileNotFound) {
+    err_ << head << unreadable << "\n";
+    return false;
+  }
+  if (error == store::kErrJournalReadOnly) {
+    err_ << head << "Arch.DIA holds a change cut short in Save mode, which only a user who may write the club's "
+                    "files can put in place (any archery-tool command of theirs, or the club program, does it "
+                    "first)\n";
+    return false;
+  }
+  err_ << head << IsamErrorText(error) << "\n";
   if (error == store::kErrFileNotFound) {
     err_ << "  (no Arch.DAT here: 'archery-tool create' makes an empty one";
     if (FileExists("Arch.SAV")) err_ << "; Arch.SAV is left by a rebuild: 'archery-tool rebuild' finishes it";
     err_ << ")\n";
-  } else if (error == store::kErrNotClosed) {
-    if (FileExists("Arch.SAV")) {
-      err_ << "  (Arch.SAV holds the records of a rebuild that did not finish: 'archery-tool rebuild' "
-              "finishes it)\n";
-    } else {
-      err_ << "  ('archery-tool rebuild' makes the fileblock usable again from its data records)\n";
+  } else if (FileExists("Arch.SAV")) {
+    // A rebuild cut off leaves the data file missing, unclean or shorter than its header.
+    err_ << "  (Arch.SAV holds the records of a rebuild that did not finish: 'archery-tool rebuild' "
+            "finishes it)\n";
+  } else if (error == store::kErrNotClosed || error == store::kErrShortRead) {
+    err_ << "  ('archery-tool rebuild' makes the fileblock usable again from its data records)\n";
+  } else if (!reading) {
+    if (const std::string why = participant::WhyClubFilesCannotBeWritten(participant::kParticipantFileblock);
+        !why.empty()) {
+      err_ << "  (" << why << ")\n";
     }
   }
   return false;
