@@ -61,7 +61,7 @@ struct ToolArguments {
   bool save_mode = false;  // import/remove --save-mode
   bool skip_existing = false;  // import --skip-existing
   bool bom = false;        // export --bom
-  int order = 1;           // export --order: the index whose order the rows follow
+  int order = 1;           // export --order: the index whose order the rows follow; 0: the data file's slots
   int index = 1;           // dump --index
   char delimiter = 0;      // --delimiter; 0: import finds it in the header, export writes ","
   TextEncoding encoding = TextEncoding::kUtf8;  // --encoding

@@ -21,15 +21,15 @@ bool SetDirectory(ToolArguments& a, std::string_view value, std::string& error) 
 }
 
 bool SetOrder(ToolArguments& a, std::string_view value, std::string& error) {
-  constexpr std::array<std::pair<std::string_view, int>, 5> kOrders = {
-      {{"name", 1}, {"total", 2}, {"city", 3}, {"class", 4}, {"club", 5}}};
+  constexpr std::array<std::pair<std::string_view, int>, 6> kOrders = {
+      {{"name", 1}, {"total", 2}, {"city", 3}, {"class", 4}, {"club", 5}, {"none", 0}}};
   for (const auto& [name, index] : kOrders) {
     if (value == name) {
       a.order = index;
       return true;
     }
   }
-  error = "--order takes name, total, city, class or club, not \"" + std::string(value) + "\"";
+  error = "--order takes name, total, city, class, club or none, not \"" + std::string(value) + "\"";
   return false;
 }
 
@@ -133,7 +133,10 @@ const std::vector<OptionRow> kOptions = {
      SetEncoding},
     {"bom", 0, "", "begin the file with the UTF-8 byte order mark some spreadsheets look for", false,
      SetFlag<&ToolArguments::bom>},
-    {"order", 0, "KEY", "the order of the rows: name (the default), total, city, class or club", false, SetOrder},
+    {"order", 0, "KEY",
+     "the order of the rows: name (the default), total, city, class or club; none: as the data file holds them, "
+     "read without the indexes",
+     false, SetOrder},
     {"index", 0, "N", "the index to list: 1 Last Name (the default), 2 Total Score, 3 City, 4 Class, 5 Home Club",
      false, SetIndex},
     {"output", 'o', "FILE", "write to FILE (put in place only when whole) rather than the standard output", false,
@@ -221,10 +224,13 @@ const std::vector<CommandRow> kCommands = {
      "of its own beside it (FILE.csv. and six letters) and renamed when complete, so a\n"
      "failed export leaves FILE.csv as it was; it keeps the permissions of the file it\n"
      "replaces. A symbolic link is written through (the link stays), a device, FIFO or\n"
-     "socket straight into.\n\n"
-     "Exit status: 0 written; 1 written, but an index named records that are not\n"
-     "participants (left out and listed; see check); 2 not written; 128 + N stopped by\n"
-     "signal N (nothing written to FILE.csv).\n",
+     "socket straight into. --order none writes the participants as the data file holds\n"
+     "them, slot by slot, without the indexes: a backup that a damaged index cannot cut\n"
+     "short.\n\n"
+     "Exit status: 0 written; 1 written, but not whole: an index named records that are\n"
+     "not participants, or led to another number of participants than the data file\n"
+     "holds (a damaged index: both numbers are told; see check); 2 not written; 128 + N\n"
+     "stopped by signal N (nothing written to FILE.csv).\n",
      {"order", "bom", "delimiter", "encoding"}, FileOperand::kOptional, ExportCommand, true},
     {"check", "check",
      "Verifies the fileblock: the store's own checks of its files and B-trees, and that\n"

@@ -1,11 +1,13 @@
-// export: every live participant as CSV, in the order of one index.
+// export: every live participant as CSV, in the order of one index or of the data file.
 #include <sstream>
 
 #include "store/errors.h"
 #include "text/message_text.h"
 #include "tool/commands.h"
 #include "tool/csv.h"
+#include "tool/key_text.h"
 #include "tool/output_target.h"
+#include "tool/participant_walk.h"
 #include "tool/participant_row.h"
 #include "tool/progress_line.h"
 #include "tool/stop_signals.h"
@@ -49,8 +51,14 @@ int ExportCommand(const ToolArguments& args, Streams io) {
   progress.SetTotal(RecordCount(fb));
   std::ostream& err = progress.messages();
   int written = 0, skipped = 0;
+  std::int64_t reached = 0;  // live records the order led to, read or not
   std::vector<std::string> encoded;
-  IndexResetPosition(fb, args.order);
+  // The order: an index's, or (--order none) the data file's slots one after another,
+  // which depends on no index at all.
+  const bool by_slots = args.order == 0;
+  const std::int64_t slots = std::int64_t{RecordCount(fb)} + DeletedRecordCount(fb);
+  RecordRef next_slot = 0;
+  if (!by_slots) IndexResetPosition(fb, args.order);
   while (true) {
     if (const int signal = StopSignal()) {
       progress.Finish();
@@ -59,22 +67,32 @@ int ExportCommand(const ToolArguments& args, Streams io) {
       return ExitForSignal(signal);
     }
     RecordRef ref = 0;
-    std::string key;
-    IndexNext(fb, args.order, ref, key);
-    if (!IsamSuccess) {
-      if (IsamError == store::kErrNoNext) break;
-      err << "archery-tool: reading index " << args.order << " failed: " << IsamErrorText(IsamError) << "\n";
-      return kExitFailed;
+    if (by_slots) {
+      if (next_slot >= slots) break;
+      ref = ++next_slot;
+    } else {
+      std::string key;
+      IndexNext(fb, args.order, ref, key);
+      if (!IsamSuccess) {
+        if (IsamError == store::kErrNoNext) break;
+        err << "archery-tool: reading index " << args.order << " failed: " << IsamErrorText(IsamError) << "\n";
+        return kExitFailed;
+      }
     }
     participant::ParticipantRecord record;
     RecordRead(fb, ref, record.Bytes());
+    if (by_slots && IsamSuccess && record.Status() != 0) continue;  // a deleted slot
     if (!IsamSuccess || record.Status() != 0) {
-      err << "archery-tool: index " << args.order << " names record " << ref << ", which is "
-          << (IsamSuccess ? std::string("deleted") : "unreadable: " + IsamErrorText(IsamError))
+      err << "archery-tool: " << (by_slots ? std::string("the data file's slot ") + std::to_string(ref)
+                                           : "index " + std::to_string(args.order) + " names record " +
+                                                 std::to_string(ref) + ", which")
+          << " is " << (IsamSuccess ? std::string("deleted") : "unreadable: " + IsamErrorText(IsamError))
           << "; left out ('archery-tool check' tells more)\n";
+      if (!IsamSuccess && ref >= 1 && ref <= slots) ++reached;
       ++skipped;
       continue;
     }
+    ++reached;
     std::vector<std::string> row = ParticipantToRow(record);
     if (args.encoding == TextEncoding::kUtf8) {
       write_row(row);
@@ -96,6 +114,14 @@ int ExportCommand(const ToolArguments& args, Streams io) {
     progress.Update(written, written + skipped);
   }
   progress.Finish();
+  // An index that leads to fewer participants (or more) than the data file holds is
+  // damaged: the file is written, but not whole, and the command says so.
+  const std::string source = by_slots ? std::string("the data file's slots")
+                                      : "index " + std::to_string(args.order) + " (" +
+                                            std::string(IndexName(args.order)) + ")";
+  if (TellCountDiffers(fb, source, reached, err, by_slots ? "" : "; 'export --order none' exports from the data file")) {
+    ++skipped;
+  }
   if (!output.Commit()) return kExitFailed;
   if (!session.Close()) return kExitFailed;
   if (!args.quiet) {

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -131,6 +132,73 @@ TEST(SharedPages, DumpAndExportEndWithIndexDefective) {
   EXPECT_EQ(exported, kExitFailed);
   EXPECT_NE(export_error.find("IsamError 10010"), std::string::npos) << export_error;
   EXPECT_FALSE(fs::exists(dir.File("out.csv")));
+}
+
+// An index that lost entries of live participants (or gained some twice): export,
+// results and print say so with both numbers and what to do, and end with status 1;
+// export --order none writes every participant from the data file alone.
+TEST(DamagedIndex, ACountShortOfTheDataFileIsToldAndTheDataFileOrderIsWhole) {
+  ToolDirectory dir;
+  Imported(dir, 0, 50);
+  {
+    StartRecordStore(0, 10000, 0);
+    Fileblock* fb = nullptr;
+    FileblockOpen(fb, dir.File("Arch"), false, false, false, false);
+    ASSERT_TRUE(IsamSuccess) << IsamError;
+    for (const RecordRef ref : {5, 6, 7}) {  // their index 1 entries only
+      participant::ParticipantRecord record;
+      RecordRead(fb, ref, record.Bytes());
+      IndexRemove(fb, participant::kKeyLastName, ref, participant::ParticipantKey(record, participant::kKeyLastName));
+      ASSERT_TRUE(IsamSuccess) << IsamError;
+    }
+    participant::ParticipantRecord first;
+    RecordRead(fb, 1, first.Bytes());
+    IndexInsert(fb, participant::kKeyCity, 1, "ZZZ ELSEWHERE");  // record 1 twice in index 3
+    ASSERT_TRUE(IsamSuccess) << IsamError;
+    FileblockClose(fb);
+    StopRecordStore();
+  }
+  const std::string short_of =
+      "archery-tool: index 1 (Last Name) led to 47 participants where the data file holds 50: participants are left "
+      "out ('archery-tool check' tells more; 'archery-tool rebuild' makes the indexes anew from the data file";
+  struct Case {
+    std::vector<std::string> args;
+    const char* file;  // written all the same
+    std::string told;  // on the error output
+  } cases[] = {
+      {{"export", "out.csv"}, "out.csv", short_of + "; 'export --order none' exports from the data file)\n"},
+      {{"export", "out.csv", "--order", "city"}, "out.csv",
+       "archery-tool: index 3 (City) led to 51 participants where the data file holds 50: some come twice"},
+      {{"results", "-o", "out.html"}, "out.html", short_of + ")\n"},
+      {{"print", "AA", "-o", "out.prn"}, "out.prn", short_of + ")\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args.back());
+    const auto run = dir.Run(c.args);
+    EXPECT_EQ(run.code, kExitFindings) << run.err;
+    EXPECT_NE(run.err.find(c.told), std::string::npos) << run.err;
+    EXPECT_TRUE(fs::exists(dir.File(c.file)));
+  }
+  EXPECT_EQ(testing::CsvRows(dir.Read("out.csv")).size(), 52u) << "the city order: 50 and one twice, and the header";
+
+  // The data file's own order: every participant, whatever the indexes hold.
+  const auto whole = dir.Run({"export", "whole.csv", "--order", "none"});
+  EXPECT_EQ(whole.code, kExitOk) << whole.err;
+  EXPECT_EQ(whole.out, "export: 50 participants written to whole.csv\n");
+  std::vector<std::vector<std::string>> rows = testing::CsvRows(dir.Read("whole.csv"));
+  ASSERT_FALSE(rows.empty());
+  std::sort(rows.begin() + 1, rows.end(),
+            [](const auto& a, const auto& b) { return testing::NameOrder(a) < testing::NameOrder(b); });
+  EXPECT_EQ(testing::FirstDifference(rows, testing::ExpectedExport(0, 50)), "");
+
+  // Deleted slots are passed by; the file is in slot order.
+  dir.Write("gone.csv", SampleParticipantFile(0, 2));
+  ASSERT_EQ(dir.Run({"remove", "gone.csv"}).code, kExitOk);
+  const auto after = dir.Run({"export", "-", "--order", "none", "-q"});
+  EXPECT_EQ(after.code, kExitOk) << after.err;
+  rows = testing::CsvRows(after.out);
+  ASSERT_EQ(rows.size(), 49u);
+  EXPECT_EQ(rows[1], MakeSampleParticipant(2).exported) << "slots 1 and 2 are deleted";
 }
 
 // A link where export writes its file of its own: the link's target is never written,

@@ -34,12 +34,12 @@ int PrintCommand(const ToolArguments& args, Streams io) {
       out << line << "\r\n";
     }
   };
-  int skipped = 0;
+  int findings = 0;
   for (const std::string& letters : args.lists) {
     std::optional<participant::ListMaker> list = participant::ListForLetters(letters);
     if (!list) continue;  // the parser lets no such letters through
     for (const std::string& line : list->heading) write(line);
-    const bool walked = WalkParticipants(session.fileblock(), list->key_number, io.err, skipped,
+    const bool walked = WalkParticipants(session.fileblock(), list->key_number, io.err, findings,
                                          [&](const participant::ParticipantRecord& record) {
                                            for (const std::string& line : list->record(record).lines) write(line);
                                          });
@@ -51,7 +51,7 @@ int PrintCommand(const ToolArguments& args, Streams io) {
     io.out << "print: " << args.lists.size() << (args.lists.size() == 1 ? " list" : " lists") << " written to "
            << text::ShownInMessage(args.output) << "\n";
   }
-  return skipped > 0 ? kExitFindings : kExitOk;
+  return findings > 0 ? kExitFindings : kExitOk;
 }
 
 }  // namespace tool

@@ -22,8 +22,8 @@ int ResultsCommand(const ToolArguments& args, Streams io) {
   if (!session.Begin(args.directory) || !session.OpenForReading()) return kExitFailed;
 
   std::vector<participant::ParticipantRecord> records;
-  int skipped = 0;
-  if (!WalkParticipants(session.fileblock(), participant::kKeyLastName, io.err, skipped,
+  int findings = 0;
+  if (!WalkParticipants(session.fileblock(), participant::kKeyLastName, io.err, findings,
                         [&](const participant::ParticipantRecord& r) { records.push_back(r); })) {
     return kExitFailed;
   }
@@ -68,7 +68,7 @@ int ResultsCommand(const ToolArguments& args, Streams io) {
                                          << (output.to_file() ? " written to " + text::ShownInMessage(args.output) : std::string())
                                          << "\n";
   }
-  const bool left_out = skipped > 0 || results.unclassified > 0 || club.outcome == participant::ClubName::Outcome::kBad;
+  const bool left_out = findings > 0 || results.unclassified > 0 || club.outcome == participant::ClubName::Outcome::kBad;
   return left_out ? kExitFindings : kExitOk;
 }
 
