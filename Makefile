@@ -1,13 +1,19 @@
-# Top-level entry points. Each target first makes sure the Debian packages it needs are
-# there: `make run` what building and running need, `make test` the test packages too,
-# `make bench` the benchmark packages.
+# Top-level entry points. Each target but install first makes sure the Debian packages
+# it needs are there: `make run` what building and running need, `make test` the test
+# packages too, `make bench` the benchmark packages. `make install` builds what is not
+# built yet and copies, and installs nothing of the system's.
+#
+# The compiler and linker flags of the environment are honoured (CXXFLAGS, CPPFLAGS and
+# LDFLAGS, as a distribution's hardening sets them), when a build folder is first made.
 JOBS ?= $(shell nproc)
 BUILD ?= build
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 PREFIX ?= /usr/local
 PROGRAMS = archery archery-tool
+# make install strips the programs of their debugging information; STRIP= keeps it.
+STRIP ?= strip
 
-.PHONY: all deps deps-test deps-bench deps-browser deps-fuzz build programs run test test-sanitize test-browser bench bench-large campaigns fuzz install clean
+.PHONY: all deps deps-test deps-bench deps-browser deps-spreadsheet deps-fuzz build programs run test test-sanitize test-browser test-spreadsheet test-load bench bench-large campaigns fuzz install clean
 
 all: build
 
@@ -22,6 +28,9 @@ deps-bench:
 
 deps-browser:
 	@scripts/install-deps.sh browser
+
+deps-spreadsheet:
+	@scripts/install-deps.sh spreadsheet
 
 $(BUILD)/build.ninja: | deps
 	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
@@ -46,11 +55,26 @@ test: deps-test
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -LE campaign
 
 # The results page and the season's standings in headless Chromium at a phone's and a
-# desktop's width and printed to PDF (pictures and PDFs in $(BUILD)/browser). Kept out of
-# make test: it needs a browser.
+# desktop's width and printed to PDF, and archery-tool serve's live page and scoreboard
+# taking in a new participant (pictures and PDFs in $(BUILD)/browser). Kept out of make
+# test: it needs a browser.
 test-browser: deps-browser build
 	bash tests/browser/results_page.sh $(BUILD)
 	bash tests/browser/season_page.sh $(BUILD)
+	python3 tests/browser/live_results.py $(BUILD)
+
+# archery-tool serve under load on the loopback address: 200 clients polling for 60 s on
+# 3,000 participants while a station adds some; prints latency, CPU and memory.
+test-load: deps-test
+	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS) -DARCHERY_WERROR=ON
+	cmake --build $(BUILD) -j $(JOBS)
+	ARCHERY_BUILD_DIR=$(abspath $(BUILD)) $(BUILD)/tool/archery_toollib_tests --gtest_filter='CampaignServeLoad.*'
+
+# A secretary's sheet through LibreOffice (headless) both ways: CSV in UTF-8, Windows-1252
+# with semicolons and tab imported, the export through a sheet and back; the same
+# participants every time. Kept out of make test: it needs a spreadsheet program.
+test-spreadsheet: deps-spreadsheet programs
+	bash tests/spreadsheet/round_trip.sh $(BUILD)
 
 test-sanitize: deps-test
 	$(MAKE) test BUILD=build-sanitize CMAKE_FLAGS="-DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON"
@@ -87,8 +111,14 @@ bench-large: deps-bench
 
 # The programs and their manual pages under PREFIX (default /usr/local); DESTDIR puts
 # the tree under a staging folder for packagers: make install DESTDIR=/tmp/stage PREFIX=/usr
-install: programs
-	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+# Builds first what is not built (configuring a new build folder), never installing a
+# package: a missing one fails the build with CMake's words, and `make programs` (as
+# root) installs what building needs.
+install:
+	@test -f $(BUILD)/build.ninja || cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS) || \
+	  { echo "make install: configuring failed; 'make programs' installs what building needs" >&2; exit 1; }
+	cmake --build $(BUILD) -j $(JOBS) --target $(PROGRAMS)
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)" $(if $(STRIP),--strip)
 
 clean:
 	rm -rf build build-sanitize build-bench build-fuzz

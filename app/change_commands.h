@@ -4,8 +4,12 @@
 // Each runs the participant form (participant_form.h; DefineParticipantForm must have
 // run), holds the record store's write lock of the whole fileblock around its change
 // (FileblockLock, below), keeps the five indexes in step with the data record and keeps a
-// second participant of the same name (index 1) out. Store calls go through the retry
-// protocol; a failure is shown with ShowIsamError and ends the command. In Save mode
+// second participant of the same name (index 1) out. The calls that change the store (the
+// record's insert, rewrite or delete, each key's insert and removal) and Add's test for a
+// taken name go through the retry protocol (the wrappers below); Modify's test for a
+// taken name and its read of the record as it now is on disk are made once, under the
+// write lock. A failure is shown (ShowIsamError, or a timed message for the re-read) and
+// ends the command. In Save mode
 // each change is one unit of the record store (participant_store.h), so a failure or a
 // crash at any point leaves the participant wholly changed or not at all, and the
 // operator is told "The change was not made: " with the error's words; outside Save

@@ -21,26 +21,38 @@ std::string ProgramUsageText() {
          "them it offers to create them. To work on another club's files, start it in that\n"
          "club's folder or name the folder: archery ~/clubs/riverside\n\n"
          "The main screen lists the participants; the menu line shows the keys: F2 add,\n"
-         "Enter change, F3 delete, F4 find, F5 next order, F6 filter, F8 print, F9 counts,\n"
-         "F10 rebuild, Esc quit. The entry form ends with Ctrl+Enter where the terminal\n"
-         "tells it from Enter (xterm; tmux with 'set -s extended-keys on') and with Ctrl-J\n"
-         "on every terminal; Esc leaves it without storing.\n\n"
+         "Enter change, F3 delete, F4 find, F5 next order, F6 filter, F8 print (the score\n"
+         "lists, score sheet and labels to the file PRN, or R for the results page written\n"
+         "as results.html), F9 counts, F10 rebuild, Esc quit. The entry form ends with\n"
+         "Ctrl+Enter where the terminal tells it from Enter (xterm; tmux with 'set -s\n"
+         "extended-keys on') and with Ctrl-J on every terminal; Esc leaves it without\n"
+         "storing.\n\n"
          "At every start it asks whether to use Save mode. In Save mode every change is\n"
          "journaled in Arch.DIA before it is made, so a crash or a power cut mid-change\n"
          "is undone at the next start and the files stay usable; it is slower. Without it\n"
          "a crash leaves the files marked unclean, and the program offers to rebuild them\n"
          "from the participant records at the next start.\n\n"
+         "Long options may be shortened to any beginning that names one alone (--ver).\n"
          "archery-tool (see archery-tool --help) imports, exports and checks the same\n"
          "files from the command line.\n";
 }
 
+namespace {
+
+// --NAME or a beginning of it ("--he"), as archery-tool takes its long options.
+bool IsLongOption(std::string_view arg, std::string_view name) {
+  return arg.size() > 2 && arg.starts_with("--") && name.starts_with(arg.substr(2));
+}
+
+}  // namespace
+
 std::optional<int> AnswerProgramArguments(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
   for (const std::string& arg : args) {
-    if (arg == "--help" || arg == "-h") {
+    if (IsLongOption(arg, "help") || arg == "-h") {
       out << ProgramUsageText();
       return 0;
     }
-    if (arg == "--version" || arg == "-V") {
+    if (IsLongOption(arg, "version") || arg == "-V") {
       out << "archery " << kArcheryVersion << "\n";
       return 0;
     }

@@ -28,11 +28,19 @@ TEST(ProgramArguments, HelpAndVersionAnswerAndAnythingElseIsAUsageError) {
       {{"-h"}, 0, "usage: archery [[-C] FOLDER]\n", ""},
       {{"--version"}, 0, std::string("archery ") + kArcheryVersion + "\n", ""},
       {{"-V"}, 0, std::string("archery ") + kArcheryVersion + "\n", ""},
+      // Long options shortened, as archery-tool takes them.
+      {{"--he"}, 0, "usage: archery [[-C] FOLDER]\n", ""},
+      {{"--vers"}, 0, std::string("archery ") + kArcheryVersion + "\n", ""},
+      {{"--helper"}, 2, "", "archery: unknown option \"--helper\""},
       {{"/no/such/club"}, 2, "", "archery: cannot work in the folder \"/no/such/club\": No such file or directory"},
       {{"-C"}, 2, "", "archery: -C needs a folder"},
       {{".", "."}, 2, "", "archery: unexpected argument \".\"; it works in one folder"},
       {{"--colour"}, 2, "", "archery: unknown option \"--colour\""},
   };
+  // --help tells of every key of the menu line, F8's results page too.
+  for (const char* text : {"F2 add", "F8 print", "R for the results page written\nas results.html", "F10 rebuild"}) {
+    EXPECT_NE(ProgramUsageText().find(text), std::string::npos) << text;
+  }
   for (const auto& c : cases) {
     std::ostringstream out, err;
     EXPECT_EQ(AnswerProgramArguments(c.args, out, err), c.code);

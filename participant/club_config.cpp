@@ -25,8 +25,18 @@ bool CheckName(std::string_view value, std::string& error) {
   return CheckClubName(value, cp437, error);
 }
 
-constexpr std::array<ClubSetting, 1> kSettings = {{
-    {"name", CheckName},
+// The shoot's texts: the reason reads "the title ..." in a message of the file's line.
+template <const std::string_view& kKey>
+bool CheckShootSetting(std::string_view value, std::string& error) {
+  if (CheckShootText(value, error)) return true;
+  error = "the " + std::string(kKey) + " " + error.substr(error.starts_with("it ") ? 3 : 0);
+  return false;
+}
+
+constexpr std::array<ClubSetting, 3> kSettings = {{
+    {kNameKey, CheckName},
+    {kTitleKey, CheckShootSetting<kTitleKey>},
+    {kDateKey, CheckShootSetting<kDateKey>},
 }};
 
 const ClubSetting* FindSetting(std::string_view key) {

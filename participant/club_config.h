@@ -38,7 +38,8 @@ struct ClubSetting {
   bool (*check)(std::string_view value, std::string& error);
 };
 
-// The known settings: today "name" (the club's name, club_name.h).
+// The known settings: "name" (the club's name), "title" and "date" (the shoot's;
+// club_name.h).
 std::span<const ClubSetting> ClubSettings();
 
 struct ClubConfig {

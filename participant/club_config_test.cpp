@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <vector>
 
 #include "testing/fifo_release.h"
 #include "testing/temp_dir.h"
@@ -93,8 +94,9 @@ TEST(ClubConfig, TheFirstLineOfAKnownKeyCountsAndItsCheckDecides) {
   const ClubConfig refused = ReadClubConfig(dir.path().string());
   EXPECT_EQ(refused.Get("name"), std::nullopt);
   EXPECT_EQ(refused.Problem("name"), "club.conf, line 1: the name is longer than 33 characters");
-  EXPECT_EQ(ClubSettings().size(), 1u);
-  EXPECT_EQ(ClubSettings()[0].key, "name");
+  std::vector<std::string_view> keys;
+  for (const ClubSetting& setting : ClubSettings()) keys.push_back(setting.key);
+  EXPECT_EQ(keys, (std::vector<std::string_view>{"name", "title", "date"}));
 }
 
 TEST(ClubConfig, SettingOneKeyKeepsEveryOtherLineAndTheFilesLinkAndBits) {

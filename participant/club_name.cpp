@@ -1,13 +1,14 @@
-// The club's name: the screen's check of a name, and the name setting of club.conf.
+// The club's name and the shoot's title and date: their checks, and their settings in
+// club.conf.
 #include "participant/club_name.h"
+
+#include <algorithm>
 
 #include "participant/club_config.h"
 #include "text/cp437.h"
 
 namespace participant {
 namespace {
-
-constexpr std::string_view kNameKey = "name";
 
 std::string_view Trimmed(std::string_view text) {
   const auto first = text.find_first_not_of(" \t");
@@ -59,13 +60,9 @@ ClubName ReadClubName(const std::string& folder) {
     return result;
   }
   const std::optional<std::string> name = config.Get(kNameKey);
-  if (!name) return result;
   std::string error;
-  if (!CheckClubName(*name, result.cp437, error)) {  // passed as the setting's check: cannot fail
-    result.outcome = ClubName::Outcome::kBad;
-    result.error = error;
-    return result;
-  }
+  // The setting passed CheckClubName already; this gives its code page 437 form.
+  if (!name || !CheckClubName(*name, result.cp437, error)) return result;
   result.outcome = ClubName::Outcome::kSet;
   result.utf8 = *name;
   return result;
@@ -77,6 +74,34 @@ bool WriteClubName(const std::string& folder, std::string_view utf8, std::string
 
 bool RemoveClubName(const std::string& folder, std::string& error) {
   return RemoveClubSetting(folder, kNameKey, error);
+}
+
+bool CheckShootText(std::string_view utf8, std::string& error) {
+  const std::string_view text = Trimmed(utf8);
+  if (text.empty()) {
+    error = "it is empty";
+    return false;
+  }
+  if (CleanUtf8(text) != text) {
+    error = "it holds a control character or bytes that are not UTF-8";
+    return false;
+  }
+  const auto characters = static_cast<std::size_t>(std::count_if(
+      text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+  if (characters > kShootTextMax) {
+    error = "it is longer than " + std::to_string(kShootTextMax) + " characters";
+    return false;
+  }
+  return true;
+}
+
+ResultsHeading ReadResultsHeading(const std::string& folder) {
+  const ClubConfig config = ReadClubConfig(folder);
+  ResultsHeading heading;
+  heading.club_name = config.Get(kNameKey).value_or("");
+  heading.title = config.Get(kTitleKey).value_or("Results");
+  heading.date = config.Get(kDateKey).value_or(TodaysDate());
+  return heading;
 }
 
 }  // namespace participant

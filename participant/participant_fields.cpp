@@ -131,6 +131,9 @@ std::string Quoted(std::string_view utf8) {
 
 bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
 
+// U+00A0 in code page 437.
+constexpr unsigned char kCp437NoBreakSpace = 0xFF;
+
 // A code page 437 character as a message shows it.
 std::string Shown(unsigned char c) {
   if (IsControl(c)) {
@@ -206,8 +209,9 @@ int QuickText(std::string_view utf8, const std::int16_t* typed, std::size_t max_
   if (n == std::string_view::npos) return -1;
   for (std::size_t i = 0; i < n; ++i) {
     const auto c = static_cast<unsigned char>(out[i]);
-    // A control character is refused by the full conversion, which words it.
-    if (IsControl(c) || typed[c] < 0) return -1;
+    // A control character is refused by the full conversion, which words it; a no-break
+    // space (0xFF in code page 437) is left to the caller (NoBreakSpacesAsBlanks).
+    if (IsControl(c) || c == kCp437NoBreakSpace || typed[c] < 0) return -1;
     out[i] = static_cast<char>(typed[c]);
   }
   return static_cast<int>(n);
@@ -248,19 +252,31 @@ CellResult LayIntoPicture(std::string_view utf8, std::string_view text, std::str
 
 }  // namespace
 
-CellResult ConvertTextCell(std::string_view utf8, std::string_view picture, std::size_t max_length) {
+CellResult ConvertTextCell(std::string_view utf8, std::string_view picture, std::size_t max_length,
+                           bool cut_long) {
   std::string text;
   std::string error;
   if (!ToCp437(utf8, text, error)) return Refuse(error);
   const bool uniform = UniformPicture(picture);
-  if (uniform) {
-    TrimBlanks(text);
-  } else {
-    text::TrimIfNoLiterals(picture, text);
-  }
+  const auto trim = [&] {
+    if (uniform) {
+      TrimBlanks(text);
+    } else {
+      text::TrimIfNoLiterals(picture, text);
+    }
+  };
+  trim();
+  std::size_t length = 0;
   if (text.size() > max_length) {
-    return Refuse(Quoted(utf8) + " has " + std::to_string(text.size()) + " characters; at most " +
-                  std::to_string(max_length) + " are kept");
+    length = text.size();
+    if (!cut_long) {
+      CellResult r = Refuse(Quoted(utf8) + " is " + std::to_string(length) + " characters long; the field holds " +
+                            std::to_string(max_length));
+      r.length = length;
+      return r;
+    }
+    text.resize(max_length);
+    trim();
   }
   const Typing* same = uniform ? &TypingOf(static_cast<unsigned char>(picture[0])) : nullptr;
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -272,7 +288,20 @@ CellResult ConvertTextCell(std::string_view utf8, std::string_view picture, std:
   }
   CellResult r;
   r.value = std::move(text);
+  r.length = length;
   return r;
+}
+
+std::string_view NoBreakSpacesAsBlanks(std::string_view utf8, std::string& buffer) {
+  static constexpr std::string_view kNoBreakSpaces[] = {"\xC2\xA0", "\xE2\x80\x87", "\xE2\x80\xAF"};
+  bool copied = false;
+  for (const std::string_view space : kNoBreakSpaces) {
+    if ((copied ? std::string_view(buffer) : utf8).find(space) == std::string_view::npos) continue;
+    if (!copied) buffer.assign(utf8);
+    copied = true;
+    for (std::size_t at; (at = buffer.find(space)) != std::string::npos;) buffer.replace(at, space.size(), 1, ' ');
+  }
+  return copied ? std::string_view(buffer) : utf8;
 }
 
 bool QuickTextCell(std::string_view utf8, std::string_view picture, std::size_t max_length, std::string& out) {
@@ -307,7 +336,7 @@ std::unique_ptr<QuickTyping> MakeQuickTyping(const std::int16_t* typed) {
     std::int16_t value = -1;
     if (text::Utf8ToInterchangeInto(std::string_view(utf8, length), &b, 1) == 1) {
       const auto u = static_cast<unsigned char>(b);
-      if (!IsControl(u)) value = typed[u];
+      if (!IsControl(u) && u != kCp437NoBreakSpace) value = typed[u];
     }
     table->typed[c] = value;
   }

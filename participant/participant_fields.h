@@ -78,6 +78,13 @@ std::string TotalText(int total);
 // A control character (a line feed, ESC, ...) is refused in every kind of cell: the form
 // cannot type one, so no field it stores holds one.
 //
+// A no-break space (U+00A0, common in names pasted from web pages, and the figure and
+// narrow ones U+2007, U+202F) is a blank to a file's reader, not a character of its own:
+// NoBreakSpacesAsBlanks makes it one before the conversion, so that it is trimmed at the
+// ends as blanks are. (The conversions themselves store what typing gives, and the form
+// types U+00A0 as code page 437's 0xFF where a picture takes any character; the quick
+// paths leave a cell that holds one to the conversion.)
+//
 // Cells arrive in UTF-8 and leave in code page 437. Every refusal is a message in words
 // naming the entry (its control characters escaped, text/message_text.h) and what is
 // wrong with it, ending with the form's own message where it has one (for example
@@ -88,10 +95,18 @@ struct CellResult {
   std::string value;      // code page 437, as stored (choices and numbers in `number`)
   int number = 0;
   std::string error;      // empty: accepted
+  std::size_t length = 0;  // a text cell refused or cut for its length: its length (else 0)
   bool ok() const { return error.empty(); }
 };
 
-CellResult ConvertTextCell(std::string_view utf8, std::string_view picture, std::size_t max_length);
+// A text cell longer than max_length is refused ("... is 18 characters long; the field
+// holds 15"), or with cut_long cut to it as the form keeps what it can hold (blanks at the
+// cut's end dropped) and accepted, its length before the cut in `length`.
+CellResult ConvertTextCell(std::string_view utf8, std::string_view picture, std::size_t max_length,
+                           bool cut_long = false);
+// The cell with each no-break space a blank: a view of utf8 itself when it holds none, else
+// of buffer.
+std::string_view NoBreakSpacesAsBlanks(std::string_view utf8, std::string& buffer);
 // The common case of a text cell without the cost of a CellResult: plain ASCII that the
 // picture (one editable character repeated, as the text fields' are) takes as it stands,
 // blanks around it dropped. True with out := what ConvertTextCell would store; false

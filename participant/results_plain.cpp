@@ -121,15 +121,15 @@ std::vector<std::string> ResultsCsvColumns(ResultsColumns columns) {
   return names;
 }
 
-void WriteResultsCsv(std::ostream& out, const Results& results, ResultsColumns columns) {
-  text::WriteCsvRecord(out, ResultsCsvColumns(columns));
+void WriteResultsCsv(std::ostream& out, const Results& results, const text::CsvStyle& style, ResultsColumns columns) {
+  text::WriteCsvRecord(out, ResultsCsvColumns(columns), style);
   const std::vector<std::size_t> after_place = ColumnsAfterPlace(columns);
   for (const ResultTable& table : results.tables) {
     for (const ResultEntry& entry : table.entries) {
       const std::vector<std::string> exported = ExportRow(entry.record);
       std::vector<std::string> row = {exported[kCategoryColumn], exported[kClassColumn], std::to_string(entry.place)};
       for (const std::size_t i : after_place) row.push_back(exported[i]);
-      text::WriteCsvRecord(out, row);
+      text::WriteCsvRecord(out, row, style);
     }
   }
 }

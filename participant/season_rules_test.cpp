@@ -87,7 +87,7 @@ TEST(SeasonRules, RefusalsNameTheLineAndTheReason) {
       {"team Red = SMITH,\n", "line 1: team Red: \"SMITH,\" has no first name"},
       {"team Red = O'NEIL, PAT\n", "line 1: team Red: the last name \"O'NEIL\": "},
       {"team Red = WOLFESCHLEGELSTEIN, HUBERT\n",
-       "line 1: team Red: the last name \"WOLFESCHLEGELSTEIN\" has 18 characters; at most 15 are kept"},
+       "line 1: team Red: the last name \"WOLFESCHLEGELSTEIN\" is 18 characters long; the field holds 15"},
       {"team Red = SMITH, JOHN\nteam Red = JONES, ANN\n", "line 2: team Red is named already on line 1"},
       {"team Red = SMITH, JOHN\nteam Blue = JONES, ANN; smith, john\n",
        "line 2: team Blue: \"smith, john\" is in team Red already (line 1)"},

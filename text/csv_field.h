@@ -12,11 +12,23 @@
 
 namespace text {
 
-// Writes one record (no BOM, CRLF at the end), fields separated by delimiter ("," ";"
-// or a tab).
+// How fields are written: the separator ("," ";" or a tab), and whether a field that a
+// spreadsheet would take for a formula (one beginning with "=", "+", "-", "@", a tab or a
+// carriage return) is written so that it shows as text: an apostrophe before it, the
+// mark spreadsheets take for "this cell is text". Off by default: a file read back then
+// gives those fields with the apostrophe, not as they were.
+struct CsvStyle {
+  char delimiter = ',';
+  bool spreadsheet_safe = false;
+};
+
+// Writes one record (no BOM, CRLF at the end), fields separated by delimiter.
 void WriteCsvRecord(std::ostream& out, const std::vector<std::string>& fields, char delimiter = ',');
+void WriteCsvRecord(std::ostream& out, const std::vector<std::string>& fields, const CsvStyle& style);
 // The field as it is written: quoted when it holds the delimiter, a comma, a quote, a
-// control character or a blank at either end.
+// control character or a blank at either end (and, spreadsheet-safe, when it begins
+// like a formula).
 std::string CsvField(std::string_view field, char delimiter = ',');
+std::string CsvField(std::string_view field, const CsvStyle& style);
 
 }  // namespace text

@@ -13,6 +13,7 @@ int CheckCommand(const ToolArguments& args, Streams io) {
   // Read-only: a check changes nothing. A journal left by Save mode is replayed first
   // where the files may be written, so they are checked as the store will use them.
   const bool opened = session.OpenForReading();
+  if (!opened && !session.HasClubFiles()) return kExitFailed;  // told: nothing here to check
   if (opened) {
     findings = CheckParticipants(session.fileblock());
     if (!session.Close()) return kExitFailed;

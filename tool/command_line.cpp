@@ -4,6 +4,7 @@
 
 #include <archery_version.h>
 
+#include <algorithm>
 #include <cctype>
 
 #include "participant/printed_lists.h"
@@ -111,6 +112,42 @@ std::string WrapWords(std::string_view text, std::size_t first, std::size_t inde
   return out;
 }
 
+// An indented line too long for the terminal: an item of a list ("  csv   one row per
+// ..."), its text wrapped under its own first word after the term when two or more
+// blanks stand between them, else four columns in.
+std::string WrapItem(std::string_view line) {
+  const std::size_t lead = line.find_first_not_of(' ');
+  const std::size_t term_end = line.find(' ', lead);
+  const std::size_t text = term_end == std::string_view::npos ? std::string_view::npos
+                                                               : line.find_first_not_of(' ', term_end);
+  if (text != std::string_view::npos && text - term_end >= 2 && text < kWidth / 2) {
+    return std::string(line.substr(0, text)) + WrapWords(line.substr(text), text, text);
+  }
+  return std::string(lead, ' ') + WrapWords(line.substr(lead), lead, lead + 4);
+}
+
+// A synopsis laid into lines as WrapWords does, an option in brackets ("[--encoding ENC]")
+// kept whole on one line.
+std::string WrapSynopsis(std::string_view synopsis, std::size_t first, std::size_t indent) {
+  std::vector<std::string> groups;
+  int depth = 0;
+  for (const char c : synopsis) {
+    if (c == ' ' && depth == 0) {
+      groups.emplace_back();
+      continue;
+    }
+    if (groups.empty()) groups.emplace_back();
+    if (c == '[') ++depth;
+    if (c == ']' && depth > 0) --depth;
+    groups.back() += c == ' ' ? '\x1F' : c;  // a blank inside brackets holds its group together
+  }
+  std::string joined;
+  for (const auto& g : groups) joined += (joined.empty() ? "" : " ") + g;
+  std::string out = WrapWords(joined, first, indent);
+  std::replace(out.begin(), out.end(), '\x1F', ' ');
+  return out;
+}
+
 // A help text made to fit the terminal: the lines of a paragraph (lines that do not
 // begin with a blank) are joined and wrapped again; an indented line (an item of a list)
 // stays a line of its own and wraps under itself.
@@ -130,9 +167,7 @@ std::string Reflow(std::string_view text) {
       out += "\n";
     } else if (line.front() == ' ') {
       flush();
-      const std::size_t lead = line.find_first_not_of(' ');
-      out += line.size() <= kWidth ? std::string(line) + "\n"
-                                   : std::string(lead, ' ') + WrapWords(line.substr(lead), lead, lead + 4) + "\n";
+      out += line.size() <= kWidth ? std::string(line) + "\n" : WrapItem(line) + "\n";
     } else {
       paragraph += (paragraph.empty() ? "" : " ") + std::string(line);
     }
@@ -294,7 +329,7 @@ std::string VersionText() { return std::string("archery-tool ") + kArcheryVersio
 std::string HelpText(const CommandRow* command) {
   if (command != nullptr) {
     const std::string usage = "usage: archery-tool [-C DIR] [-q] ";
-    std::string text = usage + WrapWords(command->synopsis, usage.size(), usage.size()) + "\n\n" +
+    std::string text = usage + WrapSynopsis(command->synopsis, usage.size(), usage.size()) + "\n\n" +
                        Reflow(command->help);
     std::string lines;
     for (const auto name : command->options) {
@@ -310,12 +345,12 @@ std::string HelpText(const CommandRow* command) {
       "usage: archery-tool [-C DIR] [-q] COMMAND [options] [FILE]\n"
       "       archery-tool --help | --version\n\n" +
       Reflow("Works on the club's participant fileblock Arch (Arch.DAT, Arch.IX, and Arch.DIA in "
-             "Save mode) in the current directory, or in DIR with -C DIR. A FILE of \"-\" is the "
-             "standard input (import, remove) or the standard output (export).\n") +
+             "Save mode) in the current directory, or in DIR with -C DIR; file names are then taken "
+             "from DIR too. A FILE of \"-\" is the standard input (import, remove) or the standard "
+             "output (export), and so is -o - (results, print).\n") +
       "\nCommands:\n";
-  std::string list;
-  for (const auto& c : Commands()) list += "  " + std::string(c.synopsis) + "\n";
-  text += Reflow(list) + "\nOptions of every command:\n";
+  for (const auto& c : Commands()) text += "  " + WrapSynopsis(c.synopsis, 2, 6) + "\n";
+  text += "\nOptions of every command:\n";
   for (const auto& option : Options()) {
     if (option.global) text += OptionLine(option);
   }

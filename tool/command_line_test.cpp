@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <sstream>
 
@@ -110,7 +112,7 @@ TEST(ParseArguments, UsageErrorsNameTheWordAndWhereHelpIs) {
       {"check -C", "-C needs a value"},
       {"create --force=yes", "--force takes no value"},
       {"create --forc=yes", "--force takes no value"},
-      {"import x.csv --s", "option --s is ambiguous (--save-mode, --skip-existing)"},
+      {"import x.csv --s", "option --s is ambiguous (--save-mode, --skip-existing, --spreadsheet-safe)"},
       {"--verbose", "unknown option --verbose; see archery-tool --help"},
       {"-x check", "unknown option -x"},
       {"import x.csv --delimiter |", "--delimiter takes \",\" (comma), \";\" (semicolon) or tab, not \"|\""},
@@ -161,13 +163,29 @@ TEST(HelpText, EveryCommandHasItsUsageOptionsAndExitStatusAndTheProgramListsThem
   EXPECT_NE(Flat(HelpText(FindCommand("export"))).find("standard output when FILE is \"-\""), std::string::npos);
 }
 
-TEST(HelpText, NoLineIsWiderThanATerminal) {
+TEST(HelpText, NoLineIsWiderThanATerminalNorBreaksAnOptionOrAListItemOutOfLine) {
   std::vector<std::string> texts = {HelpText(nullptr)};
   for (const CommandRow& c : Commands()) texts.push_back(HelpText(&c));
   for (const auto& text : texts) {
     std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) EXPECT_LE(line.size(), 80u) << line;
+    bool usage = true;
+    for (std::string line; std::getline(in, line);) {
+      EXPECT_LE(line.size(), 80u) << line;
+      if (line.empty()) usage = false;
+      // The synopsis breaks between options, never inside "[--encoding ENC]".
+      if (usage) {
+        EXPECT_EQ(std::count(line.begin(), line.end(), '['), std::count(line.begin(), line.end(), ']')) << line;
+      }
+    }
   }
+  // An item of a list keeps its text in the column of the items beside it.
+  const std::string results = HelpText(FindCommand("results"));
+  for (const char* item : {"\n  html  one standalone web page", "\n  csv   one row per participant",
+                           "\n        export (--bom", "\n  text  the tables"}) {
+    EXPECT_NE(results.find(item), std::string::npos) << item << "\n" << results;
+  }
+  const std::string import = HelpText(FindCommand("import"));
+  EXPECT_NE(import.find("[--delimiter SEP] [--encoding ENC]"), std::string::npos) << import;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "http/listen_address.h"
 #include "tool/commands.h"
 
 namespace tool {
@@ -91,6 +92,7 @@ bool SetRules(ToolArguments& a, std::string_view value, std::string& error) {
 
 bool SetDate(ToolArguments& a, std::string_view value, std::string&) {
   a.date = value;
+  a.date_given = true;
   return true;
 }
 
@@ -101,6 +103,15 @@ bool SetEncoding(ToolArguments& a, std::string_view value, std::string& error) {
   }
   error = "--encoding takes utf-8, cp1252, latin1 or cp437, not \"" + std::string(value) + "\"";
   return false;
+}
+
+bool SetListen(ToolArguments& a, std::string_view value, std::string& error) {
+  if (!http::ParseListenAddress(value, error)) {
+    error = "--listen: " + error;
+    return false;
+  }
+  a.listen = value;
+  return true;
 }
 
 template <bool ToolArguments::*flag>
@@ -125,34 +136,53 @@ const std::vector<OptionRow> kOptions = {
      "pass quietly over rows whose name is in the fileblock already (counted in the summary), "
      "so an interrupted import can be run again",
      false, SetFlag<&ToolArguments::skip_existing>},
+    {"cut-long", 0, "",
+     "cut a text cell longer than its field to the field, as the form keeps what it holds, and list each "
+     "cut (without it such a row is left out)",
+     false, SetFlag<&ToolArguments::cut_long>},
     {"delimiter", 0, "SEP",
-     "the field separator: \",\", \";\" or tab (import: found in the header row when not given; "
-     "export: \",\" when not given)",
+     "the field separator: \",\" (or comma), \";\" (or semicolon) or tab (import: found in the header row "
+     "when not given; export and results: \",\" when not given)",
      false, SetDelimiter},
-    {"encoding", 0, "ENC", "the file's character set: utf-8 (the default), cp1252, latin1 or cp437", false,
-     SetEncoding},
+    {"encoding", 0, "ENC",
+     "the file's character set: utf-8 (the default), cp1252 (or windows-1252), latin1 (or iso-8859-1) or "
+     "cp437",
+     false, SetEncoding},
     {"bom", 0, "", "begin the file with the UTF-8 byte order mark some spreadsheets look for", false,
      SetFlag<&ToolArguments::bom>},
+    {"spreadsheet-safe", 0, "",
+     "write a cell beginning with =, +, -, @, a tab or a CR with an apostrophe before it, so that a "
+     "spreadsheet shows it as text rather than run it as a formula (the file then no longer reads back "
+     "as the same records)",
+     false, SetFlag<&ToolArguments::spreadsheet_safe>},
     {"order", 0, "KEY",
      "the order of the rows: name (the default), total, city, class or club; none: as the data file holds them, "
      "read without the indexes",
      false, SetOrder},
     {"index", 0, "N", "the index to list: 1 Last Name (the default), 2 Total Score, 3 City, 4 Class, 5 Home Club",
      false, SetIndex},
-    {"output", 'o', "FILE", "write to FILE (put in place only when whole) rather than the standard output", false,
-     SetOutput},
+    {"output", 'o', "FILE",
+     "write to FILE (put in place only when whole) rather than the standard output (\"-\": the standard output)",
+     false, SetOutput},
     {"format", 0, "FORMAT", "html (the default), csv or text", false, SetFormat},
-    {"title", 0, "TEXT", "the title of the results (default Results; season: Season standings)", false, SetTitle},
+    {"title", 0, "TEXT",
+     "the title of the results (default the shoot's, set with 'shoot', else Results; season: Season standings)",
+     false, SetTitle},
     {"rules", 0, "FILE", "the season's rules: par, handicap, the weeks that count, the teams", false, SetRules},
-    {"date", 0, "DATE", "the date the results show (default today's)", false, SetDate},
+    {"date", 0, "DATE", "the date the results show (default the shoot's, set with 'shoot', else today's)", false,
+     SetDate},
     {"all-columns", 0, "",
      "(with --format csv) every column of export, addresses and telephone numbers too: for the club's own "
      "use, not for publishing",
      false, SetFlag<&ToolArguments::all_columns>},
     {"utf8", 0, "", "write UTF-8 with LF line ends instead of code page 437 with CR LF", false,
      SetFlag<&ToolArguments::utf8>},
-    {"clear", 0, "", "take the name out: the programs show their own texts again", false,
+    {"clear", 0, "", "take the name (shoot: the title and date) out: the programs show their own texts again", false,
      SetFlag<&ToolArguments::clear>},
+    {"listen", 0, "ADDRESS:PORT",
+     "where serve listens: 127.0.0.1:8080 (the default) this machine only; 0.0.0.0:8080 every machine of "
+     "its networks; [::]:8080 IPv6 too; port 0 a free one",
+     false, SetListen},
 };
 
 constexpr std::string_view kColumns =
@@ -163,7 +193,8 @@ constexpr std::string_view kColumns =
     "  telephone                  home_club (Home Club)      category (Gender)\n"
     "  class                      sponsored                  company\n"
     "  score1 ... score4 (Score 1 ... Score 4)\n"
-    "  total (Total Score: written by export, ignored by import)\n";
+    "  total (Total Score: written by export, ignored by import)\n"
+    "Other columns (E-mail, Notes, ...) are left out.\n";
 
 const std::vector<CommandRow> kCommands = {
     {"create", "create [--force]",
@@ -173,19 +204,28 @@ const std::vector<CommandRow> kCommands = {
      "new data.\n\n"
      "Exit status: 0 made; 2 not made (a fileblock is there, the lock is held, a file error).\n",
      {"force"}, FileOperand::kNone, CreateCommand},
-    {"import", "import FILE.csv [--save-mode] [--skip-existing] [--delimiter SEP] [--encoding ENC]",
+    {"import", "import FILE.csv [--save-mode] [--skip-existing] [--cut-long] [--delimiter SEP] [--encoding ENC]",
      "Adds one participant per row of FILE.csv (\"-\": the standard input), each as the\n"
      "participant form would store the same entries: names, city, province, club and\n"
      "company in capitals, letters only; postal code as A9A-9A9, telephone as 999-999-9999\n"
      "(all ten digits, or the seven of the number); category CADET, JUNIOR, LADIES or MEN;\n"
      "class BAREBOW, LIMITED, BOWHUNTER or UNLIMITED; sponsored Y or N; scores 0 to 500.\n"
+     "Letters become capitals, and an accented letter without a capital in the club\n"
+     "program's code page loses its accent (\"e\" with a circumflex becomes \"E\"). A no-break\n"
+     "space is a blank. The total is not read: the import adds up the four scores.\n"
      "A missing column or an empty cell leaves the field as a new participant has it;\n"
      "first_name is required. A row with a bad entry, with a character the form cannot\n"
-     "type (a line feed or another control character), or with a name already in the\n"
-     "fileblock, is reported with its line and column and not added; the other rows go on.\n\n"
+     "type (a line feed or another control character), with a text longer than its field\n"
+     "(unless --cut-long), or with a name already in the fileblock, is reported with its\n"
+     "line and column and not added; the other rows go on. A column no field takes\n"
+     "(E-mail, Notes) is left out, and the import says so once; a field named twice, or a\n"
+     "name close to a field's (\"Frist Name\", \"Phone\") stops the import before any row.\n\n"
      "The file is read as spreadsheets save it: fields separated by commas, semicolons or\n"
      "tabs (the header row tells which), CRLF or LF line ends, quoted fields, UTF-8 with or\n"
      "without a byte order mark, or Windows-1252, Latin-1 or code page 437 with --encoding.\n"
+     "A file read as UTF-8 that holds bytes UTF-8 has no character for is of another\n"
+     "encoding: the import names the first such line and stops before it changes anything\n"
+     "(on the standard input, which is read once, the rows before that line are in).\n"
      "A row longer than 64 KiB is refused and the import goes on at the next line end.\n"
      "On a terminal a progress line shows the rows read, how far into the file it is and\n"
      "the rows per second.\n\n"
@@ -204,8 +244,10 @@ const std::vector<CommandRow> kCommands = {
      "fileblock for 'archery-tool rebuild', which keeps every row stored.\n\n"
      "Exit status: 0 every row added (or passed over by --skip-existing); 1 some rows\n"
      "refused; 2 the import could not run or stopped part-way (no usable header row, a\n"
-     "read error, a store failure); 128 + N stopped by signal N (130 Ctrl-C, 143 SIGTERM).\n",
-     {"save-mode", "skip-existing", "delimiter", "encoding"}, FileOperand::kRequired, ImportCommand, true},
+     "file not UTF-8 without --encoding, a read error, a store failure); 128 + N stopped by\n"
+     "signal N (130 Ctrl-C, 143 SIGTERM).\n",
+     {"save-mode", "skip-existing", "cut-long", "delimiter", "encoding"}, FileOperand::kRequired, ImportCommand,
+     true},
     {"remove", "remove FILE.csv [--save-mode] [--delimiter SEP] [--encoding ENC]",
      "Deletes the participants whose last_name and first_name match a row of FILE.csv\n"
      "(\"-\": the standard input; the other columns are not looked at). A row naming nobody\n"
@@ -216,7 +258,7 @@ const std::vector<CommandRow> kCommands = {
      "Exit status: 0 every row matched; 1 some did not; 2 the removal could not run or\n"
      "stopped part-way; 128 + N stopped by signal N.\n",
      {"save-mode", "delimiter", "encoding"}, FileOperand::kRequired, RemoveCommand, true},
-    {"export", "export [FILE.csv] [--order KEY] [--bom] [--delimiter SEP] [--encoding ENC]",
+    {"export", "export [FILE.csv] [--order KEY] [--bom] [--delimiter SEP] [--encoding ENC] [--spreadsheet-safe]",
      "Writes every participant as CSV (RFC 4180, CRLF line ends; UTF-8 unless --encoding\n"
      "says otherwise) to FILE.csv, or to the standard output when FILE is \"-\" or not given,\n"
      "in the order of the chosen index. The file holds every column above and total;\n"
@@ -224,14 +266,19 @@ const std::vector<CommandRow> kCommands = {
      "of its own beside it (FILE.csv. and six letters) and renamed when complete, so a\n"
      "failed export leaves FILE.csv as it was; it keeps the permissions of the file it\n"
      "replaces. A symbolic link is written through (the link stays), a device, FIFO or\n"
-     "socket straight into. --order none writes the participants as the data file holds\n"
-     "them, slot by slot, without the indexes: a backup that a damaged index cannot cut\n"
-     "short.\n\n"
+     "socket straight into. In an encoding other than UTF-8 every participant it cannot\n"
+     "hold is named (the first 20, then a count) and nothing is written. --order none\n"
+     "writes the participants as the data file holds them, slot by slot, without the\n"
+     "indexes: a backup that a damaged index cannot cut short.\n\n"
+     "A cell beginning with =, +, -, @, a tab or a CR is written as it is, so that the file\n"
+     "imports again to the same records; a spreadsheet that runs formulas in CSV would run\n"
+     "such a cell. --spreadsheet-safe puts an apostrophe before each, which spreadsheets\n"
+     "take for \"text\": for a file that goes only to a spreadsheet.\n\n"
      "Exit status: 0 written; 1 written, but not whole: an index named records that are\n"
      "not participants, or led to another number of participants than the data file\n"
      "holds (a damaged index: both numbers are told; see check); 2 not written; 128 + N\n"
      "stopped by signal N (nothing written to FILE.csv).\n",
-     {"order", "bom", "delimiter", "encoding"}, FileOperand::kOptional, ExportCommand, true},
+     {"order", "bom", "delimiter", "encoding", "spreadsheet-safe"}, FileOperand::kOptional, ExportCommand, true},
     {"check", "check",
      "Verifies the fileblock: the store's own checks of its files and B-trees, and that\n"
      "every participant has exactly its five index entries, every entry points at a\n"
@@ -266,7 +313,9 @@ const std::vector<CommandRow> kCommands = {
      "owner) of the files they replace; linked Arch.DAT and Arch.IX are written through.\n\n"
      "Exit status: 0 rebuilt; 2 refused, failed or stopped (Arch.SAV keeps the records).\n",
      {}, FileOperand::kNone, RebuildCommand},
-    {"results", "results [-o FILE] [--format html|csv|text [--all-columns]] [--title TEXT] [--date DATE]",
+    {"results",
+     "results [-o FILE] [--format html|csv|text [--all-columns]] [--title TEXT] [--date DATE] [--bom] "
+     "[--delimiter SEP] [--encoding ENC] [--spreadsheet-safe]",
      "Writes the results for publication to FILE or to the standard output: every\n"
      "category and class with a participant whose total is above 0, in the order Cadet,\n"
      "Junior, Ladies, Men and within each Barebow, Limited, Bowhunter, Unlimited, one\n"
@@ -277,9 +326,12 @@ const std::vector<CommandRow> kCommands = {
      "        links to every table, a chart of each table's totals; fit for phones\n"
      "        and for printing, every table on a page of its own\n"
      "  csv   one row per participant: category, class, place, last_name, first_name,\n"
-     "        home_club, score1 to score4, total\n"
+     "        home_club, score1 to score4, total, written as\n"
+     "        export (--bom, --delimiter, --encoding, --spreadsheet-safe as there)\n"
      "  text  the tables as plain text, for e-mail\n"
-     "--title sets the title (default Results), --date the date shown (default today).\n"
+     "--title sets the title and --date the date shown; without them the shoot's title\n"
+     "and date in club.conf count (archery-tool shoot sets them), else \"Results\" and\n"
+     "today's date.\n"
      "Every form carries only what a published result needs: no addresses, no\n"
      "telephone numbers. --all-columns (with --format csv) gives every column of export\n"
      "instead, addresses and telephone numbers too: for the club's own use, not to be\n"
@@ -288,7 +340,8 @@ const std::vector<CommandRow> kCommands = {
      "named on the error output), or a club name club.conf cannot give (one club-name\n"
      "would refuse; the results then have no club line); 2 could not run (nothing\n"
      "written).\n",
-     {"output", "format", "title", "date", "all-columns"}, FileOperand::kNone, ResultsCommand},
+     {"output", "format", "title", "date", "bom", "delimiter", "encoding", "spreadsheet-safe", "all-columns"},
+     FileOperand::kNone, ResultsCommand},
     {"season", "season --rules FILE [--format html|csv|text] [-o FILE] [--title TEXT] WEEK_DIR...",
      "Writes the standings of a league season to FILE or to the standard output: each\n"
      "WEEK_DIR is the club folder of one weekly shoot, week 1 first. The weeks' files are\n"
@@ -352,9 +405,9 @@ const std::vector<CommandRow> kCommands = {
      "2 could not run.\n",
      {"output", "utf8"}, FileOperand::kListLetters, PrintCommand},
     {"club-name", "club-name [NAME | --clear]",
-     "Sets the club's name, which the club program shows on its header line and its\n"
-     "title instead of \"Your club name goes here\", and the results page at its top: at\n"
-     "most 33 characters, each one the screen can show (letters with accents too). It\n"
+     "Sets the club's name, which the club program shows on its header line (in place\n"
+     "of \"Your club name goes here\") and its title (in place of \"Your Club Name\"), and\n"
+     "the results page at its top: at most 33 characters, each one the screen can show (letters with accents too). It\n"
      "is kept in club.conf beside the club's files, in its line \"name = NAME\" (UTF-8);\n"
      "the file's other lines are kept. Without NAME it shows the name set; --clear\n"
      "takes it out. The program takes it at its next start. Every program reads the name\n"
@@ -363,6 +416,43 @@ const std::vector<CommandRow> kCommands = {
      "Exit status: 0 set, shown or taken out; 2 refused (a name the screen cannot show,\n"
      "a club.conf that cannot be read or written; the file is then as it was).\n",
      {"clear"}, FileOperand::kOptional, ClubNameCommand},
+    {"shoot", "shoot [--title TEXT] [--date DATE] | shoot --clear",
+     "Sets the shoot's title and date, which the results show at their top, whether\n"
+     "written by the club program's F8 R, by 'results' or by 'serve': e.g.\n"
+     "'archery-tool shoot --title \"Autumn Shoot\" --date \"18 October 2026\"'. Each is\n"
+     "UTF-8 text of at most 80 characters, kept in club.conf beside the club's files\n"
+     "(lines \"title = ...\" and \"date = ...\", next to the club's name); the file's other\n"
+     "lines are kept. Without options it shows them; --clear takes both out, and the\n"
+     "results say \"Results\" and the day's date again.\n\n"
+     "Exit status: 0 set, shown or taken out; 2 refused (an empty text, a control\n"
+     "character, too long, a club.conf that cannot be read or written; the file is then\n"
+     "as it was).\n",
+     {"title", "date", "clear"}, FileOperand::kNone, ShootCommand},
+    {"serve", "serve [--listen ADDRESS:PORT] [--title TEXT] [--date DATE]",
+     "Shows the results live over HTTP while the shoot goes on, to browsers on this\n"
+     "machine, a TV in the club house or phones on the club's network:\n"
+     "  /             the results page, which takes in each change within seconds\n"
+     "                without a reload, keeping the reader's place\n"
+     "  /board        a scoreboard for a big screen: a table at a time in large type,\n"
+     "                the leaders first, the next every few seconds\n"
+     "  /results.txt  as 'results --format text' writes it\n"
+     "  /results.csv  category, class, place, names, club, the scores and the total\n"
+     "It listens on 127.0.0.1:8080, this machine only, unless --listen says otherwise;\n"
+     "with --listen 0.0.0.0:8080 every machine of the club's network may connect, and\n"
+     "anyone there can read the results (what the results show: names, clubs,\n"
+     "categories, classes, scores and places; nothing else of the records). It tells\n"
+     "the addresses to open and a line for each change of the results (-q: not those),\n"
+     "and ends with Ctrl-C or SIGTERM.\n\n"
+     "It reads the club's files when they have changed, holding the club lock while it\n"
+     "reads and never between. It refuses to start while the club program or another\n"
+     "archery-tool has them; while the program runs it keeps the results it has until\n"
+     "the program ends (to show them live while scores are entered, the club must use\n"
+     "shared stations). It answers GET and HEAD of the four paths alone, to at most 512\n"
+     "connections at a time, each request within 10 seconds and 32 KiB.\n\n"
+     "Exit status: 0 never: it runs until a signal ends it, with 128 + N for signal N\n"
+     "(130 Ctrl-C, 143 SIGTERM); 2 could not start (the files in use or not readable, the\n"
+     "address taken or not one of this machine's).\n",
+     {"listen", "title", "date"}, FileOperand::kNone, ServeCommand},
 };
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "tool/commands.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 #include <signal.h>
 
 #include <map>
@@ -408,16 +410,34 @@ TEST(ToolCommands, CreateKeepsAnExistingFileblockUnlessForced) {
   EXPECT_NE(dir.Run({"stats"}).out.find("participants 5,"), std::string::npos);
   EXPECT_EQ(dir.Run({"create", "--force"}).code, kExitOk);
   EXPECT_NE(dir.Run({"stats"}).out.find("participants 0,"), std::string::npos);
+  // A folder not there yet is made, with those above it.
+  const std::string club = dir.File("clubs/riverside");
+  const auto made = dir.Run({"-C", club, "create"});
+  EXPECT_EQ(made.code, kExitOk) << made.err;
+  EXPECT_EQ(made.out, "create: an empty fileblock Arch (Arch.DAT, Arch.IX) in the new folder " + club + "\n");
+  EXPECT_TRUE(std::filesystem::exists(club + "/Arch.DAT"));
+  dir.Write("file", "");
+  const auto blocked = dir.Run({"-C", dir.File("file/club"), "create"});
+  EXPECT_EQ(blocked.code, kExitFailed);
+  EXPECT_EQ(blocked.err, "archery-tool: cannot make the folder " + dir.File("file/club") + ": Not a directory\n");
 }
 
 TEST(ToolCommands, FailuresNameTheFileTheFolderAndTheReason) {
   ToolDirectory dir;  // no fileblock here
+  for (const std::vector<std::string>& command : std::vector<std::vector<std::string>>{
+           {"export"}, {"check"}, {"stats"}, {"dump"}, {"results"}, {"print", "ML"}}) {
+    const auto run = dir.Run(command);
+    EXPECT_EQ(run.code, kExitFailed) << command[0];
+    EXPECT_EQ(run.err, "archery-tool: no club files in " + dir.path() + " (archery-tool create makes them)\n")
+        << command[0];
+  }
+  // One file of the fileblock without the other is not an empty folder: the store's reason.
+  dir.Write("Arch.IX", "");
   const auto run = dir.Run({"export"});
-  EXPECT_EQ(run.code, kExitFailed);
   EXPECT_NE(run.err.find("cannot open the fileblock Arch in " + dir.path() + ": IsamError 9903 ("), std::string::npos)
       << run.err;
   EXPECT_NE(run.err.find("'archery-tool create' makes an empty one"), std::string::npos);
-  EXPECT_EQ(dir.Run({"check"}).code, kExitFailed);
+  std::filesystem::remove(dir.File("Arch.IX"));
   ASSERT_EQ(dir.Run({"create"}).code, kExitOk);
   const auto missing = dir.Run({"import", "nothing.csv"});
   EXPECT_EQ(missing.code, kExitFailed);

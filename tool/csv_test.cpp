@@ -98,6 +98,27 @@ TEST(CsvWriter, QuotesOnlyWhatNeedsItAndReadsBackTheSameFields) {
   EXPECT_EQ(back[1].fields, std::vector<std::string>{"second"});
 }
 
+TEST(CsvWriter, SpreadsheetSafeMarksWhatASpreadsheetWouldTakeForAFormulaAndNothingElse) {
+  const text::CsvStyle safe{';', true};
+  const std::vector<std::pair<std::string, std::string>> fields = {
+      {"=HYPERLINK(\"x\")", "\"'=HYPERLINK(\"\"x\"\")\""},
+      {"+1 555", "\"'+1 555\""},
+      {"-12 Main St", "\"'-12 Main St\""},
+      {"@SUM(A1)", "\"'@SUM(A1)\""},
+      {"\tTAB", "\"'\tTAB\""},
+      {"\rCR", "\"'\rCR\""},
+      {"a;b", "\"a;b\""},            // the style's separator is quoted as ever
+      {"1-2=3", "1-2=3"},            // only the first character counts
+      {"   -555-1234", "\"   -555-1234\""},
+      {"", ""},
+      {"'quoted", "'quoted"},
+  };
+  for (const auto& [field, written] : fields) {
+    EXPECT_EQ(CsvField(field, safe), written) << field;
+    EXPECT_EQ(CsvField(field, text::CsvStyle{';', false}), CsvField(field, ';')) << "off: as ever";
+  }
+}
+
 }  // namespace
 }  // namespace tool
 

@@ -10,6 +10,7 @@
 #include "tool/participant_walk.h"
 #include "tool/participant_row.h"
 #include "tool/progress_line.h"
+#include "tool/row_encoder.h"
 #include "tool/stop_signals.h"
 #include "tool/text_encoding.h"
 #include "tool/tool_session.h"
@@ -32,14 +33,24 @@ int ExportCommand(const ToolArguments& args, Streams io) {
   if (!output.Open()) return kExitFailed;
   const bool to_file = output.to_file();
   std::ostream& out = output.stream();
-  const auto write = [&](std::string_view bytes) { out << bytes; };
+  // In an encoding that may not hold every participant, what is written straight (the
+  // standard output, a device) gets the rows only once all of them could be written, as
+  // a file is put in place only then.
+  const bool hold_back = !output.replaces() && args.encoding != TextEncoding::kUtf8;
+  std::string held;
+  const auto write = [&](std::string_view bytes) {
+    if (hold_back) {
+      held += bytes;
+    } else {
+      out << bytes;
+    }
+  };
 
-  const char delimiter = args.delimiter ? args.delimiter : ',';
-  TextEncoder encoder(args.encoding);
+  const text::CsvStyle style{args.delimiter ? args.delimiter : ',', args.spreadsheet_safe};
   std::ostringstream line;
   const auto write_row = [&](const std::vector<std::string>& fields) {
     line.str("");
-    WriteCsvRecord(line, fields, delimiter);
+    WriteCsvRecord(line, fields, style);
     write(line.str());
   };
   if (args.bom) write("\xEF\xBB\xBF");
@@ -50,6 +61,7 @@ int ExportCommand(const ToolArguments& args, Streams io) {
                         "export" + (to_file ? " " + text::ShownInMessage(args.file) : std::string()));
   progress.SetTotal(RecordCount(fb));
   std::ostream& err = progress.messages();
+  RowEncoder encoder(args.encoding, err);
   int written = 0, skipped = 0;
   std::int64_t reached = 0;  // live records the order led to, read or not
   std::vector<std::string> encoded;
@@ -100,20 +112,17 @@ int ExportCommand(const ToolArguments& args, Streams io) {
       progress.Update(written, written + skipped);
       continue;
     }
-    encoded.resize(row.size());
-    for (std::size_t i = 0; i < row.size(); ++i) {
-      std::string error;
-      if (!encoder.Encode(row[i], encoded[i], error)) {
-        err << "archery-tool: record " << ref << " (" << text::ShownInMessage(row[0] + ", " + row[1]) << "), column "
-            << ColumnNames()[i] << ": " << error << "; nothing written (UTF-8, the default, holds every character)\n";
-        return kExitFailed;
-      }
-    }
+    const std::string who = "record " + std::to_string(ref) + " (" + text::ShownInMessage(row[0] + ", " + row[1]) + ")";
+    if (!encoder.Encode(row, ColumnNames(), who, encoded) || encoder.refused() > 0) continue;  // none written then
     write_row(encoded);
     ++written;
     progress.Update(written, written + skipped);
   }
   progress.Finish();
+  if (encoder.refused() > 0) {
+    encoder.Finish(to_file ? shown_file : std::string());
+    return kExitFailed;  // a file is left as it was
+  }
   // An index that leads to fewer participants (or more) than the data file holds is
   // damaged: the file is written, but not whole, and the command says so.
   const std::string source = by_slots ? std::string("the data file's slots")
@@ -122,6 +131,7 @@ int ExportCommand(const ToolArguments& args, Streams io) {
   if (TellCountDiffers(fb, source, reached, err, by_slots ? "" : "; 'export --order none' exports from the data file")) {
     ++skipped;
   }
+  out << held;
   if (!output.Commit()) return kExitFailed;
   if (!session.Close()) return kExitFailed;
   if (!args.quiet) {

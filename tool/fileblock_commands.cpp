@@ -8,6 +8,7 @@
 #include "tool/commands.h"
 #include "tool/progress_line.h"
 #include "tool/stop_signals.h"
+#include "text/message_text.h"
 #include "tool/tool_session.h"
 
 namespace tool {
@@ -57,6 +58,20 @@ bool ExplainRefusal(int error, const RebuildSpace& space, std::ostream& err) {
 }  // namespace
 
 int CreateCommand(const ToolArguments& args, Streams io) {
+  // A folder named that is not there yet is made, with the folders above it, as a new
+  // repository's is: a club's folder is where its files begin.
+  bool made_folder = false;
+  if (!args.directory.empty()) {
+    std::error_code ec;
+    if (!std::filesystem::exists(args.directory, ec)) {
+      made_folder = std::filesystem::create_directories(args.directory, ec);
+      if (ec) {
+        io.err << "archery-tool: cannot make the folder " << text::ShownInMessage(args.directory) << ": "
+               << ec.message() << "\n";
+        return kExitFailed;
+      }
+    }
+  }
   ToolSession session(io.err);
   if (!session.Begin(args.directory)) return kExitFailed;
   if (!args.force) {
@@ -76,7 +91,10 @@ int CreateCommand(const ToolArguments& args, Streams io) {
     return kExitFailed;
   }
   session.lock().Refresh();  // the data file is a new file now
-  if (!args.quiet) io.out << "create: an empty fileblock Arch (Arch.DAT, Arch.IX)\n";
+  if (!args.quiet) {
+    io.out << "create: an empty fileblock Arch (Arch.DAT, Arch.IX)"
+           << (made_folder ? " in the new folder " + text::ShownInMessage(args.directory) : std::string()) << "\n";
+  }
   // A save file of the fileblock replaced would be older than the new one: left here, a
   // rebuild would restore its participants over the ones added from now on.
   std::error_code error;

@@ -20,9 +20,24 @@
 #include "tool/stop_signals.h"
 #include "tool/text_encoding.h"
 #include "tool/tool_session.h"
+#include "tool/utf8_check.h"
 
 namespace tool {
 namespace {
+
+constexpr std::string_view kEncodingHint =
+    "A spreadsheet's CSV saved on Windows is read with --encoding cp1252 (latin1 for ISO 8859-1, "
+    "cp437 for the club program's own code page).";
+
+// Bytes that are not UTF-8 as a message shows them: escaped, and as Windows-1252 would
+// read them where it can.
+std::string NotUtf8Excerpt(std::string_view bytes) {
+  std::string shown = "\"" + text::ShownInMessage(bytes) + "\"";
+  TextDecoder cp1252(TextEncoding::kCp1252);
+  std::string utf8, error;
+  if (cp1252.Decode(bytes, utf8, error)) shown += ", which as Windows-1252 reads \"" + text::ShownInMessage(utf8) + "\"";
+  return shown;
+}
 
 // The CSV input of a command: the named file, or the standard input for "-".
 class CsvInput {
@@ -50,10 +65,30 @@ class CsvInput {
   }
   CsvReader& reader() { return *reader_; }
 
+  // A file read as UTF-8 is first searched whole for bytes that are not, so that one of
+  // another encoding stops the command before anything is changed. False (told) when it
+  // has some; true when it has none, or is a stream that cannot be read twice (its rows
+  // are then checked as they come).
+  bool CheckUtf8(const ToolArguments& args, std::ostream& err) {
+    if (args.encoding != TextEncoding::kUtf8 || args.file == "-" || source_->Size() == 0) return true;
+    const std::optional<NotUtf8> found = FindNotUtf8(args.file);
+    if (!found) {
+      checked_utf8_ = true;
+      return true;
+    }
+    err << "archery-tool: " << text::ShownInMessage(DisplayPath(args.directory, args.file))
+        << " is not UTF-8 (line " << found->line << ", byte " << found->at << ": "
+        << NotUtf8Excerpt(found->excerpt) << "); nothing was changed. " << kEncodingHint << "\n";
+    return false;
+  }
+  // True when CheckUtf8 found the whole file well-formed UTF-8.
+  bool checked_utf8() const { return checked_utf8_; }
+
  private:
   std::unique_ptr<ByteSource> owned_;
   ByteSource* source_ = nullptr;
   std::optional<CsvReader> reader_;
+  bool checked_utf8_ = false;
 };
 
 bool AllEmpty(std::span<const std::string_view> fields) {
@@ -74,69 +109,82 @@ std::string Shown(const ToolArguments& args) {
                           : text::ShownInMessage(DisplayPath(args.directory, args.file));
 }
 
-// Turns every field of a record into UTF-8. False (reported, naming the column) when a
-// field is not a text of the file's encoding; the first such report of a UTF-8 file also
-// says how a spreadsheet's other encodings are read. The fields of a UTF-8 file are only
-// checked; those of another encoding are views of their UTF-8 forms kept here, valid
-// until the next record.
+// Turns every field of a record into UTF-8 (the columns left out excepted). A field of a
+// file read as Windows-1252, Latin-1 or code page 437 that is no text of it refuses its
+// row (reported, naming the column); bytes that are not UTF-8 in a file read as UTF-8 are
+// the file's encoding given wrong, which stops the command (told once). The fields of a
+// UTF-8 file are only checked, and not even that when the whole file was checked before;
+// those of another encoding become views of their UTF-8 forms kept here, valid until the
+// next record.
 class FieldDecoder {
  public:
-  explicit FieldDecoder(TextEncoding encoding) : decoder_(encoding) {}
+  enum class Outcome { kDone, kRefused, kNotUtf8 };
 
-  bool Decode(CsvRecord& record, const ColumnMap* columns, std::ostream& err) {
+  // done: what became of the rows, for the message of a stop ("added", "removed").
+  FieldDecoder(TextEncoding encoding, bool checked_utf8, std::string_view done)
+      : decoder_(encoding), checked_utf8_(checked_utf8), done_(done) {}
+
+  Outcome Decode(CsvRecord& record, const ColumnMap* columns, std::string_view file, std::ostream& err) {
     CsvRow row;
     row.line = record.line;
     row.fields.assign(record.fields.begin(), record.fields.end());
-    if (!Decode(row, columns, err)) return false;
+    const Outcome outcome = Decode(row, columns, file, err);
+    if (outcome != Outcome::kDone) return outcome;
     std::vector<std::string> fields(row.fields.begin(), row.fields.end());
     record.fields = std::move(fields);
-    return true;
+    return outcome;
   }
 
-  bool Decode(CsvRow& record, const ColumnMap* columns, std::ostream& err) {
-    bool ok = true;
+  Outcome Decode(CsvRow& record, const ColumnMap* columns, std::string_view file, std::ostream& err) {
     const bool utf8 = decoder_.encoding() == TextEncoding::kUtf8;
+    if (utf8 && checked_utf8_) return Outcome::kDone;
     // A whole row of well-formed UTF-8 in one pass; only a row with a fault is checked
     // field by field, to name the field.
-    if (utf8 && !record.text.empty() && FirstBadUtf8Byte(record.text) == std::string_view::npos) return true;
+    if (utf8 && !record.text.empty() && FirstBadUtf8Byte(record.text) == std::string_view::npos) return Outcome::kDone;
     if (!utf8 && decoded_.size() < record.fields.size()) decoded_.resize(record.fields.size());
+    Outcome outcome = Outcome::kDone;
     for (std::size_t i = 0; i < record.fields.size(); ++i) {
       std::string_view& field = record.fields[i];
       if (utf8 && FirstBadUtf8Byte(field) == std::string_view::npos) continue;
+      // A column left out is not read, so its bytes cannot refuse the row.
+      if (columns != nullptr && i < columns->width() && !columns->ColumnAt(i)) continue;
       std::string error;
       if (!utf8 && decoder_.Decode(field, decoded_[i], error)) {
         field = decoded_[i];
         continue;
       }
-      if (utf8) decoder_.Decode(field, decoded_text_, error);  // words the fault
-      err << "line " << record.line << ", ";
       const auto column = columns ? columns->ColumnAt(i) : std::nullopt;
-      if (column) {
-        err << "column " << ColumnName(*column);
-      } else {
-        err << "field " << i + 1;
+      const std::string where = "line " + std::to_string(record.line) + ", " +
+                                (column ? "column " + std::string(ColumnName(*column))
+                                        : "field " + std::to_string(i + 1));
+      if (utf8) {
+        err << "archery-tool: " << file << " is not UTF-8 (" << where << ": " << NotUtf8Excerpt(field) << "). ";
+        if (columns == nullptr) {
+          err << "Nothing was changed.";
+        } else {
+          err << "Stopped here: the rows before line " << record.line << " were " << done_
+              << ", the rest was not read" << (done_ == "added" ? " (with --skip-existing an import goes on from there)." : ".");
+        }
+        err << " " << kEncodingHint << "\n";
+        return Outcome::kNotUtf8;
       }
-      err << ": " << error << "\n";
-      if (!hinted_ && decoder_.encoding() == TextEncoding::kUtf8) {
-        hinted_ = true;
-        err << "  (the file is not UTF-8: one a spreadsheet saved as Windows-1252 or Latin-1 is read\n"
-               "  with --encoding cp1252 or --encoding latin1, one of the club program's with --encoding cp437)\n";
-      }
-      ok = false;
+      err << where << ": " << error << "\n";
+      outcome = Outcome::kRefused;
     }
-    return ok;
+    return outcome;
   }
 
  private:
   TextDecoder decoder_;
-  bool hinted_ = false;
+  bool checked_utf8_;
+  std::string_view done_;
   std::vector<std::string> decoded_;
-  std::string decoded_text_;
 };
 
 // Reads the header row; nothing (reported) when the file has none that can be used.
+// Import says once which columns it leaves out; remove reads the names alone anyway.
 std::optional<ColumnMap> ReadHeader(const ToolArguments& args, CsvReader& reader, FieldDecoder& decoder,
-                                    std::ostream& err) {
+                                    bool tell_left_out, std::ostream& err) {
   CsvRecord header;
   std::string error;
   const std::string file = Shown(args);
@@ -151,8 +199,15 @@ std::optional<ColumnMap> ReadHeader(const ToolArguments& args, CsvReader& reader
         << "--encoding " << TextEncodingName(args.encoding) << "\n";
     return std::nullopt;
   }
-  if (error.empty() && decoder.Decode(header, nullptr, err)) {
-    if (auto map = ColumnMap::FromHeader(header.fields, error)) return map;
+  if (error.empty() && decoder.Decode(header, nullptr, file, err) == FieldDecoder::Outcome::kDone) {
+    if (auto map = ColumnMap::FromHeader(header.fields, error)) {
+      if (tell_left_out && !map->left_out().empty()) {
+        err << file << ": columns left out: ";
+        for (std::size_t i = 0; i < map->left_out().size(); ++i) err << (i ? ", " : "") << map->left_out()[i];
+        err << " (no field of the participant takes them)\n";
+      }
+      return map;
+    }
   }
   if (!error.empty()) err << file << ": line " << header.line << ": " << error << "\n";
   return std::nullopt;
@@ -229,7 +284,8 @@ int RunCsvCommand(const ToolArguments& args, Streams io, const CsvCommandWords& 
                   const RowAction& action, const FinishAction& finish = nullptr) {
   ToolSession session(io.err);
   CsvInput input;
-  if (!session.Begin(args.directory) || !input.Open(args, io, io.err) || !session.Open(args.save_mode)) {
+  if (!session.Begin(args.directory) || !input.Open(args, io, io.err) || !input.CheckUtf8(args, io.err) ||
+      !session.Open(args.save_mode)) {
     return kExitFailed;
   }
   CsvReader& reader = input.reader();
@@ -237,12 +293,14 @@ int RunCsvCommand(const ToolArguments& args, Streams io, const CsvCommandWords& 
                                                                              text::ShownInMessage(args.file));
   progress.SetTotal(reader.input_size());
   std::ostream& err = progress.messages();
-  FieldDecoder decoder(args.encoding);
+  FieldDecoder decoder(args.encoding, input.checked_utf8(), words.done);
 
   RowBatches batches(session.fileblock(), args.save_mode);
   int skipped = 0, refused = 0, rows = 0, last_line = 0;
-  bool failed = false;
-  std::optional<ColumnMap> columns = ReadHeader(args, reader, decoder, err);
+  bool failed = false, not_utf8 = false;
+  const std::string shown_file = Shown(args);
+  std::optional<ColumnMap> columns =
+      ReadHeader(args, reader, decoder, std::string_view(words.command) == "import", err);
   if (!columns) failed = true;
   CsvRow row;
   std::string error;
@@ -255,9 +313,12 @@ int RunCsvCommand(const ToolArguments& args, Streams io, const CsvCommandWords& 
       ++refused;
       continue;
     }
-    if (!decoder.Decode(row, &*columns, err)) {
+    if (const auto decoded = decoder.Decode(row, &*columns, shown_file, err);
+        decoded != FieldDecoder::Outcome::kDone) {
       ++refused;
-      continue;
+      if (decoded == FieldDecoder::Outcome::kRefused) continue;
+      not_utf8 = true;  // the batch in hand is written below, as at any end of the rows
+      break;
     }
     if (AllEmpty(row.fields)) continue;
     batches.BeforeRow(row.line);
@@ -294,6 +355,7 @@ int RunCsvCommand(const ToolArguments& args, Streams io, const CsvCommandWords& 
     refused += batches.lost();
     failed = true;
   }
+  if (not_utf8) failed = true;
   progress.Finish();
   // What the fileblock holds: every row before the stop, or before the batch undone.
   const std::string kept_before = batches.lost() > 0 ? "line " + std::to_string(batches.lost_from()) : "it";
@@ -333,8 +395,10 @@ std::optional<participant::ParticipantRecord> NamedParticipant(const CsvRow& row
   participant::ParticipantRecord wanted;
   bool usable = true;
   for (const Column column : {Column::kLastName, Column::kFirstName}) {
+    std::string blanks;
     const participant::CellResult cell = participant::ConvertTextCell(
-        columns.Cell(row.fields, column), participant::kNamePicture, participant::kNameLength);
+        participant::NoBreakSpacesAsBlanks(columns.Cell(row.fields, column), blanks), participant::kNamePicture,
+        participant::kNameLength);
     if (!cell.ok()) {
       err << "line " << row.line << ", column " << ColumnName(column) << ": " << cell.error << "\n";
       usable = false;
@@ -362,11 +426,13 @@ int ImportCommand(const ToolArguments& args, Streams io) {
         << " is in the fileblock already. The name already exists.\n";
     return RowOutcome::kRefused;
   };
+  std::vector<std::string> cuts;
   const auto add = [&](const CsvRow& row, const ColumnMap& columns, Fileblock* fileblock, std::ostream& err) {
-    if (!RowToParticipant(columns, row.fields, record, errors)) {
+    if (!RowToParticipant(columns, row.fields, record, errors, args.cut_long ? &cuts : nullptr)) {
       for (const auto& e : errors) err << "line " << row.line << ", " << e << "\n";
       return RowOutcome::kRefused;
     }
+    for (const auto& cut : cuts) err << "line " << row.line << ", " << cut << "\n";
     if (!args.save_mode) {
       if (!bulk) bulk.emplace(fileblock);
       const BulkImport::Result r = bulk->Add(record);

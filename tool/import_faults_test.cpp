@@ -41,11 +41,11 @@ bool NoRawControls(const std::string& text) {
 
 TEST(ImportFaults, AHeaderThatCannotBeUsedStopsTheImportWithExitTwo) {
   const std::pair<std::string, std::string> cases[] = {
-      {"last_name,frst_name\nA,B\n", "unknown column \"frst_name\" (field 2)"},
+      {"last_name,frst_name\nA,B\n", "a column \"frst_name\" (field 2), close to the field first_name"},
       {"last_name,first_name,Last Name\nA,B,C\n", "names the column last_name twice (fields 1 and 3)"},
       {"first_name,city\nA,B\n", "the header has no column last_name"},
       {"", "is empty; its first row must name the columns"},
-      {"\x1B[2Jlast_name,first_name\n", "unknown column \"\\x1B[2Jlast_name\""},
+      {"\x1B[2Jlast_name,first_name\n", "a column \"\\x1B[2Jlast_name\""},
       {"\"last_name,first_name\n", "a quoted field is still open at the end of the file"},
   };
   for (const auto& [file, message] : cases) {

@@ -4,8 +4,13 @@
 // A header names the columns in any order; case, blanks, "_" and "-" in a name do not
 // matter ("Last Name" is last_name), and the form's own prompts are names too ("Prov.",
 // "PostalCode", "Gender" for category, "Score 1", "Total Score"). "total" (written by
-// export) is accepted and ignored. An unknown or repeated name, or a header without
-// last_name and first_name, is refused: nothing in the file could be read safely.
+// export) is accepted and ignored: the import adds up the four scores itself.
+//
+// A column no field takes (E-mail, Notes, an unnamed one) is left out, and listed so the
+// import can say so. Refused, as nothing in the file could then be read safely: a
+// field named twice, a header without last_name and first_name, and a name close to a
+// field's own (one or two letters off, or a part of it or holding it: "Frist Name",
+// "Phone", "Club"), which is more likely that field misspelt than a column of its own.
 #pragma once
 
 #include <array>
@@ -43,21 +48,28 @@ class ColumnMap {
   std::optional<Column> ColumnAt(std::size_t field) const;
   bool Has(Column column) const { return position_[static_cast<std::size_t>(column)] >= 0; }
   std::size_t width() const { return width_; }
+  // The header's names of the columns left out, in their order, as messages show them
+  // ("E-mail"; an empty one as "field 7 (no name)").
+  const std::vector<std::string>& left_out() const { return left_out_; }
 
  private:
   std::array<int, kColumnCount> position_{};
   std::size_t width_ = 0;
+  std::vector<std::string> left_out_;
 };
 
 // The record that typing the row's cells into the participant form would store (see
 // participant/participant_fields.h for each kind of cell), with the total of the four scores and
 // its total text. False with one message per refused cell, each naming its column, when
 // anything is refused; a row whose number of fields differs from the header's is
-// refused as a whole.
+// refused as a whole. A text cell longer than its field refuses the row, or, when cuts
+// is given (import --cut-long), is cut to the field, the cut told in *cuts (cleared first).
 bool RowToParticipant(const ColumnMap& columns, std::span<const std::string_view> row,
-                      participant::ParticipantRecord& record, std::vector<std::string>& errors);
+                      participant::ParticipantRecord& record, std::vector<std::string>& errors,
+                      std::vector<std::string>* cuts = nullptr);
 bool RowToParticipant(const ColumnMap& columns, const std::vector<std::string>& row,
-                      participant::ParticipantRecord& record, std::vector<std::string>& errors);
+                      participant::ParticipantRecord& record, std::vector<std::string>& errors,
+                      std::vector<std::string>* cuts = nullptr);
 
 // The row export writes for a record: every column in ColumnNames() order, UTF-8.
 std::vector<std::string> ParticipantToRow(const participant::ParticipantRecord& record);

@@ -37,6 +37,8 @@ struct ConversionCase {
   std::function<std::string(const participant::ParticipantRecord&)> field;  // read back from the record
   std::string want;  // the stored code page 437 text, or the error's words when refused
   bool refused = false;
+  bool cut_long = false;  // import --cut-long
+  std::string cut = "";   // what the cut's note says, when one is made
 };
 
 std::string Last(const participant::ParticipantRecord& r) { return r.LastName(); }
@@ -73,10 +75,35 @@ TEST(RowToParticipant, StoresWhatTheFormStoresAndRefusesWhatItRefuses) {
       {"first_name", "Ann\t", First, "the control character 0x09", true},
       // Lengths: the record keeps 15 of the name's 20 picture positions.
       {"last_name", "Abcdefghijklmno", Last, "ABCDEFGHIJKLMNO"},
-      {"last_name", "Abcdefghijklmnop", Last, "has 16 characters; at most 15 are kept", true},
+      {"last_name", "Abcdefghijklmnop", Last,
+       "column last_name: \"Abcdefghijklmnop\" is 16 characters long; the field holds 15; the row was left out "
+       "(--cut-long cuts such a cell to the field)", true},
       {"address", std::string(25, 'x'), Address, std::string(25, 'X')},
-      {"address", std::string(26, 'x'), Address, "at most 25", true},
-      {"province", "Sask.", Province, "at most 4", true},
+      {"address", std::string(26, 'x'), Address, "is 26 characters long; the field holds 25", true},
+      {"province", "Sask.", Province, "\"Sask.\" is 5 characters long; the field holds 4", true},
+      // With --cut-long cut to the field as the form keeps it, blanks at the cut's end dropped,
+      // and told; a character the field refuses is still refused where it is kept.
+      {"last_name", "Abcdefghijklmnop", Last, "ABCDEFGHIJKLMNO", false, true,
+       "column last_name: \"Abcdefghijklmnop\" is 16 characters long, cut to the 15 the field holds: "
+       "\"ABCDEFGHIJKLMNO\""},
+      {"last_name", "Abcdefghijklmn  p", Last, "ABCDEFGHIJKLMN", false, true, "cut to the 15 the field holds"},
+      {"city", "Saint-Jean-sur-Richelieu", City, "SAINT-JEAN-SUR-", false, true, "is 24 characters long"},
+      {"province", "Sask.", Province, "SASK", false, true, "\"Sask.\" is 5 characters long, cut to the 4"},
+      {"city", "Zone 51 and more", City, kIllegal, true, true, ""},
+      {"last_name", "Smith", Last, "SMITH", false, true, ""},
+      // No-break spaces (pasted from web pages) are blanks, trimmed at the ends as blanks are,
+      // in a field that takes any character too; other invisible characters are refused and
+      // shown by their code point.
+      {"first_name", "\xC2\xA0" "Anne\xC2\xA0Marie\xC2\xA0", First, "ANNE MARIE"},
+      {"address", "12\xC2\xA0Main St.\xC2\xA0", Address, "12 MAIN ST."},
+      {"city", "Saint\xE2\x80\xAFJean\xE2\x80\x87", City, "SAINT JEAN"},
+      {"telephone", "306\xC2\xA0" "555\xC2\xA0" "1234", Phone, "306-555-1234"},
+      {"postal_code", "S4V\xC2\xA0" "1A2", Postal, "S4V-1A2"},
+      {"category", "\xC2\xA0MEN", Category, "3"},
+      {"score1", "\xC2\xA0" "7", Score1, "7"},
+      {"last_name", "Smith\xE2\x80\x8B", Last,
+       "column last_name: \"Smith\\u200B\": \"\\u200B\" (U+200B) has no code page 437 form", true},
+      {"city", "Bow\xC2\xADRiver", City, "\"Bow\\u00ADRiver\": \"\\u00AD\" (U+00AD) has no code page 437 form", true},
       // Postal code laid into A9A-9A9 and stored without its blank or dashed tail.
       {"postal_code", "s4v 1a2", Postal, "S4V-1A2"},
       {"postal_code", "S4V-1A2", Postal, "S4V-1A2"},
@@ -145,8 +172,8 @@ TEST(RowToParticipant, StoresWhatTheFormStoresAndRefusesWhatItRefuses) {
     const auto columns = ColumnMap::FromHeader(row.header, error);
     ASSERT_TRUE(columns.has_value()) << error;
     participant::ParticipantRecord record;
-    std::vector<std::string> errors;
-    const bool ok = RowToParticipant(*columns, row.cells, record, errors);
+    std::vector<std::string> errors, cuts;
+    const bool ok = RowToParticipant(*columns, row.cells, record, errors, c.cut_long ? &cuts : nullptr);
     const std::string label = c.column + " = \"" + c.cell + "\"";
     if (c.refused) {
       EXPECT_FALSE(ok) << label;
@@ -155,6 +182,10 @@ TEST(RowToParticipant, StoresWhatTheFormStoresAndRefusesWhatItRefuses) {
     } else {
       EXPECT_TRUE(ok) << label << ": " << (errors.empty() ? "" : errors[0]);
       EXPECT_EQ(c.field(record), c.want) << label;
+      ASSERT_EQ(cuts.size(), c.cut.empty() ? 0u : 1u) << label;
+      if (!c.cut.empty()) {
+        EXPECT_NE(cuts[0].find(c.cut), std::string::npos) << label << ": " << cuts[0];
+      }
     }
   }
 }
@@ -174,19 +205,38 @@ TEST(RowToParticipant, ReportsEveryBadCellOfARowAndRowsOfTheWrongWidth) {
   EXPECT_EQ(errors[0], "the row has 15 fields where the header names 16 columns");
 }
 
-TEST(ColumnMap, TakesNamesInAnyOrderAndCaseAndRefusesUnknownOrRepeatedOnes) {
+TEST(ColumnMap, TakesNamesInAnyOrderAndCaseLeavesOutOthersAndRefusesRepeatedOrMisspeltFields) {
   std::string error;
-  const auto map = ColumnMap::FromHeader({" First_Name", "LAST_NAME", "total", "Score3"}, error);
+  const auto map = ColumnMap::FromHeader({" First_Name", "LAST_NAME", "total", "E-mail", "Score3", "", "Notes"}, error);
   ASSERT_TRUE(map.has_value()) << error;
-  const std::vector<std::string> row = {"a", "b", "c", "d"};
+  const std::vector<std::string> row = {"a", "b", "c", "d", "e", "f", "g"};
   EXPECT_EQ(map->Cell(row, Column::kFirstName), "a");
   EXPECT_EQ(map->Cell(row, Column::kLastName), "b");
-  EXPECT_EQ(map->Cell(row, Column::kScore3), "d");
+  EXPECT_EQ(map->Cell(row, Column::kScore3), "e");
   EXPECT_EQ(map->Cell(row, Column::kCity), "");
+  EXPECT_EQ(map->ColumnAt(3), std::nullopt);
+  EXPECT_EQ(map->width(), 7u);
+  EXPECT_EQ(map->left_out(), (std::vector<std::string>{"E-mail", "field 6 (no name)", "Notes"}));
+  // Names no field is close to are left out, however many; a repeated one too.
+  for (const std::string name : {"Member No.", "Mobile", "Age", "Sex", "Notes", "Date of birth", "Country"}) {
+    const auto other = ColumnMap::FromHeader({"last_name", "first_name", name, name}, error);
+    ASSERT_TRUE(other.has_value()) << name << ": " << error;
+    EXPECT_EQ(other->left_out().size(), 2u) << name;
+  }
   const std::vector<std::pair<std::vector<std::string>, std::string>> refused = {
-      {{"last_name", "first_name", "email"}, "unknown column \"email\" (field 3)"},
       {{"last_name", "first_name", "city", "City"}, "names the column city twice"},
       {{"first_name", "city"}, "the header has no column last_name"},
+      // A letter or two off a field's name, its form's prompt included, or a part of it.
+      {{"last_name", "Frist Name"}, "a column \"Frist Name\" (field 2), close to the field first_name (First Name)"},
+      {{"last_name", "first_name", "Adress"}, "\"Adress\" (field 3), close to the field address:"},
+      {{"last_name", "first_name", "Cty"}, "close to the field city"},
+      {{"last_name", "first_name", "Phone"}, "close to the field telephone"},
+      {{"last_name", "first_name", "Tel"}, "close to the field telephone"},
+      {{"last_name", "first_name", "Club"}, "close to the field home_club (Home Club)"},
+      {{"last_name", "first_name", "Score 5"}, "close to the field score1"},
+      {{"last_name", "first_name", "Bow class"}, "close to the field class"},
+      {{"last_name", "first_name", "Postal"}, "close to the field postal_code"},
+      {{"last_name", "first_name", "Name"}, "close to the field last_name"},
   };
   for (const auto& [header, message] : refused) {
     EXPECT_FALSE(ColumnMap::FromHeader(header, error).has_value());

@@ -3,6 +3,7 @@
 // app/print_parity_test.cpp; the pages' contents in participant/results_writers_test.cpp.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "participant/club_lock.h"
@@ -106,8 +107,8 @@ TEST_F(PublishTest, ResultsGoToTheOutputOrAFileInEachFormat) {
   EXPECT_EQ(refused.code, kExitFailed);
   EXPECT_EQ(refused.out, "");
   EXPECT_EQ(refused.err,
-            "archery-tool: --all-columns goes with --format csv (the page and the text carry the published columns "
-            "only); see archery-tool results --help\n");
+            "archery-tool: --bom, --delimiter, --encoding, --spreadsheet-safe and --all-columns go with --format csv "
+            "(the page and the text carry the published columns only); see archery-tool results --help\n");
 
   // The club's name where it is set; title and date as given.
   dir_.Write("club.conf", "name = Bramblewood Fletchers & Friends\n");
@@ -127,6 +128,54 @@ TEST_F(PublishTest, ResultsGoToTheOutputOrAFileInEachFormat) {
             std::string::npos);
   EXPECT_NE(page.find("<a href=\"#cadet-barebow\">Cadet Barebow</a>"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(dir_.File("results.html.partial")));
+}
+
+TEST_F(PublishTest, ResultsCsvTakesTheSeparatorEncodingMarkAndSpreadsheetSafetyOfExport) {
+  const auto plain = dir_.Run({"results", "--format", "csv"});
+  ASSERT_EQ(plain.code, kExitOk) << plain.err;
+  const auto western = dir_.Run({"results", "--format", "csv", "--delimiter", "semicolon", "--encoding", "cp1252"});
+  EXPECT_EQ(western.code, kExitOk) << western.err;
+  EXPECT_NE(western.out.find("MEN;UNLIMITED;1;M\xDC" "LLER;J\xDC" "RGEN;M\xDC" "NSTER;400;410;420;430;1660\r\n"),
+            std::string::npos) << western.out;
+  std::string semicolons = plain.out;
+  std::replace(semicolons.begin(), semicolons.end(), ',', ';');
+  EXPECT_EQ(western.out.size(), semicolons.size() - 3) << "the same rows, each \xC3\x9C one byte";
+  const auto marked = dir_.Run({"results", "--format", "csv", "--bom", "-o", "r.csv"});
+  EXPECT_EQ(marked.code, kExitOk) << marked.err;
+  EXPECT_EQ(dir_.Read("r.csv"), "\xEF\xBB\xBF" + plain.out);
+
+  // A cell a spreadsheet would run as a formula, written as it is unless asked (an
+  // address: in the CSV of every column only).
+  dir_.Write("formula.csv", "last_name,first_name,address,category,class,score1\nAdams,Amy,=1+2,MEN,LIMITED,100\n");
+  ASSERT_EQ(dir_.Run({"import", "formula.csv"}).code, kExitOk);
+  EXPECT_NE(dir_.Run({"results", "--format", "csv", "--all-columns"}).out.find(",ADAMS,AMY,=1+2,"), std::string::npos);
+  EXPECT_NE(dir_.Run({"results", "--format", "csv", "--all-columns", "--spreadsheet-safe"})
+                .out.find(",ADAMS,AMY,\"'=1+2\","),
+            std::string::npos);
+  EXPECT_EQ(dir_.Run({"results", "--format", "csv"}).out.find("=1+2"), std::string::npos);
+
+  // What only CSV takes, and what the encoding cannot hold: refused, nothing written.
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"results", "--bom"}, {"results", "--format", "text", "--delimiter", ";"},
+           {"results", "--encoding", "cp1252", "-o", "r.html"}, {"results", "--spreadsheet-safe"}}) {
+    const auto refused = dir_.Run(args);
+    EXPECT_EQ(refused.code, kExitFailed);
+    EXPECT_NE(refused.err.find("go with --format csv"), std::string::npos) << refused.err;
+  }
+  EXPECT_EQ(dir_.Run({"results", "--format", "csv", "--bom", "--encoding", "latin1"}).code, kExitFailed);
+  dir_.Write("wall.csv", "last_name,first_name,address,category,class,score1\nWall,Walt,\xE2\x96\x91,MEN,LIMITED,9\n");
+  ASSERT_EQ(dir_.Run({"import", "wall.csv"}).code, kExitOk);
+  // The address is not published: only the CSV of every column must hold it.
+  EXPECT_EQ(dir_.Run({"results", "--format", "csv", "--encoding", "cp1252"}).code, kExitOk);
+  const auto unwritable =
+      dir_.Run({"results", "--format", "csv", "--all-columns", "--encoding", "cp1252", "-o", "r.csv"});
+  EXPECT_EQ(unwritable.code, kExitFailed);
+  EXPECT_EQ(unwritable.out, "");
+  EXPECT_NE(unwritable.err.find("archery-tool: WALL, WALT, column address: \"\xE2\x96\x91\" has no Windows-1252 form\n"
+                                "archery-tool: 1 participant cannot be written in Windows-1252; nothing written (r.csv "
+                                "is left as it was)"),
+            std::string::npos) << unwritable.err;
+  EXPECT_EQ(dir_.Read("r.csv"), "\xEF\xBB\xBF" + plain.out);
 }
 
 TEST_F(PublishTest, PrintWritesTheListsOneAfterAnotherInCodePage437OrUtf8) {

@@ -126,10 +126,12 @@ TEST(SpreadsheetFiles, ANonUtf8FileIsRefusedWithTheEncodingToGive) {
   dir.Write("in.csv", SavedFile({"", ';', &kWestern, {}, false, true, true, false}));
   ASSERT_EQ(dir.Run({"create"}).code, kExitOk);
   const auto run = dir.Run({"import", "in.csv"});
-  EXPECT_EQ(run.code, kExitFindings);
-  EXPECT_NE(run.err.find("line 2, column last_name: bytes that are not UTF-8 at byte 2 (\"C\\xF4t\\xE9\")"),
-            std::string::npos) << run.err;
-  EXPECT_EQ(testing::Count(run.err, "--encoding cp1252"), 1) << "the hint comes once: " << run.err;
+  EXPECT_EQ(run.code, kExitFailed);
+  EXPECT_NE(run.err.find("in.csv is not UTF-8 (line 2, byte 2: \"C\\xF4t\\xE9;H\\xE9l\\xE8ne;"), std::string::npos)
+      << run.err;
+  EXPECT_EQ(testing::Count(run.err, "\n"), 1) << "one message: " << run.err;
+  EXPECT_EQ(testing::Count(run.err, "--encoding cp1252"), 1) << run.err;
+  EXPECT_EQ(testing::CsvRows(dir.Run({"export"}).out).size(), 1u) << "nothing imported";
   // A UTF-8 file read as Windows-1252 would give wrong letters: its byte order mark says so.
   dir.Write("bom.csv", SavedFile({"", ',', nullptr, {}, true, true, false, false}));
   const auto wrong = dir.Run({"import", "bom.csv", "--encoding", "cp1252"});
@@ -176,17 +178,55 @@ TEST(SpreadsheetFiles, ExportForSpreadsheetsReadsBackToTheSameRecords) {
   }
 }
 
-TEST(SpreadsheetFiles, AParticipantTheEncodingCannotHoldStopsTheExportAndKeepsTheOldFile) {
+TEST(SpreadsheetFiles, CellsThatLookLikeFormulasAreWrittenAsTheyAreUnlessSpreadsheetSafeIsAsked) {
   ToolDirectory dir;
-  dir.Write("in.csv", "last_name,first_name,address\nSmith,Ann,\xE2\x96\x91 wall\n");  // ░ (code page 437 0xB0)
+  dir.Write("in.csv", "last_name,first_name,address\nAdams,Amy,\"=HYPERLINK(\"\"x\"\")\"\nBaker,Ben,-12 Main\n"
+                      "Cole,Cy,@SUM(A1)\nDunn,Di,+1 Main\nEast,Ed,1 Main\n");
+  ASSERT_EQ(dir.Run({"create"}).code, kExitOk);
+  ASSERT_EQ(dir.Run({"import", "in.csv"}).code, kExitOk);
+  const std::string plain = dir.Run({"export"}).out;
+  EXPECT_NE(plain.find("ADAMS,AMY,\"=HYPERLINK(\"\"X\"\")\","), std::string::npos) << plain;
+  const auto safe = dir.Run({"export", "--spreadsheet-safe", "--delimiter", ";"});
+  EXPECT_EQ(safe.code, kExitOk) << safe.err;
+  for (const char* cell : {"ADAMS;AMY;\"'=HYPERLINK(\"\"X\"\")\";", "BAKER;BEN;\"'-12 MAIN\";", "COLE;CY;\"'@SUM(A1)\";",
+                           "DUNN;DI;\"'+1 MAIN\";", "EAST;ED;1 MAIN;"}) {
+    EXPECT_NE(safe.out.find(cell), std::string::npos) << cell << "\n" << safe.out;
+  }
+  // The plain export reads back to the same records; that is why the mark is not the default.
+  ToolDirectory again;
+  again.Write("back.csv", plain);
+  ASSERT_EQ(again.Run({"create"}).code, kExitOk);
+  ASSERT_EQ(again.Run({"import", "back.csv"}).code, kExitOk);
+  EXPECT_EQ(again.Run({"export"}).out, plain);
+}
+
+TEST(SpreadsheetFiles, ParticipantsTheEncodingCannotHoldAreEachNamedAndNothingIsWritten) {
+  ToolDirectory dir;
+  // ░ (code page 437 0xB0) has no Windows-1252 form; 25 participants have one, among others.
+  std::string file = "last_name,first_name,address\nAbel,Ann,\n";
+  for (int i = 0; i < 25; ++i) file += "Smith,A" + std::string(1, static_cast<char>('a' + i)) + ",\xE2\x96\x91 wall\n";
+  dir.Write("in.csv", file + "Zola,Zoe,\n");
   ASSERT_EQ(dir.Run({"create"}).code, kExitOk);
   ASSERT_EQ(dir.Run({"import", "in.csv"}).code, kExitOk);
   dir.Write("out.csv", "the old file\n");
   const auto run = dir.Run({"export", "out.csv", "--encoding", "cp1252"});
   EXPECT_EQ(run.code, kExitFailed);
-  EXPECT_NE(run.err.find("record 1 (SMITH, ANN), column address: \"\xE2\x96\x91\" has no Windows-1252 form"),
+  EXPECT_NE(run.err.find("archery-tool: record 2 (SMITH, AA), column address: \"\xE2\x96\x91\" has no Windows-1252 "
+                         "form\n"),
+            std::string::npos) << run.err;
+  EXPECT_EQ(testing::Count(run.err, "archery-tool: record "), 20) << run.err;
+  EXPECT_NE(run.err.find("(SMITH, AT), column address"), std::string::npos) << "the twentieth is named";
+  EXPECT_NE(run.err.find("  and 5 more\narchery-tool: 25 participants cannot be written in Windows-1252; nothing "
+                         "written (" + dir.path() + "/out.csv is left as it was). UTF-8, the default, holds every "
+                         "character.\n"),
             std::string::npos) << run.err;
   EXPECT_EQ(dir.Read("out.csv"), "the old file\n");
+  // To the standard output too, not a row.
+  const auto to_stdout = dir.Run({"export", "--encoding", "cp1252"});
+  EXPECT_EQ(to_stdout.code, kExitFailed);
+  EXPECT_EQ(to_stdout.out, "");
+  EXPECT_NE(to_stdout.err.find("25 participants cannot be written in Windows-1252; nothing written. UTF-8"),
+            std::string::npos) << to_stdout.err;
   EXPECT_FALSE(std::ifstream(dir.File("out.csv.partial")).good());
   EXPECT_EQ(dir.Run({"export", "out.csv", "--bom", "--encoding", "latin1"}).code, kExitFailed);
 }

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 #include "participant/participant.h"
 #include "participant/write_access.h"
@@ -76,6 +77,33 @@ bool ToolSession::Begin(const std::string& dir) {
   return EnterDirectory(dir) && StartStore() && TakeLock();
 }
 
+std::string CannotOpenText(int error, const std::string& where) {
+  const std::string head = "cannot open the fileblock " + std::string(participant::kParticipantFileblock) + where + ": ";
+  // The store tells a refusal of the system only as an operating-system error (or, for
+  // the index file, as a defective one): the words come from a look at the files.
+  if (const std::string unreadable = participant::WhyClubFilesCannotBeRead(participant::kParticipantFileblock);
+      !unreadable.empty() && error != store::kErrFileNotFound) {
+    return head + unreadable + "\n";
+  }
+  if (error == store::kErrJournalReadOnly) {
+    return head +
+           "Arch.DIA holds a change cut short in Save mode, which only a user who may write the club's files can "
+           "put in place (any archery-tool command of theirs, or the club program, does it first)\n";
+  }
+  std::string text = head + IsamErrorText(error) + "\n";
+  if (error == store::kErrFileNotFound) {
+    text += "  (no Arch.DAT here: 'archery-tool create' makes an empty one";
+    if (FileExists("Arch.SAV")) text += "; Arch.SAV is left by a rebuild: 'archery-tool rebuild' finishes it";
+    text += ")\n";
+  } else if (FileExists("Arch.SAV")) {
+    // A rebuild cut off leaves the data file missing, unclean or shorter than its header.
+    text += "  (Arch.SAV holds the records of a rebuild that did not finish: 'archery-tool rebuild' finishes it)\n";
+  } else if (error == store::kErrNotClosed || error == store::kErrShortRead) {
+    text += "  ('archery-tool rebuild' makes the fileblock usable again from its data records)\n";
+  }
+  return text;
+}
+
 bool ToolSession::Open(bool save_mode) {
   FileblockOpen(fileblock_, participant::kParticipantFileblock, false, false, save_mode, false);
   if (IsamSuccess) return true;
@@ -95,39 +123,30 @@ bool ToolSession::OpenForReading() {
 
 bool ToolSession::ReportOpenFailure(int error, bool reading) {
   fileblock_ = nullptr;
-  const std::string head = "archery-tool: cannot open the fileblock " +
-                           std::string(participant::kParticipantFileblock) + where() + ": ";
-  // The store tells a refusal of the system only as an operating-system error (or, for
-  // the index file, as a defective one): the words come from a look at the files.
-  if (const std::string unreadable = participant::WhyClubFilesCannotBeRead(participant::kParticipantFileblock);
-      !unreadable.empty() && error != store::kErrFileNotFound) {
-    err_ << head << unreadable << "\n";
+  if (error == store::kErrFileNotFound && !HasClubFiles()) {
+    err_ << "archery-tool: no club files in " << folder() << " (archery-tool create makes them)\n";
     return false;
   }
-  if (error == store::kErrJournalReadOnly) {
-    err_ << head << "Arch.DIA holds a change cut short in Save mode, which only a user who may write the club's "
-                    "files can put in place (any archery-tool command of theirs, or the club program, does it "
-                    "first)\n";
-    return false;
-  }
-  err_ << head << IsamErrorText(error) << "\n";
-  if (error == store::kErrFileNotFound) {
-    err_ << "  (no Arch.DAT here: 'archery-tool create' makes an empty one";
-    if (FileExists("Arch.SAV")) err_ << "; Arch.SAV is left by a rebuild: 'archery-tool rebuild' finishes it";
-    err_ << ")\n";
-  } else if (FileExists("Arch.SAV")) {
-    // A rebuild cut off leaves the data file missing, unclean or shorter than its header.
-    err_ << "  (Arch.SAV holds the records of a rebuild that did not finish: 'archery-tool rebuild' "
-            "finishes it)\n";
-  } else if (error == store::kErrNotClosed || error == store::kErrShortRead) {
-    err_ << "  ('archery-tool rebuild' makes the fileblock usable again from its data records)\n";
-  } else if (!reading) {
+  err_ << "archery-tool: " << CannotOpenText(error, where());
+  // A write the system refused is only an operating-system error to the store.
+  if (!reading && (error == store::kErrOs || error == store::kErrInvalidAccess)) {
     if (const std::string why = participant::WhyClubFilesCannotBeWritten(participant::kParticipantFileblock);
         !why.empty()) {
       err_ << "  (" << why << ")\n";
     }
   }
   return false;
+}
+
+bool ToolSession::HasClubFiles() const {
+  return FileExists("Arch.DAT") || FileExists("Arch.IX") || FileExists("Arch.SAV") || FileExists("Arch.DIA");
+}
+
+std::string ToolSession::folder() const {
+  if (!directory_.empty()) return text::ShownInMessage(directory_);
+  std::error_code ec;
+  const std::string here = std::filesystem::current_path(ec).string();
+  return ec ? std::string("the current directory") : text::ShownInMessage(here);
 }
 
 bool ToolSession::Close() {

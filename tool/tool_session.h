@@ -23,6 +23,12 @@ std::string IsamErrorText(int error);
 // name ("club/in.csv"), else as given.
 std::string DisplayPath(const std::string& directory, const std::string& name);
 
+// Why the fileblock Arch did not open, and what to do about it, in lines ending "\n":
+// "cannot open the fileblock Arch in club: IsamError 9903 (file not found)" and a hint.
+// where: " in DIR" or "" (ToolSession::where). Looks in the current directory for
+// Arch.SAV.
+std::string CannotOpenText(int error, const std::string& where);
+
 class ToolSession {
  public:
   explicit ToolSession(std::ostream& err);
@@ -37,6 +43,7 @@ class ToolSession {
   // EnterDirectory, StartStore and TakeLock together.
   bool Begin(const std::string& dir);
   // Opens Arch for reading and writing; a journal left by Save mode is replayed first.
+  // In a folder without any of the club's files it says so ("no club files in DIR").
   bool Open(bool save_mode);
   // Opens Arch for the commands that only read it (check, stats, dump, export, results,
   // print): read-only, so that nothing in the files changes and a user who may read
@@ -45,6 +52,10 @@ class ToolSession {
   // be written (the open that does it writes, as every open that may write does);
   // where they may not, the command is refused with the reason.
   bool OpenForReading();
+  // True when any of the fileblock's files (Arch.DAT, .IX, .SAV, .DIA) is in the folder.
+  bool HasClubFiles() const;
+  // The folder worked in, for messages: -C's DIR as given, else the current directory.
+  std::string folder() const;
   // Closes Arch, reporting a failure.
   bool Close();
 
