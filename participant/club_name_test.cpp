@@ -1,5 +1,5 @@
 // Tests of the club's name: the names the screen takes, reading the name line of
-// club.conf, and writing it.
+// club.conf, and writing it; the shoot's title and date beside it.
 #include "participant/club_name.h"
 
 #include <gtest/gtest.h>
@@ -129,6 +129,8 @@ TEST_F(ClubNameFileTest, AFileThatCannotBeReadOrWrittenIsToldAndLeftAsItIs) {
   EXPECT_TRUE(std::filesystem::is_directory(dir_.File(std::string(kClubConfigFile))));
 }
 
+// The heading of the results: the file's name, title and date where set and clean, the
+// program's own texts where not.
 TEST_F(ClubNameFileTest, TheResultsHeadingTakesTheShootsTitleAndDateOrTheDefaults) {
   struct Case {
     const char* what;

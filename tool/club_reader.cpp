@@ -48,7 +48,7 @@ ClubReader::Outcome ClubReader::Read(Reading& reading) {
   FileblockOpen(fileblock, participant::kParticipantFileblock, true, false, false, false);
   if (!IsamSuccess) {
     const int error = IsamError;
-    reading.message = CannotOpenText(error, where_);  // a journal to replay, too
+    reading.message = CannotOpenText(error, where_);  // a journal waiting for its replay, too
     return Outcome::kFailed;
   }
   std::ostringstream told;
