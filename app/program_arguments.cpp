@@ -5,7 +5,9 @@
 #include <archery_version.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <iostream>
 
 namespace app {
 
@@ -92,6 +94,17 @@ std::optional<int> AnswerProgramArguments(std::span<const std::string> args, std
     return 2;
   }
   return std::nullopt;
+}
+
+int FinishStandardOutput(int code, std::ostream& err) {
+  errno = 0;
+  std::cout.flush();
+  const bool failed = std::fflush(stdout) != 0 || std::ferror(stdout) != 0 || !std::cout;
+  if (!failed) return code;
+  const int reason = errno;
+  err << "archery: writing the standard output failed" << (reason != 0 ? std::string(": ") + std::strerror(reason) : "")
+      << "\n";
+  return code < 2 ? 2 : code;
 }
 
 }  // namespace app

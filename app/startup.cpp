@@ -238,7 +238,7 @@ void InitialiseComponents(const ProgramSetup& setup) {
 // The club's name beside its files; a file that cannot serve is told once the screen
 // is set up, and the program's own texts stand.
 participant::ClubName TakeClubName(const ProgramSetup& setup) {
-  participant::ClubName name = participant::ReadScreenClubName(participant::ClubFolder(setup.fileblock_name));
+  participant::ClubName name = participant::ReadClubName(participant::ClubFolder(setup.fileblock_name));
   if (name.outcome == participant::ClubName::Outcome::kSet) State().club_name = name.cp437;
   return name;
 }

@@ -53,6 +53,11 @@ void StopRecordStore();
 // name: "data[;index[;save]]", blanks removed. definitions holds indexCount entries (or more).
 void FileblockCreate(std::string_view name, int32_t recordLength, int16_t indexCount,
                      std::span<const KeyDefinition> definitions);
+// readOnly (allReadOnly implies it; it switches saveMode off) opens the files for reading
+// alone and writes, creates and erases nothing, open to close: files a user may read but
+// not write, or on read-only media, serve. A journal holding records (a change cut short
+// in Save mode) refuses it with 10440, for only an open that may write can put the change
+// in place; the empty journal a Save-mode session leaves is passed by and stays.
 void FileblockOpen(Fileblock*& handle, std::string_view name, bool readOnly, bool allReadOnly,
                    bool saveMode, bool shared);
 void FileblockClose(Fileblock*& handle);

@@ -10,9 +10,9 @@ int CheckCommand(const ToolArguments& args, Streams io) {
   ToolSession session(io.err);
   if (!session.Begin(args.directory)) return kExitFailed;
   std::vector<std::string> findings;
-  // Opening replays a journal left by Save mode, so the files are checked as the store
-  // will use them.
-  const bool opened = session.Open(false);
+  // Read-only: a check changes nothing. A journal left by Save mode is replayed first
+  // where the files may be written, so they are checked as the store will use them.
+  const bool opened = session.OpenForReading();
   if (!opened && !session.HasClubFiles()) return kExitFailed;  // told: nothing here to check
   if (opened) {
     findings = CheckParticipants(session.fileblock());

@@ -395,9 +395,8 @@ TEST(ToolCommands, AStopSignalInSaveModeWritesTheBatchInHandAsItStands) {
     for (const auto& m : c.messages) EXPECT_NE(run.err.find(m), std::string::npos) << m << "\n" << run.err;
     EXPECT_EQ(dir.Run({"check"}).out, "check: clean\n");
     EXPECT_EQ(testing::FirstDifference(CsvRows(dir.Run({"export"}).out), ExpectedExport(0, c.kept)), "");
-    bool journal = true;
-    ASSERT_TRUE(files->Exists("Arch.DIA", journal).ok());
-    EXPECT_FALSE(journal) << "the journal is gone, as after a completed row";
+    // Empty (one byte, or gone) as after a completed row: nothing left to replay.
+    EXPECT_LE(files->Contents("Arch.DIA").size(), 1u) << "the journal holds nothing, as after a completed row";
   }
 }
 

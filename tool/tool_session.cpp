@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "participant/participant.h"
+#include "participant/write_access.h"
 #include "store/errors.h"
 #include "store/rebuild_check.h"
 #include "text/message_text.h"
@@ -107,18 +108,28 @@ bool ToolSession::Begin(const std::string& dir) {
 }
 
 std::string CannotOpenText(int error, const std::string& where) {
-  std::string text = "cannot open the fileblock " + std::string(participant::kParticipantFileblock) + where + ": " +
-                     IsamErrorText(error) + "\n";
+  const std::string head = "cannot open the fileblock " + std::string(participant::kParticipantFileblock) + where + ": ";
+  // The store tells a refusal of the system only as an operating-system error (or, for
+  // the index file, as a defective one): the words come from a look at the files.
+  if (const std::string unreadable = participant::WhyClubFilesCannotBeRead(participant::kParticipantFileblock);
+      !unreadable.empty() && error != store::kErrFileNotFound) {
+    return head + unreadable + "\n";
+  }
+  if (error == store::kErrJournalReadOnly) {
+    return head +
+           "Arch.DIA holds a change cut short in Save mode, which only a user who may write the club's files can "
+           "put in place (any archery-tool command of theirs, or the club program, does it first)\n";
+  }
+  std::string text = head + IsamErrorText(error) + "\n";
   if (error == store::kErrFileNotFound) {
     text += "  (no Arch.DAT here: 'archery-tool create' makes an empty one";
     if (FileExists("Arch.SAV")) text += "; Arch.SAV is left by a rebuild: 'archery-tool rebuild' finishes it";
     text += ")\n";
-  } else if (error == store::kErrNotClosed) {
-    if (FileExists("Arch.SAV")) {
-      text += "  (Arch.SAV holds the records of a rebuild that did not finish: 'archery-tool rebuild' finishes it)\n";
-    } else {
-      text += "  ('archery-tool rebuild' makes the fileblock usable again from its data records)\n";
-    }
+  } else if (FileExists("Arch.SAV")) {
+    // A rebuild cut off leaves the data file missing, unclean or shorter than its header.
+    text += "  (Arch.SAV holds the records of a rebuild that did not finish: 'archery-tool rebuild' finishes it)\n";
+  } else if (error == store::kErrNotClosed || error == store::kErrShortRead) {
+    text += "  ('archery-tool rebuild' makes the fileblock usable again from its data records)\n";
   }
   return text;
 }
@@ -126,13 +137,34 @@ std::string CannotOpenText(int error, const std::string& where) {
 bool ToolSession::Open(bool save_mode) {
   FileblockOpen(fileblock_, participant::kParticipantFileblock, false, false, save_mode, false);
   if (IsamSuccess) return true;
+  return ReportOpenFailure(IsamError, false);
+}
+
+bool ToolSession::OpenForReading() {
+  FileblockOpen(fileblock_, participant::kParticipantFileblock, true, false, false, false);
+  if (IsamSuccess) return true;
   const int error = IsamError;
+  if (error == store::kErrJournalReadOnly &&
+      participant::WhyClubFilesCannotBeWritten(participant::kParticipantFileblock).empty()) {
+    return Open(false);
+  }
+  return ReportOpenFailure(error, true);
+}
+
+bool ToolSession::ReportOpenFailure(int error, bool reading) {
   fileblock_ = nullptr;
   if (error == store::kErrFileNotFound && !HasClubFiles()) {
     err_ << "archery-tool: no club files in " << folder() << " (archery-tool create makes them)\n";
     return false;
   }
   err_ << "archery-tool: " << CannotOpenText(error, where());
+  // A write the system refused is only an operating-system error to the store.
+  if (!reading && (error == store::kErrOs || error == store::kErrInvalidAccess)) {
+    if (const std::string why = participant::WhyClubFilesCannotBeWritten(participant::kParticipantFileblock);
+        !why.empty()) {
+      err_ << "  (" << why << ")\n";
+    }
+  }
   return false;
 }
 

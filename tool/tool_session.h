@@ -55,6 +55,13 @@ class ToolSession {
   // Opens Arch for reading and writing; a journal left by Save mode is replayed first.
   // In a folder without any of the club's files it says so ("no club files in DIR").
   bool Open(bool save_mode);
+  // Opens Arch for the commands that only read it (check, stats, dump, export, results,
+  // print): read-only, so that nothing in the files changes and a user who may read
+  // them but not write them, or files on read-only media, serve as well. A journal
+  // holding a change cut short in Save mode is put in place first where the files may
+  // be written (the open that does it writes, as every open that may write does);
+  // where they may not, the command is refused with the reason.
+  bool OpenForReading();
   // True when any of the fileblock's files (Arch.DAT, .IX, .SAV, .DIA) is in the folder.
   bool HasClubFiles() const;
   // The folder worked in, for messages: -C's DIR as given, else the current directory.
@@ -70,6 +77,8 @@ class ToolSession {
   std::ostream& err() { return err_; }
 
  private:
+  bool ReportOpenFailure(int error, bool reading);
+
   std::ostream& err_;
   std::string directory_;  // -C's directory, for messages
   int previous_directory_ = -1;
