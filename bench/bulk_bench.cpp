@@ -146,7 +146,7 @@ void BM_LoadIntoFilled(benchmark::State& state) {
     FileblockOpen(fb, name, false, false, false, false);
     store::SetMergeShareForTesting(merge ? 1 : 100);
     const auto start = std::chrono::steady_clock::now();
-    BulkLoadBegin(fb, true);
+    BulkLoadBegin(fb, BulkRepeatedKey::kRefuse);
     for (uint32_t i = 0; i < added; ++i) LoadOne(fb, testing_support::MakeParticipant(i * 3 + 1));
     FileblockClose(fb);
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

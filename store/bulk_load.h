@@ -8,8 +8,9 @@
 //   BulkLoadFinish(handle);
 //
 // BulkLoadRecord stores the record as RecordInsert would (a deleted slot first, else the
-// next slot, so ref is what RecordInsert would give) and keeps its keys, each in the form
-// its index stores it (the caller's transformations, ReverseSortKey, already applied).
+// next slot, so ref is what RecordInsert would give, unless a record before it is refused
+// at the finish, below) and keeps its keys, each in the form its index stores it (the
+// caller's transformations, ReverseSortKey, already applied).
 // The records reach the data file in large writes; the indexes change only in
 // BulkLoadFinish, which gives each index its new entries: an empty index is built from
 // them, a filled one takes them one at a time or, when they are many beside its own, is
@@ -26,7 +27,8 @@
 // nothing, a record shorter than the fileblock's record length (10020), fewer keys than
 // indexes (10164) and a key longer than its index's key length (10125); BulkLoadFinish
 // reports 10230 when an index without duplicates would get two entries with one key
-// (the caller keeps them apart, as it would before IndexInsert). 10411 when memory for
+// (the caller keeps them apart, as it would before IndexInsert, or lets index 1 refuse
+// them: BulkRepeatedKey). 10411 when memory for
 // the keys cannot be had. Keys beyond what memory allows go to a scratch file beside the
 // data file (its name with "~.SRT"), erased at the end.
 //
@@ -39,20 +41,41 @@
 // write that failed), so a caller can tell exactly which of its records the rebuild
 // will find. In Save mode every record goes in at once with its keys, each call
 // journaled, and a record that fails part-way is taken out again.
+//
+// The finish sorts the keys of several indexes side by side on the threads the store may
+// use (SetStoreThreads, isam.h); the files get the same bytes whatever their number.
 #pragma once
 
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "store/isam.h"
 
-// firstKeyAtOnce: index 1 takes each record's key at once (as IndexInsert), before the
-// record is stored; a key it refuses (10230, the key is there already, in an index
-// without duplicates) refuses the record, which then takes nothing and leaves the load
-// going. The insertion is the test for the key, so a caller that must refuse taken keys
-// needs no lookup of its own.
-void BulkLoadBegin(Fileblock* handle, bool firstKeyAtOnce = false);
+// How index 1 meets a key it has already, or an earlier record of the load brought, when
+// it takes no duplicates:
+enum class BulkRepeatedKey {
+  // The load fails at its finish (10230): the caller keeps such keys apart.
+  kFail,
+  // The record is refused and the load goes on; where index 1 must be searched anyway (it
+  // holds entries, or the data file has deleted slots, whose reuse puts records out of
+  // the order taken) at once: BulkLoadRecord gives 10230 and stores nothing. Into an empty
+  // index 1 at the finish instead, found in the sorted keys as a rebuild finds them: of
+  // the records with one key the first taken keeps it, every later one is refused, its
+  // record taken out again and the records after it moved down a slot each, so that the
+  // data file holds what adding the others one at a time gives. A refused record is
+  // reported to `refused`, which BulkLoadFinish (or the flush or close that finishes the
+  // load) calls once for each, in the order taken, before the indexes are built: `taken`
+  // is its number among the records the load took (0 the first), `record` its bytes. It
+  // may make no store call. The caller needs no lookup of its own, nor memory for the
+  // keys: the finish keeps 4 bytes per refused record.
+  kRefuse,
+};
+using BulkRefusedProc = std::function<void(int32_t taken, std::span<const uint8_t> record)>;
+
+void BulkLoadBegin(Fileblock* handle, BulkRepeatedKey repeated = BulkRepeatedKey::kFail,
+                   BulkRefusedProc refused = {});
 void BulkLoadRecord(Fileblock* handle, RecordRef& ref, std::span<const uint8_t> record,
                     std::span<const std::string_view> keys);
 void BulkLoadFinish(Fileblock* handle);
@@ -61,7 +84,9 @@ void BulkLoadFinish(Fileblock* handle);
 // BulkLoadBegin (or first BulkLoadRecord) until the next load begins.
 struct BulkLoadState {
   int32_t taken = 0;        // records BulkLoadRecord took (it succeeded)
-  int32_t stored = 0;       // the first `stored` of them, in the order taken, are in the data file
+  int32_t refused = 0;      // of them, refused at the finish for a repeated key of index 1
+  int32_t stored = 0;       // the first `stored` of the others, in the order taken, are in
+                            // the data file
   bool failed = false;      // the load failed
   std::string failedFile;   // the file the failure was on, as the store names it (for
                             // example "Arch~.SRT", the key sort's scratch file); empty

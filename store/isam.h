@@ -50,6 +50,12 @@ int IsamErrorKind();
 uint32_t StartRecordStore(uint8_t netKind, int32_t heapToLeave, int16_t useExpanded);
 void StopRecordStore();
 
+// The bulk paths (BulkLoadFinish, FileblockRebuild) may sort the keys of several indexes
+// at once on up to `threads` threads of their own, for the time of the call; the files
+// get the same bytes whatever the number. 1, the default, keeps all work on the caller's
+// thread. Sets no IsamSuccess; any number is taken (clamped to 1..64).
+void SetStoreThreads(int threads);
+
 // name: "data[;index[;save]]", blanks removed. definitions holds indexCount entries (or more).
 void FileblockCreate(std::string_view name, int32_t recordLength, int16_t indexCount,
                      std::span<const KeyDefinition> definitions);

@@ -2,27 +2,35 @@
 
 #include <gtest/gtest.h>
 
-#include <set>
-#include <string>
+#include <random>
+#include <vector>
 
 namespace tool {
 namespace {
 
-// The set answers exactly, however its table grows: keys that differ only in their last
-// byte, or in length, are different names; the same key is refused every time.
-TEST(NameSet, KnowsEveryNameItWasGivenAndNoOther) {
-  NameSet names;
-  std::set<std::string> model;
+// The lines come back exactly, however the rows between them were left out, and only a
+// row that does not follow its predecessor's line costs memory.
+TEST(TakenLines, GivesEveryRowsLineAndKeepsOnlyTheBreaks) {
+  TakenLines lines;
+  std::vector<int> model;
+  std::mt19937 random(3);
+  int line = 1;
+  std::size_t breaks = 0;
   for (int i = 0; i < 20000; ++i) {
-    std::string key = "NAME" + std::to_string(i % 7000);
-    key.resize(static_cast<std::size_t>(i % 31), static_cast<char>(' ' + i % 3));
-    EXPECT_EQ(names.Insert(key), model.insert(key).second) << key;
+    const int step = random() % 50 == 0 ? 2 + static_cast<int>(random() % 5) : 1;  // refused rows, long records
+    line += step;
+    if (step != 1 || i == 0) ++breaks;
+    lines.Add(line);
+    model.push_back(line);
   }
-  EXPECT_EQ(names.size(), model.size());
-  EXPECT_TRUE(names.Insert(std::string(30, '\xFF')));
-  EXPECT_FALSE(names.Insert(std::string(30, '\xFF')));
-  EXPECT_TRUE(names.Insert(std::string(29, '\xFF')));
-  EXPECT_FALSE(names.Insert("")) << "the empty key came among the first";
+  ASSERT_EQ(lines.size(), static_cast<int>(model.size()));
+  for (int i = 0; i < lines.size(); ++i) ASSERT_EQ(lines.LineOf(i), model[static_cast<std::size_t>(i)]) << i;
+  EXPECT_EQ(lines.runs(), breaks);
+
+  TakenLines one_line_records;
+  for (int l = 2; l < 100000; ++l) one_line_records.Add(l);
+  EXPECT_EQ(one_line_records.runs(), 1u);
+  EXPECT_EQ(one_line_records.LineOf(99997), 99999);
 }
 
 }  // namespace

@@ -66,6 +66,7 @@ struct ToolArguments {
   int order = 1;           // export --order: the index whose order the rows follow; 0: the data file's slots
   int index = 1;           // dump --index
   char delimiter = 0;      // --delimiter; 0: import finds it in the header, export writes ","
+  int threads = 0;         // import/rebuild --threads; 0: the cores the tool may run on
   TextEncoding encoding = TextEncoding::kUtf8;  // --encoding
   std::string output;      // results/print -o FILE ("" or "-" = standard output)
   std::string format = "html";  // results --format html|csv|text

@@ -114,6 +114,23 @@ bool SetListen(ToolArguments& a, std::string_view value, std::string& error) {
   return true;
 }
 
+bool SetThreads(ToolArguments& a, std::string_view value, std::string& error) {
+  int threads = 0;
+  for (const char c : value) {
+    if (c < '0' || c > '9' || threads > 1000) {
+      threads = 0;
+      break;
+    }
+    threads = threads * 10 + (c - '0');
+  }
+  if (threads < 1 || threads > 64) {
+    error = "--threads takes a number from 1 to 64, not \"" + std::string(value) + "\"";
+    return false;
+  }
+  a.threads = threads;
+  return true;
+}
+
 template <bool ToolArguments::*flag>
 bool SetFlag(ToolArguments& a, std::string_view, std::string&) {
   a.*flag = true;
@@ -179,6 +196,10 @@ const std::vector<OptionRow> kOptions = {
      SetFlag<&ToolArguments::utf8>},
     {"clear", 0, "", "take the name (shoot: the title and date) out: the programs show their own texts again", false,
      SetFlag<&ToolArguments::clear>},
+    {"threads", 0, "N",
+     "sort the indexes on up to N threads at once (1 to 64; default: the processor cores the tool may run "
+     "on); the files come out the same whatever N",
+     false, SetThreads},
     {"listen", 0, "ADDRESS:PORT",
      "where serve listens: 127.0.0.1:8080 (the default) this machine only; 0.0.0.0:8080 every machine of "
      "its networks; [::]:8080 IPv6 too; port 0 a free one",
@@ -204,7 +225,8 @@ const std::vector<CommandRow> kCommands = {
      "new data.\n\n"
      "Exit status: 0 made; 2 not made (a fileblock is there, the lock is held, a file error).\n",
      {"force"}, FileOperand::kNone, CreateCommand},
-    {"import", "import FILE.csv [--save-mode] [--skip-existing] [--cut-long] [--delimiter SEP] [--encoding ENC]",
+    {"import",
+     "import FILE.csv [--save-mode] [--skip-existing] [--cut-long] [--delimiter SEP] [--encoding ENC] [--threads N]",
      "Adds one participant per row of FILE.csv (\"-\": the standard input), each as the\n"
      "participant form would store the same entries: names, city, province, club and\n"
      "company in capitals, letters only; postal code as A9A-9A9, telephone as 999-999-9999\n"
@@ -240,7 +262,10 @@ const std::vector<CommandRow> kCommands = {
      "closed as after any row, and the summary is shown. Running the import again with\n"
      "--skip-existing goes on where it stopped.\n\n"
      "Without --save-mode the rows go in as one load, far faster: the records as they come,\n"
-     "the indexes at the end. Killed or cut off part-way, such an import leaves the\n"
+     "the indexes at the end, sorted side by side on --threads N threads (default: the\n"
+     "processor cores the tool may run on). A row whose name an earlier row of the file\n"
+     "took is then found at the end and reported after the others, in line order.\n"
+     "Killed or cut off part-way, such an import leaves the\n"
      "fileblock for 'archery-tool rebuild', which keeps every row stored; stopped by a\n"
      "full disk or another write error, it counts as added only the rows that reached\n"
      "the data file (those the rebuild finds) and names the line of the first that\n"
@@ -249,7 +274,7 @@ const std::vector<CommandRow> kCommands = {
      "refused; 2 the import could not run or stopped part-way (no usable header row, a\n"
      "file not UTF-8 without --encoding, a read error, a store failure); 128 + N stopped by\n"
      "signal N (130 Ctrl-C, 143 SIGTERM).\n",
-     {"save-mode", "skip-existing", "cut-long", "delimiter", "encoding"}, FileOperand::kRequired, ImportCommand,
+     {"save-mode", "skip-existing", "cut-long", "delimiter", "encoding", "threads"}, FileOperand::kRequired, ImportCommand,
      true},
     {"remove", "remove FILE.csv [--save-mode] [--delimiter SEP] [--encoding ENC]",
      "Deletes the participants whose last_name and first_name match a row of FILE.csv\n"
@@ -306,7 +331,7 @@ const std::vector<CommandRow> kCommands = {
      "stopped rebuild or import left among them.\n\n"
      "Exit status: 0 shown; 2 the fileblock cannot be opened.\n",
      {}, FileOperand::kNone, StatsCommand},
-    {"rebuild", "rebuild",
+    {"rebuild", "rebuild [--threads N]",
      "Rebuilds the fileblock from its data records, as the club program's F10 does: a\n"
      "fresh data file without deleted slots and all five indexes built anew. A record\n"
      "whose name repeats another's is dropped and written to Arch.MSG. Works also when\n"
@@ -317,9 +342,11 @@ const std::vector<CommandRow> kCommands = {
      "lacks room for the new files (it tells the space needed and free), when an Arch.SAV\n"
      "lies beside a fileblock that was closed properly (older than the data), or when\n"
      "Arch.MSG is a symbolic link. The new files keep the permissions (as root also the\n"
-     "owner) of the files they replace; linked Arch.DAT and Arch.IX are written through.\n\n"
+     "owner) of the files they replace; linked Arch.DAT and Arch.IX are written through.\n"
+     "The keys of indexes built together are sorted side by side on --threads N threads\n"
+     "(default: the processor cores the tool may run on).\n\n"
      "Exit status: 0 rebuilt; 2 refused, failed or stopped (Arch.SAV keeps the records).\n",
-     {}, FileOperand::kNone, RebuildCommand},
+     {"threads"}, FileOperand::kNone, RebuildCommand},
     {"results",
      "results [-o FILE] [--format html|csv|text [--all-columns]] [--title TEXT] [--date DATE] [--bom] "
      "[--delimiter SEP] [--encoding ENC] [--spreadsheet-safe]",

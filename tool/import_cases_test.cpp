@@ -84,6 +84,18 @@ TEST(ImportCases, EachFileGivesItsOutcomeAndItsMessages) {
       {"no-break spaces are blanks, trimmed at the ends",
        "Last Name,First Name,City\r\n\xC2\xA0" "Doe\xC2\xA0,Anne\xC2\xA0Marie,Swift\xC2\xA0" "Current\r\n", {},
        kExitOk, "import in.csv: 1 added, 0 refused\n", {}, {"DOE,ANNE MARIE,SWIFT CURRENT"}, false, 0},
+      {"a name an earlier row took is told after the other refusals, in line order (one bulk load finds them "
+       "at its end)",
+       "Last Name,First Name,Score 1\r\nDoe,Jane,1\r\nRoe,Rick,2\r\nDoe,Jane,3\r\nPoe,Ann,600\r\nroe,rick,4\r\nLee,Ty,5\r\n",
+       {}, kExitFindings, "import in.csv: 3 added, 3 refused\n",
+       {"line 5, column score1: \"600\": Number is out of range. A score lies between 0 and 500.\n"
+        "line 4, columns last_name and first_name: DOE, JANE is in the fileblock already. The name already exists.\n"
+        "line 6, columns last_name and first_name: ROE, RICK is in the fileblock already. The name already exists.\n"},
+       {"DOE,JANE,", "LEE,TY,", "ROE,RICK,"}, false, 3},
+      {"with --skip-existing such rows are passed over and counted",
+       "Last Name,First Name\r\nDoe,Jane\r\nRoe,Rick\r\nDoe,Jane\r\nroe,rick\r\nLee,Ty\r\n", {"--skip-existing"},
+       kExitOk, "import in.csv: 3 added, 2 already in the fileblock, 0 refused\n", {},
+       {"DOE,JANE,", "LEE,TY,", "ROE,RICK,"}, false, 0},
       {"an invisible character is shown by its code point",
        "Last Name,First Name\r\nSmith\xE2\x80\x8B,Ann\r\n", {}, kExitFindings, "import in.csv: 0 added, 1 refused\n",
        {"line 2, column last_name: \"Smith\\u200B\": \"\\u200B\" (U+200B) has no code page 437 form\n"}, {}},

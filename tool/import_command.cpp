@@ -275,13 +275,17 @@ using RowAction = std::function<RowOutcome(const CsvRow& row, const ColumnMap& c
 // Called once after the rows (also after a stop signal), before the fileblock closes;
 // false: the command failed (reported on err).
 using FinishAction = std::function<bool(Fileblock* fileblock, std::ostream& err)>;
-// Rows whose change was done but is not on the disk after all (a bulk load that failed
-// part-way): how many, and the line of the first. Asked after FinishAction.
-struct UnstoredRows {
-  int rows = 0;
-  int first_line = 0;
+// What became of rows counted done, as the finish of a bulk load learned it: refused
+// after all (told on err by the finish) or passed over (--skip-existing), their names
+// taken by earlier rows; or not on the disk (a load that failed part-way: how many, and
+// the line of the first). Asked after FinishAction.
+struct LateOutcome {
+  int refused = 0;
+  int skipped = 0;
+  int unstored = 0;
+  int first_unstored_line = 0;
 };
-using UnstoredAction = std::function<UnstoredRows()>;
+using LateAction = std::function<LateOutcome()>;
 
 // What became of the batch in flight when a Save-mode command stopped at a row.
 void ReportBatchAtStop(const RowBatches& batches, std::string_view done, std::ostream& err) {
@@ -309,7 +313,7 @@ void ReportFailedBatch(const RowBatches& batches, std::ostream& err) {
 // the command counts as refused, and so do the rows of a batch that was undone.
 int RunCsvCommand(const ToolArguments& args, Streams io, const CsvCommandWords& words,
                   const RowAction& action, const FinishAction& finish = nullptr,
-                  const UnstoredAction& unstored = nullptr) {
+                  const LateAction& late = nullptr) {
   ToolSession session(io.err);
   CsvInput input;
   if (!session.Begin(args.directory) || !input.Open(args, io, io.err) || !input.CheckUtf8(args, io.err) ||
@@ -387,12 +391,15 @@ int RunCsvCommand(const ToolArguments& args, Streams io, const CsvCommandWords& 
   progress.Finish();
   if (finish && !finish(session.fileblock(), err)) failed = true;
   // Rows counted done whose records did not reach the disk count as refused, as the rows
-  // of a batch undone do.
-  if (unstored) {
-    const UnstoredRows lost = unstored();
-    if (lost.rows > 0) {
-      batches.Unstored(lost.rows, lost.first_line);
-      refused += lost.rows;
+  // of a batch undone do; so do rows refused at the finish.
+  if (late) {
+    const LateOutcome after = late();
+    batches.Withdrawn(after.refused + after.skipped);
+    refused += after.refused;
+    skipped += after.skipped;
+    if (after.unstored > 0) {
+      batches.Unstored(after.unstored, after.first_unstored_line);
+      refused += after.unstored;
     }
   }
   // What the fileblock holds: every row before the stop, or before the batch undone.
@@ -457,9 +464,9 @@ int ImportCommand(const ToolArguments& args, Streams io) {
   // Outside Save mode the rows go in as one bulk load; in Save mode one at a time, each
   // change journaled.
   std::optional<BulkImport> bulk;
-  const auto name_exists = [&](int line, std::ostream& err) {
+  const auto name_exists = [&](int line, const participant::ParticipantRecord& named, std::ostream& err) {
     if (args.skip_existing) return RowOutcome::kSkipped;
-    err << "line " << line << ", columns last_name and first_name: " << NameOf(record)
+    err << "line " << line << ", columns last_name and first_name: " << NameOf(named)
         << " is in the fileblock already. The name already exists.\n";
     return RowOutcome::kRefused;
   };
@@ -475,7 +482,7 @@ int ImportCommand(const ToolArguments& args, Streams io) {
       const BulkImport::Result r = bulk->Add(record, row.line);
       switch (r.outcome) {
         case BulkImport::Outcome::kAdded: return RowOutcome::kDone;
-        case BulkImport::Outcome::kNameExists: return name_exists(row.line, err);
+        case BulkImport::Outcome::kNameExists: return name_exists(row.line, record, err);
         case BulkImport::Outcome::kFailed: break;
       }
       ReportLoadFailure(r, row.line, *bulk, err);
@@ -486,7 +493,7 @@ int ImportCommand(const ToolArguments& args, Streams io) {
       case ChangeOutcome::kDone:
         return RowOutcome::kDone;
       case ChangeOutcome::kNameExists:
-        return name_exists(row.line, err);
+        return name_exists(row.line, record, err);
       default:
         ReportFailure(r, row.line, err);
         return RowOutcome::kStopped;
@@ -494,23 +501,28 @@ int ImportCommand(const ToolArguments& args, Streams io) {
   };
   const auto finish = [&](Fileblock*, std::ostream& err) {
     if (!bulk) return true;
+    // Rows whose names earlier rows of the file took, found at the end: told now, by line.
+    const BulkImport::RefusedRow refused = [&](int line, const participant::ParticipantRecord& named) {
+      (void)name_exists(line, named, err);
+    };
     if (bulk->failed()) {
-      (void)bulk->Finish();  // ends the load, which repeats its failure (reported at its row)
+      (void)bulk->Finish(refused);  // ends the load, which repeats its failure (reported at its row)
       return false;
     }
-    const BulkImport::Result r = bulk->Finish();
+    const BulkImport::Result r = bulk->Finish(refused);
     if (r.outcome == BulkImport::Outcome::kFailed) ReportLoadFailure(r, 0, *bulk, err);
     return r.outcome != BulkImport::Outcome::kFailed;
   };
-  const auto unstored = [&] {
-    UnstoredRows lost;
+  const auto late = [&] {
+    LateOutcome after;
     if (bulk) {
-      lost.rows = bulk->added() - bulk->stored();
-      lost.first_line = bulk->first_unstored_line();
+      (args.skip_existing ? after.skipped : after.refused) = bulk->refused();
+      after.unstored = bulk->added() - bulk->refused() - bulk->stored();
+      after.first_unstored_line = bulk->first_unstored_line();
     }
-    return lost;
+    return after;
   };
-  return RunCsvCommand(args, io, {"import", "added", "the row was not added"}, add, finish, unstored);
+  return RunCsvCommand(args, io, {"import", "added", "the row was not added"}, add, finish, late);
 }
 
 int RemoveCommand(const ToolArguments& args, Streams io) {

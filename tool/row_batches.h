@@ -36,6 +36,9 @@ class RowBatches {
   // Outside Save mode: `rows` of the rows counted done, from the one at `from_line` on,
   // are not on the disk after all (a bulk load failed part-way); they count as lost.
   void Unstored(int rows, int from_line);
+  // Outside Save mode: `rows` of the rows counted done were refused after all (a bulk
+  // load's finish found their names taken by earlier rows); they count as not done.
+  void Withdrawn(int rows) { done_ -= rows; }
 
   int done() const { return done_; }             // rows whose changes stand
   int in_flight() const { return in_flight_; }   // rows of the open batch

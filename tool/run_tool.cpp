@@ -1,11 +1,22 @@
+#include <sched.h>
+
 #include <cstring>
 
+#include "store/isam.h"
 #include "tool/commands.h"
 #include "tool/stop_signals.h"
 
 namespace tool {
 
 namespace {
+
+// The processor cores this process may run on (taskset and cgroups' cpusets count).
+int AvailableCores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+  return CPU_COUNT(&set) > 0 ? CPU_COUNT(&set) : 1;
+}
 
 int Run(const ToolArguments& parsed, Streams io) {
   if (parsed.help) {
@@ -16,6 +27,8 @@ int Run(const ToolArguments& parsed, Streams io) {
     io.out << VersionText() << "\n";
     return kExitOk;
   }
+  // The bulk paths (import, rebuild) sort side by side on these; nothing else uses them.
+  SetStoreThreads(parsed.threads > 0 ? parsed.threads : AvailableCores());
   return parsed.command->run(parsed, io);
 }
 

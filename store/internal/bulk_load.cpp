@@ -29,6 +29,12 @@ struct BulkLoad {
   uint32_t appended_from = 0;                      // the slot of the first of them
   uint32_t appended_count = 0;                     // how many they are
   bool first_key_at_once = false;                 // index 1 takes each key when its record comes
+  // Index 1's repeated keys refuse their records at the finish; the load's records then
+  // take the slots from first_slot on, in the order taken.
+  bool refuse_at_finish = false;
+  int32_t first_slot = 0;
+  BulkRefusedProc refused_proc;
+  std::vector<int32_t> refused;  // the slots of the records refused, ascending
   Status failed;
 };
 
@@ -72,6 +78,26 @@ std::string FileOfKeysFailure(const Fileblock& fb, const BulkLoad& load, Status 
   if (status.code() == kErrEntryPresent || status.code() == kErrNoRebuildMemory) return {};
   return fb.index.name;
 }
+
+// The entries of records refused at the finish are left out, and the records after them
+// numbered down: a record's new slot is its old one less the refused records before it.
+class RefusedSlots {
+ public:
+  explicit RefusedSlots(const std::vector<int32_t>& refused) : refused_(refused) {}
+  bool any() const { return !refused_.empty(); }
+  uint64_t count() const { return refused_.size(); }
+  // False for a refused record's entry; else ref := its record's slot once the gaps close.
+  bool Keep(RecordRef& ref) const {
+    if (refused_.empty() || ref < refused_.front()) return true;
+    const auto at = std::lower_bound(refused_.begin(), refused_.end(), ref);
+    if (at != refused_.end() && *at == ref) return false;
+    ref -= static_cast<RecordRef>(at - refused_.begin());
+    return true;
+  }
+
+ private:
+  const std::vector<int32_t>& refused_;
+};
 
 // Writes the records waiting after the last slot. Of a write cut short (a full disk) the
 // whole records before the file's new end count as stored: they are there, and the
@@ -163,20 +189,32 @@ Status ReadTree(Fileblock& fb, int k, EntrySorter& keys, std::vector<int32_t>& p
 }
 
 // In an index without duplicates two entries with one key refuse the load (10230).
-Status CheckNoDuplicates(EntrySorter& keys) {
-  STORE_RETURN_IF_ERROR(ForEachRepeatedKey(keys, [](RecordRef) { return Status(kErrEntryPresent); }));
+Status CheckNoDuplicates(EntrySorter& keys, const RefusedSlots& refused) {
+  STORE_RETURN_IF_ERROR(ForEachRepeatedKey(keys, [&](RecordRef ref) {
+    return refused.Keep(ref) ? Status(kErrEntryPresent) : Status::Ok();
+  }));
   return keys.Rewind();
 }
 
-Status BuildFrom(Fileblock& fb, int k, EntrySorter& keys, std::vector<int32_t> reuse) {
+// The next entry to keep (refused records' entries passed over), its ref as it will be.
+Status NextKept(EntrySorter& keys, const RefusedSlots& refused, bool& more, std::string_view& key,
+                RecordRef& ref) {
+  for (;;) {
+    STORE_RETURN_IF_ERROR(keys.Next(more, key, ref));
+    if (!more || refused.Keep(ref)) return Status::Ok();
+  }
+}
+
+Status BuildFrom(Fileblock& fb, int k, EntrySorter& keys, const RefusedSlots& refused,
+                 std::vector<int32_t> reuse) {
   TreeBuilder tree(fb, k);
   tree.ReusePages(std::move(reuse));
-  STORE_RETURN_IF_ERROR(tree.Start(keys.count()));
+  STORE_RETURN_IF_ERROR(tree.Start(keys.count() - refused.count()));
   for (;;) {
     bool more = false;
     std::string_view key;
     RecordRef ref = 0;
-    STORE_RETURN_IF_ERROR(keys.Next(more, key, ref));
+    STORE_RETURN_IF_ERROR(NextKept(keys, refused, more, key, ref));
     if (!more) break;
     STORE_RETURN_IF_ERROR(tree.Add(key, ref));
   }
@@ -186,36 +224,26 @@ Status BuildFrom(Fileblock& fb, int k, EntrySorter& keys, std::vector<int32_t> r
   return Status::Ok();
 }
 
-// Index k takes the entries collected for it.
-Status LoadIndex(Fileblock& fb, int k, EntrySorter& keys) {
+// Index k, which holds entries, takes the entries collected for it, sorted (a merge's
+// old entries among them) by the way chosen.
+Status LoadIndex(Fileblock& fb, int k, BulkWay way, EntrySorter& keys, const RefusedSlots& refused,
+                 std::vector<int32_t> old_pages) {
   StoreDescriptor& index = fb.descriptors[k];
-  if (keys.count() == 0) return Status::Ok();
-  const BulkWay way = index.root_page == 0 ? BulkWay::kBuild : ChooseWay(index.entry_count, keys.count());
-  std::vector<int32_t> old_pages;
-  if (way == BulkWay::kMerge) {
-    // Every page of the fileblock written back and out of the pool: the old tree is read
-    // from the file, and its pages are then written anew.
-    STORE_RETURN_IF_ERROR(FlushPages(fb, true));
-    STORE_RETURN_IF_ERROR(ReadTree(fb, k, keys, old_pages));
-  }
-  STORE_RETURN_IF_ERROR(keys.Sort());
-  if (!index.allow_duplicates) STORE_RETURN_IF_ERROR(CheckNoDuplicates(keys));
+  if (!index.allow_duplicates) STORE_RETURN_IF_ERROR(CheckNoDuplicates(keys, refused));
   if (way == BulkWay::kInsert) {
     for (;;) {
       bool more = false;
       std::string_view key;
       RecordRef ref = 0;
-      STORE_RETURN_IF_ERROR(keys.Next(more, key, ref));
+      STORE_RETURN_IF_ERROR(NextKept(keys, refused, more, key, ref));
       if (!more) return Status::Ok();
       STORE_RETURN_IF_ERROR(InsertEntry(fb, k, ref, key));
     }
   }
-  if (way == BulkWay::kMerge) {
-    index.root_page = 0;
-    index.entry_count = 0;
-    index.header_changed = true;
-  }
-  return BuildFrom(fb, k, keys, std::move(old_pages));
+  index.root_page = 0;
+  index.entry_count = 0;
+  index.header_changed = true;
+  return BuildFrom(fb, k, keys, refused, std::move(old_pages));
 }
 
 // The empty indexes `ks` take their entries side by side: their pages, which fill the
@@ -227,7 +255,7 @@ Status LoadIndex(Fileblock& fb, int k, EntrySorter& keys) {
 // one before: a duplicate (10230) fails the load part-way through the builds, and the
 // fileblock is left for the rebuild as after any failure of the load.
 Status BuildTogether(Fileblock& fb, const std::vector<int>& ks, BulkLoad& load) {
-  for (int k : ks) STORE_RETURN_IF_ERROR(load.keys[k]->Sort());
+  const RefusedSlots refused(load.refused);
   struct Previous {
     std::array<char, kMaxKeyLength> key{};
     size_t size = 0;
@@ -240,7 +268,7 @@ Status BuildTogether(Fileblock& fb, const std::vector<int>& ks, BulkLoad& load) 
   for (int k : ks) {
     trees.push_back(std::make_unique<TreeBuilder>(fb, k));
     trees.back()->WriteThrough(&window);
-    STORE_RETURN_IF_ERROR(trees.back()->Start(load.keys[k]->count()));
+    STORE_RETURN_IF_ERROR(trees.back()->Start(load.keys[k]->count() - refused.count()));
   }
   std::vector<bool> done(ks.size(), false);
   for (;;) {
@@ -251,7 +279,7 @@ Status BuildTogether(Fileblock& fb, const std::vector<int>& ks, BulkLoad& load) 
         bool more = false;
         std::string_view key;
         RecordRef ref = 0;
-        STORE_RETURN_IF_ERROR(keys.Next(more, key, ref));
+        STORE_RETURN_IF_ERROR(NextKept(keys, refused, more, key, ref));
         if (more) {
           if (!fb.descriptors[ks[i]].allow_duplicates) {
             Previous& p = previous[i];
@@ -276,6 +304,112 @@ Status BuildTogether(Fileblock& fb, const std::vector<int>& ks, BulkLoad& load) 
   return window.Finish(last);
 }
 
+// Index 1's repeated keys: every entry but the first of a key (the lowest slot, the
+// record taken first) refuses its record. Each is reported with its record as it stands
+// in the data file, in the order taken.
+Status FindRefused(Fileblock& fb, BulkLoad& load) {
+  EntrySorter& keys = *load.keys[1];
+  STORE_RETURN_IF_ERROR(ForEachRepeatedKey(keys, [&](RecordRef ref) {
+    try {
+      load.refused.push_back(ref);
+    } catch (const std::bad_alloc&) {
+      return Status(kErrNoRebuildMemory);
+    }
+    return Status::Ok();
+  }));
+  STORE_RETURN_IF_ERROR(keys.Rewind());
+  std::sort(load.refused.begin(), load.refused.end());
+  fb.bulk_tally.refused = static_cast<uint32_t>(load.refused.size());
+  fb.bulk_tally.stored = fb.bulk_tally.taken - fb.bulk_tally.refused;
+  if (!load.refused_proc) return Status::Ok();
+  std::vector<uint8_t> record(fb.data_descriptor().size);
+  for (const int32_t slot : load.refused) {
+    STORE_RETURN_IF_ERROR(fb.data.file->ReadAt(SlotPosition(fb, 0, slot), record));
+    load.refused_proc(slot - load.first_slot, record);
+  }
+  return Status::Ok();
+}
+
+// Moves every record after the first refused one down over the refused ones, a block
+// at a time (a block is read before anything is written over it: the writes go to
+// slots no higher than the reads), and shortens the data file by the refused records.
+Status CloseGaps(Fileblock& fb, const std::vector<int32_t>& refused) {
+  StoreDescriptor& data = fb.data_descriptor();
+  const uint64_t length = data.size;
+  const uint32_t per_block = static_cast<uint32_t>(std::max<uint64_t>(1, kAppendBytes / length));
+  std::vector<uint8_t> block(static_cast<size_t>(per_block * length));
+  std::vector<uint8_t> kept;
+  kept.reserve(block.size());
+  uint32_t to = static_cast<uint32_t>(refused.front());
+  size_t next = 0;
+  for (uint32_t from = to; from <= data.slots_used;) {
+    const uint32_t n = std::min(per_block, data.slots_used - from + 1);
+    const std::span<uint8_t> bytes(block.data(), static_cast<size_t>(n * length));
+    STORE_RETURN_IF_ERROR(fb.data.file->ReadAt(static_cast<uint64_t>(from) * length, bytes));
+    kept.clear();
+    for (uint32_t i = 0; i < n; ++i) {
+      if (next < refused.size() && static_cast<uint32_t>(refused[next]) == from + i) {
+        ++next;
+        continue;
+      }
+      kept.insert(kept.end(), bytes.begin() + static_cast<std::ptrdiff_t>(i * length),
+                  bytes.begin() + static_cast<std::ptrdiff_t>((i + 1) * length));
+    }
+    if (!kept.empty()) {
+      const uint64_t at = static_cast<uint64_t>(to) * length;
+      STORE_RETURN_IF_ERROR(fb.data.file->WriteAt(at, kept));
+      fb.data.file->StartWriteback(at, kept.size());
+    }
+    to += static_cast<uint32_t>(kept.size() / length);
+    from += n;
+  }
+  data.slots_used = to - 1;
+  data.header_changed = true;
+  return fb.data.file->Truncate(static_cast<uint64_t>(to) * length);
+}
+
+// Every index takes its collected keys: the filled ones by the way chosen for each
+// (a merge reads the old tree first), all sorted side by side; index 1's repeated keys
+// found where they refuse their records; the empty indexes built side by side, the
+// others one by one; the gaps of refused records closed last.
+Status LoadKeys(Fileblock& fb, BulkLoad& load) {
+  std::vector<BulkWay> ways(static_cast<size_t>(fb.index_count) + 1, BulkWay::kBuild);
+  std::vector<std::vector<int32_t>> old_pages(ways.size());
+  std::vector<EntrySorter*> sorters;
+  bool flushed = false;
+  for (int k = 1; k <= fb.index_count; ++k) {
+    EntrySorter& keys = *load.keys[k];
+    if (keys.count() == 0) continue;
+    const StoreDescriptor& index = fb.descriptors[k];
+    ways[k] = index.root_page == 0 ? BulkWay::kBuild : ChooseWay(index.entry_count, keys.count());
+    if (ways[k] == BulkWay::kMerge) {
+      // Every page of the fileblock written back and out of the pool: the old tree is
+      // read from the file, and its pages are then written anew.
+      if (!flushed) STORE_RETURN_IF_ERROR(FlushPages(fb, true));
+      flushed = true;
+      STORE_RETURN_IF_ERROR(ReadTree(fb, k, keys, old_pages[k]));
+    }
+    sorters.push_back(&keys);
+  }
+  STORE_RETURN_IF_ERROR(EntrySorter::SortSideBySide(sorters));
+  if (load.refuse_at_finish && load.keys[1]->count() > 0) STORE_RETURN_IF_ERROR(FindRefused(fb, load));
+  std::vector<int> together;
+  for (int k = 1; k <= fb.index_count; ++k) {
+    if (load.keys[k]->count() > 0 && ways[k] == BulkWay::kBuild) together.push_back(k);
+  }
+  if (together.size() < 2 || g_window_slots < 0) together.clear();
+  if (!together.empty()) STORE_RETURN_IF_ERROR(BuildTogether(fb, together, load));
+  const RefusedSlots refused(load.refused);
+  for (int k = 1; k <= fb.index_count; ++k) {
+    EntrySorter& keys = *load.keys[k];
+    if (keys.count() > 0 && std::find(together.begin(), together.end(), k) == together.end()) {
+      STORE_RETURN_IF_ERROR(LoadIndex(fb, k, ways[k], keys, refused, std::move(old_pages[k])));
+    }
+    keys.Clear();
+  }
+  return load.refused.empty() ? Status::Ok() : CloseGaps(fb, load.refused);
+}
+
 }  // namespace
 
 BulkWay ChooseWay(uint64_t existing, uint64_t added) {
@@ -288,7 +422,7 @@ void SetSlotWindowForTesting(int slots) { g_window_slots = slots; }
 
 void SetMergeShareForTesting(int percent) { g_merge_share = percent == 0 ? kMergeSharePercent : percent; }
 
-Status BeginBulkLoad(Fileblock& fb, bool first_key_at_once) {
+Status BeginBulkLoad(Fileblock& fb, BulkRepeatedKey repeated, BulkRefusedProc refused) {
   if (fb.bulk_load) return Status::Ok();
   fb.bulk_tally = BulkLoadTally{};
   if (fb.save_mode) return Status::Ok();
@@ -304,7 +438,16 @@ Status BeginBulkLoad(Fileblock& fb, bool first_key_at_once) {
       load->keys[k] = std::make_unique<EntrySorter>(load->scratch, fb.descriptors[k].key_length);
     }
     load->appended.reserve(kAppendBytes + fb.data_descriptor().size);
-    load->first_key_at_once = first_key_at_once && fb.index_count > 0;
+    const StoreDescriptor& data = fb.data_descriptor();
+    if (repeated == BulkRepeatedKey::kRefuse && fb.index_count > 0 && !fb.descriptors[1].allow_duplicates) {
+      // An empty index 1 finds the repeated keys in its sorted pass, where the records'
+      // slots follow the order taken; otherwise each key goes in at once, as its test.
+      const StoreDescriptor& first = fb.descriptors[1];
+      load->refuse_at_finish = first.root_page == 0 && first.entry_count == 0 && data.first_free == -1;
+      load->first_key_at_once = !load->refuse_at_finish;
+      load->first_slot = static_cast<int32_t>(data.slots_used + 1);
+      load->refused_proc = std::move(refused);
+    }
     fb.bulk_load.reset(load.release());
   } catch (const std::bad_alloc&) {
     NoteFailure(fb, {});
@@ -322,7 +465,7 @@ Status AddBulkRecord(Fileblock& fb, RecordRef& ref, std::span<const uint8_t> rec
     ++fb.bulk_tally.stored;
     return Status::Ok();
   }
-  STORE_RETURN_IF_ERROR(BeginBulkLoad(fb, false));
+  STORE_RETURN_IF_ERROR(BeginBulkLoad(fb, BulkRepeatedKey::kFail, {}));
   BulkLoad& load = *fb.bulk_load;
   if (!load.failed.ok()) return load.failed;
   StoreDescriptor& data = fb.data_descriptor();
@@ -389,18 +532,12 @@ Status FinishBulkLoad(Fileblock& fb) {
   std::unique_ptr<BulkLoad, BulkLoadDeleter> load = std::move(fb.bulk_load);
   if (!load->failed.ok()) return load->failed;
   Status status = WriteAppended(fb, *load);
-  if (!status.ok()) NoteFailure(fb, fb.data.name);
-  // The empty indexes first, built side by side; then the others one by one.
-  std::vector<int> together;
-  for (int k = 1; k <= fb.index_count; ++k) {
-    if (load->keys[k]->count() > 0 && fb.descriptors[k].root_page == 0) together.push_back(k);
+  if (!status.ok()) {
+    NoteFailure(fb, fb.data.name);
+    fb.needs_rebuild = true;
+    return status;
   }
-  if (together.size() < 2 || g_window_slots < 0) together.clear();
-  if (status.ok() && !together.empty()) status = BuildTogether(fb, together, *load);
-  for (int k = 1; k <= fb.index_count && status.ok(); ++k) {
-    if (std::find(together.begin(), together.end(), k) == together.end()) status = LoadIndex(fb, k, *load->keys[k]);
-    load->keys[k]->Clear();
-  }
+  status = LoadKeys(fb, *load);
   if (!status.ok()) {
     fb.needs_rebuild = true;
     NoteFailure(fb, FileOfKeysFailure(fb, *load, status));
@@ -410,10 +547,10 @@ Status FinishBulkLoad(Fileblock& fb) {
 
 }  // namespace store
 
-void BulkLoadBegin(Fileblock* handle, bool firstKeyAtOnce) {
+void BulkLoadBegin(Fileblock* handle, BulkRepeatedKey repeated, BulkRefusedProc refused) {
   store::CallScope call;
   if (!call.CheckHandle(handle)) return;
-  call.Finish(store::BeginBulkLoad(*handle, firstKeyAtOnce), handle);
+  call.Finish(store::BeginBulkLoad(*handle, repeated, std::move(refused)), handle);
 }
 
 void BulkLoadRecord(Fileblock* handle, RecordRef& ref, std::span<const uint8_t> record,
@@ -438,6 +575,7 @@ void BulkLoadStatus(Fileblock* handle, BulkLoadState& state) {
   if (!call.CheckHandle(handle)) return;
   const store::BulkLoadTally& tally = handle->bulk_tally;
   state.taken = static_cast<int32_t>(tally.taken);
+  state.refused = static_cast<int32_t>(tally.refused);
   state.stored = static_cast<int32_t>(tally.stored);
   state.failed = tally.failed;
   state.failedFile = tally.failed_file;

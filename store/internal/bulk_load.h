@@ -15,7 +15,13 @@
 //
 // Empty indexes are built side by side, their pages laid into whole index slots past the
 // file's end that are written about 1 MiB at a time (SlotWindow, bulk_build.h): the same
-// bytes as a write per page.
+// bytes as a write per page. The keys of every index are sorted side by side first
+// (EntrySorter::SortSideBySide).
+//
+// Records refused at the finish (BulkRepeatedKey::kRefuse into an empty index 1) are
+// found in index 1's sorted keys; every index then leaves their entries out and numbers
+// the later records down, and the data file closes the gaps by moving the records after
+// the first one down (a pass over them, only when there are such records).
 //
 // A failure outside Save mode fails the load: what it wrote stays, and the fileblock is
 // marked as needing a rebuild (Fileblock::needs_rebuild), so that it stays unclean on disk.
@@ -25,6 +31,7 @@
 #include <span>
 #include <string_view>
 
+#include "store/bulk_load.h"
 #include "store/errors.h"
 #include "store/internal/fileblock.h"
 #include "store/isam.h"
@@ -46,7 +53,8 @@ void SetMergeShareForTesting(int percent);
 // -1 for none (every page written alone, each index built in turn), 0 restores it.
 void SetSlotWindowForTesting(int slots);
 
-Status BeginBulkLoad(Fileblock& fb, bool first_key_at_once);
+// repeated and refused: BulkLoadBegin's (store/bulk_load.h).
+Status BeginBulkLoad(Fileblock& fb, BulkRepeatedKey repeated, BulkRefusedProc refused);
 // keys[k - 1] is index k's key in its stored form.
 Status AddBulkRecord(Fileblock& fb, RecordRef& ref, std::span<const uint8_t> record,
                      std::span<const std::string_view> keys);

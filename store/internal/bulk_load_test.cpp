@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -62,6 +63,7 @@ struct Holdings {
 class BulkLoadTest : public testing_support::FileblockTest {
  protected:
   void TearDown() override {
+    SetStoreThreads(1);
     store::SetMergeShareForTesting(0);
     store::SetSortBudgetForTesting(0);
     store::SetSlotWindowForTesting(0);
@@ -126,7 +128,8 @@ class BulkLoadTest : public testing_support::FileblockTest {
 };
 
 // Every way an index takes the new entries gives what one-at-a-time adds give: the same
-// data file bytes, the same entries in the same order, a fileblock the verifier passes.
+// data file bytes, the same entries in the same order, a fileblock the verifier passes;
+// sorted on one thread or side by side on several.
 TEST_F(BulkLoadTest, GivesWhatOneAtATimeAddsGiveWhicheverWayEachIndexTakes) {
   struct Case {
     const char* what;
@@ -148,7 +151,9 @@ TEST_F(BulkLoadTest, GivesWhatOneAtATimeAddsGiveWhicheverWayEachIndexTakes) {
       {"emptied fileblock", 200, {}, 500, 0, 0},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
+   for (const int threads : {1, 4}) {
+    SCOPED_TRACE(std::string(c.what) + ", threads " + std::to_string(threads));
+    SetStoreThreads(threads);
     store::SetMergeShareForTesting(c.merge_share);
     store::SetSortBudgetForTesting(c.sort_bytes);
     std::set<RecordRef> deleted = c.deleted;
@@ -174,7 +179,104 @@ TEST_F(BulkLoadTest, GivesWhatOneAtATimeAddsGiveWhicheverWayEachIndexTakes) {
     const store::VerifyReport report = store::VerifyFileblock("Arch");
     EXPECT_TRUE(report.clean()) << (report.findings.empty() ? "not opened" : report.findings[0]);
     if (HasFailure()) return;
+   }
   }
+}
+
+// Into an empty index 1 a repeated key refuses its record at the finish: the first record
+// taken keeps the key, each later one is reported (its number in the order taken, its
+// bytes) in that order, and the fileblock holds what adding the others one at a time
+// gives, byte for byte: the records after a refused one moved down. In memory or through
+// runs on disk, through the slot window or page by page, on one thread or several.
+TEST_F(BulkLoadTest, RepeatedKeysRefusedAtTheFinishLeaveWhatOneAtATimeAddsLeave) {
+  struct Case {
+    const char* what;
+    uint64_t sort_bytes;
+    int window_slots;
+    int threads;
+  };
+  const Case cases[] = {
+      {"in memory", 0, 0, 1},
+      {"in memory, side by side", 0, 0, 4},
+      {"through runs", 16 << 10, 0, 1},
+      {"through runs, side by side", 16 << 10, 0, 3},
+      {"page by page", 0, -1, 2},
+  };
+  // Every seventh record repeats the name of one taken before; the first and the last
+  // records are repeats too, so the gaps reach both ends of the appended records.
+  std::vector<Bytes> records;
+  std::vector<int32_t> repeats;
+  for (uint32_t i = 0; i < 3000; ++i) {
+    const bool repeat = i == 1 || i == 2999 || (i > 7 && i % 7 == 0);
+    records.push_back(repeat ? records[(i * 13) % i] : MakeParticipant(1000 + i));
+    if (repeat) repeats.push_back(static_cast<int32_t>(i));
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    store::SetSortBudgetForTesting(c.sort_bytes);
+    store::SetSlotWindowForTesting(c.window_slots);
+    SetStoreThreads(c.threads);
+    Prepare("Model", 0, {});
+    std::set<std::string> names;
+    for (const Bytes& r : records) {
+      if (names.insert(StoredParticipantLikeKey(r, 1)).second) AddOneAtATime(r);
+    }
+    Close();
+    const Holdings model = Hold("Model");
+
+    Prepare("Arch", 0, {});
+    std::vector<int32_t> refused;
+    BulkLoadBegin(fb_, BulkRepeatedKey::kRefuse, [&](int32_t taken, std::span<const uint8_t> record) {
+      EXPECT_TRUE(std::equal(record.begin() + 4, record.end(), records[static_cast<size_t>(taken)].begin() + 4))
+          << "record " << taken << " as it was taken";
+      refused.push_back(taken);
+    });
+    for (const Bytes& record : records) {
+      RecordRef ref = 0;
+      BulkLoadRecord(fb_, ref, record, Keys(record).views);
+      ASSERT_TRUE(IsamSuccess) << IsamError;
+    }
+    BulkLoadFinish(fb_);
+    ASSERT_TRUE(IsamSuccess) << IsamError;
+    BulkLoadState state;
+    BulkLoadStatus(fb_, state);
+    EXPECT_EQ(state.taken, 3000);
+    EXPECT_EQ(state.refused, static_cast<int32_t>(repeats.size()));
+    EXPECT_EQ(state.stored, 3000 - state.refused);
+    Close();
+    EXPECT_EQ(refused, repeats);
+    const Holdings bulk = Hold("Arch");
+    EXPECT_TRUE(bulk.data == model.data) << "the data files differ";
+    for (int k = 1; k <= 5; ++k) EXPECT_EQ(bulk.entries[k], model.entries[k]) << "index " << k;
+    EXPECT_TRUE(store::VerifyFileblock("Arch").clean());
+    if (HasFailure()) return;
+  }
+}
+
+// The threads change no byte and no call: a load whose keys go through runs on disk
+// makes the same writes and commits, and leaves the same files, on one thread as on
+// several.
+TEST_F(BulkLoadTest, TheThreadsChangeNoWriteOfTheLoad) {
+  store::SetSortBudgetForTesting(24 << 10);
+  std::vector<Bytes> records;
+  for (uint32_t i = 0; i < 5000; ++i) records.push_back(MakeParticipant(7 * i % 5003));
+  std::map<std::string, Bytes> files[2];
+  uint64_t writes[2] = {}, commits[2] = {};
+  for (int run = 0; run < 2; ++run) {
+    SetStoreThreads(run == 0 ? 1 : 4);
+    const std::string name = run == 0 ? "One" : "Four";
+    Prepare(name, 0, {});
+    files_->ResetCounters();
+    std::vector<RecordRef> refs;
+    AddInBulk(records, refs);
+    Close();
+    writes[run] = files_->writes();
+    commits[run] = files_->commits();
+    for (const char* extension : {".DAT", ".IX"}) files[run][extension] = files_->Contents(name + extension);
+  }
+  EXPECT_EQ(writes[0], writes[1]);
+  EXPECT_EQ(commits[0], commits[1]);
+  EXPECT_TRUE(files[0] == files[1]) << "the files differ";
 }
 
 // Empty indexes built side by side through the slot window leave the index file byte for
@@ -185,14 +287,14 @@ TEST_F(BulkLoadTest, TheSlotWindowWritesTheBytesAWritePerPageWrites) {
   struct Case {
     const char* what;
     uint32_t emptied;  // records added one at a time and removed again first
-    bool first_key_at_once;
+    BulkRepeatedKey repeated;
     uint64_t sort_bytes;
   };
   const Case cases[] = {
-      {"empty", 0, false, 0},
-      {"emptied: free chains first", 700, false, 0},
-      {"index 1 at once", 0, true, 0},
-      {"keys from runs", 300, false, 32 << 10},
+      {"empty", 0, BulkRepeatedKey::kFail, 0},
+      {"emptied: free chains first", 700, BulkRepeatedKey::kFail, 0},
+      {"index 1 at once (deleted slots)", 300, BulkRepeatedKey::kRefuse, 0},
+      {"keys from runs", 300, BulkRepeatedKey::kFail, 32 << 10},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -204,7 +306,7 @@ TEST_F(BulkLoadTest, TheSlotWindowWritesTheBytesAWritePerPageWrites) {
       store::SetSlotWindowForTesting(way == 0 ? -1 : 8);
       const std::string name = way == 0 ? "Alone" : "Window";
       Prepare(name, c.emptied, deleted);
-      BulkLoadBegin(fb_, c.first_key_at_once);
+      BulkLoadBegin(fb_, c.repeated);
       for (uint32_t i = 0; i < 6000; ++i) {
         const Bytes record = MakeParticipant(5000 + i);
         RecordRef ref = 0;
@@ -416,7 +518,7 @@ TEST(BulkLoadOnDisk, AScratchFileThatCannotBeMadeIsNamedAsTheFailuresFile) {
   EXPECT_TRUE(std::filesystem::is_directory(dir.File("Arch~.SRT"))) << "a folder is no scratch file to erase";
 }
 
-// With index 1 taking its keys at once, a taken key refuses its record before anything
+// With index 1 taking its keys at once (it holds entries), a taken key refuses its record before anything
 // of it is written: the slot it would have had goes to the next record, and the load
 // stores what RecordInsert and IndexInsert for the records taken would store.
 TEST_F(BulkLoadTest, FirstKeyAtOnceRefusesATakenKeyWithNothingWritten) {
@@ -431,7 +533,7 @@ TEST_F(BulkLoadTest, FirstKeyAtOnceRefusesATakenKeyWithNothingWritten) {
   const Holdings model = Hold("Model");
 
   Prepare("Arch", 100, {3, 40, 41});
-  BulkLoadBegin(fb_, true);
+  BulkLoadBegin(fb_, BulkRepeatedKey::kRefuse);
   int refused = 0;
   for (const Bytes& record : records) {
     const Keys keys(record);

@@ -12,6 +12,13 @@
 // most-significant-byte-first radix sort that goes on to the next byte without moving
 // anything where a group shares its byte (the long equal keys of an index with
 // duplicates) and hands groups of a few dozen to a comparison sort.
+//
+// The runs: past three quarters of the limit the largest sorter's batch goes to be
+// sorted (BeginSpill; on another thread when there are more, else at once), and the
+// batch is written when the job reaches the limit, or when its sorter sorts or goes
+// (FinishSpill). At most one batch of a job is away at a time. Both steps happen at
+// points fixed by the entries added alone, so the runs and the writes of the scratch file
+// do not depend on the threads.
 #include "store/internal/entry_sort.h"
 
 #include <unistd.h>
@@ -30,8 +37,6 @@ namespace {
 // the sort of a few keys takes a few kilobytes, not half a megabyte.
 constexpr uint32_t kChunkShift = 11;
 constexpr uint32_t kChunkEntries = 1u << kChunkShift;
-// Memory an entry may need besides its bytes: its sort item and its number in the order.
-constexpr uint64_t kSortBytesPerEntry = sizeof(uint64_t) + 2 * sizeof(uint32_t);
 constexpr size_t kSmallGroup = 32;
 constexpr size_t kRunBuffer = 1 << 20;
 constexpr size_t kReadBuffer = 64 << 10;
@@ -53,6 +58,182 @@ RecordRef DecodeRef(const uint8_t* p) {
 }
 
 uint64_t g_sort_budget = kSortBudgetBytes;
+
+#pragma pack(push, 4)
+struct SortItem {
+  uint64_t word;   // 8 bytes of the entry, big-endian
+  uint32_t index;  // the entry's number
+};
+#pragma pack(pop)
+
+// Sorts the entries of one batch: chunks of kChunkEntries entries of `stride` bytes. It
+// reads the batch and writes only the order it is given, so batches of different sorters
+// may be sorted on different threads at once.
+//
+// The sort works on items of the next 8 bytes of an entry (from `depth`, big-endian, so
+// that they compare as the bytes do) and the entry's number: a radix sort in place on
+// the word's bytes, most significant first, moving items only; when a group has the same
+// word, its words are loaded again 8 bytes further on. So an entry's bytes are fetched
+// once per 8 bytes of depth instead of once per byte, and the items sort in cache.
+class BatchSort {
+ public:
+  BatchSort(const std::vector<std::unique_ptr<uint8_t[]>>& chunks, size_t stride, int key_length,
+            bool refs_ascending)
+      : chunks_(chunks), stride_(stride), key_length_(key_length), refs_ascending_(refs_ascending) {}
+
+  // order := the entry numbers 0..count-1 in entry order.
+  Status Sort(uint32_t count, std::vector<uint32_t>& order) {
+    std::vector<SortItem> items;
+    try {
+      items.resize(count);
+      order.resize(count);
+    } catch (const std::bad_alloc&) {
+      return Status(kErrNoRebuildMemory);
+    }
+    for (uint32_t i = 0; i < count; ++i) items[i] = SortItem{WordAt(i, 0), i};
+    if (count > 1) SortItems(items.data(), count, 0, 56);
+    for (uint32_t i = 0; i < count; ++i) order[i] = items[i].index;
+    return Status::Ok();
+  }
+
+ private:
+  const uint8_t* Entry(uint32_t i) const {
+    return chunks_[i >> kChunkShift].get() + static_cast<size_t>(i & (kChunkEntries - 1)) * stride_;
+  }
+
+  uint64_t WordAt(uint32_t i, size_t depth) const {
+    const uint8_t* e = Entry(i);
+    if (depth + 8 <= stride_) {
+      uint64_t word;
+      std::memcpy(&word, e + depth, 8);
+      return __builtin_bswap64(word);
+    }
+    uint64_t word = 0;
+    for (size_t b = 0; b < 8; ++b) word = (word << 8) | (depth + b < stride_ ? e[depth + b] : 0);
+    return word;
+  }
+
+  // Puts every item of a[0..n) into its bucket by the byte of its word at `shift` (American
+  // flag sort: cycles of swaps) and gives the bucket sizes.
+  static void Distribute(SortItem* a, size_t n, int shift, size_t (&count)[256]) {
+    std::fill(std::begin(count), std::end(count), 0);
+    for (size_t i = 0; i < n; ++i) ++count[(a[i].word >> shift) & 0xFF];
+    size_t head[256];
+    size_t tail[256];
+    size_t sum = 0;
+    for (int b = 0; b < 256; ++b) {
+      head[b] = sum;
+      sum += count[b];
+      tail[b] = sum;
+    }
+    for (int b = 0; b < 256; ++b) {
+      while (head[b] < tail[b]) {
+        SortItem item = a[head[b]];
+        size_t d = (item.word >> shift) & 0xFF;
+        while (d != static_cast<size_t>(b)) {
+          std::swap(item, a[head[d]++]);
+          d = (item.word >> shift) & 0xFF;
+        }
+        a[head[b]++] = item;
+      }
+    }
+  }
+
+  // The highest byte (as a shift) in which the words of a[0..n) differ below bit
+  // shift + 8; -1 when they agree there.
+  static int DifferingByte(const SortItem* a, size_t n, int shift) {
+    const uint64_t mask = shift >= 56 ? ~0ull : (1ull << (shift + 8)) - 1;
+    uint64_t differ = 0;
+    for (size_t i = 1; i < n; ++i) differ |= (a[i].word ^ a[0].word) & mask;
+    return differ == 0 ? -1 : (63 - __builtin_clzll(differ)) & ~7;
+  }
+
+  // The items of a group whose keys all agree, in the order of their entry numbers: the
+  // RecordRefs ascend with them. A radix sort on the numbers, which are distinct.
+  static void SortByIndex(SortItem* a, size_t n) {
+    for (size_t i = 0; i < n; ++i) a[i].word = a[i].index;
+    SortByWord(a, n, 56);
+  }
+  static void SortByWord(SortItem* a, size_t n, int shift) {
+    if (n <= kSmallGroup) {
+      std::sort(a, a + n, [](const SortItem& x, const SortItem& y) { return x.word < y.word; });
+      return;
+    }
+    shift = DifferingByte(a, n, shift);
+    if (shift < 0) return;
+    size_t count[256];
+    Distribute(a, n, shift, count);
+    if (shift == 0) return;
+    size_t start = 0;
+    for (int b = 0; b < 256; ++b) {
+      if (count[b] > 1) SortByWord(a + start, count[b], shift - 8);
+      start += count[b];
+    }
+  }
+
+  // Sorts a[0..n) whose words hold the bytes from depth and agree above bit shift + 8.
+  void SortItems(SortItem* a, size_t n, size_t depth, int shift) {
+    for (;;) {
+      if (n <= kSmallGroup) {
+        // Equal words go on to the bytes after them.
+        const size_t rest = depth + 8 < stride_ ? stride_ - depth - 8 : 0;
+        std::sort(a, a + n, [this, depth, rest](const SortItem& x, const SortItem& y) {
+          if (x.word != y.word) return x.word < y.word;
+          return rest > 0 && std::memcmp(Entry(x.index) + depth + 8, Entry(y.index) + depth + 8, rest) < 0;
+        });
+        return;
+      }
+      if (shift < 0) {  // the whole group shares these 8 bytes: load the next 8
+        depth += 8;
+        if (depth >= stride_) return;  // equal entries
+        const size_t key_end = static_cast<size_t>(key_length_) + 1;  // the key and its length byte
+        if (refs_ascending_ && depth < key_end) {
+          // An index of few keys has large groups of one key: when the rest of the key is
+          // the group's first entry's for all of them, one pass finds it, instead of a load
+          // of the next 8 bytes for each 8 the key has left.
+          const uint8_t* first = Entry(a[0].index) + depth;
+          const size_t rest = key_end - depth;
+          size_t same = 1;
+          for (; same < n; ++same) {
+            if (same + 32 < n) __builtin_prefetch(Entry(a[same + 32].index) + depth);
+            if (std::memcmp(Entry(a[same].index) + depth, first, rest) != 0) break;
+          }
+          if (same == n) {
+            SortByIndex(a, n);
+            return;
+          }
+        }
+        if (refs_ascending_ && depth > static_cast<size_t>(key_length_)) {
+          // The keys agree and only RecordRefs are left, which ascend with the entry numbers.
+          SortByIndex(a, n);
+          return;
+        }
+        for (size_t i = 0; i < n; ++i) {
+          if (i + 32 < n) __builtin_prefetch(Entry(a[i + 32].index) + depth);
+          a[i].word = WordAt(a[i].index, depth);
+        }
+        shift = 56;
+        continue;
+      }
+      // The first byte, from the top of the word down, where the group's words differ.
+      shift = DifferingByte(a, n, shift);
+      if (shift < 0) continue;
+      size_t count[256];
+      Distribute(a, n, shift, count);
+      size_t start = 0;
+      for (int b = 0; b < 256; ++b) {
+        if (count[b] > 1) SortItems(a + start, count[b], depth, shift - 8);
+        start += count[b];
+      }
+      return;
+    }
+  }
+
+  const std::vector<std::unique_ptr<uint8_t[]>>& chunks_;
+  const size_t stride_;
+  const int key_length_;
+  const bool refs_ascending_;
+};
 
 }  // namespace
 
@@ -82,13 +263,23 @@ SortScratch::~SortScratch() {
 Status SortScratch::Charge(uint64_t bytes) {
   used_ += bytes;
   peak_ = std::max(peak_, used_);
-  while (used_ > limit_) {
+  const uint64_t soon = limit_ - limit_ / 4;
+  while (used_ > soon) {
+    if (spilling_ != nullptr) {
+      // A batch is away: written once the job is at the limit, so that the sort of the
+      // next one can go on beside the adding.
+      if (used_ <= limit_) break;
+      STORE_RETURN_IF_ERROR(spilling_->FinishSpill());
+      continue;
+    }
     EntrySorter* largest = nullptr;
     for (EntrySorter* s : sorters_) {
-      if (s->held_ > 0 && !s->sorted_ && (largest == nullptr || s->memory() > largest->memory())) largest = s;
+      if (s->held_.count > 0 && !s->sorted_ && (largest == nullptr || s->memory() > largest->memory())) {
+        largest = s;
+      }
     }
     if (largest == nullptr) break;
-    STORE_RETURN_IF_ERROR(largest->Spill());
+    STORE_RETURN_IF_ERROR(largest->BeginSpill());
   }
   return Status::Ok();
 }
@@ -181,172 +372,81 @@ EntrySorter::~EntrySorter() {
 }
 
 void EntrySorter::Clear() {
-  scratch_.Credit(charged_);
-  charged_ = 0;
-  chunks_.clear();
-  chunks_.shrink_to_fit();
-  order_.clear();
-  order_.shrink_to_fit();
+  if (scratch_.spilling_ == this) {
+    (void)spill_sort_.Wait();
+    scratch_.Credit(spill_.charged);
+    spill_ = Batch{};
+    scratch_.spilling_ = nullptr;
+  }
+  scratch_.Credit(held_.charged);
+  held_ = Batch{};
   runs_.clear();
   cursor_.reset();
-  held_ = 0;
   count_ = 0;
   sorted_ = false;
-  refs_ascending_ = true;
 }
 
 const uint8_t* EntrySorter::Entry(uint32_t i) const {
-  return chunks_[i >> kChunkShift].get() + static_cast<size_t>(i & (kChunkEntries - 1)) * stride_;
-}
-uint8_t* EntrySorter::Entry(uint32_t i) {
-  return chunks_[i >> kChunkShift].get() + static_cast<size_t>(i & (kChunkEntries - 1)) * stride_;
+  return held_.chunks[i >> kChunkShift].get() + static_cast<size_t>(i & (kChunkEntries - 1)) * stride_;
 }
 
 Status EntrySorter::Add(std::string_view key, RecordRef ref) {
   STORE_CHECK(!sorted_);
   if (key.size() > static_cast<size_t>(key_length_)) return Status(kErrKeyTooLong);
-  if (held_ == UINT32_MAX) STORE_RETURN_IF_ERROR(Spill());
-  if ((held_ & (kChunkEntries - 1)) == 0 && (held_ >> kChunkShift) == chunks_.size()) {
+  if (held_.count == UINT32_MAX) {  // no more entry numbers: a run of its own now
+    if (scratch_.spilling_ != nullptr) STORE_RETURN_IF_ERROR(scratch_.spilling_->FinishSpill());
+    STORE_RETURN_IF_ERROR(BeginSpill());
+    STORE_RETURN_IF_ERROR(FinishSpill());
+  }
+  Batch& b = held_;
+  if ((b.count & (kChunkEntries - 1)) == 0 && (b.count >> kChunkShift) == b.chunks.size()) {
     try {
-      chunks_.push_back(std::make_unique_for_overwrite<uint8_t[]>(kChunkEntries * stride_));
+      b.chunks.push_back(std::make_unique_for_overwrite<uint8_t[]>(kChunkEntries * stride_));
     } catch (const std::bad_alloc&) {
       return Status(kErrNoRebuildMemory);
     }
   }
-  uint8_t* e = Entry(held_);
+  uint8_t* e = b.chunks[b.count >> kChunkShift].get() + static_cast<size_t>(b.count & (kChunkEntries - 1)) * stride_;
   std::memcpy(e, key.data(), key.size());
   std::memset(e + key.size(), 0, static_cast<size_t>(key_length_) - key.size());
   e[key_length_] = static_cast<uint8_t>(key.size());
   EncodeRef(e + key_length_ + 1, ref);
-  if (held_ > 0 && ref <= last_ref_) refs_ascending_ = false;
-  last_ref_ = ref;
-  ++held_;
+  if (b.count > 0 && ref <= b.last_ref) b.refs_ascending = false;
+  b.last_ref = ref;
+  ++b.count;
   ++count_;
   const uint64_t cost = stride_ + kSortBytesPerEntry;
-  charged_ += cost;
+  b.charged += cost;
   return scratch_.Charge(cost);
 }
 
-// The sort works on items of the next 8 bytes of an entry (from `depth`, big-endian, so
-// that they compare as the bytes do) and the entry's number: a radix sort in place on
-// the word's bytes, most significant first, moving items only; when a group has the same
-// word, its words are loaded again 8 bytes further on. So an entry's bytes are fetched
-// once per 8 bytes of depth instead of once per byte, and the items sort in cache.
-uint64_t EntrySorter::WordAt(uint32_t i, size_t depth) const {
-  const uint8_t* e = Entry(i);
-  if (depth + 8 <= stride_) {
-    uint64_t word;
-    std::memcpy(&word, e + depth, 8);
-    return __builtin_bswap64(word);
-  }
-  uint64_t word = 0;
-  for (size_t b = 0; b < 8; ++b) word = (word << 8) | (depth + b < stride_ ? e[depth + b] : 0);
-  return word;
-}
-
-void EntrySorter::SortItems(SortItem* a, size_t n, size_t depth, int shift) {
-  for (;;) {
-    if (n <= kSmallGroup) {
-      // Equal words go on to the bytes after them.
-      const size_t rest = depth + 8 < stride_ ? stride_ - depth - 8 : 0;
-      std::sort(a, a + n, [this, depth, rest](const SortItem& x, const SortItem& y) {
-        if (x.word != y.word) return x.word < y.word;
-        return rest > 0 && std::memcmp(Entry(x.index) + depth + 8, Entry(y.index) + depth + 8, rest) < 0;
-      });
-      return;
-    }
-    if (shift < 0) {  // the whole group shares these 8 bytes: load the next 8
-      depth += 8;
-      if (depth >= stride_) return;  // equal entries
-      const size_t key_end = static_cast<size_t>(key_length_) + 1;  // the key and its length byte
-      if (refs_ascending_ && depth < key_end) {
-        // An index of few keys has large groups of one key: when the rest of the key is
-        // the group's first entry's for all of them, one pass finds it, instead of a load
-        // of the next 8 bytes for each 8 the key has left.
-        const uint8_t* first = Entry(a[0].index) + depth;
-        const size_t rest = key_end - depth;
-        size_t same = 1;
-        for (; same < n; ++same) {
-          if (same + 32 < n) __builtin_prefetch(Entry(a[same + 32].index) + depth);
-          if (std::memcmp(Entry(a[same].index) + depth, first, rest) != 0) break;
-        }
-        if (same == n) {
-          std::sort(a, a + n, [](const SortItem& x, const SortItem& y) { return x.index < y.index; });
-          return;
-        }
-      }
-      if (refs_ascending_ && depth > static_cast<size_t>(key_length_)) {
-        // The keys agree and only RecordRefs are left, which ascend with the entry numbers.
-        std::sort(a, a + n, [](const SortItem& x, const SortItem& y) { return x.index < y.index; });
-        return;
-      }
-      for (size_t i = 0; i < n; ++i) {
-        if (i + 32 < n) __builtin_prefetch(Entry(a[i + 32].index) + depth);
-        a[i].word = WordAt(a[i].index, depth);
-      }
-      shift = 56;
-      continue;
-    }
-    // The first byte, from the top of the word down, where the group's words differ.
-    const uint64_t mask = shift >= 56 ? ~0ull : (1ull << (shift + 8)) - 1;
-    uint64_t differ = 0;
-    for (size_t i = 1; i < n; ++i) differ |= (a[i].word ^ a[0].word) & mask;
-    if (differ == 0) {
-      shift = -1;
-      continue;
-    }
-    shift = (63 - __builtin_clzll(differ)) & ~7;
-    size_t count[256] = {};
-    for (size_t i = 0; i < n; ++i) ++count[(a[i].word >> shift) & 0xFF];
-    size_t head[256];
-    size_t tail[256];
-    size_t sum = 0;
-    for (int b = 0; b < 256; ++b) {
-      head[b] = sum;
-      sum += count[b];
-      tail[b] = sum;
-    }
-    // Every item to its bucket by cycles of swaps (American flag sort).
-    for (int b = 0; b < 256; ++b) {
-      while (head[b] < tail[b]) {
-        SortItem item = a[head[b]];
-        size_t d = (item.word >> shift) & 0xFF;
-        while (d != static_cast<size_t>(b)) {
-          std::swap(item, a[head[d]++]);
-          d = (item.word >> shift) & 0xFF;
-        }
-        a[head[b]++] = item;
-      }
-    }
-    size_t start = 0;
-    for (int b = 0; b < 256; ++b) {
-      if (count[b] > 1) SortItems(a + start, count[b], depth, shift - 8);
-      start += count[b];
-    }
-    return;
-  }
-}
-
-Status EntrySorter::SortInMemory() {
-  std::vector<SortItem> items;
-  try {
-    items.resize(held_);
-    order_.resize(held_);
-  } catch (const std::bad_alloc&) {
-    return Status(kErrNoRebuildMemory);
-  }
-  for (uint32_t i = 0; i < held_; ++i) items[i] = SortItem{WordAt(i, 0), i};
-  if (held_ > 1) SortItems(items.data(), held_, 0, 56);
-  for (uint32_t i = 0; i < held_; ++i) order_[i] = items[i].index;
+Status EntrySorter::BeginSpill() {
+  STORE_CHECK(scratch_.spilling_ == nullptr && held_.count > 0);
+  spill_ = std::move(held_);
+  held_ = Batch{};
+  scratch_.spilling_ = this;
+  // The batch is the job's alone from here to FinishSpill: nothing else reads or frees it.
+  spill_sort_.Start([this] {
+    return BatchSort(spill_.chunks, stride_, key_length_, spill_.refs_ascending).Sort(spill_.count, spill_.order);
+  });
   return Status::Ok();
 }
 
-Status EntrySorter::Spill() {
-  STORE_RETURN_IF_ERROR(SortInMemory());
+Status EntrySorter::FinishSpill() {
+  STORE_CHECK(scratch_.spilling_ == this);
+  Status status = spill_sort_.Wait();
+  if (status.ok()) status = WriteRun(spill_);
+  scratch_.Credit(spill_.charged);
+  spill_ = Batch{};
+  scratch_.spilling_ = nullptr;
+  return status;
+}
+
+Status EntrySorter::WriteRun(const Batch& batch) {
   std::vector<uint8_t> buffer;
-  buffer.reserve(kRunBuffer);
+  buffer.reserve(std::min(kRunBuffer, static_cast<size_t>(batch.count) * stride_));
   Run run;
-  run.count = held_;
+  run.count = batch.count;
   bool first = true;
   auto flush = [&]() -> Status {
     uint64_t offset = 0;
@@ -356,32 +456,50 @@ Status EntrySorter::Spill() {
     buffer.clear();
     return Status::Ok();
   };
-  for (uint32_t i = 0; i < held_; ++i) {
-    if (i + 16 < held_) __builtin_prefetch(Entry(order_[i + 16]));
-    const uint8_t* e = Entry(order_[i]);
+  const auto entry = [&](uint32_t i) {
+    return batch.chunks[i >> kChunkShift].get() + static_cast<size_t>(i & (kChunkEntries - 1)) * stride_;
+  };
+  for (uint32_t i = 0; i < batch.count; ++i) {
+    if (i + 16 < batch.count) __builtin_prefetch(entry(batch.order[i + 16]));
+    const uint8_t* e = entry(batch.order[i]);
     buffer.insert(buffer.end(), e, e + stride_);
     if (buffer.size() + stride_ > kRunBuffer) STORE_RETURN_IF_ERROR(flush());
   }
   if (!buffer.empty()) STORE_RETURN_IF_ERROR(flush());
   runs_.push_back(run);
   ++scratch_.runs_;
-  scratch_.Credit(charged_);
-  charged_ = 0;
-  chunks_.clear();
-  order_.clear();
-  order_.shrink_to_fit();
-  held_ = 0;
-  refs_ascending_ = true;
   return Status::Ok();
 }
 
 Status EntrySorter::Sort() {
-  STORE_CHECK(!sorted_);
-  STORE_RETURN_IF_ERROR(SortInMemory());
+  EntrySorter* self = this;
+  return SortSideBySide(std::span<EntrySorter* const>(&self, 1));
+}
+
+Status EntrySorter::SortSideBySide(std::span<EntrySorter* const> sorters) {
+  // A batch still away is written first: it is a run like the others.
+  for (EntrySorter* s : sorters) {
+    STORE_CHECK(!s->sorted_);
+    if (s->scratch_.spilling_ == s) STORE_RETURN_IF_ERROR(s->FinishSpill());
+  }
+  std::vector<std::function<Status()>> jobs;
+  for (EntrySorter* s : sorters) {
+    if (s->held_.count == 0) continue;
+    jobs.push_back([s] {
+      Batch& b = s->held_;
+      return BatchSort(b.chunks, s->stride_, s->key_length_, b.refs_ascending).Sort(b.count, b.order);
+    });
+  }
+  STORE_RETURN_IF_ERROR(RunSideBySide(jobs));
+  for (EntrySorter* s : sorters) STORE_RETURN_IF_ERROR(s->EndSort());
+  return Status::Ok();
+}
+
+Status EntrySorter::EndSort() {
   // The sort items are gone again; what stays is the order.
-  const uint64_t kept = static_cast<uint64_t>(held_) * (stride_ + sizeof(uint32_t));
-  scratch_.Credit(charged_ - kept);
-  charged_ = kept;
+  const uint64_t kept = static_cast<uint64_t>(held_.count) * (stride_ + sizeof(uint32_t));
+  scratch_.Credit(held_.charged - kept);
+  held_.charged = kept;
   sorted_ = true;
   return Rewind();
 }
@@ -397,7 +515,7 @@ Status EntrySorter::Rewind() {
     s.left_on_disk = run.count;
     c.sources.push_back(std::move(s));
   }
-  if (held_ > 0) {
+  if (held_.count > 0) {
     Cursor::Source s;
     s.memory = true;
     c.sources.push_back(std::move(s));
@@ -408,6 +526,8 @@ Status EntrySorter::Rewind() {
 Status EntrySorter::Next(bool& more, std::string_view& key, RecordRef& ref) {
   STORE_CHECK(cursor_ != nullptr);
   Cursor& c = *cursor_;
+  const uint32_t held = held_.count;
+  const std::vector<uint32_t>& order = held_.order;
   auto give = [&](const uint8_t* e) {
     const size_t length = std::min<size_t>(e[key_length_], static_cast<size_t>(key_length_));
     key = std::string_view(reinterpret_cast<const char*>(e), length);
@@ -417,21 +537,21 @@ Status EntrySorter::Next(bool& more, std::string_view& key, RecordRef& ref) {
   };
   if (runs_.empty()) {  // all in memory: nothing to merge
     more = false;
-    if (c.memory_position >= held_) return Status::Ok();
+    if (c.memory_position >= held) return Status::Ok();
     // The entries are read out of place: fetch well ahead of need, both ends of each.
-    if (c.memory_position + kAhead < held_) {
-      const uint8_t* ahead = Entry(order_[c.memory_position + kAhead]);
+    if (c.memory_position + kAhead < held) {
+      const uint8_t* ahead = Entry(order[c.memory_position + kAhead]);
       __builtin_prefetch(ahead);
       __builtin_prefetch(ahead + stride_ - 1);
     }
-    return give(Entry(order_[c.memory_position++]));
+    return give(Entry(order[c.memory_position++]));
   }
   // Moves source s to its next entry (current := null when it has none).
   auto advance = [&](Cursor::Source& s) -> Status {
     if (s.memory) {
       // The entries in memory are read out of place: fetch ahead of need.
-      if (s.position + 16 < held_) __builtin_prefetch(Entry(order_[s.position + 16]));
-      s.current = s.position < held_ ? Entry(order_[s.position++]) : nullptr;
+      if (s.position + 16 < held) __builtin_prefetch(Entry(order[s.position + 16]));
+      s.current = s.position < held ? Entry(order[s.position++]) : nullptr;
       return Status::Ok();
     }
     if (s.at == s.in_window) {

@@ -8,11 +8,19 @@
 //
 // Memory: every sorter of one job charges its SortScratch, which holds the job to
 // `limit` bytes: an entry costs key length + 21 bytes (its bytes and the room to sort
-// them; key length + 9 once sorted). Past the limit the largest sorter in memory sorts what it holds
-// and writes it as a run to the job's scratch file (through the file services, so faults
-// and power cuts reach it); reading then merges the runs with what is still in memory.
-// The scratch file is erased when the SortScratch goes (and replaced by the next job
-// when a stopped program left it).
+// them; key length + 9 once sorted). Past three quarters of the limit the largest sorter
+// in memory hands what it holds over to be sorted (on a thread of its own when the store
+// has more than one, work_threads.h) and goes on with empty memory; once the job is at
+// the limit that batch is written as a run to the job's scratch file (through the file
+// services, on the caller's thread, so faults and power cuts reach it) and its memory
+// is free again. Reading then merges the runs with what is still in memory. When the
+// batches are sorted, and on how many threads, changes neither the runs nor the writes:
+// the scratch file gets the same bytes in the same calls either way. The scratch file is
+// erased when the SortScratch goes (and replaced by the next job when a stopped program
+// left it).
+//
+// Sorting several sorters at the end of their adding: SortSideBySide sorts what each
+// holds in memory on up to WorkThreads() threads at once.
 //
 // Errors: the file errors of the scratch file; 10125 for a key longer than the sorter's
 // key length (nothing added); 10411 when memory for the entries cannot be had.
@@ -28,6 +36,7 @@
 
 #include "store/errors.h"
 #include "store/file_services.h"
+#include "store/internal/work_threads.h"
 #include "store/isam.h"
 
 namespace store {
@@ -40,6 +49,9 @@ inline constexpr uint64_t kSortBudgetBytes = 64ull << 20;
 // (0 restores it), so that small jobs write runs too.
 uint64_t SortBudget();
 void SetSortBudgetForTesting(uint64_t bytes);
+// What sorting an entry in memory costs besides its bytes (its sort item, its place in
+// the order): a caller planning several sorters at once counts key length + 5 + this.
+inline constexpr uint64_t kSortBytesPerEntry = 16;
 
 // The name of the scratch file of a job on the fileblock whose data file is data_file:
 // "dir/Arch.DAT" gives "dir/Arch~.SRT".
@@ -80,6 +92,7 @@ class SortScratch {
   uint64_t end_ = 0;
   bool file_failed_ = false;
   std::vector<EntrySorter*> sorters_;
+  EntrySorter* spilling_ = nullptr;  // the sorter whose batch is being sorted for a run
 };
 
 class EntrySorter {
@@ -95,6 +108,8 @@ class EntrySorter {
 
   // Ends the adding: sorts what is in memory. Reading may start.
   Status Sort();
+  // Sort for several sorters (of any jobs), what they hold sorted side by side.
+  static Status SortSideBySide(std::span<EntrySorter* const> sorters);
   // Reads from the first entry again.
   Status Rewind();
   // The next entry in entry order; more := false after the last. key stays valid until
@@ -111,39 +126,37 @@ class EntrySorter {
     uint64_t count = 0;
   };
   struct Cursor;
+  // Entries in memory, in chunks of kChunkEntries, and once sorted their entry order.
+  struct Batch {
+    std::vector<std::unique_ptr<uint8_t[]>> chunks;
+    uint32_t count = 0;
+    // The entries came in ascending RecordRef order (as a rebuild and an import add
+    // them): among equal keys the entry number then gives the order.
+    bool refs_ascending = true;
+    RecordRef last_ref = 0;
+    std::vector<uint32_t> order;
+    uint64_t charged = 0;  // what the batch costs the job
+  };
 
   const uint8_t* Entry(uint32_t i) const;
-  uint8_t* Entry(uint32_t i);
-  uint64_t memory() const { return charged_; }
-#pragma pack(push, 4)
-  struct SortItem {
-    uint64_t word;   // 8 bytes of the entry, big-endian
-    uint32_t index;  // the entry's number
-  };
-#pragma pack(pop)
-
-  // Sorts the entries in memory (order_ then holds them in entry order).
-  Status SortInMemory();
-  uint64_t WordAt(uint32_t i, size_t depth) const;
-  // Sorts a[0..n) whose words hold the bytes from depth and agree above bit shift + 8.
-  void SortItems(SortItem* a, size_t n, size_t depth, int shift);
-  // Writes what is in memory as a run and frees it.
-  Status Spill();
+  uint64_t memory() const { return held_.charged; }
+  // Hands what is in memory over to be sorted for a run (spilling_ in the scratch).
+  Status BeginSpill();
+  // Waits for the batch handed over, writes it as a run and frees it.
+  Status FinishSpill();
+  Status WriteRun(const Batch& batch);
+  // The bookkeeping of Sort once held_ is sorted.
+  Status EndSort();
 
   SortScratch& scratch_;
   const int key_length_;
   const size_t stride_;  // key_length + 1 (length) + 4 (RecordRef)
   uint64_t count_ = 0;   // entries added in all
-  uint32_t held_ = 0;    // entries in memory
-  uint64_t charged_ = 0;
-  std::vector<std::unique_ptr<uint8_t[]>> chunks_;
-  std::vector<uint32_t> order_;  // after sorting: the entries in memory in entry order
+  Batch held_;           // the entries in memory
+  Batch spill_;          // a batch handed over for a run, until FinishSpill
+  BackgroundJob spill_sort_;
   std::vector<Run> runs_;
   bool sorted_ = false;
-  // The entries in memory came in ascending RecordRef order (as a rebuild and an import
-  // add them): among equal keys the entry number then gives the order.
-  bool refs_ascending_ = true;
-  RecordRef last_ref_ = 0;
   std::unique_ptr<Cursor> cursor_;
 };
 

@@ -122,7 +122,8 @@ struct BulkLoadDeleter {
 // from its begin until the next one begins.
 struct BulkLoadTally {
   uint32_t taken = 0;        // records BulkLoadRecord accepted
-  uint32_t stored = 0;       // the first `stored` of them are in the data file
+  uint32_t refused = 0;      // of them, refused at the finish (a repeated key of index 1)
+  uint32_t stored = 0;       // the first `stored` of the others are in the data file
   bool failed = false;       // the load failed; failed_file is the file it failed on
   std::string failed_file;   // empty: no file's failure (memory, a duplicate key)
 };
