@@ -16,7 +16,7 @@
 // The runs: past three quarters of the limit the largest sorter's batch goes to be
 // sorted (BeginSpill; on another thread when there are more, else at once), and the
 // batch is written when the job reaches the limit, or when its sorter sorts or goes
-// (FinishSpill). At most one batch of a job is away at a time. Both steps happen at
+// (FinishSpill). A sorter holding most of the job's memory goes only past the limit. At most one batch of a job is away at a time. Both steps happen at
 // points fixed by the entries added alone, so the runs and the writes of the scratch file
 // do not depend on the threads.
 #include "store/internal/entry_sort.h"
@@ -81,19 +81,49 @@ class BatchSort {
             bool refs_ascending)
       : chunks_(chunks), stride_(stride), key_length_(key_length), refs_ascending_(refs_ascending) {}
 
-  // order := the entry numbers 0..count-1 in entry order.
-  Status Sort(uint32_t count, std::vector<uint32_t>& order) {
-    std::vector<SortItem> items;
+  // A part of the sort one thread can take: items a[0..n) whose words hold the bytes from
+  // depth and agree above bit shift + 8.
+  struct Task {
+    BatchSort* sort;
+    SortItem* a;
+    size_t n;
+    size_t depth;
+    int shift;
+  };
+
+  // The items of the entries 0..count-1, their words the first 8 bytes; a task for them.
+  Status Prepare(uint32_t count) {
     try {
-      items.resize(count);
-      order.resize(count);
+      items_.resize(count);
     } catch (const std::bad_alloc&) {
       return Status(kErrNoRebuildMemory);
     }
-    for (uint32_t i = 0; i < count; ++i) items[i] = SortItem{WordAt(i, 0), i};
-    if (count > 1) SortItems(items.data(), count, 0, 56);
-    for (uint32_t i = 0; i < count; ++i) order[i] = items[i].index;
+    for (uint32_t i = 0; i < count; ++i) items_[i] = SortItem{WordAt(i, 0), i};
     return Status::Ok();
+  }
+  Task Whole() { return Task{this, items_.data(), items_.size(), 0, 56}; }
+  // Sorts the task's items. With `larger` given, a group of more than `above` items is
+  // not sorted but handed back as a task of its own, so that threads can share it.
+  void Run(const Task& t, std::vector<Task>* larger = nullptr, size_t above = 0) {
+    if (t.n > 1) SortItems(t.a, t.n, t.depth, t.shift, larger, above);
+  }
+  // order := the entry numbers in entry order, once every task has run; the items go.
+  Status Finish(std::vector<uint32_t>& order) {
+    try {
+      order.resize(items_.size());
+    } catch (const std::bad_alloc&) {
+      return Status(kErrNoRebuildMemory);
+    }
+    for (size_t i = 0; i < items_.size(); ++i) order[i] = items_[i].index;
+    std::vector<SortItem>().swap(items_);
+    return Status::Ok();
+  }
+
+  // The whole sort on the caller's thread: order := the entries 0..count-1 in entry order.
+  Status Sort(uint32_t count, std::vector<uint32_t>& order) {
+    STORE_RETURN_IF_ERROR(Prepare(count));
+    Run(Whole());
+    return Finish(order);
   }
 
  private:
@@ -149,10 +179,34 @@ class BatchSort {
   }
 
   // The items of a group whose keys all agree, in the order of their entry numbers: the
-  // RecordRefs ascend with them. A radix sort on the numbers, which are distinct.
+  // RecordRefs ascend with them. The numbers are distinct: where they lie close (the few
+  // keys of a city or a class index, whose groups take a good share of all entries) a
+  // bitmap of them, read in order, gives the order in two passes; otherwise a radix sort.
   static void SortByIndex(SortItem* a, size_t n) {
-    for (size_t i = 0; i < n; ++i) a[i].word = a[i].index;
-    SortByWord(a, n, 56);
+    uint32_t low = a[0].index, high = a[0].index;
+    for (size_t i = 1; i < n; ++i) {
+      low = std::min(low, a[i].index);
+      high = std::max(high, a[i].index);
+    }
+    const uint64_t span = static_cast<uint64_t>(high - low) + 1;
+    if (span > 64 * static_cast<uint64_t>(n)) {
+      for (size_t i = 0; i < n; ++i) a[i].word = a[i].index;
+      SortByWord(a, n, 56);
+      return;
+    }
+    // Each thread keeps its bitmap for the next group.
+    thread_local std::vector<uint64_t> bitmap;
+    bitmap.assign(static_cast<size_t>((span + 63) / 64), 0);
+    for (size_t i = 0; i < n; ++i) {
+      const uint32_t bit = a[i].index - low;
+      bitmap[bit >> 6] |= 1ull << (bit & 63);
+    }
+    size_t out = 0;
+    for (size_t w = 0; w < bitmap.size(); ++w) {
+      for (uint64_t bits = bitmap[w]; bits != 0; bits &= bits - 1) {
+        a[out++].index = low + static_cast<uint32_t>(w * 64) + static_cast<uint32_t>(__builtin_ctzll(bits));
+      }
+    }
   }
   static void SortByWord(SortItem* a, size_t n, int shift) {
     if (n <= kSmallGroup) {
@@ -171,8 +225,9 @@ class BatchSort {
     }
   }
 
-  // Sorts a[0..n) whose words hold the bytes from depth and agree above bit shift + 8.
-  void SortItems(SortItem* a, size_t n, size_t depth, int shift) {
+  // Sorts a[0..n) whose words hold the bytes from depth and agree above bit shift + 8;
+  // groups of more than `above` items go to `larger` instead, when it is given.
+  void SortItems(SortItem* a, size_t n, size_t depth, int shift, std::vector<Task>* larger, size_t above) {
     for (;;) {
       if (n <= kSmallGroup) {
         // Equal words go on to the bytes after them.
@@ -222,7 +277,11 @@ class BatchSort {
       Distribute(a, n, shift, count);
       size_t start = 0;
       for (int b = 0; b < 256; ++b) {
-        if (count[b] > 1) SortItems(a + start, count[b], depth, shift - 8);
+        if (larger != nullptr && count[b] > above) {
+          larger->push_back(Task{this, a + start, count[b], depth, shift - 8});
+        } else if (count[b] > 1) {
+          SortItems(a + start, count[b], depth, shift - 8, nullptr, 0);
+        }
         start += count[b];
       }
       return;
@@ -233,6 +292,7 @@ class BatchSort {
   const size_t stride_;
   const int key_length_;
   const bool refs_ascending_;
+  std::vector<SortItem> items_;
 };
 
 }  // namespace
@@ -279,6 +339,9 @@ Status SortScratch::Charge(uint64_t bytes) {
       }
     }
     if (largest == nullptr) break;
+    // A sorter that holds most of the job (a rebuild sorts one index at a time) goes to
+    // disk only past the limit, and then at once: what fits in memory stays there.
+    if (used_ <= limit_ && 2 * largest->memory() > used_) break;
     STORE_RETURN_IF_ERROR(largest->BeginSpill());
   }
   return Status::Ok();
@@ -482,15 +545,57 @@ Status EntrySorter::SortSideBySide(std::span<EntrySorter* const> sorters) {
     STORE_CHECK(!s->sorted_);
     if (s->scratch_.spilling_ == s) STORE_RETURN_IF_ERROR(s->FinishSpill());
   }
-  std::vector<std::function<Status()>> jobs;
+  std::vector<EntrySorter*> held;
   for (EntrySorter* s : sorters) {
-    if (s->held_.count == 0) continue;
-    jobs.push_back([s] {
-      Batch& b = s->held_;
-      return BatchSort(b.chunks, s->stride_, s->key_length_, b.refs_ascending).Sort(b.count, b.order);
+    if (s->held_.count > 0) held.push_back(s);
+  }
+  std::vector<std::unique_ptr<BatchSort>> sorts;
+  for (EntrySorter* s : held) {
+    sorts.push_back(std::make_unique<BatchSort>(s->held_.chunks, s->stride_, s->key_length_, s->held_.refs_ascending));
+  }
+  const auto each = [&](const std::function<Status(size_t)>& job) {
+    std::vector<std::function<Status()>> jobs;
+    for (size_t i = 0; i < held.size(); ++i) jobs.push_back([&job, i] { return job(i); });
+    return RunSideBySide(jobs);
+  };
+  STORE_RETURN_IF_ERROR(each([&](size_t i) { return sorts[i]->Prepare(held[i]->held_.count); }));
+  // The groups of the radix sort shared out among the threads: each sorter's items split
+  // into the groups of their first differing byte, a group larger than a share of all
+  // the items split once more, and the groups sorted whole by whichever thread takes
+  // them, the largest first.
+  std::vector<BatchSort::Task> tasks;
+  uint64_t items = 0;
+  for (auto& sort : sorts) {
+    tasks.push_back(sort->Whole());
+    items += tasks.back().n;
+  }
+  const size_t share = static_cast<size_t>(items / (4 * static_cast<uint64_t>(WorkThreads()))) + 1;
+  for (int round = 0; round < 2 && WorkThreads() > 1; ++round) {
+    std::vector<BatchSort::Task> large, small;
+    for (const BatchSort::Task& t : tasks) (round == 0 || t.n > share ? large : small).push_back(t);
+    if (large.empty()) break;
+    std::vector<std::vector<BatchSort::Task>> split(large.size());
+    std::vector<std::function<Status()>> jobs;
+    for (size_t i = 0; i < large.size(); ++i) {
+      jobs.push_back([&, i] {
+        large[i].sort->Run(large[i], &split[i], 1);
+        return Status::Ok();
+      });
+    }
+    STORE_RETURN_IF_ERROR(RunSideBySide(jobs));
+    tasks = std::move(small);
+    for (const auto& part : split) tasks.insert(tasks.end(), part.begin(), part.end());
+  }
+  std::sort(tasks.begin(), tasks.end(), [](const BatchSort::Task& x, const BatchSort::Task& y) { return x.n > y.n; });
+  std::vector<std::function<Status()>> jobs;
+  for (const BatchSort::Task& t : tasks) {
+    jobs.push_back([t] {
+      t.sort->Run(t);
+      return Status::Ok();
     });
   }
   STORE_RETURN_IF_ERROR(RunSideBySide(jobs));
+  STORE_RETURN_IF_ERROR(each([&](size_t i) { return sorts[i]->Finish(held[i]->held_.order); }));
   for (EntrySorter* s : sorters) STORE_RETURN_IF_ERROR(s->EndSort());
   return Status::Ok();
 }

@@ -10,8 +10,9 @@
 // `limit` bytes: an entry costs key length + 21 bytes (its bytes and the room to sort
 // them; key length + 9 once sorted). Past three quarters of the limit the largest sorter
 // in memory hands what it holds over to be sorted (on a thread of its own when the store
-// has more than one, work_threads.h) and goes on with empty memory; once the job is at
-// the limit that batch is written as a run to the job's scratch file (through the file
+// has more than one, work_threads.h) and goes on with empty memory (a sorter holding most
+// of the job's memory waits for the limit itself); once the job is at the limit that
+// batch is written as a run to the job's scratch file (through the file
 // services, on the caller's thread, so faults and power cuts reach it) and its memory
 // is free again. Reading then merges the runs with what is still in memory. When the
 // batches are sorted, and on how many threads, changes neither the runs nor the writes:

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -72,7 +73,9 @@ TEST(EntrySortTest, ReadsBackInEntryOrderInMemoryOrThroughRunsOnDisk) {
       {"a run per few entries", 3000, 10, 2 << 10, true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
+   for (const int threads : {1, 3}) {
+    SCOPED_TRACE(std::string(c.what) + ", threads " + std::to_string(threads));
+    SetStoreThreads(threads);
     ScopedFaultFiles files;
     const std::vector<Entry> input = HardEntries(c.entries, c.key_length, 7);
     {
@@ -89,7 +92,45 @@ TEST(EntrySortTest, ReadsBackInEntryOrderInMemoryOrThroughRunsOnDisk) {
       EXPECT_EQ(ReadAll(sorter), expected) << "read a second time";
     }
     EXPECT_FALSE(files->Has("Arch~.SRT")) << "the scratch file goes with the job";
+   }
   }
+  SetStoreThreads(1);
+}
+
+// Sorters of one job sorted side by side, on one thread or several, each through runs on
+// disk: each reads back its own entries in order, and the scratch file takes the same
+// writes and reads whatever the threads (the runs fall where the entries added put them).
+TEST(EntrySortTest, SortedSideBySideOnAnyThreadsWithTheSameRuns) {
+  std::vector<std::vector<Entry>> inputs;
+  for (uint32_t k = 0; k < 4; ++k) inputs.push_back(HardEntries(6000, 3 + 9 * static_cast<int>(k), 20 + k));
+  uint64_t writes[2] = {}, reads[2] = {}, runs[2] = {};
+  for (const int threads : {1, 4}) {
+    SCOPED_TRACE(threads);
+    SetStoreThreads(threads);
+    ScopedFaultFiles files;
+    const int at = threads == 1 ? 0 : 1;
+    {
+      SortScratch scratch("Arch~.SRT", 96 << 10);
+      std::vector<std::unique_ptr<EntrySorter>> sorters;
+      for (uint32_t k = 0; k < 4; ++k) sorters.push_back(std::make_unique<EntrySorter>(scratch, 3 + 9 * static_cast<int>(k)));
+      for (size_t i = 0; i < inputs[0].size(); ++i) {
+        for (uint32_t k = 0; k < 4; ++k) ASSERT_EQ(sorters[k]->Add(inputs[k][i].first, inputs[k][i].second), Status::Ok());
+        ASSERT_LE(scratch.in_memory(), scratch.limit() + 64);
+      }
+      std::vector<EntrySorter*> all;
+      for (auto& sorter : sorters) all.push_back(sorter.get());
+      ASSERT_EQ(EntrySorter::SortSideBySide(all), Status::Ok());
+      for (uint32_t k = 0; k < 4; ++k) EXPECT_EQ(ReadAll(*sorters[k]), Sorted(inputs[k])) << "sorter " << k;
+      runs[at] = scratch.runs_written();
+    }
+    writes[at] = files->writes();
+    reads[at] = files->reads();
+  }
+  SetStoreThreads(1);
+  EXPECT_GT(runs[0], 4u);
+  EXPECT_EQ(runs[0], runs[1]);
+  EXPECT_EQ(writes[0], writes[1]);
+  EXPECT_EQ(reads[0], reads[1]);
 }
 
 // Entries added in ascending RecordRef order (as a rebuild and an import add them) with
