@@ -32,6 +32,11 @@
 // SetFreeSpace says otherwise (it is only reported, never used up by writes).
 // Counters: writes() (WriteAt and Truncate calls), reads() (ReadAt calls) and commits()
 // since construction or ResetCounters, failed and dropped calls included.
+// Byte-range locks are kept per file and per File object, as open-file-description locks
+// are: two Files of one file exclude each other, closing or destroying a File ends its
+// locks, a reboot ends them all. FailLock(n) makes the n-th Lock from now fail as on a
+// file system without locks (10399). The clock (NowMicros) is the machine's own: Pause
+// moves it on at once, so a wait for a lock that never comes costs a test nothing.
 #pragma once
 
 #include <cstdint>
@@ -62,6 +67,10 @@ class FaultFiles : public FileServices {
   Status CreateUnique(const std::string& stem, const std::string& suffix, std::string& name,
                       std::unique_ptr<File>& out) override;
   Status FreeSpace(const std::string& name, uint64_t& free, uint64_t& volume) override;
+  Status OpenOrCreateNoFollow(const std::string& name, bool read_only,
+                              std::unique_ptr<File>& out, bool& created) override;
+  uint64_t NowMicros() override;
+  void Pause(uint64_t micros) override;
 
   void SetFreeSpace(uint64_t bytes);
   uint32_t Mode(const std::string& name) const;  // 0 for a missing file
@@ -71,6 +80,7 @@ class FaultFiles : public FileServices {
   void FailRead(int n, Fault fault);
   void FailOpen(int n, Fault fault);
   void FailCommit(int n, Fault fault);
+  void FailLock(int n);
   void CutPowerAfterWrites(int k);
   bool PowerIsCut() const;
   void Reboot(RebootMode mode = RebootMode::kDropUnsynced, uint32_t seed = 0);
@@ -79,6 +89,7 @@ class FaultFiles : public FileServices {
   uint64_t writes() const;
   uint64_t reads() const;
   uint64_t commits() const;
+  uint64_t locks() const;  // Lock and Unlock calls
   void ResetCounters();
 
   // Direct access to the current image of a file, for setting up and checking tests.
