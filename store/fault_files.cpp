@@ -79,12 +79,22 @@ struct FaultFiles::State {
   Armed write_fault, read_fault, open_fault, commit_fault, lock_fault;
   int cut_in = 0;
   bool power_cut = false;
+  int kill_in = 0;
+  bool killed = false;
   uint64_t generation = 0;  // a reboot kills every File of an older generation
   uint64_t writes = 0, reads = 0, commits = 0, locks = 0;
   uint64_t clock_us = 0;
   uint64_t next_holder = 0;
   uint64_t free_space = std::numeric_limits<uint64_t>::max();
   uint64_t unique_names = 0;
+
+  // Counts a write or truncate toward the kill: true when it is dropped (the process died
+  // before it).
+  bool Dead() {
+    if (killed) return true;
+    if (kill_in > 0 && --kill_in == 0) killed = true;
+    return false;
+  }
 
   // Counts a write or truncate toward the power cut. Returns whether the change may still
   // reach the disk (false once the power is gone).
@@ -130,6 +140,7 @@ class FaultFile : public File {
     if (!Alive()) return Status(kErrInvalidHandle);
     ++state_->writes;
     if (read_only_) return Status(kErrOs);
+    if (state_->Dead()) return Status::Ok();
     Image::Change change{false, offset, std::vector<uint8_t>(data.begin(), data.end())};
     Status result = Status::Ok();
     switch (state_->write_fault.Tick()) {
@@ -155,6 +166,7 @@ class FaultFile : public File {
     if (!Alive()) return Status(kErrInvalidHandle);
     ++state_->writes;
     if (read_only_) return Status(kErrOs);
+    if (state_->Dead()) return Status::Ok();
     switch (state_->write_fault.Tick()) {
       case Fault::kNone: break;
       case Fault::kNotReady: return Status(kErrNotReady);
@@ -168,6 +180,7 @@ class FaultFile : public File {
   Status Commit() override {
     if (!Alive()) return Status(kErrInvalidHandle);
     ++state_->commits;
+    if (state_->killed) return Status::Ok();
     switch (state_->commit_fault.Tick()) {
       case Fault::kNone: break;
       case Fault::kNotReady: return Status(kErrNotReady);
@@ -403,6 +416,16 @@ void FaultFiles::CutPowerAfterWrites(int k) {
 }
 
 bool FaultFiles::PowerIsCut() const { return state_->power_cut; }
+
+void FaultFiles::KillAfterWrites(int k) {
+  state_->killed = k <= 0;
+  state_->kill_in = k <= 0 ? 0 : k;
+}
+bool FaultFiles::Killed() const { return state_->killed; }
+void FaultFiles::Revive() {
+  state_->killed = false;
+  state_->kill_in = 0;
+}
 
 void FaultFiles::Reboot(RebootMode mode, uint32_t seed) {
   std::mt19937 random(seed);

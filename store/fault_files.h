@@ -35,7 +35,10 @@
 // Byte-range locks are kept per file and per File object, as open-file-description locks
 // are: two Files of one file exclude each other, closing or destroying a File ends its
 // locks, a reboot ends them all. FailLock(n) makes the n-th Lock from now fail as on a
-// file system without locks (10399). The clock (NowMicros) is the machine's own: Pause
+// file system without locks (10399). KillAfterWrites(k) plays the death of a process
+// after its k-th write from now: that write and those before it happen, and every
+// later write, truncate and commit is dropped (reported as success) until Revive; the
+// test then drops the dead station's handles, which ends its locks. The clock (NowMicros) is the machine's own: Pause
 // moves it on at once, so a wait for a lock that never comes costs a test nothing.
 #pragma once
 
@@ -82,6 +85,9 @@ class FaultFiles : public FileServices {
   void FailCommit(int n, Fault fault);
   void FailLock(int n);
   void CutPowerAfterWrites(int k);
+  void KillAfterWrites(int k);
+  bool Killed() const;
+  void Revive();
   bool PowerIsCut() const;
   void Reboot(RebootMode mode = RebootMode::kDropUnsynced, uint32_t seed = 0);
   void ClearFaults();
