@@ -13,7 +13,7 @@ PROGRAMS = archery archery-tool
 # make install strips the programs of their debugging information; STRIP= keeps it.
 STRIP ?= strip
 
-.PHONY: all deps deps-test deps-bench deps-browser deps-spreadsheet deps-fuzz build programs run test test-sanitize test-browser test-spreadsheet bench bench-large campaigns fuzz install clean
+.PHONY: all deps deps-test deps-bench deps-browser deps-spreadsheet deps-fuzz build programs run test test-sanitize test-browser test-spreadsheet test-load bench bench-large campaigns fuzz install clean
 
 all: build
 
@@ -55,11 +55,20 @@ test: deps-test
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -LE campaign
 
 # The results page and the season's standings in headless Chromium at a phone's and a
-# desktop's width and printed to PDF (pictures and PDFs in $(BUILD)/browser). Kept out of
-# make test: it needs a browser.
+# desktop's width and printed to PDF, and archery-tool serve's live page and scoreboard
+# taking in a new participant (pictures and PDFs in $(BUILD)/browser). Kept out of make
+# test: it needs a browser.
 test-browser: deps-browser build
 	bash tests/browser/results_page.sh $(BUILD)
 	bash tests/browser/season_page.sh $(BUILD)
+	python3 tests/browser/live_results.py $(BUILD)
+
+# archery-tool serve under load on the loopback address: 200 clients polling for 60 s on
+# 3,000 participants while a station adds some; prints latency, CPU and memory.
+test-load: deps-test
+	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS) -DARCHERY_WERROR=ON
+	cmake --build $(BUILD) -j $(JOBS)
+	ARCHERY_BUILD_DIR=$(abspath $(BUILD)) $(BUILD)/tool/archery_toollib_tests --gtest_filter='CampaignServeLoad.*'
 
 # A secretary's sheet through LibreOffice (headless) both ways: CSV in UTF-8, Windows-1252
 # with semicolons and tab imported, the export through a sheet and back; the same

@@ -104,10 +104,11 @@ std::uint8_t UpCaseAscii(std::uint8_t c) {
 
 console::KeyWord WaitKey() {
   if (!console::MousePresent() || !console::MouseEvents()) return console::ReadKeyCode();
-  while (!console::KeyWaiting() && !console::ButtonDown()) console::GiveTimeSlice();
-  if (console::KeyWaiting()) return console::ReadKeyCode();
-  return console::ReadClick() == console::kMouseRight ? console::KeyWord{kEscChar}
-                                                      : console::KeyWord{kEnterChar};
+  // A press answers, not a button still held: the button of a click already taken may
+  // come up only later, and the keys typed meanwhile must not wait for another click.
+  const console::KeyWord key = console::ReadKeyOrClick();
+  if (!console::IsMouseKeyWord(key)) return key;
+  return key == console::kMouseRight ? console::KeyWord{kEscChar} : console::KeyWord{kEnterChar};
 }
 
 void ShowMessageLine(std::string_view text) {
@@ -116,21 +117,61 @@ void ShowMessageLine(std::string_view text) {
 }
 
 std::uint8_t AskChar(std::string_view allowed, std::string_view prompt) {
-  ShowMessageLine(prompt);
+  return AskMenu(Menu{prompt, allowed});
+}
+
+std::uint8_t AskMenu(const Menu& menu) {
+  const auto allows = [&menu](std::uint8_t c) {
+    return c != 0 && menu.letters.find(static_cast<char>(c)) != std::string_view::npos;
+  };
+  const bool question = allows(kEnterChar);
+  ShowMessageLine(menu.prompt);
   DiscardTypedAhead();
   std::uint8_t answer = 0;
-  for (;;) {
-    const console::KeyWord key = WaitKey();
+  while (answer == 0) {
+    const console::KeyWord key = console::ReadKeyOrClick();  // the keyboard alone without mouse events
     if (key == console::kKeyF1) {
-      const bool yes_no = allowed.find(static_cast<char>(kEnterChar)) != std::string_view::npos;
-      ShowKeysHelp(yes_no ? HelpScreen::kQuestion : HelpScreen::kMenu, allowed);
-      continue;
+      if (question) {
+        ShowKeysHelp(HelpScreen::kQuestion, menu.letters);
+      } else {
+        ShowMenuHelp(menu);
+      }
+    } else if (key == console::kMouseRight || console::KeyChar(key) == kEscChar) {
+      answer = menu.leave;
+    } else if (console::IsMouseKeyWord(key)) {
+      const std::uint8_t letter = console::ClickRow() == kMessageRow
+                                      ? MenuLetterAt(menu.prompt, console::ClickColumn())
+                                      : std::uint8_t{0};
+      answer = allows(letter) ? letter : question ? kEnterChar : 0;
+    } else {
+      answer = UpCaseAscii(console::KeyChar(key));
+      if (!allows(answer)) answer = 0;
     }
-    answer = UpCaseAscii(console::KeyChar(key));
-    if (answer != 0 && allowed.find(static_cast<char>(answer)) != std::string_view::npos) break;
   }
   ShowMessageLine("");
   return answer;
+}
+
+std::uint8_t MenuLetterAt(std::string_view prompt, int column) {
+  const std::size_t at = static_cast<std::size_t>(column - 1);
+  if (column < 1 || at >= prompt.size() || prompt[at] == ' ' || prompt[at] == ',') return 0;
+  // The choice's words: from the last comma or double blank before the column to the
+  // next one after it.
+  const auto ends_here = [&prompt](std::size_t i) {
+    return prompt[i] == ',' || (prompt[i] == ' ' && (i + 1 == prompt.size() || prompt[i + 1] == ' '));
+  };
+  const auto starts_here = [&prompt](std::size_t i) {
+    return i == 0 || prompt[i - 1] == ',' || (prompt[i - 1] == ' ' && i >= 2 && prompt[i - 2] == ' ');
+  };
+  std::size_t first = at;
+  while (!starts_here(first)) --first;
+  std::size_t end = at;
+  while (end < prompt.size() && !ends_here(end)) ++end;
+  const std::string_view words = prompt.substr(first, end - first);
+  const std::size_t bracket = words.find(')');
+  if (bracket == std::string_view::npos || bracket == 0) return 0;
+  const std::uint8_t letter = UpCaseAscii(static_cast<std::uint8_t>(words[bracket - 1]));
+  return letter >= 'A' && letter <= 'Z' ? letter : 0;
 }
 
 bool AskYesNo(std::string_view prompt, char default_letter) {

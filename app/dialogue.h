@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -166,8 +167,28 @@ void ShowMessageLine(std::string_view text);
 // character, upper-cased (a-z only), is in `allowed`; clears the line and returns it.
 // `allowed` holds Enter (0x0D) and capital letters; a key of character 0 (extended
 // keys, Ctrl-Break) never answers. F1 shows the keys of the question (`allowed` with
-// Enter) or of the menu (keys_help.h) and the wait goes on.
+// Enter) or of the menu (keys_help.h) and the wait goes on. A left (or centre) click
+// on a choice of the prompt (MenuLetterAt) answers with its letter when it is allowed;
+// elsewhere, and for a question, it answers Enter when Enter is allowed. AskMenu with
+// the prompt and `allowed` alone.
 std::uint8_t AskChar(std::string_view allowed, std::string_view prompt);
+
+// A menu on the message line. The prompt names each choice by the letter before a ")"
+// ("C)adet", "M(A)iling List"); a choice's words run up to a comma or two blanks.
+struct Menu {
+  std::string_view prompt;
+  std::string_view letters;  // the capital letters it takes (Enter too, for a question)
+  std::uint8_t leave = 0;    // the letter Esc and the right button answer; 0: both ignored
+  // F1's box: what the choices do; empty: only which letters the menu takes.
+  std::span<const std::string_view> help = {};
+};
+
+// AskChar over the menu, and Esc and the right button answer its leave letter.
+std::uint8_t AskMenu(const Menu& menu);
+
+// The letter of the choice whose words take the column (1-based) of the prompt laid
+// on the message line from column 1, upper-cased; 0 where no choice is.
+std::uint8_t MenuLetterAt(std::string_view prompt, int column);
 
 // The prompt with " [" default "]"; Y, N (either case) and Enter, which stands for
 // the default, answer; Esc and every other key are ignored. True for Y.

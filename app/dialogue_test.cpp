@@ -196,6 +196,25 @@ TEST_F(DialogueTest, AMenuAcceptsOnlyItsLetters) {
   EXPECT_EQ(AskChar("\rA", "Menu"), kEnterChar);
 }
 
+// A hand lets go of a button a moment after pressing it: the press answers at once,
+// and the keys that come while the button is still down, or after it is up, answer
+// the waits that follow; none of them waits for another click.
+TEST_F(DialogueTest, KeysAnswerWhileAndAfterTheButtonOfAClickIsUp) {
+  SetMouseEvents(true);
+  script_.Wait(20).Press(5, 25, kButtonLeft).Wait(80).Release(5, 25).Wait(20).Key(kKeyF3);
+  EXPECT_EQ(WaitKey(), 0x000D) << "the press";
+  EXPECT_EQ(WaitKey(), kKeyF3) << "the key after the release";
+
+  script_.Wait(20).Press(5, 25, kButtonLeft).Wait(20).Key('x').Wait(80).Release(5, 25);
+  EXPECT_EQ(WaitKey(), 0x000D);
+  EXPECT_EQ(WaitKey(), KeyWord{'x'}) << "a key typed while the button is still down";
+
+  // In a menu: a click on no choice, then letters, the menu's own answering it.
+  script_.Wait(20).Press(5, 25, kButtonLeft).Wait(80).Release(5, 25).Wait(20).Keys({'x', 'y', 'e'});
+  EXPECT_EQ(AskChar("CE", "Sort by   C)adet   E)xit"), 'E');
+  EXPECT_TRUE(script_.Exhausted());
+}
+
 TEST_F(DialogueTest, WaitKeyTurnsMouseButtonsIntoEnterAndEsc) {
   struct Case {
     const char* what;

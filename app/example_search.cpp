@@ -80,7 +80,8 @@ const std::string& Longer(const std::string& a, const std::string& b) { return b
 std::vector<RangeScan> Ranges(const participant::ParticipantRecord& example,
                               const participant::ParticipantRecord* filter) {
   std::vector<RangeScan> scans;
-  scans.emplace_back(participant::kKeyClass, participant::ClassName(example.Class()));
+  const std::string_view bow_class = participant::ClassName(example.Class());
+  if (!bow_class.empty()) scans.emplace_back(participant::kKeyClass, bow_class);  // not "any"
 
   const participant::ParticipantRecord none;
   const participant::ParticipantRecord& f = filter != nullptr ? *filter : none;
@@ -145,6 +146,7 @@ std::optional<std::string> NextSpelling(std::string_view pattern, std::string_vi
 SearchResult FindFirstMatch(Fileblock* fileblock, const participant::ParticipantRecord& example,
                             const participant::ParticipantRecord* filter) {
   std::vector<RangeScan> scans = Ranges(example, filter);
+  if (scans.empty()) return FindByWalk(fileblock, example, filter);  // no index narrows it
   // Side by side, so that the narrowest range decides what is read and the others are
   // stepped no further than it is long.
   const RangeScan* narrowest = nullptr;
@@ -160,12 +162,24 @@ SearchResult FindFirstMatch(Fileblock* fileblock, const participant::Participant
   std::vector<RecordRef> refs = narrowest->refs;
   std::sort(refs.begin(), refs.end());
   refs.erase(std::unique(refs.begin(), refs.end()), refs.end());
+  // The walk meets the matches in Class key order, equal keys by RecordRef. With a
+  // class chosen every match has its key, so the first match by RecordRef is the
+  // walk's; with "any" the match of the smallest key, then RecordRef.
+  const bool one_class = !participant::ClassName(example.Class()).empty();
+  SearchResult best;
+  std::string best_key;
   participant::ParticipantRecord record;
   for (const RecordRef ref : refs) {
     if (!Retrying([&] { RecordRead(fileblock, ref, record.Bytes()); }) || !IsamSuccess) return Stopped();
-    if (Wanted(example, filter, record)) return Found(ref, record);
+    if (!Wanted(example, filter, record)) continue;
+    if (one_class) return Found(ref, record);
+    std::string key = participant::ParticipantKey(record, participant::kKeyClass);
+    if (best.outcome != SearchResult::Outcome::kFound || key < best_key) {
+      best = Found(ref, record);
+      best_key = std::move(key);
+    }
   }
-  return {};
+  return best;
 }
 
 SearchResult FindByWalk(Fileblock* fileblock, const participant::ParticipantRecord& example,

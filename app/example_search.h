@@ -3,15 +3,17 @@
 // at the end, once round), that matches the example (MatchesSearchForm) and, while the
 // Browser filters, passes the filter (PassesFilter).
 //
-// Every match has the example's class, and the Class index lists equal keys by
-// RecordRef, so the first match of that walk is the match with the smallest RecordRef.
+// The Class index lists equal keys by RecordRef, so the first match of that walk is
+// the match with the smallest Class key, then RecordRef; with a class chosen every
+// match has the example's class, and it is the match with the smallest RecordRef.
 // FindFirstMatch finds it from index ranges instead of reading every record of the
 // index: each field the example or the filter constrains through an index gives a range
 // of that index holding every participant that can match (a last-name prefix in the
 // Last Name index, a city prefix in the City index, the filter's club prefix in the
-// Home Club index, the class in the Class index). The ranges are stepped through side
-// by side and the first to end is taken; only its participants' records are read, in
-// RecordRef order, up to the first match. A prefix matches without regard to case, so
+// Home Club index, the class, unless it is "any", in the Class index). The ranges are
+// stepped through side by side and the first to end is taken; only its participants'
+// records are read, in RecordRef order, up to the first match (with the class "any",
+// all of them). An example that constrains no index is the walk itself. A prefix matches without regard to case, so
 // its range is every run of keys that begin with one of its spellings in either case
 // (accented letters included): each run is stepped through, and from a key that does
 // not begin with a spelling the scan leaps to the next spelling after it

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/app_test_support.h"
+#include "app/lookup_commands.h"
 #include "text/intl_case.h"
 
 namespace app {
@@ -130,15 +131,19 @@ TEST_F(ExampleSearchTest, TheIndexRangesFindTheParticipantTheWalkFinds) {
       if (random() % 4 != 0) example.SetLastName(prefix(lasts));
       if (random() % 3 == 0) example.SetCity(prefix(cities));
       if (random() % 5 == 0) example.SetFirstName("F" + std::to_string(random() % 30));
-      example.SetClass(static_cast<std::uint8_t>(random() % 4));
-      example.SetCategory(static_cast<std::uint8_t>(random() % 4));
+      // A choice of the four, or "any" (one in three).
+      const auto choice = [&random] {
+        return random() % 3 == 0 ? kAnyChoice : static_cast<std::uint8_t>(random() % 4);
+      };
+      example.SetClass(choice());
+      example.SetCategory(choice());
       participant::ParticipantRecord filter;
       const bool filtering = random() % 3 == 0;
       if (filtering) {
         filter.SetHomeClub(prefix(clubs));
         if (random() % 2 == 0) filter.SetLastName(prefix(lasts));
-        filter.SetClass(random() % 3 == 0 ? static_cast<std::uint8_t>(random() % 4) : example.Class());
-        filter.SetCategory(example.Category());
+        filter.SetClass(random() % 3 == 0 ? choice() : example.Class());
+        filter.SetCategory(random() % 3 == 0 ? choice() : example.Category());
       }
       const participant::ParticipantRecord* f = filtering ? &filter : nullptr;
       const SearchResult walked = FindByWalk(fb_, example, f);
@@ -177,6 +182,12 @@ TEST_F(ExampleSearchTest, AConstrainedExampleReadsItsRangeOnlyAndNoMatchNeedsNoW
   const std::uint64_t of_class = reads(first_name, false);
   EXPECT_GE(of_class, 100u) << "the 100 BAREBOW records";
   EXPECT_LT(of_class, 200u);
+
+  participant::ParticipantRecord any_class;  // a last-name prefix, any class: its range
+  any_class.SetLastName("P11");
+  any_class.SetClass(kAnyChoice);
+  any_class.SetCategory(kAnyChoice);
+  EXPECT_LT(reads(any_class, false), 150u) << "the 100 names P11..., not every record";
 }
 
 TEST_F(ExampleSearchTest, AFailureOrALockGivenUpStopsTheSearch) {

@@ -12,7 +12,7 @@ namespace {
 
 constexpr std::string_view kCloseLine = "Any key closes this box.";
 
-constexpr std::array<std::string_view, 12> kMainListKeys = {
+constexpr std::array<std::string_view, 13> kMainListKeys = {
     "Up, Down, PgUp, PgDn    move through the list",
     "Ctrl-PgUp, Ctrl-PgDn    first, last participant",
     "Left, Right, Home, End  scroll the rows sideways",
@@ -24,10 +24,11 @@ constexpr std::array<std::string_view, 12> kMainListKeys = {
     "Esc                     quit the program",
     "",
     "Mouse: a click on a row goes there, a second",
-    "click changes it; the right button is Esc.",
+    "click changes it; the right button is Esc. The",
+    "wheel scrolls; the bar's thumb can be dragged.",
 };
 
-constexpr std::array<std::string_view, 12> kFormKeys = {
+constexpr std::array<std::string_view, 16> kFormKeys = {
     "Enter                   next field",
     "Tab, Shift-Tab          next, previous part",
     "Up, Down                field above, below",
@@ -40,6 +41,10 @@ constexpr std::array<std::string_view, 12> kFormKeys = {
     "Ctrl+Enter or Ctrl-J    done: keep the entries",
     "                        (also Ctrl-K D)",
     "Esc                     abort the form",
+    "",
+    "A field typed full moves on by itself: after a",
+    "score's third digit an Enter skips the next field.",
+    "Find and Filter: a blank Gender or Class is any.",
 };
 
 constexpr std::array<std::string_view, 3> kQuestionKeys = {
@@ -98,24 +103,33 @@ std::vector<std::string> KeysHelpLines(HelpScreen screen, std::string_view lette
     case HelpScreen::kMainList: take(kMainListKeys); break;
     case HelpScreen::kForm: take(kFormKeys); break;
     case HelpScreen::kQuestion: take(kQuestionKeys); break;
-    case HelpScreen::kMenu: {
-      std::string shown;
-      for (const char letter : letters) {
-        if (letter < 'A' || letter > 'Z') continue;
-        if (!shown.empty()) shown += ", ";
-        shown += letter;
-      }
-      lines.push_back("A letter of the menu chooses: " + shown + ".");
-      lines.push_back("Every other key is passed over.");
-      break;
-    }
+    case HelpScreen::kMenu: lines = MenuHelpLines(Menu{{}, letters}); break;
   }
   return lines;
 }
 
-void ShowKeysHelp(HelpScreen screen, std::string_view letters) {
+std::vector<std::string> MenuHelpLines(const Menu& menu) {
+  std::vector<std::string> lines(menu.help.begin(), menu.help.end());
+  if (!lines.empty()) lines.emplace_back();
+  std::string shown;
+  for (const char letter : menu.letters) {
+    if (letter < 'A' || letter > 'Z') continue;
+    if (!shown.empty()) shown += ", ";
+    shown += letter;
+  }
+  lines.push_back("A letter of the menu chooses: " + shown + ".");
+  lines.push_back("So does a click on a choice's words.");
+  if (menu.leave != 0) {
+    lines.push_back(std::string("Esc or the right button: ") + static_cast<char>(menu.leave) + ".");
+  }
+  lines.push_back("Every other key is passed over.");
+  return lines;
+}
+
+namespace {
+
+void ShowBox(HelpScreen screen, std::vector<std::string> lines) {
   const ScreenSnapshot before;
-  std::vector<std::string> lines = KeysHelpLines(screen, letters);
   lines.emplace_back();
   lines.emplace_back(kCloseLine);
   std::size_t width = Title(screen).size();
@@ -136,6 +150,12 @@ void ShowKeysHelp(HelpScreen screen, std::string_view letters) {
   WaitKey();
   before.Restore();
 }
+
+}  // namespace
+
+void ShowKeysHelp(HelpScreen screen, std::string_view letters) { ShowBox(screen, KeysHelpLines(screen, letters)); }
+
+void ShowMenuHelp(const Menu& menu) { ShowBox(HelpScreen::kMenu, MenuHelpLines(menu)); }
 
 void ShowHelpMention() {
   console::PutText(kHelpMention, kHelpMentionRow, kHelpMentionColumn, HeaderColour());

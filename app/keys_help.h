@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "app/dialogue.h"
+
 namespace app {
 
 enum class HelpScreen {
@@ -24,9 +26,13 @@ enum class HelpScreen {
 
 // The box's lines for a screen; for a menu, `letters` are the ones it takes.
 std::vector<std::string> KeysHelpLines(HelpScreen screen, std::string_view letters = {});
+// A menu's lines: its help (what each choice does), then how a choice is made and,
+// when it has a leave letter, that Esc and the right button answer it.
+std::vector<std::string> MenuHelpLines(const Menu& menu);
 
 // Shows the box, waits for one key or button (used up), and restores the screen.
 void ShowKeysHelp(HelpScreen screen, std::string_view letters = {});
+void ShowMenuHelp(const Menu& menu);
 
 // The mention of F1 on the main list, at the right of the main frame's bottom border
 // (the menu line below it has no room left), and the cells a click on it takes.

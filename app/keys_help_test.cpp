@@ -45,6 +45,8 @@ TEST_F(KeysHelpTest, TheBoxNamesTheKeysOfItsScreenAndAnyKeyPutsTheScreenBack) {
   } cases[] = {
       {HelpScreen::kMainList, " Keys of the main list ", "Enter                   change the participant"},
       {HelpScreen::kForm, " Keys of the form ", "Ctrl+Enter or Ctrl-J    done: keep the entries"},
+      {HelpScreen::kForm, " Keys of the form ", "score's third digit an Enter skips the next field."},
+      {HelpScreen::kForm, " Keys of the form ", "Find and Filter: a blank Gender or Class is any."},
       {HelpScreen::kQuestion, " Keys of the question ", "Enter                   the answer shown in [ ]"},
   };
   for (const Case& c : cases) {

@@ -49,13 +49,13 @@ void SearchParticipant(Fileblock* fileblock) {
   ShowHeaderLine(" Search Key ");
   participant::ParticipantRecord example;
   participant::ParticipantRecord found;
-  participant::ClearParticipant(example);
-  participant::ClearParticipant(found);
+  ClearExample(example);
   if (!EditParticipant(example, false, "Search", 0)) return;
-  if (participant::SameParticipant(example, found)) return;  // nothing entered
+  if (NothingEntered(example)) return;
   ShowMessageLine("Searching... ");
 
-  // Only participants of the example's class can match: start at the first of them.
+  // Only participants of the example's class can match: start at the first of them
+  // (at the first entry of all when the class is "any", whose name is empty).
   RecordRef ref = 0;
   std::string key;
   if (!Retrying([&] {
@@ -146,12 +146,10 @@ void FilterCommand() {
     return;
   }
   participant::ParticipantRecord pattern;
-  participant::ParticipantRecord cleared;
-  participant::ClearParticipant(pattern);
-  participant::ClearParticipant(cleared);
+  ClearExample(pattern);
   const bool done = EditParticipant(pattern, false, "Filtering Info", 0);
   ShowMessageLine("");
-  if (!done || participant::SameParticipant(pattern, cleared)) return;
+  if (!done || NothingEntered(pattern)) return;
   if (!AskYesNo("Enable filtering with this information?", 'Y')) return;
   State().filter_record = pattern;
   SetFiltering(true);
@@ -177,6 +175,21 @@ bool SearchFieldsMatch(const participant::ParticipantRecord& example, const part
 }
 
 }  // namespace
+
+void ClearExample(participant::ParticipantRecord& example) {
+  participant::ClearParticipant(example);
+  example.SetCategory(kAnyChoice);
+  example.SetClass(kAnyChoice);
+}
+
+bool NothingEntered(const participant::ParticipantRecord& example) {
+  for (const std::string& text : {example.LastName(), example.FirstName(), example.Address(), example.City(),
+                                  example.Province(), example.PostalCode(), example.Telephone(),
+                                  example.HomeClub(), example.Company()}) {
+    if (text.find_first_not_of(' ') != std::string::npos) return false;
+  }
+  return example.Category() == kAnyChoice && example.Class() == kAnyChoice;
+}
 
 bool StartsWithIgnoringCase(std::string_view pattern, std::string_view text) {
   if (pattern.empty()) return true;

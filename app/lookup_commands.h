@@ -23,12 +23,12 @@
 namespace app {
 
 // F4. Finds the first live participant, in the Class index from the first entry of the
-// example's class once round, that matches the example (and, while filtering, passes
+// example's class (of the index, for "any") once round, that matches the example (and, while filtering, passes
 // the filter), reading only the narrowest index range the example allows
 // (example_search.h). Found: current_ref and current_key (in index key_number, as the
 // index holds it) name it. Not found: "No matching record found", and current_ref and
 // current_key name the first participant of that walk, when there was one. Leaves the
-// state alone when the form is left with Esc or with nothing entered.
+// state alone when the form is left with Esc or with nothing entered (NothingEntered).
 void SearchParticipant(Fileblock* fileblock);
 
 // F5. key_number goes 1 -> 2 -> 3 -> 4 -> 5 -> 1; current_key becomes current_record's
@@ -55,8 +55,7 @@ struct StatusCounts {
 std::string StatusText(const StatusCounts& counts);
 
 // F6. While filtering: asks whether to switch it off (default No). Otherwise takes a
-// filter example in the form; when one was entered (Done, something other than the
-// cleared record) and "Enable filtering with this information?" is answered Yes, it
+// filter example in the form; when one was entered (Done, not NothingEntered) and "Enable filtering with this information?" is answered Yes, it
 // becomes filter_record and filtering is switched on (SetFiltering). The
 // command loop then puts the Browser's current row to 0.
 void FilterCommand();
@@ -67,8 +66,20 @@ void FilterCommand();
 // patterns, and a record matches when each of its compared fields begins with the
 // pattern of the same field, letters compared without regard to case (code page 437,
 // accented letters included). An empty pattern matches everything. The category and
-// class of an example always name a value, so an example always selects one category
-// and one class. Pure functions; no state.
+// class of an example are "any" (kAnyChoice) until one is chosen: a code outside both
+// tables, whose name is empty, so that it matches every category or class and only a
+// chosen one selects. Pure functions; no state.
+
+// The choice of an example that selects every category or class; the form shows it
+// blank and offers it before the four values (participant_form.h).
+inline constexpr std::uint8_t kAnyChoice = 0xFF;
+
+// A cleared record with both choices "any": the example before anything is entered.
+void ClearExample(participant::ParticipantRecord& example);
+
+// Nothing entered: every text field empty or blanks only, and both choices "any".
+// Sponsored and the scores are never compared, so they do not count.
+bool NothingEntered(const participant::ParticipantRecord& example);
 
 // True when pattern is empty, or when text, upper-cased, begins with the upper-cased
 // pattern.

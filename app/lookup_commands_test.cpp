@@ -43,28 +43,36 @@ class LookupCommandsTest : public CommandsTest {
 };
 
 TEST_F(LookupCommandsTest, ASearchFindsTheFirstMatchOfTheWalkThroughTheClassIndex) {
-  // By RecordRef, which orders the entries of one class in index 4.
-  Seed(Participant("ADAMS", "AMY", "", 0, "RIDEAU"));
-  Seed(Participant("SMITH", "JOHN", "", 0, "RIDEAU", 0, 1));  // JUNIOR
-  Seed(Participant("Smart", "Sam", "", 0, "QUINTE"));
-  Seed(Participant("SMALL", "SUE", "", 0, "RIDEAU", 0));
-  Seed(Participant("SMYTHE", "SID", "", 1, "RIDEAU"));  // LIMITED
+  // Index 4 orders by class (BAREBOW, BOWHUNTER, LIMITED, UNLIMITED), one class's
+  // entries by RecordRef.
+  Seed(Participant("SMYTHE", "SID", "", 1, "RIDEAU"));         // CADET LIMITED
+  Seed(Participant("ADAMS", "AMY", "", 0, "RIDEAU"));          // CADET BAREBOW
+  Seed(Participant("SMITH", "JOHN", "", 0, "QUINTE", 0, 3));   // MEN BAREBOW
+  Seed(Participant("Smart", "Sam", "", 0, "RIDEAU"));          // CADET BAREBOW
+  Seed(Participant("SMALL", "SUE", "", 0, "RIDEAU", 0, 2));    // LADIES BAREBOW
+  // The choices start at "any": + steps to the first value, - to the last.
+  const Keys cadet = Enters(8, {"+"});
+  const Keys limited = Enters(9, {"++"});
   struct Case {
     const char* what;
     Keys keys;
-    bool filter_rideau;  // filtering on, passing CADET / BAREBOW of the club RIDEAU
+    bool filter_rideau;  // filtering on, passing participants of the club RIDEAU
     RecordRef current;   // afterwards
     bool notice;
   } cases[] = {
-      {"SM among CADET / BAREBOW, in any case", {"sm", kKeyCtrlEnter}, false, 3, false},
-      {"the first candidate itself", {"adams", kKeyCtrlEnter}, false, 1, false},
-      {"the example's class", Join({"sm"}, Enters(9, {"+", kKeyCtrlEnter})), false, 5, false},
-      {"the example's category", Join({"sm"}, Enters(8, {"+", kKeyCtrlEnter})), false, 2, false},
-      {"none: the first candidate kept", {"zz", kKeyCtrlEnter}, false, 1, true},
+      {"a last name alone, any category and class, in any case", {"sm", kKeyCtrlEnter}, false, 3, false},
+      {"the first candidate itself", {"adams", kKeyCtrlEnter}, false, 2, false},
+      {"the class chosen", Join({"sm"}, Join(limited, {kKeyCtrlEnter})), false, 1, false},
+      {"the category chosen", Join({"sm"}, Join(cadet, {kKeyCtrlEnter})), false, 4, false},
+      {"a category alone", Join(cadet, {kKeyCtrlEnter}), false, 2, false},
+      {"none: the first candidate kept", {"zz", kKeyCtrlEnter}, false, 2, true},
       {"no entry of the class or after it", Join({"sm"}, Enters(9, {"-", kKeyCtrlEnter})), false, 0, true},
       {"only among the participants the filter passes", {"sm", kKeyCtrlEnter}, true, 4, false},
-      {"the home club is not compared", Enters(7, {"xyz", kKeyCtrlEnter}), false, 1, false},
+      {"the home club is not compared", Enters(7, {"xyz", kKeyCtrlEnter}), false, 2, false},
       {"nothing entered", {kKeyCtrlEnter}, false, 0, false},
+      {"the choices round to any again: nothing entered", Join(Enters(8, {"+++++"}), {kKeyCtrlEnter}), false, 0,
+       false},
+      {"blanks only: nothing entered", {"  ", kKeyCtrlEnter}, false, 0, false},
       {"Esc", {"sm", kKeyEsc}, false, 0, false},
   };
   for (const Case& c : cases) {
@@ -73,7 +81,8 @@ TEST_F(LookupCommandsTest, ASearchFindsTheFirstMatchOfTheWalkThroughTheClassInde
     ResetState();
     State().key_number = participant::kKeyTotalScore;
     if (c.filter_rideau) {
-      State().filter_record = Participant("", "", "", 0, "RIDEAU");
+      ClearExample(State().filter_record);
+      State().filter_record.SetHomeClub("RIDEAU");
       SetFiltering(true);
     }
     script().Then([this, &c] {
@@ -215,7 +224,7 @@ class FilterCommandTest : public LookupCommandsTest {
     seed("BETA", "ab", 0);
     seed("GAMMA", "ON", 0);
     seed("DELTA", "ABCD", 0);
-    seed("EPSILON", "AB", 1);  // JUNIOR: another category than the filter's
+    seed("EPSILON", "AB", 1);  // JUNIOR
   }
 };
 
@@ -228,7 +237,7 @@ TEST_F(FilterCommandTest, FilteringOnShowsOnlyWhatPassesAndOffShowsEverythingAga
   EXPECT_EQ(State().filter_record.Province(), "AB");
   EXPECT_FALSE(browser::Settings().scroll_bar_on);
   EXPECT_FALSE(browser::Settings().keep_range_ends);
-  EXPECT_EQ(BrowseOnce().rows, (std::vector<RecordRef>{1, 2, 4}));  // ALPHA, BETA, DELTA
+  EXPECT_EQ(BrowseOnce().rows, (std::vector<RecordRef>{1, 2, 4, 5}));  // ALPHA, BETA, DELTA, EPSILON
   EXPECT_FALSE(FilterAccepts(fb_, 1, 99, "")) << "a record that cannot be read is passed over";
 
   lines_.clear();

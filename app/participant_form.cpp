@@ -2,10 +2,13 @@
 // the edit, show and window operations.
 #include "app/participant_form.h"
 
+#include <algorithm>
 #include <array>
+#include <span>
 
 #include "app/dialogue.h"
 #include "app/keys_help.h"
+#include "app/lookup_commands.h"
 #include "participant/participant_fields.h"
 #include "console/console.h"
 #include "entry/define_field.h"
@@ -73,6 +76,7 @@ struct Form {
   participant::ParticipantRecord edit_buffer;  // the record being edited, status word included
   FormValues values;
   bool skip_validation = false;  // search and filter patterns: every entry accepted
+  bool example = false;          // the same: the choices offer "any" first
 };
 
 Form& TheForm() {
@@ -169,18 +173,22 @@ std::string FieldHelpText(std::uint16_t field) {
 
 void StepChoice(std::uint8_t* value, std::uint16_t field, int step, std::string& text) {
   if (value == nullptr || (field != kFieldGender && field != kFieldClass)) return;
-  constexpr int kLast = 3;  // both tables hold four values
-  int v = *value;
-  if (v > kLast) {
-    if (step > 0) v = 0;
-    if (step < 0) v = kLast;
-  } else if (step > 0) {
-    v = v == kLast ? 0 : v + 1;
-  } else if (step < 0) {
-    v = v == 0 ? kLast : v - 1;
+  // The values in the order the steps take them: in an example "any" first.
+  constexpr std::array<std::uint8_t, 5> kExampleOrder = {kAnyChoice, 0, 1, 2, 3};
+  const std::span<const std::uint8_t> order =
+      TheForm().example ? std::span<const std::uint8_t>(kExampleOrder)
+                        : std::span<const std::uint8_t>(kExampleOrder).subspan(1);
+  const int n = static_cast<int>(order.size());
+  const auto at = std::find(order.begin(), order.end(), *value);
+  if (at == order.end()) {
+    // A value of no table (a damaged record): the first or the last of the four.
+    if (step > 0) *value = 0;
+    if (step < 0) *value = order.back();
+  } else if (step != 0) {
+    const int i = static_cast<int>(at - order.begin());
+    *value = order[static_cast<std::size_t>((i + (step > 0 ? 1 : n - 1)) % n)];
   }
-  *value = static_cast<std::uint8_t>(v);
-  text = std::string(field == kFieldGender ? participant::CategoryName(v) : participant::ClassName(v));
+  text = std::string(field == kFieldGender ? participant::CategoryName(*value) : participant::ClassName(*value));
 }
 
 void DefineParticipantForm() {
@@ -270,6 +278,7 @@ bool EditParticipant(participant::ParticipantRecord& record, bool checking, std:
   f.edit_buffer = record;
   f.values.Load(record);
   f.skip_validation = !checking;
+  f.example = !checking;
   if (entry::EntryField* first_name = entry::EntryFieldByIndex(f.screen, kFieldFirstName)) {
     if (checking) {
       first_name->options |= entry::kRequired;
@@ -284,6 +293,7 @@ bool EditParticipant(participant::ParticipantRecord& record, bool checking, std:
     result = entry::RunEntryScreen(f.screen, f.screen.current_index, false);
     // 0: the form has no field to edit (never defined); nothing can be edited.
   } while (result != entry::kDone && result != entry::kAbort && result != entry::kNoCommand);
+  f.example = false;
   f.values.Store(f.edit_buffer);
   f.edit_buffer.SetTotalText(participant::TotalText(f.edit_buffer.TotalScore()));
   record = f.edit_buffer;

@@ -74,8 +74,10 @@ std::string FieldHelpText(std::uint16_t field);
 
 // The choice procedure of Gender (field 8, a GenderCategory) and Class (field 9, a
 // BowClass): +1 and -1 step through the four values with wrap-around, 0 keeps the
-// value; text becomes the value's name. A value outside the table (a damaged record)
-// steps to the first value (+1) or the last (-1). Other fields are left alone.
+// value; text becomes the value's name. In an example (EditParticipant with checking
+// off) "any" (kAnyChoice, lookup_commands.h; its name is blank) comes before the four.
+// Another value outside the table (a damaged record) steps to the first value (+1) or
+// the last (-1). Other fields are left alone.
 void StepChoice(std::uint8_t* value, std::uint16_t field, int step, std::string& text);
 
 }  // namespace app

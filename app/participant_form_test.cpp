@@ -10,6 +10,7 @@
 
 #include "app/app_test_support.h"
 #include "app/dialogue.h"
+#include "app/lookup_commands.h"
 #include "console/commands.h"
 #include "console/scripted_console.h"
 #include "entry/define_field.h"
@@ -341,6 +342,54 @@ TEST_F(ParticipantFormTest, ChoicesStepWithWrapAroundAndEscRestores) {
   EXPECT_EQ(record.Category(), 0);
   EXPECT_TRUE(Edit(record, true, Then(Enters(8), {" ", " ", kKeyCtrlEnter})));
   EXPECT_EQ(record.Category(), 2);
+}
+
+// In an example (search and filter) each choice starts at "any", shown blank, which
+// comes before the four values; adding and changing never offer it.
+// What the form's F1 box says: a field typed full moves on by itself, so an Enter
+// after a score's third digit skips the next score (a score typed in the field after
+// the one meant); two digits and Enter stay in step.
+TEST_F(ParticipantFormTest, AFieldTypedFullMovesOnByItself) {
+  participant::ParticipantRecord record = Named();
+  EXPECT_TRUE(Edit(record, true, Then(Enters(12), {"120", kKeyEnter, "95", kKeyEnter, "7", kKeyCtrlEnter})));
+  EXPECT_EQ(record.Score(1), 120);
+  EXPECT_EQ(record.Score(2), 0) << "the Enter after 120 passed over Score 2";
+  EXPECT_EQ(record.Score(3), 95);
+  EXPECT_EQ(record.Score(4), 7);
+
+  record = Named();
+  EXPECT_TRUE(Edit(record, true, Then(Enters(12), {"120", "95", kKeyEnter, "7", kKeyCtrlEnter})));
+  EXPECT_EQ(record.Score(1), 120);
+  EXPECT_EQ(record.Score(2), 95) << "no Enter needed after a third digit";
+  EXPECT_EQ(record.Score(3), 7);
+}
+
+TEST_F(ParticipantFormTest, AnExamplesChoicesOfferAnyFirstShownBlank) {
+  participant::ParticipantRecord example;
+  ClearExample(example);
+  script_.Then([this] {
+    EXPECT_EQ(Cells(14, 13, 8), "[      ]") << "Gender: any";
+    EXPECT_EQ(Cells(14, 31, 11), "[         ]") << "Class: any";
+  });
+  Type(Enters(8));
+  Type({"+"});
+  script_.Then([this] { EXPECT_EQ(Cells(14, 14, 6), "CADET "); });
+  Type({"-"});
+  script_.Then([this] { EXPECT_EQ(Cells(14, 14, 6), "      "); });
+  Type({"-", kKeyEnter, "-", "+", "+"});
+  Type({kKeyCtrlEnter});
+  EXPECT_TRUE(Edit(example, false, {}));
+  EXPECT_EQ(example.Category(), 3) << "any, then back past any to MEN";
+  EXPECT_EQ(example.Class(), 0) << "any -> UNLIMITED -> any -> BAREBOW";
+
+  ClearExample(example);
+  EXPECT_TRUE(Edit(example, false, {kKeyCtrlEnter}));
+  EXPECT_EQ(example.Category(), kAnyChoice) << "left alone, the example keeps any";
+  EXPECT_EQ(example.Class(), kAnyChoice);
+
+  participant::ParticipantRecord record = Named();
+  EXPECT_TRUE(Edit(record, true, Then(Enters(8), {"-", "-", kKeyCtrlEnter})));
+  EXPECT_EQ(record.Category(), 2) << "adding: CADET -> MEN -> LADIES, no any between";
 }
 
 TEST(StepChoice, StepsThroughTheFourValuesOfEitherTable) {

@@ -260,9 +260,7 @@ void WriteResultsPage(Fileblock* fileblock, const std::string& path) {
     return;
   }
 
-  participant::ResultsHeading heading;
-  heading.club_name = participant::ReadClubName().value_or("");
-  heading.date = participant::TodaysDate();
+  const participant::ResultsHeading heading = participant::ReadResultsHeading();
   std::ostringstream page;
   participant::WriteResultsHtml(page, participant::RankResults(records), heading);
   std::string temporary;
@@ -279,14 +277,65 @@ void WriteResultsPage(Fileblock* fileblock, const std::string& path) {
 
 // ---- The print menu ----
 
+namespace {
+
+// What F1 tells in each menu.
+constexpr std::string_view kMainMenuHelp[] = {
+    "C  cadets' scores (class Limited)",
+    "L  a menu of the ladies' lists",
+    "J  a menu of the juniors' lists",
+    "M  a menu of the men's lists",
+    "A  a menu of the mailing labels and the score sheet",
+    "E  back to the list",
+    "R  the results page, results.html in the club's folder",
+    "",
+    "The lists go to the file PRN, highest total first. Their",
+    "numbers count the lines printed, so equal totals get",
+    "numbers of their own: the results page gives the places.",
+};
+constexpr std::string_view kLadiesMenuHelp[] = {
+    "L  ladies' Limited scores",
+    "U  ladies' Unlimited scores",
+    "A  back to the list",
+};
+constexpr std::string_view kJuniorsMenuHelp[] = {
+    "L  juniors' Limited scores",
+    "U  juniors' Unlimited scores",
+    "B  juniors' Barebow scores",
+    "A  back to the list",
+};
+constexpr std::string_view kMensMenuHelp[] = {
+    "L  men's Limited scores",
+    "U  men's Unlimited scores",
+    "B  men's Barebow scores",
+    "H  men's Bowhunter Unlimited scores",
+    "A  back to the list",
+};
+constexpr std::string_view kMailingMenuHelp[] = {
+    "A  All: mailing labels of the non-members, by name",
+    "   (Home Club other than BRAMBLEWOOD FLETCHERS)",
+    "C  Club: mailing labels of the members, by name",
+    "   (Home Club exactly BRAMBLEWOOD FLETCHERS)",
+    "S  Saa: the score sheet, a block of scores for",
+    "   everyone with a total, highest total first",
+    "E  back to the list",
+};
+
+}  // namespace
+
 void PrintMenu(Fileblock* fileblock, Printer& printer) {
-  // The letters typed, as participant::ListForLetters names the lists.
-  std::string letters(1, static_cast<char>(AskChar("CLJMAER", kPrintMenuPrompt)));
+  // The letters chosen, as participant::ListForLetters names the lists. Esc and the
+  // right button leave each menu as its E)xit or A)bort does.
+  const auto ask = [](std::string_view prompt, std::string_view letters, char leave,
+                      std::span<const std::string_view> help) {
+    return static_cast<char>(AskMenu(Menu{prompt, letters, static_cast<std::uint8_t>(leave), help}));
+  };
+  std::string letters(1, ask(kPrintMenuPrompt, "CLJMAER", 'E', kMainMenuHelp));
   switch (letters[0]) {
-    case 'L': letters += static_cast<char>(AskChar("LUA", kLadiesMenuPrompt)); break;
-    case 'J': letters += static_cast<char>(AskChar("LUBA", kJuniorsMenuPrompt)); break;
-    case 'M': letters += static_cast<char>(AskChar("LUBHA", kMensMenuPrompt)); break;
-    case 'A': letters += static_cast<char>(AskChar("ACSE", kMailingMenuPrompt)); break;
+    case 'L': letters += ask(kLadiesMenuPrompt, "LUA", 'A', kLadiesMenuHelp); break;
+    case 'J': letters += ask(kJuniorsMenuPrompt, "LUBA", 'A', kJuniorsMenuHelp); break;
+    case 'M': letters += ask(kMensMenuPrompt, "LUBHA", 'A', kMensMenuHelp); break;
+    case 'A': letters += ask(kMailingMenuPrompt, "ACSE", 'E', kMailingMenuHelp); break;
     case 'R': WriteResultsPage(fileblock); return;
     default: break;
   }

@@ -211,8 +211,9 @@ void WriteResultsPage(Fileblock* fileblock, const std::string& path = std::strin
 // ---- F8 Print: the print menu ----
 //
 // The chain of one-letter menus on the message line that picks a list and prints it.
-// Each menu takes only its listed letters (either case) and ignores every other key;
-// E)xit and A)bort print nothing. R)esults, the last choice of the first menu, is this
+// Each menu takes only its listed letters (either case), or a click on a choice's words,
+// and ignores every other key; E)xit and A)bort print nothing, and Esc and the right
+// button leave a menu as they do. F1 tells what each choice prints. R)esults, the last choice of the first menu, is this
 // program's addition to the printed lists: it writes the results page.
 //
 //   first menu   C cadets (limited)  L ladies…  J juniors…  M men…  A mailing…  E  R

@@ -700,19 +700,137 @@ TEST_F(PrintCommandTest, MenusIgnoreKeysTheyDoNotList) {
   Build(Club());
   MemoryPrinter printer;
   script_.Keys({'M', 'M'});  // typed ahead of the menu: thrown away
-  Answer(console::kKeyEsc);
+  Answer('Q');
   for (console::KeyWord k : {console::KeyWord{'Z'}, console::KeyWord{'1'}, console::kKeyF8,
                              console::kKeyEnter, console::KeyWord{'s'}, console::KeyWord{'m'}}) {
     script_.Key(k);
   }
   std::string mens;
-  Answer(console::kKeyEsc, &mens);
+  Answer(console::kKeyF2, &mens);
   script_.Keys({'C', 'E', 'x', 'h'});  // not on the men's menu, then Bow(H)unter
   PrintMenu(fileblock_, printer);
   EXPECT_EQ(mens, Padded(kMensMenuPrompt));
   ASSERT_EQ(printer.lines().size(), 7u);
   EXPECT_EQ(printer.lines()[6],
             " 1. ED              EDWARDS          390   390   390   380      1550");
+}
+
+// The column of the first character of `word` in a prompt laid from column 1.
+int ColumnOf(std::string_view prompt, std::string_view word) {
+  return static_cast<int>(prompt.find(word)) + 1;
+}
+
+TEST_F(PrintCommandTest, AClickOnAChoiceChoosesItAndEscOrTheRightButtonLeaves) {
+  Build(Club());
+  // One step of the operator's: a key, or a button at a column of the message line.
+  struct Step {
+    console::KeyWord key;  // 0: the button
+    std::uint8_t button = 0;
+    int column = 0;
+  };
+  const auto on = [](std::string_view prompt, std::string_view word, int past = 0) {
+    return Step{0, console::kButtonLeft, ColumnOf(prompt, word) + past};
+  };
+  const Step right{0, console::kButtonRight, 40};
+  struct Case {
+    const char* what;
+    std::vector<Step> steps;
+    std::size_t lines;  // printed
+    std::string first_line;
+  } cases[] = {
+      {"C)adet", {on(kPrintMenuPrompt, "C)adet", 3)}, 7, std::string(34, ' ') + "CADET SCORES"},
+      {"the List of M(A)iling List, then C)lub",
+       {on(kPrintMenuPrompt, "List"), on(kMailingMenuPrompt, "C)lub")}, 2 + 13 * 6 + 6, ""},
+      {"M)en, then the UnLimited of Bow(H)unter UnLimited",
+       {on(kPrintMenuPrompt, "M)en"), on(kMensMenuPrompt, "UnLimited", 2)}, 7,
+       std::string(24, ' ') + "MENS BOWHUNTER UNLIMITED SCORES"},
+      {"clicks on no choice pass over, then a key",
+       {on(kPrintMenuPrompt, "Sort"), on(kPrintMenuPrompt, "C)adet", -1), Step{'c'}}, 7,
+       std::string(34, ' ') + "CADET SCORES"},
+      {"Esc leaves the first menu", {Step{console::kKeyEsc}}, 0, ""},
+      {"the right button leaves it", {right}, 0, ""},
+      {"Esc leaves the ladies' menu", {Step{'L'}, Step{console::kKeyEsc}}, 0, ""},
+      {"the right button leaves the mailing menu", {Step{'A'}, right}, 0, ""},
+  };
+  console::SetMouseEvents(true);
+  for (const Case& c : cases) {
+    MemoryPrinter printer;
+    for (const Step& step : c.steps) {
+      script_.Wait(testing::kAnswerDelayMs);
+      if (step.key != 0) {
+        script_.Key(step.key);
+      } else {
+        script_.Press(step.column, kMessageRow, step.button).Wait(30).Release(step.column, kMessageRow);
+      }
+    }
+    PrintMenu(fileblock_, printer);
+    // The press answers; its button may come up after the menu is gone.
+    EXPECT_LE(script_.Remaining(), 2u) << c.what;
+    EXPECT_EQ(printer.lines().size(), c.lines) << c.what;
+    if (!c.first_line.empty() && !printer.lines().empty()) {
+      EXPECT_EQ(printer.lines()[0], c.first_line) << c.what;
+    }
+  }
+}
+
+// F1 in the menus says what each choice prints: the mailing menu's letters above all,
+// whose A)ll, C)lub and S)aa do not say it themselves.
+TEST_F(PrintCommandTest, F1TellsWhatEachChoicePrints) {
+  Build(Club());
+  std::string screen;
+  const auto keep_screen = [&] { screen = script_.ScreenUtf8(); };
+  MemoryPrinter printer;
+  Answer('A');
+  script_.Wait(testing::kAnswerDelayMs).Key(console::kKeyF1).Then(keep_screen).Key(console::kKeyEnter);
+  script_.Key('E');
+  PrintMenu(fileblock_, printer);
+  for (const char* line : {"A  All: mailing labels of the non-members, by name",
+                           "   (Home Club other than BRAMBLEWOOD FLETCHERS)",
+                           "C  Club: mailing labels of the members, by name",
+                           "S  Saa: the score sheet, a block of scores for",
+                           "Esc or the right button: E."}) {
+    EXPECT_NE(screen.find(line), std::string::npos) << line << "\n" << screen;
+  }
+  EXPECT_EQ(participant::kClubName, "BRAMBLEWOOD FLETCHERS") << "the name the help gives";
+
+  Answer(console::kKeyF1);
+  script_.Then(keep_screen).Key(console::kKeyEnter).Key('E');
+  PrintMenu(fileblock_, printer);
+  EXPECT_NE(screen.find("numbers of their own: the results page gives the places."), std::string::npos)
+      << screen;
+  EXPECT_TRUE(printer.lines().empty());
+}
+
+TEST(MenuLetterAt, AChoiceIsItsWordsUpToACommaOrTwoBlanks) {
+  struct Case {
+    std::string_view prompt;
+    std::string_view word;  // clicked on its first character
+    std::uint8_t letter;
+  } cases[] = {
+      {kPrintMenuPrompt, "Sort", 0},
+      {kPrintMenuPrompt, "by", 0},
+      {kPrintMenuPrompt, "C)adet", 'C'},
+      {kPrintMenuPrompt, "adet", 'C'},
+      {kPrintMenuPrompt, "M(A)iling", 'A'},
+      {kPrintMenuPrompt, "List", 'A'},
+      {kPrintMenuPrompt, "R)esults", 'R'},
+      {kLadiesMenuPrompt, "Ladies", 0},
+      {kLadiesMenuPrompt, "or", 0},
+      {kLadiesMenuPrompt, "U)nlimited", 'U'},
+      {kMensMenuPrompt, "B)areBow", 'B'},
+      {kMensMenuPrompt, "UnLimited", 'H'},
+      {kMensMenuPrompt, "A)bort", 'A'},
+      {kMailingMenuPrompt, "S)aa", 'S'},
+      {"Menu  x)yz", "x)yz", 'X'},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(MenuLetterAt(c.prompt, ColumnOf(c.prompt, c.word)), c.letter) << c.word << " in " << c.prompt;
+  }
+  const std::string_view main = kPrintMenuPrompt;
+  EXPECT_EQ(MenuLetterAt(main, ColumnOf(main, "C)adet") - 1), 0) << "the blank before a choice";
+  EXPECT_EQ(MenuLetterAt(kMensMenuPrompt, ColumnOf(kMensMenuPrompt, ", U)")), 0) << "the comma after one";
+  EXPECT_EQ(MenuLetterAt(main, 0), 0);
+  EXPECT_EQ(MenuLetterAt(main, static_cast<int>(main.size()) + 1), 0) << "past the prompt";
 }
 
 TEST_F(PrintCommandTest, AnEmptyFileblockAnswersEveryListWithTheNotice) {

@@ -29,9 +29,25 @@ std::uint8_t NextCommand(BrowseSession& s) {
     return kReReadHere;
   }
   console::KeyWord last = 0;
-  if (!st.key_reader)
-    return console::ReadCommand(console::BrowserCommands(), console::ReadKeyCode, last);
-  return console::ReadCommand(console::BrowserCommands(), st.key_reader, last);
+  // The wheel and a drag of the thumb are the Browser's only while it reads its own
+  // command: not in a form or a question some procedure shows meanwhile.
+  const bool wheel = console::WheelEvents();
+  if (st.browser_mouse) {
+    console::SetWheelEvents(true);
+    console::SetDragProc([&s](int column, int row) { DragThumb(s, column, row); });
+  }
+  const std::uint8_t command =
+      st.key_reader ? console::ReadCommand(console::BrowserCommands(), st.key_reader, last)
+                    : console::ReadCommand(console::BrowserCommands(), console::ReadKeyCode, last);
+  if (st.browser_mouse) {
+    console::SetDragProc(nullptr);
+    console::SetWheelEvents(wheel);
+  }
+  // The wheel is no key of the table: a notch the table leaves unbound is the wheel's
+  // own command.
+  if (command == 0 && last == console::kMouseWheelUp) return kWheelUpCommand;
+  if (command == 0 && last == console::kMouseWheelDown) return kWheelDownCommand;
+  return command;
 }
 
 // The first page, then the command loop.
@@ -70,6 +86,7 @@ std::int16_t Run(BrowseSession& s, std::int16_t& current_row) {
   for (;;) {
     current_row = static_cast<std::int16_t>(s.cursor_row);
     if (command == kClickCommand) command = TranslateClick(s);
+    if (s.drag_end != 0) return s.drag_end;
     if (const std::optional<std::int16_t> end = CarryOut(s, command)) return *end;
     if (command != kReReadPage) PaintRow(s, s.cursor_row, true);
     if (command == kReReadPage) {

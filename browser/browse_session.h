@@ -101,6 +101,8 @@ struct BrowseSession {
   std::uint16_t low_position = 0;
   std::uint16_t high_position = 0;
   bool jump = false;  // the last click jumped on the track
+  bool dragging = false;     // the thumb follows the pointer of the click being read
+  std::int16_t drag_end = 0;  // what ends Browse after a page change of the drag failed
   // The pointer is hidden and shown around painting once the first page is up.
   bool pointer_ready = false;
 };

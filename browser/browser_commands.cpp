@@ -1,5 +1,7 @@
 #include "browser/browser_commands.h"
 
+#include <algorithm>
+
 #include "browser/display.h"
 #include "browser/page_fill.h"
 
@@ -107,6 +109,22 @@ Outcome LineDown(BrowseSession& s) {
   return EndIf(ShowPage(s, r));
 }
 
+// The wheel: the window scrolls kWheelRows entries, a line at a time, with the cursor
+// on its screen row (so on the entry as many further on); at the range's end, where
+// there is nothing more to scroll in, the cursor moves on instead, to the last entry.
+Outcome Wheel(BrowseSession& s, bool up) {
+  for (int i = 0; i < kWheelRows; ++i) {
+    const int row = s.cursor_row;
+    s.scrolled = 0;
+    int r = 0;
+    if (up ? !AtFirst(s) : !AtLast(s, s.Count())) r = up ? ScrollUp(s, 1) : ScrollDown(s, 1);
+    if (r != 0) return EndIf(r);
+    // At the end the scroll re-read the page and may have put the cursor anywhere.
+    if (s.scrolled == 0) s.cursor_row = up ? std::max(row - 1, 1) : std::min(row + 1, std::max(s.Count(), 1));
+  }
+  return EndIf(ShowPage(s, 0));
+}
+
 }  // namespace
 
 Outcome CarryOut(BrowseSession& s, std::uint8_t& command) {
@@ -134,6 +152,8 @@ Outcome CarryOut(BrowseSession& s, std::uint8_t& command) {
     case 13:
       if (st.help_proc) st.help_proc(kHelpCallerKind, s.fileblock, st.help_context);
       return std::nullopt;
+    case kWheelUpCommand: return Wheel(s, true);
+    case kWheelDownCommand: return Wheel(s, false);
     case 16:
     case 17:
       s.offset = command == 16 ? kFarRight : 0;

@@ -6,7 +6,7 @@
 //    4, 5  first, last entry of the range   14     re-read the page (ReReadPage)
 //    6, 7  scroll the rows left, right      16, 17 far right, far left (then 14)
 //    8, 9  line up, line down               18-27  user commands (UserCommand)
-//   28-37  exit commands
+//   28-37  exit commands                  38, 39 the wheel: scroll up, down
 //
 // An exit command (2, 28..37) on a row whose record can be read and is not deleted
 // ends Browse with 0, the command in the caller's command variable, the row's ref and
@@ -25,6 +25,12 @@
 #include "browser/browse_session.h"
 
 namespace browser {
+
+// The wheel's commands, for a notch of console::kMouseWheelUp and kMouseWheelDown that
+// the key table leaves unbound, and the entries a notch scrolls.
+inline constexpr std::uint8_t kWheelUpCommand = 38;
+inline constexpr std::uint8_t kWheelDownCommand = 39;
+inline constexpr int kWheelRows = 3;
 
 // Carries out command (anything but 14, 15 and 18..27, which Browse treats itself;
 // 16 and 17 become 14). Returns Browse's result when the command ends it.

@@ -193,6 +193,70 @@ TEST_F(ClickTest, ClicksTheBrowserDoesNotTakeGoToTheClickProcedure) {
   EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{30, 1}, {80, 24}, {10, 25}}));
 }
 
+// A notch of the wheel scrolls the window three entries, the cursor staying on its
+// screen row; where the range ends the cursor moves on instead, to its first or last
+// entry, so that turning the wheel on reaches it.
+TEST_F(ClickTest, TheWheelScrollsTheListThreeEntriesANotch) {
+  struct Case {
+    const char* what;
+    int start, row;  // the entry the window starts around, on the row
+    bool up;
+    int notches;
+    int first, cursor;  // afterwards
+  } cases[] = {
+      {"down", 50, 5, false, 1, 49, 5},          {"up", 50, 5, true, 1, 43, 5},
+      {"down twice", 50, 5, false, 2, 52, 5},    {"up at the start", 1, 1, true, 1, 1, 1},
+      {"up near the start", 5, 5, true, 1, 1, 2}, {"down at the end", 300, 20, false, 1, 281, 20},
+      {"down near the end", 298, 18, false, 1, 281, 20},
+      {"one entry left to scroll in", 280, 1, false, 1, 281, 3},
+  };
+  for (const bool keep : {false, true}) {
+    Settings().keep_range_ends = keep;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (keep ? ", range ends kept" : ""));
+      StartAt(c.start, c.row);
+      for (int i = 0; i < c.notches; ++i) script_.Wheel(30, 10, c.up);
+      script_.Key(kKeyEsc);
+      ASSERT_EQ(Run(), kBrowseCommand);
+      EXPECT_EQ(ShownNames(), Names(c.first, 20));
+      EXPECT_EQ(Highlighted(), c.cursor);
+    }
+  }
+}
+
+// The thumb follows the pointer while the button pressed on it is held (the terminal
+// reports the moves), and the window with it: to the entry at each track cell's place,
+// the first and last cells to the range's ends. A press anywhere else is a click.
+TEST_F(ClickTest, TheThumbDraggedAlongTheTrackTakesTheListAlong) {
+  std::string key;
+  RecordRef ref = 0;
+  KeyAtPosition(fb_, 1, 10000 * 9 / 20, 10000, key, ref);  // the tenth cell of twenty
+  ASSERT_TRUE(IsamSuccess);
+  StartAt(1, 1);
+  std::vector<std::string> midway;
+  std::vector<int> thumb_midway;
+  script_.Press(80, 3, kButtonLeft).Move(80, 12).Then([&] {
+    midway = ShownNames();
+    thumb_midway = ThumbRows();
+  });
+  script_.Move(75, 24).Release(75, 24);  // drifted off the bar and below the track: its last cell
+  script_.Key(kKeyEsc);
+  ASSERT_EQ(Run(), kBrowseCommand);
+  ASSERT_FALSE(midway.empty());
+  EXPECT_EQ(midway[0], key) << "the tenth cell's entry, on the cursor row";
+  EXPECT_EQ(thumb_midway, std::vector<int>{12}) << "the thumb under the pointer";
+  EXPECT_EQ(ShownNames(), Names(281, 20));
+  EXPECT_EQ(Highlighted(), 20);
+  EXPECT_EQ(ThumbRows(), std::vector<int>{22});
+
+  // Not on the thumb: the press's cell is clicked, the moves do nothing.
+  StartAt(50, 5);
+  script_.Press(30, 3 + 7, kButtonLeft).Move(30, 3 + 9).Move(80, 3 + 15).Release(80, 3 + 15).Key(kKeyEsc);
+  ASSERT_EQ(Run(), kBrowseCommand);
+  EXPECT_EQ(ShownNames(), Names(46, 20));
+  EXPECT_EQ(Highlighted(), 8);
+}
+
 TEST_F(ClickTest, ThePointerAndTheReleaseOptionAreRestored) {
   for (const bool shown : {true, false}) {
     SCOPED_TRACE(shown);

@@ -53,7 +53,12 @@ void UpdateThumb(BrowseSession& s) {
   EstimateKeyPosition(s.fileblock, s.key_number, p, st.position_scale, cursor.key, cursor.ref);
   if (!IsamSuccess) return;
   const int t = TrackOffset(s, p, st.scroll_bar_length);
-  s.thumb_row = std::min(st.first_thumb_row + t, st.last_thumb_row);
+  ShowThumbAt(s, std::min(st.first_thumb_row + t, st.last_thumb_row));
+}
+
+void ShowThumbAt(BrowseSession& s, int row) {
+  const BrowserSettings& st = Settings();
+  s.thumb_row = row;
   if (s.thumb_row == s.shown_thumb_row) return;
   console::HidePointer();
   if (s.shown_thumb_row != 0) PutCell(s.shown_thumb_row, st.bar_char);

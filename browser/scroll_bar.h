@@ -18,6 +18,8 @@ namespace browser {
 void PlaceScrollBar(BrowseSession& s);
 // Moves the thumb to the cursor entry's place; a failed estimate leaves it alone.
 void UpdateThumb(BrowseSession& s);
+// Draws the thumb on the track row (the track cell where it was goes back to the bar).
+void ShowThumbAt(BrowseSession& s, int row);
 
 // The range's ends as places; left as they were when the ends are not found.
 void FindRangePositions(BrowseSession& s);

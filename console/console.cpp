@@ -35,7 +35,13 @@ class NoInputDevice : public ConsoleDevice {
 Console* current_console = nullptr;
 
 bool IsPress(const InputEvent& e) {
-  return e.kind == InputEvent::Kind::kMouse && e.mouse.type != MouseEvent::Type::kRelease;
+  return e.kind == InputEvent::Kind::kMouse &&
+         (e.mouse.type == MouseEvent::Type::kPress || e.mouse.type == MouseEvent::Type::kClick);
+}
+
+bool IsWheel(const InputEvent& e) {
+  return e.kind == InputEvent::Kind::kMouse &&
+         (e.mouse.type == MouseEvent::Type::kWheelUp || e.mouse.type == MouseEvent::Type::kWheelDown);
 }
 
 }  // namespace
@@ -94,6 +100,9 @@ void Console::ApplyMouse(const MouseEvent& event) {
     case MouseEvent::Type::kPress: held_buttons_ |= event.buttons; break;
     case MouseEvent::Type::kRelease:
     case MouseEvent::Type::kClick: held_buttons_ = 0; break;
+    case MouseEvent::Type::kWheelUp:
+    case MouseEvent::Type::kWheelDown:
+    case MouseEvent::Type::kMotion: break;  // no button goes up or down
   }
 }
 
@@ -101,7 +110,8 @@ std::uint8_t Console::ButtonsAfterQueue() const {
   std::uint8_t held = held_buttons_;
   for (const InputEvent& e : queue_) {
     if (e.kind != InputEvent::Kind::kMouse) continue;
-    held = e.mouse.type == MouseEvent::Type::kPress ? held | e.mouse.buttons : 0;
+    if (e.mouse.type == MouseEvent::Type::kPress) held |= e.mouse.buttons;
+    if (e.mouse.type == MouseEvent::Type::kRelease || e.mouse.type == MouseEvent::Type::kClick) held = 0;
   }
   return held;
 }
@@ -176,6 +186,13 @@ KeyWord Console::Read(Want want) {
         return key;
       }
       if (want != Want::kKey && IsPress(e)) return TakeClick(i);
+      if (want == Want::kKeyOrClick && wheel_events_ && IsWheel(e)) {
+        click_column_ = e.mouse.column;
+        click_row_ = e.mouse.row;
+        const bool up = e.mouse.type == MouseEvent::Type::kWheelUp;
+        queue_.erase(queue_.begin() + static_cast<std::ptrdiff_t>(i));
+        return up ? kMouseWheelUp : kMouseWheelDown;
+      }
       ApplyMouse(e.mouse);
       queue_.erase(queue_.begin() + static_cast<std::ptrdiff_t>(i));
     }
@@ -192,7 +209,10 @@ KeyWord Console::TakeClick(std::size_t index) {
   std::uint8_t seen = held_buttons_ | press.buttons;
   ApplyMouse(press);
   if (!wait_for_release_ || press.type == MouseEvent::Type::kClick) return MouseKeyWord(seen);
-  // Wait for every button to come up, gathering the buttons pressed meanwhile.
+  // Wait for every button to come up, gathering the buttons pressed meanwhile; a move
+  // of the pointer to another cell goes to the drag procedure.
+  int drag_column = press.column;
+  int drag_row = press.row;
   while (held_buttons_ != 0) {
     std::size_t i = index;
     while (i < queue_.size() && held_buttons_ != 0) {
@@ -200,9 +220,23 @@ KeyWord Console::TakeClick(std::size_t index) {
         ++i;
         continue;
       }
-      seen |= queue_[i].mouse.buttons;
-      ApplyMouse(queue_[i].mouse);
+      const MouseEvent event = queue_[i].mouse;
       queue_.erase(queue_.begin() + static_cast<std::ptrdiff_t>(i));
+      if (event.type == MouseEvent::Type::kMotion) {
+        if (drag_proc_ && (event.column != drag_column || event.row != drag_row)) {
+          drag_column = event.column;
+          drag_row = event.row;
+          drag_proc_(event.column, event.row);
+        }
+        continue;
+      }
+      if (event.type == MouseEvent::Type::kPress || event.type == MouseEvent::Type::kClick) seen |= event.buttons;
+      ApplyMouse(event);
+      // Where the buttons came up is the drag's last cell: moves the terminal does not
+      // report, or reports out of order, still end where the pointer was let go.
+      if (held_buttons_ == 0 && drag_proc_ && (event.column != drag_column || event.row != drag_row)) {
+        drag_proc_(event.column, event.row);
+      }
     }
     if (held_buttons_ != 0) {
       UpdateScreen();
@@ -363,6 +397,9 @@ int ClickColumn() { return CurrentConsole().ClickColumn(); }
 int ClickRow() { return CurrentConsole().ClickRow(); }
 bool WaitForRelease() { return CurrentConsole().WaitForRelease(); }
 void SetWaitForRelease(bool on) { CurrentConsole().SetWaitForRelease(on); }
+bool WheelEvents() { return CurrentConsole().WheelEvents(); }
+void SetWheelEvents(bool on) { CurrentConsole().SetWheelEvents(on); }
+void SetDragProc(std::function<void(int column, int row)> proc) { CurrentConsole().SetDragProc(std::move(proc)); }
 KeyWord ReadKeyOrClick() { return CurrentConsole().ReadKeyOrClick(); }
 
 void Tone(int hertz) { CurrentConsole().Tone(hertz); }

@@ -29,6 +29,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -84,6 +85,9 @@ class Console {
   int ClickRow() const { return click_row_; }
   bool WaitForRelease() const { return wait_for_release_; }
   void SetWaitForRelease(bool on) { wait_for_release_ = on; }
+  bool WheelEvents() const { return wheel_events_; }
+  void SetWheelEvents(bool on) { wheel_events_ = on; }
+  void SetDragProc(std::function<void(int column, int row)> proc) { drag_proc_ = std::move(proc); }
   bool PointerShown() const { return pointer_shown_; }
   void SetPointerShown(bool shown) { pointer_shown_ = shown; }
   int PointerColumn() const { return pointer_column_; }
@@ -142,6 +146,8 @@ class Console {
   bool num_lock_ = false;
   bool ctrl_break_check_ = true;  // while on, Ctrl-Break is swallowed, not a key
   bool wait_for_release_ = false;
+  bool wheel_events_ = false;
+  std::function<void(int, int)> drag_proc_;
   bool pointer_shown_ = false;
   int pointer_column_ = 1;
   int pointer_row_ = 1;
@@ -228,8 +234,19 @@ int ClickColumn();           // the cell of the last click ReadClick returned
 int ClickRow();
 bool WaitForRelease();
 void SetWaitForRelease(bool on);
-// The first of a key and a click, in the order they arrived.
+// The first of a key and a click, in the order they arrived; while the wheel option is
+// on (off at start), a notch of the wheel too, as kMouseWheelUp or kMouseWheelDown with
+// its cell in ClickColumn and ClickRow. Without it the wheel is passed over.
 KeyWord ReadKeyOrClick();
+bool WheelEvents();
+void SetWheelEvents(bool on);
+// While a click is read with the wait-for-release option on, each move of the pointer
+// to another cell before the buttons come up fires proc (column, row), where the
+// terminal reports such moves, and so does the cell where they come up when the last
+// move reported was not there; ClickColumn and ClickRow are the press's cell then.
+// proc may draw and use the record store but must not read input. An empty proc: none
+// (at start).
+void SetDragProc(std::function<void(int column, int row)> proc);
 
 // ---- Sound and time ----
 void Tone(int hertz);        // the terminal bell

@@ -17,12 +17,15 @@ namespace console {
 
 struct MouseEvent {
   enum class Type {
-    kPress,    // the buttons in `buttons` went down
-    kRelease,  // every button is up
-    kClick,    // a press and its release that arrived together
+    kPress,      // the buttons in `buttons` went down
+    kRelease,    // every button is up
+    kClick,      // a press and its release that arrived together
+    kWheelUp,    // one notch of the wheel, away from the operator
+    kWheelDown,  // one notch towards the operator
+    kMotion,     // the pointer moved to the cell while a button is held
   };
   Type type = Type::kPress;
-  std::uint8_t buttons = 0;  // kButtonLeft | kButtonRight | kButtonCentre
+  std::uint8_t buttons = 0;  // kButtonLeft | kButtonRight | kButtonCentre (presses and clicks)
   int column = 1;            // the cell, 1-based
   int row = 1;
 };
@@ -53,7 +56,9 @@ class ConsoleDevice {
   virtual void Tone(int hertz) = 0;
   virtual void ToneOff() = 0;
   virtual bool MousePresent() const = 0;
-  // Mouse reporting on or off (only called when MousePresent).
+  // Mouse reporting on or off (only called when MousePresent): presses, releases and
+  // the wheel, and where the terminal reports it the pointer's moves while a button is
+  // held.
   virtual void SetMouseEvents(bool on) = 0;
   // 3 for a colour text display, 7 for a monochrome one.
   virtual int VideoMode() const = 0;

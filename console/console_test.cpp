@@ -5,6 +5,9 @@
 
 #include "console/scripted_console.h"
 
+#include <utility>
+#include <vector>
+
 namespace console {
 namespace {
 
@@ -107,6 +110,43 @@ TEST_F(Mouse, ConfinementDropsClicksOutsideAndMouseOffDropsAll) {
   EXPECT_EQ(ReadKeyOrClick(), kKeyEnter);
   EXPECT_EQ(ReadClick(), 0) << "no wait while mouse events are off";
   EXPECT_FALSE(ButtonDown());
+}
+
+TEST_F(Mouse, TheWheelComesOnlyWhileItsOptionIsOnAndIsNoButton) {
+  script.Wheel(5, 6, true).Key(kKeyF2);
+  EXPECT_FALSE(ButtonDown()) << "a notch is no button held";
+  EXPECT_EQ(ReadKeyOrClick(), kKeyF2) << "passed over while the option is off";
+
+  SetWheelEvents(true);
+  script.Wheel(5, 6, true).Wheel(7, 8, false).Key(kKeyF3).Wheel(1, 2, true);
+  EXPECT_EQ(ReadKeyOrClick(), kMouseWheelUp);
+  EXPECT_EQ(ClickColumn(), 5);
+  EXPECT_EQ(ClickRow(), 6);
+  EXPECT_EQ(ReadKeyOrClick(), kMouseWheelDown);
+  EXPECT_EQ(ClickColumn(), 7);
+  EXPECT_EQ(ReadKeyCode(), kKeyF3) << "a key read passes the wheel over";
+  script.Click(3, 4);
+  EXPECT_EQ(ReadClick(), kMouseLeft) << "and so does a click read";
+  EXPECT_FALSE(IsMouseKeyWord(kMouseWheelUp)) << "no button's key word";
+  SetWheelEvents(false);
+}
+
+// While a click is waited for on its release, each move to another cell goes to the
+// drag procedure; moves without a button held, or to the cell already reported, do not.
+TEST_F(Mouse, MovesWithTheButtonHeldGoToTheDragProcedure) {
+  std::vector<std::pair<int, int>> moves;
+  SetDragProc([&moves](int column, int row) { moves.emplace_back(column, row); });
+  SetWaitForRelease(true);
+  script.Move(9, 9).Press(3, 4, kButtonLeft).Move(3, 5).Move(3, 5).Key(kKeyF4).Move(4, 5).Move(3, 4);
+  script.Release(3, 4);
+  EXPECT_TRUE(ButtonDown()) << "the press, not the move before it";
+  EXPECT_EQ(ReadKeyOrClick(), kMouseLeft);
+  EXPECT_EQ(ClickColumn(), 3) << "the press's cell";
+  EXPECT_EQ(ClickRow(), 4);
+  EXPECT_EQ(moves, (std::vector<std::pair<int, int>>{{3, 5}, {4, 5}, {3, 4}}));
+  EXPECT_EQ(ReadKeyCode(), kKeyF4);
+  SetDragProc(nullptr);
+  SetWaitForRelease(false);
 }
 
 TEST_F(Mouse, PointerFlagsFollowTheCalls) {

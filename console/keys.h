@@ -119,6 +119,10 @@ inline constexpr KeyWord kMouseLeftCentre = 0xEB00;
 inline constexpr KeyWord kMouseRightCentre = 0xEA00;
 inline constexpr KeyWord kMouseAll = 0xE900;
 
+// The wheel, as ReadKeyOrClick returns it while the wheel option is on (console.h).
+inline constexpr KeyWord kMouseWheelUp = 0xE800;
+inline constexpr KeyWord kMouseWheelDown = 0xE700;
+
 // Button bits of a mouse event, and the key word of a combination of them.
 inline constexpr std::uint8_t kButtonLeft = 1;
 inline constexpr std::uint8_t kButtonRight = 2;

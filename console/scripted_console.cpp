@@ -241,6 +241,16 @@ ScriptedConsole& ScriptedConsole::Release(int column, int row) {
   return *this;
 }
 
+ScriptedConsole& ScriptedConsole::Wheel(int column, int row, bool up) {
+  device_->Add({Mouse(up ? MouseEvent::Type::kWheelUp : MouseEvent::Type::kWheelDown, column, row, 0)});
+  return *this;
+}
+
+ScriptedConsole& ScriptedConsole::Move(int column, int row) {
+  device_->Add({Mouse(MouseEvent::Type::kMotion, column, row, 0)});
+  return *this;
+}
+
 ScriptedConsole& ScriptedConsole::Wait(int milliseconds) {
   device_->Add({milliseconds});
   return *this;

@@ -74,6 +74,10 @@ class ScriptedConsole {
   ScriptedConsole& Click(int column, int row, std::uint8_t buttons = kButtonLeft);
   ScriptedConsole& Press(int column, int row, std::uint8_t buttons);
   ScriptedConsole& Release(int column, int row);
+  // A notch of the wheel at the cell: up (away from the operator) or down.
+  ScriptedConsole& Wheel(int column, int row, bool up);
+  // The pointer moved to the cell while a button is held.
+  ScriptedConsole& Move(int column, int row);
   ScriptedConsole& Wait(int milliseconds);
   ScriptedConsole& Then(std::function<void()> callback);
 

@@ -24,8 +24,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <ctime>
 #include <clocale>
 #include <csignal>
@@ -38,7 +40,9 @@
 #include <vector>
 
 #include "text/cp437.h"
+#include "text/plain_glyphs.h"
 #include "console/key_decoder.h"
+#include "console/plain_input.h"
 
 namespace console {
 namespace {
@@ -55,6 +59,11 @@ constexpr std::array<short, 8> kPcToTerminal = {0, 4, 2, 6, 1, 5, 3, 7};
 
 // How long the rest of an escape sequence may take to come after its start.
 constexpr int kEscapeDelayMs = 25;
+
+// Asking an xterm-like terminal to report the pointer's moves while a button is held,
+// and no longer.
+constexpr const char* kMotionReportsOn = "\033[?1002h";
+constexpr const char* kMotionReportsOff = "\033[?1002l";
 
 // Asking the terminal to report keys with modifiers (Ctrl-Enter apart from Enter),
 // and the default again.
@@ -112,6 +121,27 @@ std::vector<std::string> WrapWords(const std::string& text, int width) {
   return lines;
 }
 
+// Whether the locale of the character type says UTF-8, after taking it from the
+// environment. A UTF-8 locale that this system lacks (LANG=en_GB.UTF-8 where only
+// C.UTF-8 is installed) still says that the terminal is UTF-8: C.UTF-8 stands in.
+bool TakeLocale() {
+  const bool set = std::setlocale(LC_CTYPE, "") != nullptr;
+  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0) return true;
+  if (set) return false;
+  std::string name;
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(variable);
+    if (value != nullptr && value[0] != 0) {
+      name = value;
+      break;
+    }
+  }
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (name.find("utf-8") == std::string::npos && name.find("utf8") == std::string::npos) return false;
+  std::setlocale(LC_CTYPE, "C.UTF-8");
+  return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+}
+
 class TerminalDevice;
 TerminalDevice* live_device = nullptr;
 std::terminate_handler previous_terminate = nullptr;
@@ -153,6 +183,8 @@ class TerminalDevice : public ConsoleDevice {
   void WriteSequence(const char* text);
   cchar_t CellGlyph(Cell cell) const;
   short Pair(int fg, int bg) const;
+  void ChooseGlyphs();
+  void TakePlainBytes(std::uint8_t byte, std::vector<DecodedKey>& keys);
 
   int input_fd_;
   FILE* in_ = nullptr;
@@ -167,7 +199,17 @@ class TerminalDevice : public ConsoleDevice {
   int fg_colours_ = 8;  // 16 when bright foregrounds are colours of their own
   bool pair_zero_trick_ = false;
   bool mouse_present_ = false;
-  std::array<wchar_t, 256> glyphs_{};
+  bool xterm_mouse_ = false;     // its reports are xterm's (X10 or SGR)
+  bool motion_reports_ = false;  // asked for: to be turned off at the end
+  // What each code page 437 byte is sent as: a character, with A_ALTCHARSET for one
+  // of the terminal's line-drawing set.
+  struct Glyph {
+    wchar_t ch = L' ';
+    attr_t attrs = A_NORMAL;
+  };
+  std::array<Glyph, 256> glyphs_{};
+  bool utf8_ = true;        // the locale is UTF-8: characters go out and come in as UTF-8
+  PlainInput plain_input_;  // otherwise the bytes typed
 
   const Screen* model_ = nullptr;
   std::array<Cell, kScreenColumns * kScreenRows> sent_{};
@@ -182,9 +224,10 @@ class TerminalDevice : public ConsoleDevice {
 TerminalDevice::TerminalDevice(const TerminalOptions& options)
     : input_fd_(options.input_fd), handle_signals_(options.handle_signals) {
   // Only the character type: numbers stay formatted the C way whatever the
-  // environment says.
-  std::setlocale(LC_CTYPE, "");
-  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+  // environment says. A terminal is sent UTF-8 only when its locale says UTF-8; with
+  // any other the terminal's character set is its own (or unknown, under C), and
+  // everything is drawn in it and its line-drawing set (ChooseGlyphs).
+  utf8_ = TakeLocale();
 
   in_ = fdopen(dup(options.input_fd), "r");
   out_ = fdopen(dup(options.output_fd), "w");
@@ -223,13 +266,9 @@ TerminalDevice::TerminalDevice(const TerminalOptions& options)
   }
   const char* kmous = tigetstr("kmous");
   mouse_present_ = kmous != nullptr && kmous != reinterpret_cast<const char*>(-1) && kmous[0] != 0;
+  xterm_mouse_ = mouse_present_ && (std::strcmp(kmous, "\033[M") == 0 || std::strcmp(kmous, "\033[<") == 0);
 
-  // Characters the terminal would show wider or narrower than one cell are
-  // replaced, so that a row never shifts.
-  for (int b = 0; b < 256; ++b) {
-    const auto u = static_cast<wchar_t>(text::ScreenCharToUnicode(static_cast<std::uint8_t>(b)));
-    glyphs_[b] = wcwidth(u) == 1 ? u : L'?';
-  }
+  ChooseGlyphs();
 
   if (handle_signals_) {
     struct sigaction action {};
@@ -271,6 +310,7 @@ void TerminalDevice::Restore() {
   restored_ = true;
   set_term(term_);
   if (mouse_present_) mousemask(0, nullptr);
+  if (motion_reports_) WriteSequence(kMotionReportsOff);
   WriteSequence(kModifiedKeysOff);
   // Blank, whether or not the terminal has an alternate screen to leave.
   erase();
@@ -301,6 +341,36 @@ void TerminalDevice::WriteSequence(const char* text) {
   std::fflush(out_);
 }
 
+void TerminalDevice::ChooseGlyphs() {
+  for (int b = 0; b < 256; ++b) {
+    const auto byte = static_cast<std::uint8_t>(b);
+    const auto u = static_cast<wchar_t>(text::ScreenCharToUnicode(byte));
+    Glyph& glyph = glyphs_[static_cast<std::size_t>(b)];
+    // Characters the terminal would show wider or narrower than one cell are
+    // replaced, so that a row never shifts.
+    if (utf8_) {
+      glyph = {wcwidth(u) == 1 ? u : L'?', A_NORMAL};
+      continue;
+    }
+    // The locale's own character where it has one of one byte (an 8-bit locale's
+    // accented letters; none above ASCII under C), then the terminal's line-drawing
+    // character, then the nearest ASCII.
+    char bytes[MB_LEN_MAX];
+    std::mbstate_t state{};
+    if (u < 0x7F || (std::wcrtomb(bytes, u, &state) == 1 && wcwidth(u) == 1)) {
+      glyph = {u, A_NORMAL};
+      continue;
+    }
+    const text::PlainGlyph plain = text::ScreenCharToPlain(byte);
+    const chtype line = plain.line_drawing != 0 ? NCURSES_ACS(plain.line_drawing) : 0;
+    if ((line & A_ALTCHARSET) != 0) {
+      glyph = {static_cast<wchar_t>(line & A_CHARTEXT), A_ALTCHARSET};
+    } else {
+      glyph = {static_cast<wchar_t>(plain.ascii), A_NORMAL};
+    }
+  }
+}
+
 short TerminalDevice::Pair(int fg, int bg) const {
   if (pair_zero_trick_) return static_cast<short>(bg * fg_colours_ + (fg ^ 7));  // 7 on 0 is pair 0
   return static_cast<short>(1 + bg * fg_colours_ + fg);
@@ -309,9 +379,10 @@ short TerminalDevice::Pair(int fg, int bg) const {
 cchar_t TerminalDevice::CellGlyph(Cell cell) const {
   const int fg = cell.attr & 0x0F;
   const int bg = (cell.attr >> 4) & 0x07;
-  attr_t attrs = (cell.attr & 0x80) ? A_BLINK : A_NORMAL;
+  const Glyph& shown = glyphs_[cell.ch];
+  attr_t attrs = ((cell.attr & 0x80) ? A_BLINK : A_NORMAL) | shown.attrs;
   short pair = 0;
-  wchar_t text[2] = {glyphs_[cell.ch], L'\0'};
+  wchar_t text[2] = {shown.ch, L'\0'};
   if (colour_) {
     int colour = kPcToTerminal[fg & 7];
     if (fg & 8) {
@@ -321,6 +392,7 @@ cchar_t TerminalDevice::CellGlyph(Cell cell) const {
     pair = Pair(colour, kPcToTerminal[bg]);
   } else if ((fg & 7) == 0 && bg == 0) {
     text[0] = L' ';  // black on black: invisible
+    attrs &= ~A_ALTCHARSET;
   } else {
     // Monochrome: a light background is reverse video, blue ink is underlined,
     // the bright bit is bold.
@@ -429,9 +501,15 @@ void TerminalDevice::SetMouseEvents(bool on) {
       BUTTON1_PRESSED | BUTTON1_RELEASED | BUTTON1_CLICKED | BUTTON1_DOUBLE_CLICKED |
       BUTTON1_TRIPLE_CLICKED | BUTTON2_PRESSED | BUTTON2_RELEASED | BUTTON2_CLICKED |
       BUTTON2_DOUBLE_CLICKED | BUTTON2_TRIPLE_CLICKED | BUTTON3_PRESSED | BUTTON3_RELEASED |
-      BUTTON3_CLICKED | BUTTON3_DOUBLE_CLICKED | BUTTON3_TRIPLE_CLICKED;
+      BUTTON3_CLICKED | BUTTON3_DOUBLE_CLICKED | BUTTON3_TRIPLE_CLICKED |
+      BUTTON4_PRESSED | BUTTON5_PRESSED | REPORT_MOUSE_POSITION;  // the wheel, moves
   mousemask(on ? kButtons : 0, nullptr);
   mouseinterval(0);
+  // ncurses asks for presses and releases only; the moves while a button is held
+  // (xterm's button-event tracking, which tmux and most terminals know) are asked for
+  // here, so that a thumb can be dragged. They come in the reports' own format.
+  if (xterm_mouse_) WriteSequence(on ? kMotionReportsOn : kMotionReportsOff);
+  motion_reports_ = on && xterm_mouse_;
 }
 
 void TerminalDevice::TakeMouse(std::deque<InputEvent>& events) {
@@ -462,6 +540,19 @@ void TerminalDevice::TakeMouse(std::deque<InputEvent>& events) {
     e.mouse.column = ev.x + 1;
     e.mouse.row = ev.y + 1;
     const bool on_screen = e.mouse.column <= kScreenColumns && e.mouse.row <= kScreenRows;
+    // The wheel's notches and the moves come as reports of their own.
+    const mmask_t other = (ev.bstate & BUTTON4_PRESSED)   ? BUTTON4_PRESSED
+                          : (ev.bstate & BUTTON5_PRESSED) ? BUTTON5_PRESSED
+                                                          : ev.bstate & REPORT_MOUSE_POSITION;
+    if (other != 0) {
+      e.mouse.type = other == BUTTON4_PRESSED   ? MouseEvent::Type::kWheelUp
+                     : other == BUTTON5_PRESSED ? MouseEvent::Type::kWheelDown
+                                                : MouseEvent::Type::kMotion;
+      e.mouse.column = std::min(e.mouse.column, kScreenColumns);
+      e.mouse.row = std::min(e.mouse.row, kScreenRows);
+      events.push_back(e);
+      continue;
+    }
     if (pressed != 0 && on_screen) {
       e.mouse.type = MouseEvent::Type::kPress;
       e.mouse.buttons = pressed;
@@ -485,7 +576,15 @@ void TerminalDevice::TakeInput(std::deque<InputEvent>& events) {
   wint_t value = 0;
   bool waited = false;
   for (;;) {
-    const int status = wget_wch(stdscr, &value);
+    // Under a locale that is not UTF-8 ncurses would drop every byte above 0x7F: the
+    // bytes are taken as they come and made characters here (PlainInput).
+    int status = ERR;
+    if (utf8_) {
+      status = wget_wch(stdscr, &value);
+    } else if (const int c = wgetch(stdscr); c != ERR) {
+      status = c >= KEY_MIN ? KEY_CODE_YES : OK;
+      value = static_cast<wint_t>(c);
+    }
     if (status == ERR) {
       // The rest of a sequence that ncurses does not know may come in a later read: it
       // gets the escape delay, as ncurses gives the rest of its own sequences.
@@ -508,12 +607,33 @@ void TerminalDevice::TakeInput(std::deque<InputEvent>& events) {
       }
       continue;
     }
-    decoder_.Feed(is_code, value, keys);
+    if (utf8_) {
+      decoder_.Feed(is_code, value, keys);
+    } else if (is_code) {
+      std::vector<std::optional<char32_t>> cut;
+      plain_input_.Interrupt(cut);
+      if (!cut.empty()) keys.push_back({std::nullopt, true});
+      decoder_.Feed(true, value, keys);
+    } else {
+      TakePlainBytes(static_cast<std::uint8_t>(value), keys);
+    }
     Deliver(keys, events);
   }
   // Nothing more has come within the escape delay: an Esc still open stands alone.
   decoder_.EndOfInput(keys);
   Deliver(keys, events);
+}
+
+void TerminalDevice::TakePlainBytes(std::uint8_t byte, std::vector<DecodedKey>& keys) {
+  std::vector<std::optional<char32_t>> typed;
+  plain_input_.Feed(byte, typed);
+  for (const std::optional<char32_t>& ch : typed) {
+    if (ch) {
+      decoder_.Feed(false, *ch, keys);
+    } else {
+      keys.push_back({std::nullopt, true});  // bytes of no character
+    }
+  }
 }
 
 void TerminalDevice::Deliver(std::vector<DecodedKey>& keys, std::deque<InputEvent>& events) {

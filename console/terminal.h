@@ -1,8 +1,9 @@
 // The console on the real terminal, through ncurses (wide-character build).
 //
 // While a TerminalConsole lives it is the current console (console/console.h).
-// Its constructor takes over the terminal: UTF-8 locale (C.UTF-8 when the
-// environment's is not UTF-8), raw mode without echo or flow control, keypad
+// Its constructor takes over the terminal: the locale's character type from the
+// environment (C.UTF-8 for a UTF-8 locale the system lacks), raw mode without echo
+// or flow control, keypad
 // keys, a short Esc delay, keys with modifiers reported (xterm's modifyOtherKeys,
 // so that Ctrl-Enter is told from Enter where the terminal can), colours when the
 // terminal has them (video mode 3, else 7). Its destructor gives the terminal back
@@ -11,6 +12,11 @@
 // and SIGINT (the handler only sets a flag; the console notices it at its next
 // wait, restores the terminal and ends the program with 128 + the signal number,
 // after calling the shutdown procedure when one is set).
+//
+// Only a UTF-8 locale gets UTF-8: under any other (LANG unset, C) the screen goes out
+// in the locale's own characters and the terminal's line-drawing set (frames, shades,
+// arrows), the rest as its nearest ASCII (text/plain_glyphs.h); typed UTF-8 is still
+// understood there (console/plain_input.h).
 //
 // A terminal smaller than 80 x 25 shows a notice that gives its size, the size
 // needed, and that Esc or q quits; the console waits until the terminal is large

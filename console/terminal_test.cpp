@@ -9,14 +9,18 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "console/console.h"
@@ -67,6 +71,35 @@ class Pty {
   std::mutex mutex_;
   std::string output_;
   std::thread drain_;
+};
+
+// The locale a test means, set where the console takes it from (the environment),
+// and the one before put back afterwards.
+class ScopedLocale {
+ public:
+  // LC_ALL := all (empty: unset), LANG := lang.
+  explicit ScopedLocale(const char* all, const char* lang = "") {
+    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+      const char* value = std::getenv(name);
+      saved_.emplace_back(name, value != nullptr ? std::optional<std::string>(value) : std::nullopt);
+      unsetenv(name);
+    }
+    if (all[0] != 0) setenv("LC_ALL", all, 1);
+    if (lang[0] != 0) setenv("LANG", lang, 1);
+  }
+  ~ScopedLocale() {
+    for (const auto& [name, value] : saved_) {
+      if (value) {
+        setenv(name, value->c_str(), 1);
+      } else {
+        unsetenv(name);
+      }
+    }
+    std::setlocale(LC_CTYPE, "");
+  }
+
+ private:
+  std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
 };
 
 struct KeyCase {
@@ -132,14 +165,28 @@ const std::vector<KeyCase> kCommonKeys = {
     {"☺ is dropped, not read as Ctrl-A", "\xE2\x98\xBA" "y", 0x1579},
 };
 
-class TerminalKeys : public ::testing::TestWithParam<const char*> {};
+// A terminal type and the locale it runs under: UTF-8, or the plain C locale, where
+// the bytes typed are taken apart from ncurses (typed UTF-8 is understood there too).
+struct TerminalSetting {
+  const char* term;
+  const char* locale;
+};
+
+class TerminalKeys : public ::testing::TestWithParam<TerminalSetting> {
+ protected:
+  TerminalKeys() : locale_(GetParam().locale) {}
+  const char* Term() const { return GetParam().term; }
+
+ private:
+  ScopedLocale locale_;
+};
 
 TEST_P(TerminalKeys, ByteSequencesBecomeKeyWords) {
   Pty pty;
-  TerminalConsole terminal(TerminalOptions{pty.slave(), pty.slave(), GetParam(), false});
+  TerminalConsole terminal(TerminalOptions{pty.slave(), pty.slave(), Term(), false});
   for (const KeyCase& c : kCommonKeys) {
     pty.Type(c.bytes);
-    EXPECT_EQ(ReadKeyCode(), c.key) << c.what << " under " << GetParam();
+    EXPECT_EQ(ReadKeyCode(), c.key) << c.what << " under " << Term() << ", " << GetParam().locale;
   }
   EXPECT_FALSE(KeyWaiting());
 }
@@ -148,7 +195,7 @@ TEST_P(TerminalKeys, ByteSequencesBecomeKeyWords) {
 // link), is still one key, not a dropped sequence and stray characters.
 TEST_P(TerminalKeys, AReportedKeyInTwoReadsIsOneKey) {
   Pty pty;
-  TerminalConsole terminal(TerminalOptions{pty.slave(), pty.slave(), GetParam(), false});
+  TerminalConsole terminal(TerminalOptions{pty.slave(), pty.slave(), Term(), false});
   std::thread typist([&] {
     pty.Type("\033[13;5");
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -161,7 +208,7 @@ TEST_P(TerminalKeys, AReportedKeyInTwoReadsIsOneKey) {
 
 TEST_P(TerminalKeys, CursorKeysAfterEscStillDecode) {
   Pty pty;
-  TerminalConsole terminal(TerminalOptions{pty.slave(), pty.slave(), GetParam(), false});
+  TerminalConsole terminal(TerminalOptions{pty.slave(), pty.slave(), Term(), false});
   pty.Type("\033");
   EXPECT_EQ(ReadKeyCode(), kKeyEsc);
   pty.Type("\033[1;5D");
@@ -172,12 +219,35 @@ TEST_P(TerminalKeys, CursorKeysAfterEscStillDecode) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, TerminalKeys,
-                         ::testing::Values("xterm-256color", "tmux-256color"),
+                         ::testing::Values(TerminalSetting{"xterm-256color", "C.UTF-8"},
+                                           TerminalSetting{"tmux-256color", "C.UTF-8"},
+                                           TerminalSetting{"xterm-256color", "C"},
+                                           TerminalSetting{"tmux-256color", "C"}),
                          [](const auto& info) {
-                           std::string name = info.param;
-                           for (char& c : name) if (c == '-') c = '_';
+                           std::string name = std::string(info.param.term) + "_" + info.param.locale;
+                           for (char& c : name) if (c == '-' || c == '.') c = '_';
                            return name;
                          });
+
+// Under the C locale a byte that is no UTF-8 is no character (the locale has none above
+// ASCII): it is dropped, with a beep, and what follows arrives.
+TEST(TerminalPlainKeys, BytesOfNoCharacterAreDroppedWithABeep) {
+  ScopedLocale locale("C");
+  Pty pty;
+  TerminalConsole terminal(TerminalOptions{pty.slave(), pty.slave(), "xterm-256color", false});
+  pty.Type("\xE9x");  // é as Latin-1
+  EXPECT_EQ(ReadKeyCode(), 0x2D78);
+  pty.Type("\xC3");  // the start of a UTF-8 é, then a key instead of its end
+  pty.Type("\033OP");
+  EXPECT_EQ(ReadKeyCode(), kKeyF1);
+  EXPECT_FALSE(KeyWaiting());
+  const auto beeps = [&pty] {
+    const std::string out = pty.Output();
+    return std::count(out.begin(), out.end(), '\a');
+  };
+  for (int i = 0; i < 100 && beeps() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(beeps(), 2) << "a beep for each";
+}
 
 // Waits until the terminal's output holds text after position from; the position of
 // its end, or npos.
@@ -274,18 +344,115 @@ TEST(TerminalMouse, ClicksInTheTerminalsReportFormats) {
   }
 }
 
-TEST(TerminalScreen, ColourTerminalIsVideoMode3AndBoxCharactersAreSentAsUtf8) {
-  Pty pty;
-  TerminalConsole terminal(TerminalOptions{pty.slave(), pty.slave(), "xterm-256color", false});
+// The wheel and the moves with a button held, in both report formats: the moves are
+// asked for (xterm's button-event tracking) while mouse events are on, and no longer
+// at the end.
+TEST(TerminalMouse, TheWheelAndDragsInTheTerminalsReportFormats) {
+  struct Case {
+    const char* term;
+    std::string wheel_up, wheel_down, press, move, release;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"xterm-256color", "\033[<64;11;6M", "\033[<65;11;6M", "\033[<0;80;3M", "\033[<32;80;9M",
+            "\033[<0;80;9m"},
+           {"tmux-256color", "\033[M`+&", "\033[Ma+&", "\033[M p#", "\033[M@p)", "\033[M#p)"},
+       }) {
+    SCOPED_TRACE(c.term);
+    Pty pty;
+    {
+      TerminalConsole terminal(TerminalOptions{pty.slave(), pty.slave(), c.term, false});
+      SetMouseEvents(true);
+      ASSERT_NE(WaitForOutput(pty, "\033[?1002h"), std::string::npos);
+      SetWheelEvents(true);
+      SetWaitForRelease(true);
+      std::vector<std::pair<int, int>> moves;
+      SetDragProc([&moves](int column, int row) { moves.emplace_back(column, row); });
+      pty.Type(c.wheel_up);
+      EXPECT_EQ(ReadKeyOrClick(), kMouseWheelUp);
+      EXPECT_EQ(ClickColumn(), 11);
+      EXPECT_EQ(ClickRow(), 6);
+      pty.Type(c.wheel_down);
+      EXPECT_EQ(ReadKeyOrClick(), kMouseWheelDown);
+      pty.Type(c.press);
+      pty.Type(c.move);
+      pty.Type(c.release);
+      EXPECT_EQ(ReadKeyOrClick(), kMouseLeft);
+      EXPECT_EQ(ClickRow(), 3);
+      EXPECT_EQ(moves, (std::vector<std::pair<int, int>>{{80, 9}}));
+      SetDragProc(nullptr);
+    }
+    EXPECT_NE(WaitForOutput(pty, "\033[?1002l"), std::string::npos) << "the moves no longer asked for";
+  }
+}
+
+// A frame with a title of accented letters, a scroll bar's track and thumb, and the
+// terminal's output once the title has gone out.
+std::string DrawnScreen(Pty& pty, const char* term, const std::string& title_shown) {
+  TerminalConsole terminal(TerminalOptions{pty.slave(), pty.slave(), term, false});
   EXPECT_EQ(VideoMode(), 3);
   DrawFrame(1, 1, 80, 25, 0x1F, 0x1F, " T\x82l\x82 ");
+  PutTextDown("\x18\xB0\xB2\xB0\x19", 2, 80, 0x07);
   UpdateScreen();
-  for (int i = 0; i < 100 && pty.Output().find("Télé") == std::string::npos; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_NE(WaitForOutput(pty, title_shown), std::string::npos) << pty.Output();
+  return pty.Output();
+}
+
+TEST(TerminalScreen, AUtf8LocaleGetsUtf8) {
+  for (const auto& [all, lang] : {std::pair{"C.UTF-8", ""}, std::pair{"", "xx_XX.UTF-8"}}) {
+    SCOPED_TRACE(all[0] != 0 ? all : "a UTF-8 locale this system lacks");
+    ScopedLocale locale(all, lang);
+    Pty pty;
+    const std::string out = DrawnScreen(pty, "xterm-256color", "Télé");
+    EXPECT_NE(out.find("╒═"), std::string::npos);
+    EXPECT_NE(out.find("░"), std::string::npos);
   }
-  const std::string out = pty.Output();
-  EXPECT_NE(out.find("╒═"), std::string::npos);
-  EXPECT_NE(out.find("Télé"), std::string::npos);
+}
+
+// Whether the output holds text sent while the terminal was in its line-drawing set
+// (after its smacs, with no rmacs between), or, with in_set false, outside it.
+bool SentAs(const std::string& out, const std::string& text, bool in_set, const std::string& smacs,
+            const std::string& rmacs) {
+  for (std::size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + 1)) {
+    const std::size_t on = out.rfind(smacs, at);
+    const std::size_t off = out.rfind(rmacs, at);
+    const bool set = on != std::string::npos && (off == std::string::npos || off < on);
+    if (set == in_set) return true;
+  }
+  return false;
+}
+
+// Under the C locale the terminal's character set is unknown: nothing above ASCII goes
+// out. The frame and the scroll bar are drawn in the terminal's own line-drawing set,
+// single lines for the double ones; an accented letter is its plain letter; a
+// line-drawing character the terminal lacks (xterm's entry has no arrows and no block)
+// is its nearest ASCII.
+TEST(TerminalScreen, ThePlainLocaleGetsTheTerminalsLineDrawingSetAndAscii) {
+  ScopedLocale locale("C");
+  struct Case {
+    const char* term;
+    std::string smacs, rmacs;
+    bool arrow_and_block_in_set;
+  } cases[] = {
+      {"xterm-256color", "\033(0", "\033(B", false},
+      {"tmux-256color", "\016", "\017", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.term);
+    Pty pty;
+    const std::string out = DrawnScreen(pty, c.term, "Tele");
+    const auto high = std::count_if(out.begin(), out.end(), [](char ch) { return (ch & 0x80) != 0; });
+    EXPECT_EQ(high, 0) << "bytes above 0x7F";
+    EXPECT_TRUE(SentAs(out, "lq", true, c.smacs, c.rmacs)) << "the frame's corner and line";
+    EXPECT_TRUE(SentAs(out, " Tele ", false, c.smacs, c.rmacs)) << "the title in plain letters";
+    EXPECT_TRUE(SentAs(out, "a", true, c.smacs, c.rmacs)) << "the track, a checker board";
+    if (c.arrow_and_block_in_set) {
+      EXPECT_TRUE(SentAs(out, "-", true, c.smacs, c.rmacs)) << "the up arrow";
+      EXPECT_TRUE(SentAs(out, "0", true, c.smacs, c.rmacs)) << "the thumb, a block";
+    } else {
+      EXPECT_TRUE(SentAs(out, "^", false, c.smacs, c.rmacs)) << "the up arrow";
+      EXPECT_TRUE(SentAs(out, "#", false, c.smacs, c.rmacs)) << "the thumb";
+    }
+  }
 }
 
 TEST(TerminalScreen, TerminalWithoutColoursIsMonochrome) {

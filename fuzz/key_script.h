@@ -8,11 +8,15 @@
 //   0xC0..0xDF      a code page 437 character 0x80..0xFF (the next byte)
 //   0xE0..0xEF      a left click at (next byte % 80 + 1, next byte % 25 + 1)
 //   0xF0..0xF7      a right click there
-//   0xF8..0xFF      a pause of 10 × the next byte ms
+//   0xF8..0xFB      a pause of 10 × the next byte ms
+//   0xFC, 0xFD      a notch of the wheel, up or down, at a cell as for a click
+//   0xFE, 0xFF      a drag: a left press at a cell, moves to a second cell (0xFF: and a
+//                   third), the release there
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #include "console/keys.h"
 #include "console/scripted_console.h"
@@ -48,10 +52,26 @@ inline void AddKeys(FuzzInput& in, console::ScriptedConsole& script, size_t most
       script.Key(kScriptKeys[(b - 0x60) % kKeys]);
     } else if (b < 0xE0) {
       script.Text(std::string(1, static_cast<char>(0x80 | in.Byte())));
-    } else if (b < 0xF8) {
-      const int column = in.Byte() % 80 + 1;
-      const int row = in.Byte() % 25 + 1;
-      script.Click(column, row, b < 0xF0 ? console::kButtonLeft : console::kButtonRight);
+    } else if (b < 0xF8 || b >= 0xFC) {
+      const auto cell = [&in] {
+        const int column = in.Byte() % 80 + 1;
+        return std::pair{column, in.Byte() % 25 + 1};
+      };
+      const auto [column, row] = cell();
+      if (b < 0xF8) {
+        script.Click(column, row, b < 0xF0 ? console::kButtonLeft : console::kButtonRight);
+      } else if (b < 0xFE) {
+        script.Wheel(column, row, b == 0xFC);
+      } else {
+        script.Press(column, row, console::kButtonLeft);
+        auto to = cell();
+        script.Move(to.first, to.second);
+        if (b == 0xFF) {
+          to = cell();
+          script.Move(to.first, to.second);
+        }
+        script.Release(to.first, to.second);
+      }
     } else {
       script.Wait(10 * in.Byte());
     }

@@ -199,6 +199,8 @@ void EntrySeeds(const fs::path& dir) {
   Write(dir, "wrap-and-leave", join({{2, 8}, {kPgDn, kF10, kDown, kDown, kEnter, kCtrlJ}}));
   Write(dir, "clicks", join({{1, 3}, {0xE0, 20, 7, 0xE0, 25, 9, 0xF0, 10, 10}, typed("Q"), {kCtrlJ}}));
   Write(dir, "high-characters", join({{0, 0}, {0xC0, 0x82, 0xC0, 0x80, 0xC0, 0xE1, 0xC0, 0xFF}, {kCtrlJ}}));
+  Write(dir, "wheel-and-drags",
+        join({{1, 3}, {0xFC, 20, 7, 0xFD, 20, 7, 0xFE, 20, 7, 30, 9, 0xFF, 20, 9, 25, 9, 40, 9}, {kCtrlJ}}));
 }
 
 }  // namespace

@@ -1,11 +1,12 @@
-// The club-name file: finding the name line, reading the file with a size limit, the
-// screen's check of a name, and writing the line into the file whole.
+// The club-name file: finding a setting's line, reading the file with a size limit, the
+// screen's check of a name, and writing a line into the file whole.
 #include "participant/club_name.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -26,8 +27,8 @@ std::string_view Trimmed(std::string_view text) {
   return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
-// The first name line: its number, its bytes (with its line end) and its value.
-struct NameLine {
+// The first line of a setting: its number, its bytes (with its line end) and its value.
+struct KeyLine {
   bool found = false;
   int number = 0;
   std::size_t begin = 0;
@@ -35,7 +36,7 @@ struct NameLine {
   std::string value;
 };
 
-NameLine FindNameLine(std::string_view contents) {
+KeyLine FindKeyLine(std::string_view contents, std::string_view key) {
   std::size_t offset = contents.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
   for (int number = 1; offset < contents.size(); ++number) {
     const std::size_t newline = contents.find('\n', offset);
@@ -45,7 +46,7 @@ NameLine FindNameLine(std::string_view contents) {
     line = Trimmed(line);
     const auto equals = line.find('=');
     if (!line.empty() && line.front() != '#' && equals != std::string_view::npos &&
-        Trimmed(line.substr(0, equals)) == "name") {
+        Trimmed(line.substr(0, equals)) == key) {
       return {true, number, offset, next, std::string(Trimmed(line.substr(equals + 1)))};
     }
     offset = next;
@@ -129,13 +130,8 @@ bool Existing(const std::string& path, std::string& contents, std::string& error
 
 }  // namespace
 
-std::optional<std::string> ParseClubName(std::string_view contents) {
-  const NameLine line = FindNameLine(contents);
-  if (!line.found) return std::nullopt;
-  // Only a name that comes through clean: a damaged one would show as rubbish.
-  if (line.value.empty() || CleanUtf8(line.value) != line.value) return std::nullopt;
-  return line.value;
-}
+// Only a name that comes through clean: a damaged one would show as rubbish.
+std::optional<std::string> ParseClubName(std::string_view contents) { return ParseClubSetting(contents, "name"); }
 
 std::optional<std::string> ReadClubName(const std::string& folder) {
   int err = 0;
@@ -188,7 +184,7 @@ ClubName ReadScreenClubName(const std::string& folder) {
     result.error = err == EFBIG ? file + " is larger than a name file can be" : SystemError(file + " cannot be read", err);
     return result;
   }
-  const NameLine line = FindNameLine(*contents);
+  const KeyLine line = FindKeyLine(*contents, "name");
   if (!line.found) return result;
   std::string error;
   if (!CheckClubName(line.value, result.cp437, error)) {
@@ -201,28 +197,27 @@ ClubName ReadScreenClubName(const std::string& folder) {
   return result;
 }
 
-bool WriteClubName(const std::string& folder, std::string_view utf8, std::string& error) {
-  std::string cp437;
-  if (!CheckClubName(utf8, cp437, error)) return false;
+bool WriteClubSetting(const std::string& folder, std::string_view key, std::string_view value,
+                      std::string& error) {
   const std::string path = PathIn(folder);
   std::string contents;
   if (!Existing(path, contents, error)) return false;
-  const std::string name_line = "name = " + std::string(Trimmed(utf8)) + "\n";
-  const NameLine line = FindNameLine(contents);
+  const std::string new_line = std::string(key) + " = " + std::string(Trimmed(value)) + "\n";
+  const KeyLine line = FindKeyLine(contents, key);
   if (line.found) {
-    contents.replace(line.begin, line.end - line.begin, name_line);
+    contents.replace(line.begin, line.end - line.begin, new_line);
   } else {
     if (!contents.empty() && contents.back() != '\n') contents += '\n';
-    contents += name_line;
+    contents += new_line;
   }
   return Replace(path, contents, error);
 }
 
-bool RemoveClubName(const std::string& folder, std::string& error) {
+bool RemoveClubSetting(const std::string& folder, std::string_view key, std::string& error) {
   const std::string path = PathIn(folder);
   std::string contents;
   if (!Existing(path, contents, error)) return false;
-  const NameLine line = FindNameLine(contents);
+  const KeyLine line = FindKeyLine(contents, key);
   if (!line.found) return true;
   contents.erase(line.begin, line.end - line.begin);
   std::string_view rest = contents;
@@ -231,6 +226,55 @@ bool RemoveClubName(const std::string& folder, std::string& error) {
   if (unlink(path.c_str()) == 0 || errno == ENOENT) return true;
   error = SystemError("cannot remove " + path, errno);
   return false;
+}
+
+bool WriteClubName(const std::string& folder, std::string_view utf8, std::string& error) {
+  std::string cp437;
+  if (!CheckClubName(utf8, cp437, error)) return false;
+  return WriteClubSetting(folder, "name", utf8, error);
+}
+
+bool RemoveClubName(const std::string& folder, std::string& error) { return RemoveClubSetting(folder, "name", error); }
+
+bool CheckShootText(std::string_view utf8, std::string& error) {
+  const std::string_view text = Trimmed(utf8);
+  if (text.empty()) {
+    error = "it is empty";
+    return false;
+  }
+  if (CleanUtf8(text) != text) {
+    error = "it holds a control character or bytes that are not UTF-8";
+    return false;
+  }
+  const auto characters = static_cast<std::size_t>(std::count_if(
+      text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+  if (characters > kShootTextMax) {
+    error = "it is longer than " + std::to_string(kShootTextMax) + " characters";
+    return false;
+  }
+  return true;
+}
+
+std::optional<std::string> ParseClubSetting(std::string_view contents, std::string_view key) {
+  const KeyLine line = FindKeyLine(contents, key);
+  if (!line.found || line.value.empty() || CleanUtf8(line.value) != line.value) return std::nullopt;
+  return line.value;
+}
+
+std::optional<std::string> ReadClubSetting(const std::string& folder, std::string_view key) {
+  int err = 0;
+  const std::optional<std::string> contents = ReadWhole(PathIn(folder), err);
+  return contents ? ParseClubSetting(*contents, key) : std::nullopt;
+}
+
+ResultsHeading ReadResultsHeading(const std::string& folder) {
+  int err = 0;
+  const std::string contents = ReadWhole(PathIn(folder), err).value_or("");
+  ResultsHeading heading;
+  heading.club_name = ParseClubSetting(contents, "name").value_or("");
+  heading.title = ParseClubSetting(contents, kTitleKey).value_or("Results");
+  heading.date = ParseClubSetting(contents, kDateKey).value_or(TodaysDate());
+  return heading;
 }
 
 }  // namespace participant

@@ -3,6 +3,12 @@
 //
 //   name = BRAMBLEWOOD FLETCHERS
 //
+// and, for the results of the shoot (F8 R, archery-tool results and serve alike), its
+// title and date, which archery-tool shoot sets:
+//
+//   title = Autumn Shoot
+//   date = 18 October 2026
+//
 // Blanks around the name and around "=" do not count; a byte order mark at the start,
 // CR line ends, empty lines, lines starting with "#" and lines of other settings are
 // allowed; the first name line counts. Without the file, or without a name line, there
@@ -23,6 +29,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "participant/results_writers.h"
 
 namespace participant {
 
@@ -61,5 +69,35 @@ bool WriteClubName(const std::string& folder, std::string_view utf8, std::string
 // Takes the name line out; the file goes when nothing else is left in it. True when no
 // name is set afterwards.
 bool RemoveClubName(const std::string& folder, std::string& error);
+
+// ---- Any setting of the file, and the shoot's title and date ----
+
+inline constexpr std::string_view kTitleKey = "title";
+inline constexpr std::string_view kDateKey = "date";
+inline constexpr std::size_t kShootTextMax = 80;
+
+// The value of the first line of key when it is clean UTF-8 and not empty.
+std::optional<std::string> ParseClubSetting(std::string_view contents, std::string_view key);
+
+// The setting of key in the file in folder (ParseClubSetting); none when the file cannot
+// be read.
+std::optional<std::string> ReadClubSetting(const std::string& folder, std::string_view key);
+
+// The heading of the results from the file in folder: the club's name (none: no club
+// line), the title ("Results" when none is set) and the date (today's, YYYY-MM-DD, when
+// none is set). A file that cannot be read counts as none.
+ResultsHeading ReadResultsHeading(const std::string& folder = "");
+
+// A title or a date as the file may keep it (blanks around it dropped): not empty, clean
+// UTF-8 without control characters, at most kShootTextMax characters; else false with
+// the reason.
+bool CheckShootText(std::string_view utf8, std::string& error);
+
+// Sets the first line of key (or adds one) to value, or takes it out, keeping every
+// other line; the file goes when nothing is left in it. The caller checks the value.
+// False with the reason, the file then as it was.
+bool WriteClubSetting(const std::string& folder, std::string_view key, std::string_view value,
+                      std::string& error);
+bool RemoveClubSetting(const std::string& folder, std::string_view key, std::string& error);
 
 }  // namespace participant

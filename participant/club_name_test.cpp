@@ -1,5 +1,5 @@
 // Tests of the club-name file: its name line, the names the screen takes, reading it for
-// the results and for the screen, and writing it.
+// the results and for the screen, and writing it; the shoot's title and date beside it.
 #include "participant/club_name.h"
 
 #include <gtest/gtest.h>
@@ -159,6 +159,68 @@ TEST_F(ClubNameFileTest, AFileThatCannotBeReadOrWrittenIsToldAndLeftAsItIs) {
   EXPECT_NE(error.find("cannot read"), std::string::npos) << error;
   EXPECT_FALSE(RemoveClubName(Folder(), error));
   EXPECT_TRUE(std::filesystem::is_directory(dir_.File(std::string(kClubNameFile))));
+}
+
+// The heading of the results: the file's name, title and date where set and clean, the
+// program's own texts where not.
+TEST_F(ClubNameFileTest, TheResultsHeadingTakesTheShootsTitleAndDateOrTheDefaults) {
+  struct Case {
+    const char* what;
+    std::string contents;
+    const char* club;
+    const char* title;  // null: "Results"
+    const char* date;   // null: today's
+  } cases[] = {
+      {"all three", "name = QUINTE\ntitle = Autumn Shoot\ndate = 18 October 2026\n", "QUINTE", "Autumn Shoot",
+       "18 October 2026"},
+      {"none", "colour = red\n", "", nullptr, nullptr},
+      {"the first line of each counts, blanks around it do not", "\xEF\xBB\xBFtitle =  Cup \r\ntitle = Other\r\n",
+       "", "Cup", nullptr},
+      {"a title that is not UTF-8 counts as none", "title = Caf\xE9\ndate = Sunday\n", "", nullptr, "Sunday"},
+      {"a control character in the date", "date = 1\x1B[2J\n", "", nullptr, nullptr},
+      {"an empty title", "title =\n", "", nullptr, nullptr},
+      {"keys are whole words", "titles = X\nupdate = Y\n", "", nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    Write(c.contents);
+    const ResultsHeading heading = ReadResultsHeading(Folder());
+    EXPECT_EQ(heading.club_name, c.club) << c.what;
+    EXPECT_EQ(heading.title, c.title ? c.title : "Results") << c.what;
+    EXPECT_EQ(heading.date, c.date ? c.date : TodaysDate()) << c.what;
+  }
+  std::filesystem::remove(dir_.File(std::string(kClubNameFile)));
+  EXPECT_EQ(ReadResultsHeading(Folder()).title, "Results") << "no file";
+}
+
+TEST_F(ClubNameFileTest, ATitleOrDateIsCheckedAndWrittenBesideTheOtherLines) {
+  std::string error;
+  struct Case {
+    std::string text;
+    const char* error;  // null: taken
+  } checks[] = {
+      {" Autumn Shoot ", nullptr},
+      {"Championnat d'automne – 18 octobre", nullptr},
+      {std::string(80, 'x'), nullptr},
+      {std::string(81, 'x'), "it is longer than 80 characters"},
+      {"   ", "it is empty"},
+      {"A\tB", "it holds a control character or bytes that are not UTF-8"},
+      {"Caf\xE9", "it holds a control character or bytes that are not UTF-8"},
+  };
+  for (const Case& c : checks) {
+    error.clear();
+    EXPECT_EQ(CheckShootText(c.text, error), c.error == nullptr) << c.text;
+    EXPECT_EQ(error, c.error ? c.error : "") << c.text;
+  }
+  Write("name = QUINTE\r\n# ours\r\n");
+  ASSERT_TRUE(WriteClubSetting(Folder(), kTitleKey, " Autumn Shoot ", error)) << error;
+  ASSERT_TRUE(WriteClubSetting(Folder(), kDateKey, "18 October 2026", error)) << error;
+  ASSERT_TRUE(WriteClubSetting(Folder(), kTitleKey, "Winter Shoot", error)) << error;
+  EXPECT_EQ(Contents(), "name = QUINTE\r\n# ours\r\ntitle = Winter Shoot\ndate = 18 October 2026\n");
+  EXPECT_EQ(ReadClubSetting(Folder(), kTitleKey), "Winter Shoot");
+  ASSERT_TRUE(RemoveClubSetting(Folder(), kTitleKey, error)) << error;
+  ASSERT_TRUE(RemoveClubSetting(Folder(), kDateKey, error)) << error;
+  EXPECT_EQ(Contents(), "name = QUINTE\r\n# ours\r\n") << "the name and the comment stay";
+  EXPECT_EQ(ReadClubName(Folder()), "QUINTE");
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
-// The results page: one standalone HTML file (styles and charts inline, no script).
+// The results page: one standalone HTML file (styles and charts inline; a script only
+// in the live form that archery-tool serve gives).
 //
 // The markup is also well-formed XML (every element closed, only the five XML
 // character references), so any parser reads it the same way.
-#include <algorithm>
-#include <map>
 #include <string>
 
+#include "participant/results_chart.h"
 #include "participant/results_writers.h"
 
 namespace participant {
@@ -13,17 +13,19 @@ namespace {
 
 constexpr std::string_view kStyle = R"(
 :root { color-scheme: light; }
+html { overflow-anchor: none; }
 body { font-family: system-ui, -apple-system, "Segoe UI", Roboto, "Helvetica Neue", Arial, sans-serif;
-  margin: 0 auto; max-width: 60rem; padding: 1rem 1.25rem; line-height: 1.4; color: #1b1b1b; background: #fff; }
+  margin: 0 auto; max-width: 60rem; padding: 1rem 1.25rem 3.5rem; line-height: 1.4; color: #1b1b1b; background: #fff; }
 header p { margin: 0; }
 .club { font-weight: 600; color: #2b5d8a; letter-spacing: .02em; }
 h1 { font-size: 1.8rem; margin: .15rem 0; }
 .date { color: #555; }
+header p.live { color: #555; font-size: .85rem; margin-top: .3rem; }
 nav { margin: 1rem 0 1.5rem; padding: .5rem 0; border-top: 1px solid #ccc; border-bottom: 1px solid #ccc; }
 nav a { white-space: nowrap; margin-right: .9rem; color: #2b5d8a; }
 section { margin: 0 0 2.5rem; }
 h2 { font-size: 1.3rem; margin: 0 0 .4rem; padding-bottom: .2rem; border-bottom: 2px solid #2b5d8a; }
-svg.strip { display: block; width: 100%; max-width: 34rem; height: auto; margin: .3rem 0 .6rem; }
+svg.chart { display: block; width: 100%; max-width: 34rem; height: auto; margin: .3rem 0 .6rem; }
 .scroll { overflow-x: auto; }
 table { border-collapse: collapse; width: 100%; table-layout: fixed; font-variant-numeric: tabular-nums; }
 th.place { width: 3.6rem; }
@@ -31,104 +33,115 @@ th.round { width: 3.2rem; }
 th.total { width: 4.2rem; }
 th, td { padding: .3rem .5rem; text-align: left; border-bottom: 1px solid #ddd; vertical-align: top; }
 th { background: #eef3f8; font-weight: 600; }
+thead tr.caption { display: none; }
 abbr { text-decoration: none; }
 .num { text-align: right; }
 td.total { font-weight: 700; }
 tbody tr:nth-child(even) { background: #f8f8f8; }
 p.none { color: #555; }
 p.context { display: none; }
+p.to-contents { position: fixed; right: 1rem; bottom: 1rem; margin: 0; }
+p.to-contents a { display: inline-block; padding: .35rem .8rem; border-radius: 1rem; background: #2b5d8a; color: #fff;
+  text-decoration: none; font-size: .9rem; box-shadow: 0 1px 4px rgba(0, 0, 0, .35); }
 @media (max-width: 30rem) {
-  body { padding: .6rem; font-size: 15px; }
+  body { padding: .6rem .6rem 3.5rem; font-size: 15px; }
   h1 { font-size: 1.45rem; }
   th, td { padding: .25rem .3rem; }
   th.place { width: 2.6rem; }
   .round { display: none; }
 }
-@page { margin: 14mm; }
+@page {
+  margin: 14mm 14mm 16mm;
+  @bottom-right { content: "Page " counter(page) " of " counter(pages); font-size: 9pt; color: #555; }
+}
 @media print {
   body { max-width: none; padding: 0; font-size: 10pt; }
   th.place { width: 3rem; }
   th.round { width: 2.8rem; }
   th.total { width: 3.4rem; }
-  nav { display: none; }
+  nav, p.to-contents, header p.live { display: none; }
   section { break-before: page; margin: 0; }
   section:first-of-type { break-before: auto; }
   section + section p.context { display: block; margin: 0 0 .6rem; color: #555; font-size: 9pt; }
+  section.captioned h2 { display: none; }
   thead { display: table-header-group; }
+  thead tr.caption { display: table-row; }
+  thead tr.caption th { background: none; font-size: 13pt; font-weight: 700; padding: 0 0 .2rem;
+    border-bottom: 2px solid #2b5d8a; }
   tr { break-inside: avoid; }
   .scroll { overflow: visible; }
   tbody tr:nth-child(even), th { -webkit-print-color-adjust: exact; print-color-adjust: exact; }
 }
 )";
 
-std::string Number(int n) { return std::to_string(n); }
-
-// The ends of the chart's axis: round numbers around the totals, the step the smallest
-// of 1, 2, 5, 10, 20, 50, ... that spans them in at most five steps; a single total
-// stands in the middle of an axis ten either side.
-std::pair<int, int> AxisEnds(int lowest, int highest) {
-  if (lowest == highest) return {lowest - 10, highest + 10};
-  for (int step = 1;; step *= 10) {
-    for (const int s : {step, 2 * step, 5 * step}) {
-      const int low = lowest / s * s;  // totals here are above 0
-      const int high = (highest + s - 1) / s * s;
-      if ((high - low) / s <= 5) return {low, high};
+// The live page's script (archery-tool serve): every few seconds it asks the server for
+// the page with the change mark it shows (If-None-Match); the server answers 304 while
+// nothing changed. A newer page is parsed and its parts put in place of the old ones
+// without a reload, the reader kept at the same part of the page. The CDATA markers
+// (JavaScript comments to a browser) keep the page well-formed XML around its && and <.
+constexpr std::string_view kScript = R"(//<![CDATA[
+(() => {
+  const body = document.body;
+  const poll = Number(body.dataset.poll) * 1000;
+  if (!(poll > 0)) return;
+  const self = document.currentScript;
+  let version = body.dataset.version;
+  let shown = 'Live: the page updates by itself';
+  const say = (text) => { const s = document.getElementById('live'); if (s) s.textContent = text; };
+  const clock = () => new Date().toLocaleTimeString();
+  // The first part still in view and how far its top stands from the window's top.
+  const place = () => {
+    for (const part of document.querySelectorAll('body > [id], main > section[id]')) {
+      const box = part.getBoundingClientRect();
+      if (box.bottom > 0) return { id: part.id, top: box.top };
     }
-  }
-}
-
-// A strip of dots, one per participant at its total. Equal totals stack upwards; the
-// first three places are coloured. Each dot names its participant on hover.
-void WriteStrip(std::ostream& out, const ResultTable& table) {
-  const auto ends = AxisEnds(table.entries.back().record.TotalScore(), table.entries.front().record.TotalScore());
-  // Named copies: clang 14 lets no lambda capture a structured binding.
-  const int low = ends.first;
-  const int high = ends.second;
-  constexpr int kLeft = 16;
-  constexpr int kWidth = 328;  // of the axis
-  constexpr int kBase = 30;    // the axis's height in the picture
-  const auto x_of = [&](int total) { return kLeft + (total - low) * kWidth / (high - low); };
-
-  const std::string label = "Totals of " + TableTitle(table) + ": " + Number(static_cast<int>(table.entries.size())) +
-                            (table.entries.size() == 1 ? " participant" : " participants") + " from " +
-                            Number(table.entries.back().record.TotalScore()) + " to " +
-                            Number(table.entries.front().record.TotalScore());
-  out << "<svg class=\"strip\" xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 360 52\" role=\"img\" "
-         "aria-label=\""
-      << HtmlEscaped(label) << "\">\n";
-  out << "<title>" << HtmlEscaped(label) << "</title>\n";
-  out << "<line x1=\"" << kLeft << "\" y1=\"" << kBase + 6 << "\" x2=\"" << kLeft + kWidth << "\" y2=\"" << kBase + 6
-      << "\" stroke=\"#999\" stroke-width=\"1\" />\n";
-  for (const int tick : {low, (low + high) / 2, high}) {
-    out << "<line x1=\"" << x_of(tick) << "\" y1=\"" << kBase + 4 << "\" x2=\"" << x_of(tick) << "\" y2=\""
-        << kBase + 9 << "\" stroke=\"#999\" stroke-width=\"1\" />"
-        << "<text x=\"" << x_of(tick) << "\" y=\"" << kBase + 20
-        << "\" font-size=\"10\" text-anchor=\"middle\" fill=\"#555\">" << tick << "</text>\n";
-  }
-  std::map<int, int> stacked;  // total -> dots already drawn there
-  // Lowest first, so the leaders are drawn on top.
-  for (auto entry = table.entries.rbegin(); entry != table.entries.rend(); ++entry) {
-    const int total = entry->record.TotalScore();
-    const int level = std::min(stacked[total]++, 3);
-    const char* fill = entry->place == 1   ? "#d4a017"
-                       : entry->place == 2 ? "#8f9aa3"
-                       : entry->place == 3 ? "#b8734a"
-                                           : "#2b5d8a";
-    out << "<circle cx=\"" << x_of(total) << "\" cy=\"" << kBase - level * 8 << "\" r=\"4\" fill=\"" << fill
-        << "\" fill-opacity=\"0.85\"><title>" << HtmlEscaped(ResultName(entry->record)) << ": " << total
-        << "</title></circle>\n";
-  }
-  out << "</svg>\n";
-}
+    return null;
+  };
+  const swap = (fresh) => {
+    const here = place();
+    for (const script of fresh.body.querySelectorAll('script')) script.remove();
+    document.title = fresh.title;
+    body.replaceChildren(...fresh.body.childNodes);
+    if (self) body.append(self);
+    body.dataset.version = version;
+    say(shown);  // before the place is measured again: the status line is above it
+    const again = here && document.getElementById(here.id);
+    if (again) window.scrollBy(0, again.getBoundingClientRect().top - here.top);
+  };
+  const check = async () => {
+    try {
+      const answer = await fetch(location.pathname, { cache: 'no-store', headers: { 'If-None-Match': '"' + version + '"' } });
+      if (answer.status === 200) {
+        const fresh = new DOMParser().parseFromString(await answer.text(), 'text/html');
+        const mark = fresh.body.dataset.version;
+        if (mark && mark !== version) {
+          version = mark;
+          shown = 'Live: updated ' + clock();
+          swap(fresh);
+        }
+      }
+      say(answer.status === 200 || answer.status === 304 ? shown : 'Live: the server answered ' + answer.status + '; trying again');
+    } catch (e) {
+      say('Live: no answer from the server; trying again');
+    }
+    setTimeout(check, poll);
+  };
+  say(shown);
+  setTimeout(check, poll);
+})();
+//]]>
+)";
 
 // context: the club, title and date, printed above every table but the first (which
-// has the page's heading above it).
+// has the page's heading above it). Printed, the table's name stands in its first head
+// row, so that every page a long table runs over names it above its column headings.
 void WriteTable(std::ostream& out, const ResultTable& table, const std::string& context) {
-  const std::string title = TableTitle(table);
-  out << "<section id=\"" << TableAnchor(table) << "\">\n<p class=\"context\">" << HtmlEscaped(context)
-      << "</p>\n<h2>" << HtmlEscaped(title) << "</h2>\n";
-  WriteStrip(out, table);
-  out << "<div class=\"scroll\"><table>\n<thead><tr><th class=\"num place\">Place</th><th>Name</th><th>Club</th>";
+  const std::string title = HtmlEscaped(TableTitle(table));
+  out << "<section id=\"" << TableAnchor(table) << "\" class=\"captioned\">\n<p class=\"context\">" << HtmlEscaped(context)
+      << "</p>\n<h2>" << title << "</h2>\n";
+  WriteTotalsChart(out, table);
+  out << "<div class=\"scroll\"><table>\n<thead><tr class=\"caption\"><th colspan=\"8\">" << title
+      << "</th></tr>\n<tr><th class=\"num place\">Place</th><th>Name</th><th>Club</th>";
   for (int round = 1; round <= 4; ++round) {
     out << "<th class=\"num round\"><abbr title=\"Round " << round << "\">R" << round << "</abbr></th>";
   }
@@ -151,8 +164,6 @@ std::string TableAnchor(const ResultTable& table) {
   return anchor;
 }
 
-std::string_view ResultsPageStyle() { return kStyle; }
-
 std::string HtmlEscaped(std::string_view utf8) {
   const std::string clean = CleanUtf8(utf8);
   std::string out;
@@ -170,30 +181,46 @@ std::string HtmlEscaped(std::string_view utf8) {
   return out;
 }
 
-void WriteResultsHtml(std::ostream& out, const Results& results, const ResultsHeading& heading) {
-  std::string page_title = heading.title;
-  if (!heading.club_name.empty()) page_title = heading.club_name + " \u2013 " + page_title;
-  if (!heading.date.empty()) page_title += " \u2013 " + heading.date;
+std::string_view ResultsPageStyle() { return kStyle; }
+std::string_view ResultsPageScript() { return kScript; }
 
+std::string PageTitle(const ResultsHeading& heading) {
+  std::string title = heading.title;
+  if (!heading.club_name.empty()) title = heading.club_name + " \u2013 " + title;
+  if (!heading.date.empty()) title += " \u2013 " + heading.date;
+  return title;
+}
+
+void WriteResultsHtml(std::ostream& out, const Results& results, const ResultsHeading& heading,
+                      const LivePage* live) {
+  const std::string page_title = PageTitle(heading);
   out << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\" />\n"
          "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\" />\n"
-      << "<title>" << HtmlEscaped(page_title) << "</title>\n<style>" << kStyle << "</style>\n</head>\n<body>\n<header>\n";
+      << "<title>" << HtmlEscaped(page_title) << "</title>\n<style>" << kStyle << "</style>\n</head>\n";
+  if (live != nullptr) {
+    out << "<body data-version=\"" << HtmlEscaped(live->version) << "\" data-poll=\"" << live->poll_seconds << "\">\n";
+  } else {
+    out << "<body>\n";
+  }
+  out << "<header id=\"top\">\n";
   if (!heading.club_name.empty()) out << "<p class=\"club\">" << HtmlEscaped(heading.club_name) << "</p>\n";
   out << "<h1>" << HtmlEscaped(heading.title) << "</h1>\n";
   if (!heading.date.empty()) out << "<p class=\"date\">" << HtmlEscaped(heading.date) << "</p>\n";
+  if (live != nullptr) out << "<p class=\"live\" id=\"live\" role=\"status\"></p>\n";
   out << "</header>\n";
 
   if (results.tables.empty()) {
     out << "<main>\n<p class=\"none\">No participant has a total above 0 yet.</p>\n</main>\n";
   } else {
-    out << "<nav aria-label=\"Contents\">";
+    out << "<nav id=\"contents\" aria-label=\"Contents\">";
     for (const ResultTable& table : results.tables) {
       out << "<a href=\"#" << TableAnchor(table) << "\">" << HtmlEscaped(TableTitle(table)) << "</a> ";
     }
     out << "</nav>\n<main>\n";
     for (const ResultTable& table : results.tables) WriteTable(out, table, page_title);
-    out << "</main>\n";
+    out << "</main>\n<p class=\"to-contents\"><a href=\"#contents\">\u2191 Contents</a></p>\n";
   }
+  if (live != nullptr) out << "<script>" << kScript << "</script>\n";
   out << "</body>\n</html>\n";
 }
 

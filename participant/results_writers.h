@@ -2,11 +2,13 @@
 // plain text for e-mail. All three are UTF-8.
 //
 //   html  one standalone page: no script, nothing fetched, nothing beside it. The club's
-//         name, the title and the date at the top; a contents line linking every table;
-//         per table a strip of dots showing its totals (inline SVG) and the ranked table
-//         (place, name, club, the four scores, total). Narrow screens get a compact
-//         layout; printed, every table starts on a new page and long tables repeat their
-//         headings.
+//         name, the title and the date at the top; a contents line linking every table
+//         and a button back to it that stays in view; per table a histogram of its
+//         totals with the medal places (inline SVG, results_chart.h) and the ranked
+//         table (place, name, club, the four scores, total). Narrow screens get a
+//         compact layout; printed, every table starts on a new page, every page names
+//         its table above the column headings, and the pages are numbered. The live form
+//         (LivePage) adds the script that keeps it up to date.
 //   csv   one row per ranked participant: category, class, place, then the columns of
 //         `archery-tool export` without category and class (which lead); CRLF line ends.
 //   text  the tables as aligned plain text.
@@ -33,10 +35,30 @@ struct ResultsHeading {
   std::string date;       // empty: no date line
 };
 
-void WriteResultsHtml(std::ostream& out, const Results& results, const ResultsHeading& heading);
+// The page as archery-tool serve gives it: the body carries the change mark of its data
+// (data-version, the ETag the server gives the page) and the poll interval
+// (data-poll), and a script asks the server for a newer page that often and puts it in
+// place without a reload, keeping the reader's place.
+struct LivePage {
+  std::string version;  // letters and digits
+  int poll_seconds = 3;
+};
+
+// live: null for the standalone file.
+void WriteResultsHtml(std::ostream& out, const Results& results, const ResultsHeading& heading,
+                      const LivePage* live = nullptr);
 // style: the separator, and whether cells that look like formulas are marked as text.
 void WriteResultsCsv(std::ostream& out, const Results& results, const text::CsvStyle& style = {});
 void WriteResultsText(std::ostream& out, const Results& results, const ResultsHeading& heading);
+
+// The texts of the page's <style> and (live page) <script> elements, as written: the
+// server names their hashes in its Content-Security-Policy. Other pages of the kind
+// (the season's standings) stand on the same style sheet.
+std::string_view ResultsPageStyle();
+std::string_view ResultsPageScript();
+
+// "CLUB – TITLE – DATE", those given: the page's title.
+std::string PageTitle(const ResultsHeading& heading);
 
 // The header row of the CSV file.
 const std::vector<std::string>& ResultsCsvColumns();
@@ -52,9 +74,5 @@ std::string CleanUtf8(std::string_view utf8);
 
 // Today's local date as YYYY-MM-DD.
 std::string TodaysDate();
-
-// The results page's style sheet, for other pages of its kind (the season's standings)
-// to stand on.
-std::string_view ResultsPageStyle();
 
 }  // namespace participant

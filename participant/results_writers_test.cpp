@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <regex>
@@ -14,6 +15,8 @@
 
 #include "participant/club_test_support.h"
 #include "participant/export_row.h"
+#include "participant/results_board.h"
+#include "participant/results_chart.h"
 #include "testing/temp_dir.h"
 
 namespace participant {
@@ -83,7 +86,7 @@ class ResultsPageTest : public ::testing::Test {
   // A number or a string comes without the line end xmllint adds.
   std::string XPath(const std::string& expression) {
     std::string found = Shell("xmllint --html --xpath \"" + expression + "\" " + file_ + " 2>/dev/null").out;
-    if (expression.starts_with("count(") || expression.starts_with("string(")) {
+    if (expression.starts_with("count(") || expression.starts_with("string(") || expression.starts_with("sum(")) {
       if (found.ends_with('\n')) found.pop_back();
     }
     return found;
@@ -126,7 +129,7 @@ class ResultsPageTest : public ::testing::Test {
 TEST_F(ResultsPageTest, TheParserFindsNothingWrongAndThePageIsWellFormedXml) {
   const Ran html = Shell("xmllint --html --noout " + file_ + " 2>&1");
   EXPECT_EQ(html.code, 0);
-  const std::regex known("Tag (header|nav|main|section|svg|circle|line|text) invalid");
+  const std::regex known("Tag (header|nav|main|section|footer|svg|circle|line|text|rect|g) invalid");
   std::istringstream messages(html.out);
   for (std::string line; std::getline(messages, line);) {
     if (line.find("parser error") == std::string::npos && line.find("warning") == std::string::npos) continue;
@@ -150,9 +153,15 @@ TEST_F(ResultsPageTest, EveryTableHoldsTheRankingRowByRow) {
                           std::to_string(r.TotalScore())});
     }
     EXPECT_EQ(Rows(TableAnchor(table)), expected) << TableAnchor(table);
-    EXPECT_EQ(XPath("count(//section[@id='" + TableAnchor(table) + "']//svg/circle)"),
-              std::to_string(table.entries.size()))
-        << "one dot per participant in the chart of " << TableAnchor(table);
+    const std::string chart = "//section[@id='" + TableAnchor(table) + "']//svg";
+    EXPECT_EQ(XPath("sum(" + chart + "/*[@class='bar']/@data-count)"), std::to_string(table.entries.size()))
+        << "the bars of " << TableAnchor(table) << " count every participant";
+    const auto medals = std::count_if(table.entries.begin(), table.entries.end(), [](const ResultEntry& e) { return e.place <= 3; });
+    EXPECT_EQ(XPath("count(" + chart + "/*[@class='medal'])"), std::to_string(medals))
+        << "a marker for each medal place in " << TableAnchor(table);
+    EXPECT_EQ(XPath("string(//section[@id='" + TableAnchor(table) + "']//thead/tr[@class='caption'])"),
+              TableTitle(table))
+        << "the printed pages name the table above its column headings";
   }
   EXPECT_EQ(XPath("//section/@id"), sections) << "the tables in the ranking's order";
   EXPECT_EQ(XPath("//nav/a/@href"), " href=\"#cadet-barebow\"\n href=\"#ladies-bowhunter\"\n href=\"#men-limited\"\n")
@@ -197,6 +206,98 @@ TEST_F(ResultsPageTest, WithoutScoresThePageSaysSoAndStillParses) {
   EXPECT_EQ(XPath("count(//table)"), "0");
   EXPECT_EQ(XPath("count(//p[@class='club'])"), "0") << "no club name set: no club line";
   EXPECT_EQ(XPath("string(//title)"), "Results");
+}
+
+// The live form: the same page with its change mark, its poll interval and the one
+// script, whose text is what the server hashes for its Content-Security-Policy.
+TEST_F(ResultsPageTest, TheLivePageCarriesItsMarkAndOneScriptOfItsOwn) {
+  const LivePage live{"0123abcd", 5};
+  std::ostringstream page;
+  WriteResultsHtml(page, results_, heading_, &live);
+  page_ = page.str();
+  std::ofstream(file_, std::ios::binary) << page_;
+  EXPECT_EQ(Shell("xmllint --noout " + file_ + " 2>&1").out, "");
+  EXPECT_EQ(XPath("string(//body/@data-version)"), "0123abcd");
+  EXPECT_EQ(XPath("string(//body/@data-poll)"), "5");
+  EXPECT_EQ(XPath("count(//script)"), "1");
+  EXPECT_NE(page_.find("<script>" + std::string(ResultsPageScript()) + "</script>"), std::string::npos);
+  EXPECT_NE(page_.find("<style>" + std::string(ResultsPageStyle()) + "</style>"), std::string::npos);
+  for (const char* outside : {"src=", "url(", "@import", "<link", "href=\"http", "eval(", "innerHTML"}) {
+    EXPECT_EQ(page_.find(outside), std::string::npos) << outside;
+  }
+  EXPECT_EQ(Rows("men-limited").size(), 3u) << "the tables as in the file";
+}
+
+TEST(TotalsHistogram, BandsOfRoundWidthsThatCountEveryTotal) {
+  struct Case {
+    const char* what;
+    std::vector<int> totals;  // of one table
+    int width;                // expected points per band
+    int from;                 // expected lowest band
+    std::size_t bands;
+  } cases[] = {
+      {"one participant: ten one-point bands around it", {300}, 1, 296, 10},
+      {"a narrow spread: one point a band", {300, 305, 317}, 1, 300, 18},
+      {"41 points: two a band", {300, 340, 320, 320}, 2, 300, 21},
+      {"the whole range of totals", {1, 600, 1200, 1150}, 100, 0, 13},
+      {"191 equal totals stack in one band", std::vector<int>(191, 250), 1, 246, 10},
+      {"a total near 0 does not go below it", {2, 3}, 1, 0, 10},
+  };
+  for (const Case& c : cases) {
+    std::vector<ParticipantRecord> records;
+    for (std::size_t i = 0; i < c.totals.size(); ++i) {
+      records.push_back(MakeRecord({"A" + std::string(1, static_cast<char>('A' + i % 26)) + std::to_string(i), "B",
+                                    kMen, kLimited, {c.totals[i]}}));
+    }
+    const Results results = RankResults(records);
+    ASSERT_EQ(results.tables.size(), 1u) << c.what;
+    const TotalsHistogram h = HistogramOfTotals(results.tables[0]);
+    EXPECT_EQ(h.width, c.width) << c.what;
+    ASSERT_EQ(h.bands.size(), c.bands) << c.what;
+    EXPECT_EQ(h.bands.front().from, c.from) << c.what;
+    EXPECT_LE(h.bands.size(), static_cast<std::size_t>(kMostBands)) << c.what;
+    int counted = 0;
+    for (std::size_t i = 0; i < h.bands.size(); ++i) {
+      EXPECT_EQ(h.bands[i].from, c.from + static_cast<int>(i) * c.width) << c.what;
+      const int in_band = static_cast<int>(std::count_if(c.totals.begin(), c.totals.end(), [&](int t) {
+        return t >= h.bands[i].from && t < h.bands[i].from + c.width;
+      }));
+      EXPECT_EQ(h.bands[i].count, in_band) << c.what << ", band from " << h.bands[i].from;
+      counted += h.bands[i].count;
+    }
+    EXPECT_EQ(counted, static_cast<int>(c.totals.size())) << c.what;
+  }
+}
+
+// The scoreboard read back by the parser: every table's rows in ranking order with the
+// medal places marked, texts escaped, and one script of its own.
+TEST_F(ResultsPageTest, TheBoardHoldsEveryTableWithTheLeadersFirst) {
+  std::ostringstream board;
+  WriteResultsBoard(board, results_, heading_, LivePage{"feed", 3}, 6);
+  page_ = board.str();
+  std::ofstream(file_, std::ios::binary) << page_;
+  EXPECT_EQ(Shell("xmllint --noout " + file_ + " 2>&1").out, "");
+  EXPECT_EQ(XPath("string(//body/@data-turn)"), "6");
+  EXPECT_EQ(XPath("string(//body/@data-version)"), "feed");
+  EXPECT_EQ(XPath("count(//main/section)"), std::to_string(results_.tables.size()));
+  for (const ResultTable& table : results_.tables) {
+    const std::string at = "//section[@id='" + TableAnchor(table) + "']";
+    EXPECT_EQ(XPath("string(" + at + "//h2/span[@class='name'])"), TableTitle(table));
+    EXPECT_EQ(XPath("count(" + at + "//tbody/tr)"), std::to_string(table.entries.size()));
+    for (std::size_t i = 0; i < table.entries.size(); ++i) {
+      const ResultEntry& e = table.entries[i];
+      const std::string row = at + "//tbody/tr[" + std::to_string(i + 1) + "]";
+      EXPECT_EQ(XPath("string(" + row + "/td[1])"), std::to_string(e.place));
+      EXPECT_EQ(XPath("string(" + row + "/td[2])"), ResultName(e.record));
+      EXPECT_EQ(XPath("string(" + row + "/td[last()])"), std::to_string(e.record.TotalScore()));
+      EXPECT_EQ(XPath("string(" + row + "/@class)"), e.place <= 3 ? "medal" + std::to_string(e.place) : "");
+    }
+  }
+  EXPECT_NE(page_.find("&lt;B&gt;&amp;&quot;Q&quot;, X&#39;Y"), std::string::npos);
+  EXPECT_EQ(page_.find("<B>"), std::string::npos);
+  EXPECT_EQ(XPath("count(//script)"), "1");
+  EXPECT_NE(page_.find("<script>" + std::string(BoardScript()) + "</script>"), std::string::npos);
+  EXPECT_NE(page_.find("<style>" + std::string(BoardStyle()) + "</style>"), std::string::npos);
 }
 
 TEST(ResultsCsv, OneRowPerRankedParticipantWithCategoryClassPlaceAndTheExportColumns) {

@@ -9,7 +9,8 @@
 #   browser     -> console, store, text
 #   participant -> store, text          (the participant rules both programs share)
 #   app         -> everything below it
-#   tool        -> participant, store, text  (no console, entry-screen or browser code)
+#   http        <- includes nothing of ours: the HTTP server of archery-tool serve
+#   tool        -> participant, http, store, text  (no console, entry-screen or browser code)
 #   testing     -> store, text               (fixtures shared by the tests)
 #   bench       -> everything (benchmarks of the pool may read store/internal/)
 #   fuzz        -> everything (fuzz harnesses are test code; they may read store/internal/)
@@ -35,16 +36,17 @@ declare -A allowed=(
   [browser]="console store text"
   [participant]="store text"
   [app]="text store console entry browser participant"
-  [tool]="participant store text"
+  [http]=""
+  [tool]="participant http store text"
   [testing]="store text"
-  [bench]="text store console entry browser participant app tool testing"
-  [fuzz]="text store console entry browser participant app tool testing"
-  [tests]="text store console entry browser participant app tool testing"
+  [bench]="text store console entry browser participant app http tool testing"
+  [fuzz]="text store console entry browser participant app http tool testing"
+  [tests]="text store console entry browser participant app http tool testing"
 )
 # The folders that may read the store's internals besides the store itself.
 inside_store="bench fuzz"
 # The libraries: each must be there and hold code (tests/ holds scripts so far).
-libraries="text store console entry browser participant app tool testing bench fuzz"
+libraries="text store console entry browser participant app http tool testing bench fuzz"
 folders="$libraries tests"
 
 bad=0

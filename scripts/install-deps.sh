@@ -6,14 +6,15 @@
 #   scripts/install-deps.sh test     and the tests (make test): GoogleTest, tmux, man, xmllint
 #   scripts/install-deps.sh bench    and the benchmarks (make bench): Google Benchmark, SQLite
 #   scripts/install-deps.sh browser  the tests and the browser checks of the published pages
-#                                    (make test-browser: Chromium, a large install)
+#                                    and of serve (make test-browser: Chromium, a large
+#                                    install; driven over its DevTools pipe from Python)
 #   scripts/install-deps.sh spreadsheet  LibreOffice's spreadsheet without a display, for
 #                                    the round trip of a sheet (make test-spreadsheet)
 #   scripts/install-deps.sh fuzz     the tests and the fuzz harnesses under libFuzzer
 #                                    (make fuzz: clang and its runtime libraries)
 set -euo pipefail
 
-build=(g++ cmake make ninja-build pkg-config libncurses-dev)
+build=(g++ cmake make ninja-build pkg-config libncurses-dev libmicrohttpd-dev zlib1g-dev)
 test=(libgtest-dev libgmock-dev tmux man-db groff-base libxml2-utils)
 bench=(libbenchmark-dev libsqlite3-dev sqlite3)
 browser=(chromium poppler-utils python3)

@@ -1,7 +1,7 @@
-// club-name: sets, shows or clears the club's name in club.conf beside the club's files
-// (participant/club_name.h). Needs neither the record store nor the club lock: the
-// programs read the name only when they start or write a page, and the file is
-// replaced whole.
+// club-name and shoot: set, show or clear the club's name, and the shoot's title and
+// date, in club.conf beside the club's files (participant/club_name.h). They need
+// neither the record store nor the club lock: the programs read the file only when they
+// start or write a page, and it is replaced whole.
 #include "participant/club_name.h"
 #include "text/message_text.h"
 #include "tool/commands.h"
@@ -60,6 +60,50 @@ int ClubNameCommand(const ToolArguments& args, Streams io) {
   }
   io.err << "archery-tool: " << name.error << "\n";
   return kExitFailed;
+}
+
+int ShootCommand(const ToolArguments& args, Streams io) {
+  ToolSession session(io.err);
+  if (!session.EnterDirectory(args.directory)) return kExitFailed;
+  const std::string here;  // the club's folder: the session works in it
+  std::string error;
+  if (args.clear && (args.title_given || args.date_given)) {
+    io.err << "archery-tool: shoot takes --title and --date, or --clear, not both; see archery-tool shoot --help\n";
+    return kExitFailed;
+  }
+  if (args.clear) {
+    if (!participant::RemoveClubSetting(here, participant::kTitleKey, error) ||
+        !participant::RemoveClubSetting(here, participant::kDateKey, error)) {
+      io.err << "archery-tool: " << error << "\n";
+      return kExitFailed;
+    }
+    io.out << "shoot: no title or date set; the results say \"Results\" and the day's date\n";
+    return kExitOk;
+  }
+  struct Setting {
+    bool given;
+    const std::string& value;
+    std::string_view key;
+  };
+  const Setting settings[] = {{args.title_given, args.title, participant::kTitleKey},
+                              {args.date_given, args.date, participant::kDateKey}};
+  for (const Setting& s : settings) {  // both checked before either is written
+    if (s.given && !participant::CheckShootText(s.value, error)) {
+      io.err << "archery-tool: the " << s.key << " is not set: " << error << "\n";
+      return kExitFailed;
+    }
+  }
+  for (const Setting& s : settings) {
+    if (s.given && !participant::WriteClubSetting(here, s.key, s.value, error)) {
+      io.err << "archery-tool: the " << s.key << " is not set: " << error << "\n";
+      return kExitFailed;
+    }
+  }
+  const std::optional<std::string> title = participant::ReadClubSetting(here, participant::kTitleKey);
+  const std::optional<std::string> date = participant::ReadClubSetting(here, participant::kDateKey);
+  io.out << "shoot: title " << (title ? *title : "not set (the results say \"Results\")") << "\n"
+         << "shoot: date " << (date ? *date : "not set (the results show the day's date)") << "\n";
+  return kExitOk;
 }
 
 }  // namespace tool

@@ -1,5 +1,9 @@
-// Tests of archery-tool club-name: setting, showing and clearing the club's name.
+// Tests of archery-tool club-name and shoot: setting, showing and clearing the club's
+// name and the shoot's title and date, and the results taking them.
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 #include "participant/club_name.h"
 #include "tool/commands.h"
@@ -69,6 +73,46 @@ TEST(ClubNameCommand, ANameTheProgramCannotShowIsRefusedAndTheOldOneKept) {
   EXPECT_EQ(dir.Run({"club-name", "   "}).err,
             "archery-tool: the new name is refused: the name is empty; club.conf is left as it was\n");
   EXPECT_EQ(dir.Read("club.conf"), "name = " + std::string(40, 'X') + "\n");
+}
+
+TEST(ShootCommand, SetsShowsAndClearsTheTitleAndDateThatTheResultsShow) {
+  ToolDirectory dir;
+  ASSERT_EQ(dir.Run({"create"}).code, kExitOk);
+  ASSERT_EQ(dir.Run({"club-name", "QUINTE ARCHERS"}).code, kExitOk);
+  dir.Write("in.csv", "last_name,first_name,category,class,score1\nSmith,John,MEN,LIMITED,300\n");
+  ASSERT_EQ(dir.Run({"import", "in.csv"}).code, kExitOk);
+  EXPECT_EQ(dir.Run({"shoot"}).out,
+            "shoot: title not set (the results say \"Results\")\nshoot: date not set (the results show the day's "
+            "date)\n");
+
+  const ToolRun set = dir.Run({"shoot", "--title", "Autumn Shoot", "--date", "18 October 2026"});
+  EXPECT_EQ(set.code, kExitOk) << set.err;
+  EXPECT_EQ(set.out, "shoot: title Autumn Shoot\nshoot: date 18 October 2026\n");
+  EXPECT_EQ(dir.Read("club.conf"), "name = QUINTE ARCHERS\ntitle = Autumn Shoot\ndate = 18 October 2026\n");
+  const std::string text = dir.Run({"results", "--format", "text"}).out;
+  EXPECT_TRUE(text.starts_with("QUINTE ARCHERS\nAutumn Shoot\n18 October 2026\n")) << text;
+  const std::string page = dir.Run({"results"}).out;
+  EXPECT_NE(page.find("<h1>Autumn Shoot</h1>"), std::string::npos);
+  EXPECT_NE(page.find("<p class=\"date\">18 October 2026</p>"), std::string::npos);
+  EXPECT_TRUE(dir.Run({"results", "--format", "text", "--title", "Cup", "--date", "Sunday"})
+                  .out.starts_with("QUINTE ARCHERS\nCup\nSunday\n"))
+      << "the options come before the file";
+
+  // Both are checked before either is written: a refusal leaves the file as it was.
+  for (const auto& args : std::vector<std::vector<std::string>>{{"shoot", "--title", "New", "--date", ""},
+                                                                {"shoot", "--title", std::string(81, 'x')},
+                                                                {"shoot", "--date", "1\x1B[2J"}}) {
+    const ToolRun refused = dir.Run(args);
+    EXPECT_EQ(refused.code, kExitFailed) << args.back();
+    EXPECT_TRUE(refused.err.starts_with("archery-tool: the ")) << refused.err;
+    EXPECT_EQ(dir.Read("club.conf"), "name = QUINTE ARCHERS\ntitle = Autumn Shoot\ndate = 18 October 2026\n");
+  }
+  EXPECT_EQ(dir.Run({"shoot", "--clear", "--title", "X"}).code, kExitFailed);
+
+  const ToolRun cleared = dir.Run({"shoot", "--clear"});
+  EXPECT_EQ(cleared.code, kExitOk) << cleared.err;
+  EXPECT_EQ(dir.Read("club.conf"), "name = QUINTE ARCHERS\n");
+  EXPECT_TRUE(dir.Run({"results", "--format", "text"}).out.starts_with("QUINTE ARCHERS\nResults\n"));
 }
 
 }  // namespace

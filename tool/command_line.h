@@ -69,13 +69,15 @@ struct ToolArguments {
   TextEncoding encoding = TextEncoding::kUtf8;  // --encoding
   std::string output;      // results/print -o FILE ("" or "-" = standard output)
   std::string format = "html";  // results --format html|csv|text
-  std::string title = "Results";  // results/season --title
+  std::string title = "Results";  // results/season/serve --title
   bool title_given = false;  // --title was given (season has a title of its own)
-  std::string date;        // results --date; empty: today's
+  std::string date;        // results/serve/shoot --date
+  bool date_given = false; // --date was given
+  std::string listen;      // serve --listen ADDRESS:PORT; empty: 127.0.0.1:8080
   bool utf8 = false;       // print --utf8
   std::vector<std::string> lists;  // print LETTERS...: the menu letters of each list, upper case
   bool file_given = false; // a FILE operand was given, even an empty one
-  bool clear = false;      // club-name --clear
+  bool clear = false;      // club-name --clear, shoot --clear
   std::string rules;       // season --rules FILE
   std::vector<std::string> folders;  // season WEEK_DIR...: the weeks' folders, week 1 first
 

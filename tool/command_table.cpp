@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "http/listen_address.h"
 #include "tool/commands.h"
 
 namespace tool {
@@ -91,6 +92,7 @@ bool SetRules(ToolArguments& a, std::string_view value, std::string& error) {
 
 bool SetDate(ToolArguments& a, std::string_view value, std::string&) {
   a.date = value;
+  a.date_given = true;
   return true;
 }
 
@@ -101,6 +103,15 @@ bool SetEncoding(ToolArguments& a, std::string_view value, std::string& error) {
   }
   error = "--encoding takes utf-8, cp1252, latin1 or cp437, not \"" + std::string(value) + "\"";
   return false;
+}
+
+bool SetListen(ToolArguments& a, std::string_view value, std::string& error) {
+  if (!http::ParseListenAddress(value, error)) {
+    error = "--listen: " + error;
+    return false;
+  }
+  a.listen = value;
+  return true;
 }
 
 template <bool ToolArguments::*flag>
@@ -151,13 +162,20 @@ const std::vector<OptionRow> kOptions = {
      "write to FILE (put in place only when whole) rather than the standard output (\"-\": the standard output)",
      false, SetOutput},
     {"format", 0, "FORMAT", "html (the default), csv or text", false, SetFormat},
-    {"title", 0, "TEXT", "the title of the results (default Results; season: Season standings)", false, SetTitle},
+    {"title", 0, "TEXT",
+     "the title of the results (default the shoot's, set with 'shoot', else Results; season: Season standings)",
+     false, SetTitle},
     {"rules", 0, "FILE", "the season's rules: par, handicap, the weeks that count, the teams", false, SetRules},
-    {"date", 0, "DATE", "the date the results show (default today's)", false, SetDate},
+    {"date", 0, "DATE", "the date the results show (default the shoot's, set with 'shoot', else today's)", false,
+     SetDate},
     {"utf8", 0, "", "write UTF-8 with LF line ends instead of code page 437 with CR LF", false,
      SetFlag<&ToolArguments::utf8>},
-    {"clear", 0, "", "take the name out: the programs show their own texts again", false,
+    {"clear", 0, "", "take the name (shoot: the title and date) out: the programs show their own texts again", false,
      SetFlag<&ToolArguments::clear>},
+    {"listen", 0, "ADDRESS:PORT",
+     "where serve listens: 127.0.0.1:8080 (the default) this machine only; 0.0.0.0:8080 every machine of "
+     "its networks; [::]:8080 IPv6 too; port 0 a free one",
+     false, SetListen},
 };
 
 constexpr std::string_view kColumns =
@@ -297,7 +315,9 @@ const std::vector<CommandRow> kCommands = {
      "  csv   one row per participant: category, class, place and the columns of\n"
      "        export (--bom, --delimiter, --encoding, --spreadsheet-safe as there)\n"
      "  text  the tables as plain text, for e-mail\n"
-     "--title sets the title (default Results), --date the date shown (default today).\n\n"
+     "--title sets the title and --date the date shown; without them the shoot's title\n"
+     "and date in club.conf count (archery-tool shoot sets them), else \"Results\" and\n"
+     "today's date.\n\n"
      "Exit status: 0 written, 1 written but some participants left out (each named on\n"
      "the error output), 2 could not run (nothing written).\n",
      {"output", "format", "title", "date", "bom", "delimiter", "encoding", "spreadsheet-safe"}, FileOperand::kNone,
@@ -374,6 +394,43 @@ const std::vector<CommandRow> kCommands = {
      "Exit status: 0 set, shown or taken out; 2 refused (a name the screen cannot show,\n"
      "a club.conf that cannot be read or written; the file is then as it was).\n",
      {"clear"}, FileOperand::kOptional, ClubNameCommand},
+    {"shoot", "shoot [--title TEXT] [--date DATE] | shoot --clear",
+     "Sets the shoot's title and date, which the results show at their top, whether\n"
+     "written by the club program's F8 R, by 'results' or by 'serve': e.g.\n"
+     "'archery-tool shoot --title \"Autumn Shoot\" --date \"18 October 2026\"'. Each is\n"
+     "UTF-8 text of at most 80 characters, kept in club.conf beside the club's files\n"
+     "(lines \"title = ...\" and \"date = ...\", next to the club's name); the file's other\n"
+     "lines are kept. Without options it shows them; --clear takes both out, and the\n"
+     "results say \"Results\" and the day's date again.\n\n"
+     "Exit status: 0 set, shown or taken out; 2 refused (an empty text, a control\n"
+     "character, too long, a club.conf that cannot be read or written; the file is then\n"
+     "as it was).\n",
+     {"title", "date", "clear"}, FileOperand::kNone, ShootCommand},
+    {"serve", "serve [--listen ADDRESS:PORT] [--title TEXT] [--date DATE]",
+     "Shows the results live over HTTP while the shoot goes on, to browsers on this\n"
+     "machine, a TV in the club house or phones on the club's network:\n"
+     "  /             the results page, which takes in each change within seconds\n"
+     "                without a reload, keeping the reader's place\n"
+     "  /board        a scoreboard for a big screen: a table at a time in large type,\n"
+     "                the leaders first, the next every few seconds\n"
+     "  /results.txt  as 'results --format text' writes it\n"
+     "  /results.csv  category, class, place, names, club, the scores and the total\n"
+     "It listens on 127.0.0.1:8080, this machine only, unless --listen says otherwise;\n"
+     "with --listen 0.0.0.0:8080 every machine of the club's network may connect, and\n"
+     "anyone there can read the results (what the results show: names, clubs,\n"
+     "categories, classes, scores and places; nothing else of the records). It tells\n"
+     "the addresses to open and a line for each change of the results (-q: not those),\n"
+     "and ends with Ctrl-C or SIGTERM.\n\n"
+     "It reads the club's files when they have changed, holding the club lock while it\n"
+     "reads and never between. It refuses to start while the club program or another\n"
+     "archery-tool has them; while the program runs it keeps the results it has until\n"
+     "the program ends (to show them live while scores are entered, the club must use\n"
+     "shared stations). It answers GET and HEAD of the four paths alone, to at most 512\n"
+     "connections at a time, each request within 10 seconds and 32 KiB.\n\n"
+     "Exit status: 0 never: it runs until a signal ends it, with 128 + N for signal N\n"
+     "(130 Ctrl-C, 143 SIGTERM); 2 could not start (the files in use or not readable, the\n"
+     "address taken or not one of this machine's).\n",
+     {"listen", "title", "date"}, FileOperand::kNone, ServeCommand},
 };
 
 }  // namespace

@@ -47,6 +47,8 @@ int ResultsCommand(const ToolArguments& args, Streams io);
 int PrintCommand(const ToolArguments& args, Streams io);
 int ClubNameCommand(const ToolArguments& args, Streams io);
 int SeasonCommand(const ToolArguments& args, Streams io);
+int ServeCommand(const ToolArguments& args, Streams io);
+int ShootCommand(const ToolArguments& args, Streams io);
 
 // Parses args (without the program name) and runs the command; help and usage errors too.
 int RunTool(std::span<const std::string> args, Streams io);

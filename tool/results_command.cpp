@@ -72,10 +72,9 @@ int ResultsCommand(const ToolArguments& args, Streams io) {
   if (!session.Close()) return kExitFailed;
 
   const participant::Results results = participant::RankResults(records);
-  participant::ResultsHeading heading;
-  heading.club_name = participant::ReadClubName().value_or("");  // in the club's folder (-C)
-  heading.title = args.title;
-  heading.date = args.date.empty() ? participant::TodaysDate() : args.date;
+  participant::ResultsHeading heading = participant::ReadResultsHeading();  // in the club's folder (-C)
+  if (args.title_given) heading.title = args.title;
+  if (args.date_given) heading.date = args.date;
 
   std::optional<std::string> csv;
   if (args.format == "csv" && !(csv = ResultsCsv(args, results, io.err))) return kExitFailed;

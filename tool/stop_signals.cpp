@@ -68,4 +68,28 @@ bool WaitReadable(int fd) {
   return stop_signal == 0;
 }
 
+StopSignalsHeld::StopSignalsHeld() {
+  const sigset_t stops = StopSet();
+  pthread_sigmask(SIG_BLOCK, &stops, &before_);
+}
+
+StopSignalsHeld::~StopSignalsHeld() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
+
+bool SleepUnlessStopped(std::chrono::milliseconds time) {
+  // As in WaitReadable: tested with the signals held back, let in by ppoll alone.
+  const sigset_t stops = StopSet();
+  sigset_t before;
+  pthread_sigmask(SIG_BLOCK, &stops, &before);
+  sigset_t waiting = before;
+  for (const int s : kStopSignals) sigdelset(&waiting, s);
+  if (stop_signal == 0) {
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(time);
+    const timespec wait{static_cast<time_t>(seconds.count()),
+                        static_cast<long>(std::chrono::nanoseconds(time - seconds).count())};
+    ppoll(nullptr, 0, &wait, &waiting);
+  }
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  return stop_signal == 0;
+}
+
 }  // namespace tool

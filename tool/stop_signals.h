@@ -11,6 +11,9 @@
 // when the program started (nohup) stays ignored. Tests call RequestStop to simulate one.
 #pragma once
 
+#include <signal.h>
+
+#include <chrono>
 #include <string>
 
 namespace tool {
@@ -26,5 +29,22 @@ std::string SignalName(int signal);
 // Waits until fd has bytes to read (or its end, or an error) and returns true; false
 // when a stop signal came first or comes while waiting.
 bool WaitReadable(int fd);
+
+// Holds the stop signals back from the calling thread, and from the threads it starts
+// meanwhile, until the object ends: a command that runs threads of its own (serve) takes
+// them on its own thread alone, in SleepUnlessStopped, which then wakes at once.
+class StopSignalsHeld {
+ public:
+  StopSignalsHeld();
+  ~StopSignalsHeld();
+  StopSignalsHeld(const StopSignalsHeld&) = delete;
+  StopSignalsHeld& operator=(const StopSignalsHeld&) = delete;
+
+ private:
+  sigset_t before_;
+};
+
+// Sleeps for time, or until a stop signal comes (or had come): false then.
+bool SleepUnlessStopped(std::chrono::milliseconds time);
 
 }  // namespace tool

@@ -76,6 +76,23 @@ bool ToolSession::Begin(const std::string& dir) {
   return EnterDirectory(dir) && StartStore() && TakeLock();
 }
 
+std::string CannotOpenText(int error, const std::string& where) {
+  std::string text = "cannot open the fileblock " + std::string(participant::kParticipantFileblock) + where + ": " +
+                     IsamErrorText(error) + "\n";
+  if (error == store::kErrFileNotFound) {
+    text += "  (no Arch.DAT here: 'archery-tool create' makes an empty one";
+    if (FileExists("Arch.SAV")) text += "; Arch.SAV is left by a rebuild: 'archery-tool rebuild' finishes it";
+    text += ")\n";
+  } else if (error == store::kErrNotClosed) {
+    if (FileExists("Arch.SAV")) {
+      text += "  (Arch.SAV holds the records of a rebuild that did not finish: 'archery-tool rebuild' finishes it)\n";
+    } else {
+      text += "  ('archery-tool rebuild' makes the fileblock usable again from its data records)\n";
+    }
+  }
+  return text;
+}
+
 bool ToolSession::Open(bool save_mode) {
   FileblockOpen(fileblock_, participant::kParticipantFileblock, false, false, save_mode, false);
   if (IsamSuccess) return true;
@@ -85,20 +102,7 @@ bool ToolSession::Open(bool save_mode) {
     err_ << "archery-tool: no club files in " << folder() << " (archery-tool create makes them)\n";
     return false;
   }
-  err_ << "archery-tool: cannot open the fileblock " << participant::kParticipantFileblock << where() << ": "
-       << IsamErrorText(error) << "\n";
-  if (error == store::kErrFileNotFound) {
-    err_ << "  (no Arch.DAT here: 'archery-tool create' makes an empty one";
-    if (FileExists("Arch.SAV")) err_ << "; Arch.SAV is left by a rebuild: 'archery-tool rebuild' finishes it";
-    err_ << ")\n";
-  } else if (error == store::kErrNotClosed) {
-    if (FileExists("Arch.SAV")) {
-      err_ << "  (Arch.SAV holds the records of a rebuild that did not finish: 'archery-tool rebuild' "
-              "finishes it)\n";
-    } else {
-      err_ << "  ('archery-tool rebuild' makes the fileblock usable again from its data records)\n";
-    }
-  }
+  err_ << "archery-tool: " << CannotOpenText(error, where());
   return false;
 }
 

@@ -23,6 +23,12 @@ std::string IsamErrorText(int error);
 // name ("club/in.csv"), else as given.
 std::string DisplayPath(const std::string& directory, const std::string& name);
 
+// Why the fileblock Arch did not open, and what to do about it, in lines ending "\n":
+// "cannot open the fileblock Arch in club: IsamError 9903 (file not found)" and a hint.
+// where: " in DIR" or "" (ToolSession::where). Looks in the current directory for
+// Arch.SAV.
+std::string CannotOpenText(int error, const std::string& where);
+
 class ToolSession {
  public:
   explicit ToolSession(std::ostream& err);

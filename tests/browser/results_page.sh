@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The results page in a real browser (headless Chromium): screenshots at a phone's and
 # a desktop's width that are not blank, and the printed page as PDF with one page per
-# table, each page holding its own table; a table longer than a page repeats its
-# headings on every page. The pictures and PDFs stay in BUILD/browser for looking at.
+# table, each page holding its own table and its number; a table longer than a page
+# repeats its name and headings on every page. The pictures and PDFs stay in
+# BUILD/browser for looking at.
 #
 # Usage: tests/browser/results_page.sh BUILD_DIR   (make test-browser)
 # Chromium is found on PATH (chromium, chromium-browser) or in $CHROMIUM.
@@ -80,8 +81,9 @@ for p in $(seq 1 "$pages"); do
     [ "$other" = "$title" ] || ! grep -qF "$other" <<<"$text" || fail "page $p holds $other besides $title"
   done
   grep -q "Place.*Name.*Club.*Total" <<<"$text" || fail "page $p has no column headings"
+  grep -q "Page $p of $pages" <<<"$text" || fail "page $p has no page number"
 done
-echo "print: $pages pages, one for each of ${titles[*]}"
+echo "print: $pages pages, one for each of ${titles[*]}, numbered"
 
 # A table of 120 runs over pages and repeats its headings on each.
 club "$work/long" 120
@@ -91,6 +93,8 @@ pages=$(pdfinfo "$OUT/results-long.pdf" | awk '/^Pages:/ { print $2 }')
 for p in $(seq 1 "$pages"); do
   text=$(pdftotext -f "$p" -l "$p" -layout "$OUT/results-long.pdf" -)
   grep -q "Place.*Name.*Club.*Total" <<<"$text" || fail "page $p of the long table has no column headings"
+  grep -q "Page $p of $pages" <<<"$text" || fail "page $p of the long table has no page number"
+  ! grep -q "LONG" <<<"$text" || grep -q "Junior Barebow" <<<"$text" || fail "page $p of the long table does not name it"
 done
-echo "long table: $pages pages, the headings on each"
+echo "long table: $pages pages, its name, the headings and the page number on each"
 echo PASS

@@ -16,7 +16,7 @@ failures=0
 clean_tree() {
   rm -rf "$work/tree"
   local folder
-  for folder in text store store/internal console entry browser participant app tool testing bench fuzz; do
+  for folder in text store store/internal console entry browser participant app http tool testing bench fuzz; do
     mkdir -p "$work/tree/$folder"
     printf '#pragma once\n' >"$work/tree/$folder/x.h"
   done
@@ -57,6 +57,7 @@ bad "angle brackets, an arrow upwards" tool/y.cpp '#include <console/x.h>' \
   "^tool/y.cpp:1: tool may not include console/x.h$"
 bad "relative from a subfolder" store/internal/y.cpp '#include "../../text/x.h"' \
   "^store/internal/y.cpp:1: store may not include ../../text/x.h"
+bad "the HTTP server includes nothing of ours" http/y.cpp '#include "participant/x.h"'   "^http/y.cpp:1: http may not include participant/x.h$"
 bad "testing/ from code that is no test" tool/y.cpp '#include "testing/x.h"' \
   "tool may not include testing/x.h"
 bad "tests/ reads by its rules" tests/unit/y_test.cpp '#include <store/internal/x.h>' \

@@ -25,7 +25,7 @@ source "$(dirname "$0")/lib/archery.bash" "$@"
 } >club.csv
 "$TOOL" create >/dev/null || fail "archery-tool create"
 "$TOOL" import club.csv >/dev/null || fail "archery-tool import"
-echo 'name = Bramblewood Fletchers' >club.conf
+printf 'name = Bramblewood Fletchers\ntitle = Autumn Shoot\ndate = 18 October 2026\n' >club.conf
 
 start_program
 tmux_keys Enter
@@ -72,7 +72,9 @@ grep -qa 'M'$'\x9a''LLER' PRN || fail "the code page 437 name is not in PRN as s
 
 [ -s results.html ] || fail "no results.html"
 grep -q '<p class="club">Bramblewood Fletchers</p>' results.html || fail "no club name on the page"
-grep -q '<section id="cadet-barebow">' results.html || fail "the cadet with 50 points has no table"
+grep -q '<h1>Autumn Shoot</h1>' results.html || fail "not the shoot's title from club.conf"
+grep -q '<p class="date">18 October 2026</p>' results.html || fail "not the shoot's date from club.conf"
+grep -q '<section id="cadet-barebow"' results.html || fail "the cadet with 50 points has no table"
 "$TOOL" results >tool.html 2>/dev/null || fail "archery-tool results"
 cmp results.html tool.html || fail "the program's page differs from archery-tool results"
 echo PASS

@@ -136,12 +136,18 @@ tmux_wait_exit
 [ "$(tmux_status)" = 143 ] || fail "exit status after SIGTERM: $(tmux_status)"
 [ "$(tmux_flags)" = 000 ] || fail "terminal not restored after SIGTERM: $(tmux_flags)"
 
-# Without a locale in the environment the frame is still drawn in box characters.
+# Without a locale in the environment the terminal's character set is unknown: the
+# frame and the shades go through the terminal's line-drawing set (tmux holds such
+# cells as SO and the set's letters), the rest as plain ASCII.
 tmux_start 80 25 env -u LANG -u LC_ALL -u LC_CTYPE "$DEMO"
 tmux_wait_ready
 tmux_wait_for 'Console demo'
-tmux_expect_row 1 '╒════'
-tmux_expect_row 7 '│ Shades ░▒▓ █  quotes «»'
+case "$("${TMUX_CMD[@]}" capture-pane -p -e -t "$TMUX_TARGET" -S 0 -E 0)" in
+  *$'\016lqqqq'*) ;;
+  *) fail "without a locale the frame is not drawn in the line-drawing set" ;;
+esac
+tmux_row 7 | grep -qF 'quotes <>  arrows' || fail "without a locale: $(tmux_row 7)"
+tmux_row 7 | grep -qF 'accents ecC' || fail "without a locale: $(tmux_row 7)"
 
 # SIGHUP the same way, while the program waits for a key.
 tmux_start 80 25 "$DEMO"

@@ -8,6 +8,7 @@
 #   tmux_keys F1 C-Left BTab Enter Escape    # tmux key names (S-Tab is BTab)
 #   tmux_text 'é«»'                          # literal text
 #   tmux_click 11 6 [left|middle|right]      # press and release at column 11, row 6 (1-based)
+#   tmux_press 11 6; tmux_release 11 6       # the two apart (TMUX_MOUSE=sgr for xterm-256color)
 #   tmux_wait_for 'Typed: é'                 # until the text is on screen (fails with the screen)
 #   tmux_wait_gone 'Typed: é'                # until it is gone
 #   tmux_expect_row 12 ' │ Typed: é'         # row 12 starts with the text
@@ -80,19 +81,29 @@ tmux_keys() { "${TMUX_CMD[@]}" send-keys -t "$TMUX_TARGET" "$@"; }
 tmux_text() { "${TMUX_CMD[@]}" send-keys -t "$TMUX_TARGET" -l "$1"; }
 tmux_hex() { "${TMUX_CMD[@]}" send-keys -t "$TMUX_TARGET" -H "$@"; }
 
-# X10 mouse reports: ESC [ M, 32 + button, 33 + x, 33 + y (x, y 0-based); button
-# 3 is the release. Press and release go in two calls, as a terminal sends them.
+# Mouse reports as the program's terminal type asks for them: X10 (ESC [ M, 32 +
+# button, 33 + x, 33 + y, x and y 0-based; button 3 is the release), what ncurses
+# asks for under tmux-256color, or SGR (ESC [ < button ; column ; row, then M for a
+# press or m for a release, 1-based), under xterm-256color: TMUX_MOUSE=sgr. Press and
+# release go in two calls, as a terminal sends them.
+TMUX_MOUSE=${TMUX_MOUSE:-x10}
+TMUX_PRESSED=0
 tmux_mouse() {
-  local code=$1 column=$2 row=$3
-  tmux_hex 1b 5b 4d "$(printf %x $((32 + code)))" "$(printf %x $((32 + column)))" \
-    "$(printf %x $((32 + row)))"
+  local code=$1 column=$2 row=$3 final=${4:-M}
+  if [ "$TMUX_MOUSE" = sgr ]; then
+    tmux_hex $(printf '\033[<%d;%d;%d%s' "$code" "$column" "$row" "$final" | od -An -tx1)
+  else
+    tmux_hex 1b 5b 4d "$(printf %x $((32 + code)))" "$(printf %x $((32 + column)))" \
+      "$(printf %x $((32 + row)))"
+  fi
 }
 tmux_press() {
-  local code
-  case "${3:-left}" in left) code=0 ;; middle) code=1 ;; right) code=2 ;; *) fail "button $3" ;; esac
-  tmux_mouse "$code" "$1" "$2"
+  case "${3:-left}" in left) TMUX_PRESSED=0 ;; middle) TMUX_PRESSED=1 ;; right) TMUX_PRESSED=2 ;; *) fail "button $3" ;; esac
+  tmux_mouse "$TMUX_PRESSED" "$1" "$2"
 }
-tmux_release() { tmux_mouse 3 "$1" "$2"; }
+tmux_release() {
+  if [ "$TMUX_MOUSE" = sgr ]; then tmux_mouse "$TMUX_PRESSED" "$1" "$2" m; else tmux_mouse 3 "$1" "$2"; fi
+}
 tmux_click() {
   tmux_press "$1" "$2" "${3:-left}"
   tmux_release "$1" "$2"
