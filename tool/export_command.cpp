@@ -76,7 +76,7 @@ int ExportCommand(const ToolArguments& args, Streams io) {
     return kExitFailed;
   }
   ToolSession session(io.err);
-  if (!session.Begin(args.directory) || !session.Open(false)) return kExitFailed;
+  if (!session.Begin(args.directory) || !session.OpenForReading()) return kExitFailed;
 
   // A file is written under a temporary name and renamed at the end, so that a failed
   // export never replaces a good file with part of one.

@@ -13,7 +13,7 @@ namespace tool {
 
 int DumpCommand(const ToolArguments& args, Streams io) {
   ToolSession session(io.err);
-  if (!session.Begin(args.directory) || !session.Open(false)) return kExitFailed;
+  if (!session.Begin(args.directory) || !session.OpenForReading()) return kExitFailed;
   const int n = args.index;
   io.out << "index " << n << " (" << IndexName(n) << "), " << KeyCount(session.fileblock(), n) << " entries\n";
   IndexResetPosition(session.fileblock(), n);
@@ -36,7 +36,7 @@ int DumpCommand(const ToolArguments& args, Streams io) {
 
 int StatsCommand(const ToolArguments& args, Streams io) {
   ToolSession session(io.err);
-  if (!session.Begin(args.directory) || !session.Open(false)) return kExitFailed;
+  if (!session.Begin(args.directory) || !session.OpenForReading()) return kExitFailed;
   Fileblock* fb = session.fileblock();
   const int32_t live = RecordCount(fb);
   const int32_t deleted = DeletedRecordCount(fb);

@@ -10,7 +10,7 @@ namespace tool {
 
 int PrintCommand(const ToolArguments& args, Streams io) {
   ToolSession session(io.err);
-  if (!session.Begin(args.directory) || !session.Open(false)) return kExitFailed;
+  if (!session.Begin(args.directory) || !session.OpenForReading()) return kExitFailed;
 
   // The program prints nothing at all without participants ("No records available").
   const std::int32_t count = RecordCount(session.fileblock());

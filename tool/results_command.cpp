@@ -61,7 +61,7 @@ int ResultsCommand(const ToolArguments& args, Streams io) {
     return kExitFailed;
   }
   ToolSession session(io.err);
-  if (!session.Begin(args.directory) || !session.Open(false)) return kExitFailed;
+  if (!session.Begin(args.directory) || !session.OpenForReading()) return kExitFailed;
 
   std::vector<participant::ParticipantRecord> records;
   int skipped = 0;

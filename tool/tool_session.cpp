@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "participant/club_stations.h"
 #include "participant/participant.h"
 #include "store/errors.h"
 #include "text/message_text.h"
@@ -56,7 +57,13 @@ std::string ToolSession::where() const {
 }
 
 bool ToolSession::StartStore() {
-  StartRecordStore(0, 10000, 0);
+  const participant::StationsSetting stations = participant::ReadStations();
+  if (!stations.error.empty()) {
+    err_ << "archery-tool: " << stations.error << " (archery-tool stations shared|single sets it)\n";
+    return false;
+  }
+  shared_ = stations.mode == participant::StationsMode::kShared;
+  StartRecordStore(shared_ ? 1 : 0, 10000, 0);
   if (!IsamSuccess) {
     err_ << "archery-tool: the record store does not start: " << IsamErrorText(IsamError) << "\n";
     return false;
@@ -67,7 +74,7 @@ bool ToolSession::StartStore() {
 }
 
 bool ToolSession::TakeLock() {
-  if (lock_.Acquire(participant::kParticipantFileblock) == participant::ClubLock::Outcome::kHeld) return true;
+  if (lock_.Acquire(participant::kParticipantFileblock, shared_) == participant::ClubLock::Outcome::kHeld) return true;
   err_ << "archery-tool: " << lock_.message() << "\n";
   return false;
 }
@@ -94,9 +101,15 @@ std::string CannotOpenText(int error, const std::string& where) {
 }
 
 bool ToolSession::Open(bool save_mode) {
-  FileblockOpen(fileblock_, participant::kParticipantFileblock, false, false, save_mode, false);
+  FileblockOpen(fileblock_, participant::kParticipantFileblock, false, false, save_mode, shared_);
   if (IsamSuccess) return true;
   const int error = IsamError;
+  if (store::ErrorKindOf(error) == 2) {
+    fileblock_ = nullptr;
+    err_ << "archery-tool: the files" << where() << " are in use by another station: " << IsamErrorText(error)
+         << "; try again when it has finished\n";
+    return false;
+  }
   fileblock_ = nullptr;
   if (error == store::kErrFileNotFound && !HasClubFiles()) {
     err_ << "archery-tool: no club files in " << folder() << " (archery-tool create makes them)\n";
@@ -105,6 +118,21 @@ bool ToolSession::Open(bool save_mode) {
   err_ << "archery-tool: " << CannotOpenText(error, where());
   return false;
 }
+
+bool ToolSession::ReadLock() {
+  if (!shared_ || fileblock_ == nullptr) return true;
+  // A read lock is tried for a short while per call: 50 calls wait about 2 s in all.
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    FileblockReadLock(fileblock_);
+    if (IsamSuccess || IsamErrorKind() != 2) break;
+  }
+  if (IsamSuccess) return true;
+  err_ << "archery-tool: the files" << where() << " cannot be read now: " << IsamErrorText(IsamError)
+       << (IsamErrorKind() == 2 ? "; another station is changing them (a rebuild?), try again" : "") << "\n";
+  return false;
+}
+
+bool ToolSession::OpenForReading() { return Open(false) && ReadLock(); }
 
 bool ToolSession::HasClubFiles() const {
   return FileExists("Arch.DAT") || FileExists("Arch.IX") || FileExists("Arch.SAV") || FileExists("Arch.DIA");

@@ -44,7 +44,15 @@ class ToolSession {
   bool Begin(const std::string& dir);
   // Opens Arch for reading and writing; a journal left by Save mode is replayed first.
   // In a folder without any of the club's files it says so ("no club files in DIR").
+  // In shared operation (club.conf's stations = shared) the store is started networked,
+  // the club lock taken shared and the fileblock opened shared.
   bool Open(bool save_mode);
+  // Shared operation: takes the read lock of the open fileblock, held to its close, so
+  // that what the command reads is one consistent state (a no-op single-user).
+  bool ReadLock();
+  // Open(false) and ReadLock, for the commands that only read.
+  bool OpenForReading();
+  bool shared() const { return shared_; }
   // True when any of the fileblock's files (Arch.DAT, .IX, .SAV, .DIA) is in the folder.
   bool HasClubFiles() const;
   // The folder worked in, for messages: -C's DIR as given, else the current directory.
@@ -65,6 +73,7 @@ class ToolSession {
   int previous_directory_ = -1;
   bool store_started_ = false;
   participant::ClubLock lock_;
+  bool shared_ = false;
   Fileblock* fileblock_ = nullptr;
 };
 

@@ -21,6 +21,7 @@
 
 #include "store/errors.h"
 #include "store/file_services.h"
+#include "store/station_locks.h"
 #include "store/internal/fileblock.h"
 
 namespace store {
@@ -28,7 +29,7 @@ namespace store {
 // The locked bytes (beyond the written part, which locks never touch).
 inline constexpr uint64_t kFileblockLockByte = 4096;  // shared: readers; exclusive: the writer
 inline constexpr uint64_t kWaitingLockByte = 4097;    // shared by stations waiting for 4096
-inline constexpr uint64_t kModeLockByte = 4098;       // shared: stations; exclusive: single-user
+// kModeLockByte (store/station_locks.h), 4098: shared: stations; exclusive: single-user
 inline constexpr uint64_t kStationLockBase = 4100;    // + n: station n, exclusive
 inline constexpr uint16_t kMaxStation = 999;
 // The writer mark of a change made without a station number (a rebuild, a create).
