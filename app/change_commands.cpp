@@ -34,8 +34,9 @@ bool FinishChange(participant::ChangeUnit& unit, bool complete, int step_error) 
     ShowIsamError(error);  // the unit's own writes, or its undo: no step reported it
   }
   if (error == store::kErrReplayFailed) {
-    // The journal keeps the change, and the next open undoes it.
-    ShowNotice("The change is undone at the next start: please quit now", true, true);
+    // The journal keeps the change, and the next open undoes it (or, when the changed
+    // record reached the disk, finishes it).
+    ShowNotice("The change is settled at the next start: please quit now", true, true);
   } else if (error == 0) {
     ShowNotice("The change was not made.", true, true);
   } else {

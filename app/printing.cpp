@@ -3,7 +3,6 @@
 #include "app/printing.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,6 +14,7 @@
 
 #include "app/dialogue.h"
 #include "participant/club_name.h"
+#include "participant/output_file.h"
 #include "participant/results.h"
 #include "participant/results_writers.h"
 #include "text/cp437.h"
@@ -204,43 +204,6 @@ std::string ResultsWrittenNotice(std::string_view path) {
   return std::string(kResultsWritten) + "..." + shown.substr(shown.size() - (room - 3));
 }
 
-namespace {
-
-// The bits a new file gets from the umask (read without changing it for good: the
-// program has one thread).
-mode_t UmaskBits() {
-  const mode_t mask = ::umask(022);
-  ::umask(mask);
-  return static_cast<mode_t>(0666 & ~mask);
-}
-
-// Writes bytes as the file path in one piece: into a temporary file beside it, made as
-// mkstemp makes one (a new name, created exclusively, so that nothing placed there
-// beforehand, a symbolic link least of all, is written through), with the permission
-// bits of the file it replaces or those the umask gives, made durable and renamed into
-// place. 0, or the error number (temporary then names what is left to remove).
-int WriteWhole(const std::string& path, std::string_view bytes, std::string& temporary) {
-  std::string pattern = path + ".XXXXXX";
-  const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-  if (fd < 0) return errno;
-  temporary = pattern;
-  struct stat st {};
-  const mode_t bits = ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? st.st_mode & 07777 : UmaskBits();
-  int error = ::fchmod(fd, bits) == 0 ? 0 : errno;
-  for (std::size_t done = 0; error == 0 && done < bytes.size();) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) error = n < 0 ? errno : ENOSPC;
-    if (n > 0) done += static_cast<std::size_t>(n);
-  }
-  if (error == 0 && ::fsync(fd) != 0) error = errno;
-  if (::close(fd) != 0 && error == 0 && errno != EINTR) error = errno;
-  if (error == 0 && std::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
-  return error;
-}
-
-}  // namespace
-
 void WriteResultsPage(Fileblock* fileblock, const std::string& path) {
   AppState& state = State();
   RecordRef ref = 0;
@@ -260,14 +223,14 @@ void WriteResultsPage(Fileblock* fileblock, const std::string& path) {
     return;
   }
 
+  // As the header line takes the name: a club.conf that cannot give one was told at
+  // the start. The shoot's title and date where they are set.
   const participant::ResultsHeading heading = participant::ReadResultsHeading();
-  std::ostringstream page;
-  participant::WriteResultsHtml(page, participant::RankResults(records), heading);
-  std::string temporary;
-  const int failure = WriteWhole(path, page.str(), temporary);
-  if (failure != 0) {
-    if (!temporary.empty()) std::remove(temporary.c_str());
-    ShowNotice(std::string(kResultsNotWritten) + std::strerror(failure), true, true);
+  // Put in place whole, or written through a link or into a device (output_file.h).
+  participant::OutputFile page(path, path);
+  if (page.Open()) participant::WriteResultsHtml(page.stream(), participant::RankResults(records), heading);
+  if (!page.Commit()) {
+    ShowNotice(std::string(kResultsNotWritten) + page.reason(), true, true);
     return;
   }
   std::error_code error;

@@ -194,8 +194,10 @@ void PrintMemberLabels(Fileblock* fileblock, Printer& printer);
 // in the club folder (the current directory), with the club's name where it is set.
 // The participants are read in Last Name order under the same frame as the lists (the
 // count first, "No records available" without records, the lock question); the page is
-// written under a temporary name and put in place when whole, so a failure never leaves
-// half a page. The notice then says where the page went, or why it was not written.
+// written as participant/output_file.h writes a file: under a temporary name and put in
+// place when whole, so a failure never leaves half a page (through a link to where it
+// points; straight into a device, or a FIFO that is being read). The notice then says
+// where the page went, or why it was not written.
 
 inline constexpr std::string_view kResultsTitle = " Results ";
 inline constexpr std::string_view kResultsFile = "results.html";

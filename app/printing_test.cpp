@@ -973,6 +973,33 @@ TEST_F(ResultsPageTest, ALinkBesideThePageIsNotWrittenThrough) {
   EXPECT_TRUE(FileText(dir_.File("results.html")).starts_with("<!DOCTYPE html>"));
 }
 
+// A results.html the club links to its web folder is written there, the link kept and
+// the page's bits those of the page it replaces; a link to a device gets the page
+// written into it, and the device's error is told.
+TEST_F(ResultsPageTest, ThePageGoesThroughALinkAndADevicesErrorIsTold) {
+  Build(Club());
+  std::string notice;
+  AcknowledgeNotice(&notice);
+  std::filesystem::create_directory(dir_.File("site"));
+  std::ofstream(dir_.File("site/index.html")) << "last week's page";
+  std::filesystem::permissions(dir_.File("site/index.html"), std::filesystem::perms::owner_read |
+                                                                 std::filesystem::perms::owner_write);
+  std::filesystem::create_symlink("site/index.html", dir_.File("results.html"));
+  WriteResultsPage(fileblock_, dir_.File("results.html"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir_.File("results.html")));
+  EXPECT_EQ(FileText(dir_.File("site/index.html")), ExpectedPage(Club(), ""));
+  EXPECT_EQ(std::filesystem::status(dir_.File("site/index.html")).permissions(),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+  const std::string device = dir_.FullDevice();
+  std::filesystem::create_symlink(device, dir_.File("full.html"));
+  AcknowledgeNotice(&notice);
+  WriteResultsPage(fileblock_, dir_.File("full.html"));
+  EXPECT_EQ(notice, Padded(" Results page not written: No space left on device. Press any key..."));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir_.File("full.html")));
+  EXPECT_TRUE(std::filesystem::is_character_file(device));
+}
+
 TEST_F(ResultsPageTest, WithoutRecordsTheNoticeComesAndNoPage) {
   Build({});
   std::string notice;

@@ -5,7 +5,9 @@
 #include <archery_version.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <iostream>
 
 namespace app {
 
@@ -27,7 +29,8 @@ std::string ProgramUsageText() {
          "storing.\n\n"
          "At every start it asks whether to use Save mode. In Save mode every change is\n"
          "journaled in Arch.DIA before it is made, so a crash or a power cut mid-change\n"
-         "is undone at the next start and the files stay usable; it is slower. Without it\n"
+         "is undone (or, once the changed record is on the disk, finished) at the next\n"
+         "start and the files stay usable; it is slower. Without it\n"
          "a crash leaves the files marked unclean, and the program offers to rebuild them\n"
          "from the participant records at the next start.\n\n"
          "Long options may be shortened to any beginning that names one alone (--ver).\n"
@@ -91,6 +94,17 @@ std::optional<int> AnswerProgramArguments(std::span<const std::string> args, std
     return 2;
   }
   return std::nullopt;
+}
+
+int FinishStandardOutput(int code, std::ostream& err) {
+  errno = 0;
+  std::cout.flush();
+  const bool failed = std::fflush(stdout) != 0 || std::ferror(stdout) != 0 || !std::cout;
+  if (!failed) return code;
+  const int reason = errno;
+  err << "archery: writing the standard output failed" << (reason != 0 ? std::string(": ") + std::strerror(reason) : "")
+      << "\n";
+  return code < 2 ? 2 : code;
 }
 
 }  // namespace app

@@ -3,7 +3,8 @@
 //   archery              the program, on the club's files in the current directory
 //   archery DIR          the same in the folder DIR (also: archery -C DIR)
 //   archery --help | -h  the usage text on the standard output, exit 0
-//   archery --version|-V "archery 1.01" on the standard output, exit 0
+//   archery --version|-V "archery 1.01" on the standard output, exit 0 (2 when it
+//                        cannot be written)
 //
 // Anything else (a second folder, an unknown option) is a usage error on the standard
 // error, exit 2, and so is a folder that cannot be entered (with the system's reason):
@@ -22,5 +23,10 @@ namespace app {
 std::optional<int> AnswerProgramArguments(std::span<const std::string> args, std::ostream& out, std::ostream& err);
 
 std::string ProgramUsageText();
+
+// The exit code once the answer has gone to the standard output (C's stdout, which
+// std::cout writes through): code, or 2 with a message on err when the text could not be
+// written (a full disk, a closed pipe's end).
+int FinishStandardOutput(int code, std::ostream& err);
 
 }  // namespace app

@@ -97,5 +97,21 @@ TEST(ProgramArguments, TheBuiltProgramPrintsAndExitsWithoutStartingTheScreen) {
   }
 }
 
+// An answer that cannot be written is no answer: exit 2 and the reason.
+TEST(ProgramArguments, TheBuiltProgramFailsWhenItsAnswerCannotBeWritten) {
+  const char* dir = std::getenv("ARCHERY_BUILD_DIR");
+  const std::string binary = std::string(dir ? dir : ".") + "/archery";
+  for (const char* arguments : {"--help", "--version"}) {
+    FILE* pipe = popen((binary + " " + arguments + " </dev/null 2>&1 >/dev/full").c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string err;
+    char buffer[4096];
+    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) err.append(buffer, n);
+    const int status = pclose(pipe);
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 2) << arguments;
+    EXPECT_EQ(err, "archery: writing the standard output failed: No space left on device\n") << arguments;
+  }
+}
+
 }  // namespace
 }  // namespace app

@@ -245,7 +245,7 @@ void InitialiseComponents(const ProgramSetup& setup) {
 // The club's name beside its files; a file that cannot serve is told once the screen
 // is set up, and the program's own texts stand.
 participant::ClubName TakeClubName(const ProgramSetup& setup) {
-  participant::ClubName name = participant::ReadScreenClubName(participant::ClubFolder(setup.fileblock_name));
+  participant::ClubName name = participant::ReadClubName(participant::ClubFolder(setup.fileblock_name));
   if (name.outcome == participant::ClubName::Outcome::kSet) State().club_name = name.cp437;
   return name;
 }
@@ -313,7 +313,7 @@ int RunProgram(const ProgramSetup& setup) {
 
   // club.conf's stations = shared: a networked store, the fileblock opened shared.
   const participant::StationsSetting stations = participant::ReadStations(participant::ClubFolder(setup.fileblock_name));
-  if (!stations.error.empty()) ShowNotice(text::Utf8ToScreen(stations.error), true, true);
+  if (!stations.error.empty() && stations.error != club_name.error) ShowNotice(text::Utf8ToScreen(stations.error), true, true);
   StartRecordStore(stations.mode == participant::StationsMode::kShared ? 1 : 0, kHeapToLeave, 0);
   if (!IsamSuccess) {
     ShowIsamError(IsamError);

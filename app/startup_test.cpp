@@ -3,6 +3,7 @@
 #include "app/startup.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -21,6 +22,7 @@
 #include "console/keys.h"
 #include "store/fault_files.h"
 #include "store/file_services.h"
+#include "testing/fifo_release.h"
 
 namespace app {
 namespace {
@@ -113,6 +115,17 @@ TEST_F(StartupTest, TheClubsNameBesideItsFilesStandsOnTheTitleAndTheHeaderLine) 
   Quit();
   EXPECT_EQ(Run(), 0);
   EXPECT_EQ(FileBytes(File("club.conf")), bad);
+
+  // A club.conf that is no file is refused at once, not waited on.
+  std::filesystem::remove(File("club.conf"));
+  ASSERT_EQ(mkfifo(File("club.conf").c_str(), 0644), 0);
+  const testing_support::FifoRelease release(File("club.conf"));
+  NewScript();
+  Acknowledge(" club.conf is a FIFO, not a settings file. Press any key...");
+  StartNormally();
+  Quit();
+  EXPECT_EQ(Run(), 0);
+  EXPECT_FALSE(release.released()) << "the program waited on club.conf";
 }
 
 TEST_F(StartupTest, AFirstStartCreatesTheFileblockAndOffersToAddAParticipantUntilQuit) {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 
@@ -13,6 +14,11 @@
 
 namespace participant {
 namespace {
+
+std::string Lowered(std::string words) {
+  if (!words.empty()) words[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(words[0])));
+  return words;
+}
 
 bool SameFile(int fd, const struct stat& st) {
   struct stat held {};
@@ -54,7 +60,9 @@ ClubLock::Outcome ClubLock::LockExisting() {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
       if (errno == ENOENT) continue;
-      message_ = "cannot open " + path + " to lock it: " + std::strerror(errno);
+      // A file the user may not read is the refusal itself, not a failure of the lock.
+      message_ = errno == EACCES || errno == EPERM ? path + " cannot be read: " + Lowered(std::strerror(errno))
+                                                   : "cannot open " + path + " to lock it: " + std::strerror(errno);
       return Outcome::kFailed;
     }
     struct stat st {};

@@ -3,7 +3,8 @@
 // have the fileblock open.
 //
 // The lock is taken on the data file (NAME.DAT) and, when one exists, on the save file
-// (NAME.SAV). A rebuild renames the data file to the save file and creates a new data
+// (NAME.SAV), each opened for reading only: a user who may read the files but not write
+// them, and files on read-only media, are locked as well (flock needs no write access). A rebuild renames the data file to the save file and creates a new data
 // file: the holder keeps its lock on the old file under its new name, so a second
 // program is still refused, and calls Refresh once the new data file exists to lock it
 // too. A file that does not exist is not locked (a fileblock about to be created).

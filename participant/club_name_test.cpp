@@ -1,5 +1,5 @@
-// Tests of the club-name file: its name line, the names the screen takes, reading it for
-// the results and for the screen, and writing it; the shoot's title and date beside it.
+// Tests of the club's name: the names the screen takes, reading the name line of
+// club.conf, and writing it; the shoot's title and date beside it.
 #include "participant/club_name.h"
 
 #include <gtest/gtest.h>
@@ -8,44 +8,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "participant/club_config.h"
 #include "testing/temp_dir.h"
 
 namespace participant {
 namespace {
-
-TEST(ParseClubName, TheFirstNameLineCounts) {
-  struct Case {
-    const char* contents;
-    std::optional<std::string> name;
-  } cases[] = {
-      {"name = BRAMBLEWOOD FLETCHERS\n", "BRAMBLEWOOD FLETCHERS"},
-      {"name=Bogenschützen Münster", "Bogenschützen Münster"},
-      {"\xEF\xBB\xBF# the club's name\r\n\r\n  name \t=  Les Archers  \r\n", "Les Archers"},
-      {"colour = red\nname = A\nname = B\n", "A"},
-      {"names = A\nnamed = B\n", std::nullopt},
-      {"name =\n", std::nullopt},
-      {"name = \xFF\xFE\n", std::nullopt},            // not UTF-8
-      {"name = A\x1B[2JB\n", std::nullopt},          // a terminal control
-      {"", std::nullopt},
-      {"just a line\n", std::nullopt},
-  };
-  for (const Case& c : cases) EXPECT_EQ(ParseClubName(c.contents), c.name) << c.contents;
-}
-
-TEST(ReadClubName, FromTheFileBesideTheClubsFilesOrNone) {
-  testing_support::TempDir dir;
-  const std::string folder = dir.path().string();
-  EXPECT_EQ(ReadClubName(folder), std::nullopt) << "no file";
-  std::ofstream(dir.File(std::string(kClubNameFile))) << "name = QUINTE ARCHERS\n";
-  EXPECT_EQ(ReadClubName(folder), "QUINTE ARCHERS");
-
-  std::ofstream(dir.File(std::string(kClubNameFile))) << std::string(70 * 1024, '#') << "\nname = BIG\n";
-  EXPECT_EQ(ReadClubName(folder), std::nullopt) << "a file far larger than a name needs";
-
-  std::filesystem::remove(dir.File(std::string(kClubNameFile)));
-  std::filesystem::create_directory(dir.File(std::string(kClubNameFile)));
-  EXPECT_EQ(ReadClubName(folder), std::nullopt) << "a folder of that name";
-}
 
 TEST(ClubName, TheFileLiesInTheFolderOfTheFileblock) {
   EXPECT_EQ(ClubFolder("Arch"), "");
@@ -73,13 +40,13 @@ class ClubNameFileTest : public ::testing::Test {
  protected:
   std::string Folder() const { return dir_.path().string(); }
   std::string Contents() const {
-    std::ifstream in(dir_.File(std::string(kClubNameFile)), std::ios::binary);
+    std::ifstream in(dir_.File(std::string(kClubConfigFile)), std::ios::binary);
     std::ostringstream all;
     all << in.rdbuf();
     return all.str();
   }
   void Write(const std::string& contents) const {
-    std::ofstream(dir_.File(std::string(kClubNameFile)), std::ios::binary) << contents;
+    std::ofstream(dir_.File(std::string(kClubConfigFile)), std::ios::binary) << contents;
   }
   testing_support::TempDir dir_;
 };
@@ -105,34 +72,35 @@ TEST_F(ClubNameFileTest, TheScreenTakesANameItCanShowAndSaysWhatIsWrongWithOneIt
       {"a control character", "name = A\x1B[2JB", ClubName::Outcome::kBad,
        "club.conf, line 1: the name holds a control character"},
       {"far too large", std::string(70 * 1024, '#'), ClubName::Outcome::kBad,
-       "club.conf is larger than a name file can be"},
+       "club.conf is larger than a settings file can be"},
   };
-  EXPECT_EQ(ReadScreenClubName(Folder()).outcome, ClubName::Outcome::kNone) << "no file";
+  EXPECT_EQ(ReadClubName(Folder()).outcome, ClubName::Outcome::kNone) << "no file";
   for (const Case& c : cases) {
     Write(c.contents);
-    const ClubName read = ReadScreenClubName(Folder());
+    const ClubName read = ReadClubName(Folder());
     EXPECT_EQ(read.outcome, c.outcome) << c.what;
     EXPECT_EQ(read.outcome == ClubName::Outcome::kBad ? read.error : read.utf8, c.name_or_error) << c.what;
     EXPECT_EQ(Contents(), c.contents) << c.what << ": the file is left as it is";
   }
-  std::filesystem::remove(dir_.File(std::string(kClubNameFile)));
-  std::filesystem::create_directory(dir_.File(std::string(kClubNameFile)));
-  EXPECT_EQ(ReadScreenClubName(Folder()).error, "club.conf cannot be read: Is a directory");
+  std::filesystem::remove(dir_.File(std::string(kClubConfigFile)));
+  std::filesystem::create_directory(dir_.File(std::string(kClubConfigFile)));
+  EXPECT_EQ(ReadClubName(Folder()).error, "club.conf is a folder, not a settings file");
 }
 
 TEST_F(ClubNameFileTest, WritingSetsTheNameLineAndKeepsEveryOtherLine) {
   std::string error;
   ASSERT_TRUE(WriteClubName(Folder(), " Archers de Lévis ", error)) << error;
   EXPECT_EQ(Contents(), "name = Archers de Lévis\n");
-  const ClubName read = ReadScreenClubName(Folder());
+  const ClubName read = ReadClubName(Folder());
   EXPECT_EQ(read.utf8, "Archers de Lévis");
   EXPECT_EQ(read.cp437, "Archers de L\x82vis");
-  EXPECT_EQ(ReadClubName(Folder()), "Archers de Lévis") << "the results page reads the same";
 
   Write("# the club\r\ncolour = red\r\nname = OLD\r\nname = OLDER\r\n");
   ASSERT_TRUE(WriteClubName(Folder(), "QUINTE ARCHERS", error)) << error;
   EXPECT_EQ(Contents(), "# the club\r\ncolour = red\r\nname = QUINTE ARCHERS\nname = OLDER\r\n");
-  EXPECT_FALSE(std::filesystem::exists(dir_.File("club.conf.new")));
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+    EXPECT_EQ(entry.path().filename(), "club.conf") << "nothing left beside it";
+  }
 
   Write("colour = red");
   ASSERT_TRUE(WriteClubName(Folder(), "RIDEAU", error)) << error;
@@ -144,21 +112,21 @@ TEST_F(ClubNameFileTest, WritingSetsTheNameLineAndKeepsEveryOtherLine) {
 
   ASSERT_TRUE(RemoveClubName(Folder(), error)) << error;
   EXPECT_EQ(Contents(), "colour = red\n") << "the other settings stay";
-  EXPECT_EQ(ReadScreenClubName(Folder()).outcome, ClubName::Outcome::kNone);
+  EXPECT_EQ(ReadClubName(Folder()).outcome, ClubName::Outcome::kNone);
   ASSERT_TRUE(WriteClubName(Folder(), "RIDEAU", error));
   Write("\xEF\xBB\xBF\nname = RIDEAU\n\n");
   ASSERT_TRUE(RemoveClubName(Folder(), error)) << error;
-  EXPECT_FALSE(std::filesystem::exists(dir_.File(std::string(kClubNameFile)))) << "nothing else was in it";
+  EXPECT_FALSE(std::filesystem::exists(dir_.File(std::string(kClubConfigFile)))) << "nothing else was in it";
   EXPECT_TRUE(RemoveClubName(Folder(), error)) << "nothing to remove is no error";
 }
 
 TEST_F(ClubNameFileTest, AFileThatCannotBeReadOrWrittenIsToldAndLeftAsItIs) {
-  std::filesystem::create_directory(dir_.File(std::string(kClubNameFile)));
+  std::filesystem::create_directory(dir_.File(std::string(kClubConfigFile)));
   std::string error;
   EXPECT_FALSE(WriteClubName(Folder(), "X", error));
-  EXPECT_NE(error.find("cannot read"), std::string::npos) << error;
+  EXPECT_EQ(error, "club.conf is a folder, not a settings file");
   EXPECT_FALSE(RemoveClubName(Folder(), error));
-  EXPECT_TRUE(std::filesystem::is_directory(dir_.File(std::string(kClubNameFile))));
+  EXPECT_TRUE(std::filesystem::is_directory(dir_.File(std::string(kClubConfigFile))));
 }
 
 // The heading of the results: the file's name, title and date where set and clean, the
@@ -188,7 +156,7 @@ TEST_F(ClubNameFileTest, TheResultsHeadingTakesTheShootsTitleAndDateOrTheDefault
     EXPECT_EQ(heading.title, c.title ? c.title : "Results") << c.what;
     EXPECT_EQ(heading.date, c.date ? c.date : TodaysDate()) << c.what;
   }
-  std::filesystem::remove(dir_.File(std::string(kClubNameFile)));
+  std::filesystem::remove(dir_.File(std::string(kClubConfigFile)));
   EXPECT_EQ(ReadResultsHeading(Folder()).title, "Results") << "no file";
 }
 
@@ -212,15 +180,15 @@ TEST_F(ClubNameFileTest, ATitleOrDateIsCheckedAndWrittenBesideTheOtherLines) {
     EXPECT_EQ(error, c.error ? c.error : "") << c.text;
   }
   Write("name = QUINTE\r\n# ours\r\n");
-  ASSERT_TRUE(WriteClubSetting(Folder(), kTitleKey, " Autumn Shoot ", error)) << error;
-  ASSERT_TRUE(WriteClubSetting(Folder(), kDateKey, "18 October 2026", error)) << error;
-  ASSERT_TRUE(WriteClubSetting(Folder(), kTitleKey, "Winter Shoot", error)) << error;
+  ASSERT_TRUE(SetClubSetting(Folder(), kTitleKey, " Autumn Shoot ", error)) << error;
+  ASSERT_TRUE(SetClubSetting(Folder(), kDateKey, "18 October 2026", error)) << error;
+  ASSERT_TRUE(SetClubSetting(Folder(), kTitleKey, "Winter Shoot", error)) << error;
   EXPECT_EQ(Contents(), "name = QUINTE\r\n# ours\r\ntitle = Winter Shoot\ndate = 18 October 2026\n");
-  EXPECT_EQ(ReadClubSetting(Folder(), kTitleKey), "Winter Shoot");
+  EXPECT_EQ(ReadClubConfig(Folder()).Get(kTitleKey), "Winter Shoot");
   ASSERT_TRUE(RemoveClubSetting(Folder(), kTitleKey, error)) << error;
   ASSERT_TRUE(RemoveClubSetting(Folder(), kDateKey, error)) << error;
   EXPECT_EQ(Contents(), "name = QUINTE\r\n# ours\r\n") << "the name and the comment stay";
-  EXPECT_EQ(ReadClubName(Folder()), "QUINTE");
+  EXPECT_EQ(ReadClubName(Folder()).utf8, "QUINTE");
 }
 
 }  // namespace

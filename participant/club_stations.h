@@ -10,6 +10,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace participant {
 
@@ -17,10 +18,12 @@ enum class StationsMode { kSingle, kShared };
 
 struct StationsSetting {
   StationsMode mode = StationsMode::kSingle;
-  std::string error;  // not empty: the line says neither word (the mode is then kSingle)
+  std::string error;  // not empty: club.conf cannot be read, or its line says neither word
+                      // (the mode is then kSingle)
+  bool bad_line = false;  // the error is the line's (archery-tool stations mends it)
 };
 
-inline constexpr const char* kStationsKey = "stations";
+inline constexpr std::string_view kStationsKey = "stations";
 
 StationsSetting ReadStations(const std::string& folder = "");
 const char* StationsWord(StationsMode mode);

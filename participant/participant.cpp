@@ -222,11 +222,13 @@ bool CreateParticipantFileblock(std::string_view name) {
   return IsamSuccess;
 }
 
-bool RebuildParticipantFiles(std::string_view name) {
+bool RebuildParticipantFiles(std::string_view name, RebuildSummary* summary) {
+  RebuildSummary ignored;
   FileblockRebuild(name, kParticipantSize, kParticipantKeyCount, kParticipantKeys,
                    [](std::span<const std::uint8_t> record, int key_number) {
                      return ParticipantKey(record, key_number);
-                   });
+                   },
+                   summary != nullptr ? *summary : ignored);
   return IsamSuccess;
 }
 

@@ -120,9 +120,10 @@ bool CreateParticipantFileblock(std::string_view name = kParticipantFileblock);
 
 // Rebuilds the closed fileblock (default Arch) from its data records, or from the save
 // file a rebuild left, with the five participant keys (FileblockRebuild). The progress
-// procedure the caller set (SetRebuildProgressProc) fires as the rebuild goes. Returns
+// procedure the caller set (SetRebuildProgressProc) fires as the rebuild goes; summary,
+// when given, receives what the rebuild found beside live and deleted records. Returns
 // IsamSuccess.
-bool RebuildParticipantFiles(std::string_view name = kParticipantFileblock);
+bool RebuildParticipantFiles(std::string_view name = kParticipantFileblock, RebuildSummary* summary = nullptr);
 
 // Whether a rebuild of the fileblock would start (store/rebuild_check.h): false, with
 // IsamError, when it would refuse before changing anything (9540 the message file is a
@@ -132,7 +133,8 @@ bool ParticipantRebuildWouldStart(RebuildSpace& space, std::string_view name = k
 
 // Makes every open that replays a Save-mode journal check the entries the journal named
 // against their records with the participant keys (SetReplayKeyCheck): a change cut off
-// in its last commit is then refused (10010) for a rebuild instead of passing silently.
+// in its last commit is then finished (or, where it cannot be, refused with 10010 for a
+// rebuild) instead of passing silently.
 void CheckReplaysWithParticipantKeys();
 
 // The rebuild's progress line in both programs' words:

@@ -1,6 +1,7 @@
 // The results as CSV and as plain text, and the text cleaning both programs' results
 // files share.
 #include <algorithm>
+#include <array>
 #include <ctime>
 
 #include "participant/export_row.h"
@@ -97,28 +98,37 @@ constexpr std::size_t kCategoryColumn = 8;  // in kExportColumns
 constexpr std::size_t kClassColumn = 9;
 static_assert(kExportColumns[kCategoryColumn] == "category" && kExportColumns[kClassColumn] == "class");
 
-}  // namespace
+// What a published result carries of export's columns, in their order after category,
+// class and place: the names, the club, the scores and the total.
+constexpr std::array<std::size_t, 8> kPublishedColumns = {0, 1, 7, 12, 13, 14, 15, 16};
+static_assert(kExportColumns[7] == "home_club" && kExportColumns[12] == "score1" && kExportColumns[16] == "total");
 
-const std::vector<std::string>& ResultsCsvColumns() {
-  static const std::vector<std::string> columns = [] {
-    std::vector<std::string> names = {"category", "class", "place"};
-    for (std::size_t i = 0; i < kExportColumns.size(); ++i) {
-      if (i != kCategoryColumn && i != kClassColumn) names.emplace_back(kExportColumns[i]);
-    }
-    return names;
-  }();
-  return columns;
+// The export columns a row carries after category, class and place.
+std::vector<std::size_t> ColumnsAfterPlace(ResultsColumns columns) {
+  if (columns == ResultsColumns::kPublished) return {kPublishedColumns.begin(), kPublishedColumns.end()};
+  std::vector<std::size_t> all;
+  for (std::size_t i = 0; i < kExportColumns.size(); ++i) {
+    if (i != kCategoryColumn && i != kClassColumn) all.push_back(i);
+  }
+  return all;
 }
 
-void WriteResultsCsv(std::ostream& out, const Results& results, const text::CsvStyle& style) {
-  text::WriteCsvRecord(out, ResultsCsvColumns(), style);
+}  // namespace
+
+std::vector<std::string> ResultsCsvColumns(ResultsColumns columns) {
+  std::vector<std::string> names = {"category", "class", "place"};
+  for (const std::size_t i : ColumnsAfterPlace(columns)) names.emplace_back(kExportColumns[i]);
+  return names;
+}
+
+void WriteResultsCsv(std::ostream& out, const Results& results, const text::CsvStyle& style, ResultsColumns columns) {
+  text::WriteCsvRecord(out, ResultsCsvColumns(columns), style);
+  const std::vector<std::size_t> after_place = ColumnsAfterPlace(columns);
   for (const ResultTable& table : results.tables) {
     for (const ResultEntry& entry : table.entries) {
       const std::vector<std::string> exported = ExportRow(entry.record);
       std::vector<std::string> row = {exported[kCategoryColumn], exported[kClassColumn], std::to_string(entry.place)};
-      for (std::size_t i = 0; i < exported.size(); ++i) {
-        if (i != kCategoryColumn && i != kClassColumn) row.push_back(exported[i]);
-      }
+      for (const std::size_t i : after_place) row.push_back(exported[i]);
       text::WriteCsvRecord(out, row, style);
     }
   }

@@ -9,9 +9,14 @@
 //         compact layout; printed, every table starts on a new page, every page names
 //         its table above the column headings, and the pages are numbered. The live form
 //         (LivePage) adds the script that keeps it up to date.
-//   csv   one row per ranked participant: category, class, place, then the columns of
-//         `archery-tool export` without category and class (which lead); CRLF line ends.
+//   csv   one row per ranked participant: category, class, place, the names, the club,
+//         the four scores and the total (export's column names); CRLF line ends. On
+//         request (ResultsColumns::kAll) every column of `archery-tool export` instead,
+//         addresses and telephone numbers too, for the club's own use.
 //   text  the tables as aligned plain text.
+//
+// What is published carries nothing of a participant but the names, the club, the
+// category and class, the scores and the place: no address, no telephone number.
 //
 // Every text that comes from a record or from the caller is escaped for the page; bytes
 // that are not UTF-8 and control characters become U+FFFD in the page and the text, so
@@ -47,8 +52,12 @@ struct LivePage {
 // live: null for the standalone file.
 void WriteResultsHtml(std::ostream& out, const Results& results, const ResultsHeading& heading,
                       const LivePage* live = nullptr);
+// The columns of the CSV: what a published result needs, or every column of export.
+enum class ResultsColumns { kPublished, kAll };
+
 // style: the separator, and whether cells that look like formulas are marked as text.
-void WriteResultsCsv(std::ostream& out, const Results& results, const text::CsvStyle& style = {});
+void WriteResultsCsv(std::ostream& out, const Results& results, const text::CsvStyle& style = {},
+                     ResultsColumns columns = ResultsColumns::kPublished);
 void WriteResultsText(std::ostream& out, const Results& results, const ResultsHeading& heading);
 
 // The texts of the page's <style> and (live page) <script> elements, as written: the
@@ -61,7 +70,7 @@ std::string_view ResultsPageScript();
 std::string PageTitle(const ResultsHeading& heading);
 
 // The header row of the CSV file.
-const std::vector<std::string>& ResultsCsvColumns();
+std::vector<std::string> ResultsCsvColumns(ResultsColumns columns = ResultsColumns::kPublished);
 
 // The id of a table's section in the page, e.g. "men-limited".
 std::string TableAnchor(const ResultTable& table);

@@ -300,21 +300,48 @@ TEST_F(ResultsPageTest, TheBoardHoldsEveryTableWithTheLeadersFirst) {
   EXPECT_NE(page_.find("<style>" + std::string(BoardStyle()) + "</style>"), std::string::npos);
 }
 
-TEST(ResultsCsv, OneRowPerRankedParticipantWithCategoryClassPlaceAndTheExportColumns) {
-  const std::vector<ParticipantRecord> records = Shoot();
+// What a published result needs and nothing more: an address, a telephone number, a
+// sponsor stay out unless every column is asked for.
+TEST(ResultsCsv, OneRowPerRankedParticipantWithWhatAPublishedResultNeeds) {
+  std::vector<ParticipantRecord> records = Shoot();
+  for (ParticipantRecord& r : records) {
+    r.SetAddress("12 ELM STREET");
+    r.SetCity("KINGSTON");
+    r.SetPostalCode("K7L-3N6");
+    r.SetTelephone("613-555-0199");
+    r.SetCompany("ACME");
+  }
   std::ostringstream out;
   WriteResultsCsv(out, RankResults(records));
   const std::string expected =
+      "category,class,place,last_name,first_name,home_club,score1,score2,score3,score4,total\r\n"
+      "CADET,BAREBOW,1,BAKER,BEN,BRAMBLEWOOD FLETCHERS,175,175,175,175,700\r\n"
+      "LADIES,BOWHUNTER,1,GREEN,KAREN,M\xC3\x9CNSTER,300,300,300,300,1200\r\n"
+      "MEN,LIMITED,1,\"<B>&\"\"Q\"\"\",X'Y,A&B <C>,75,75,75,75,300\r\n"
+      "MEN,LIMITED,1,SMITH,JOHN,BRAMBLEWOOD FLETCHERS,80,70,80,70,300\r\n"
+      "MEN,LIMITED,3,CLARK,CAL,LIMESTONE,60,60,60,70,250\r\n";
+  EXPECT_EQ(out.str(), expected);
+  // Nor do the page and the text carry them.
+  std::ostringstream page, text;
+  WriteResultsHtml(page, RankResults(records), {});
+  WriteResultsText(text, RankResults(records), {});
+  for (const std::string& form : {out.str(), page.str(), text.str()}) {
+    for (const char* kept_private : {"ELM STREET", "KINGSTON", "K7L-3N6", "613-555-0199", "ACME"}) {
+      EXPECT_EQ(form.find(kept_private), std::string::npos) << kept_private << " in " << form.substr(0, 60);
+    }
+  }
+
+  // Every column, on request: export's, category and class moved to the front.
+  std::ostringstream all;
+  WriteResultsCsv(all, RankResults(records), {}, ResultsColumns::kAll);
+  EXPECT_TRUE(all.str().starts_with(
       "category,class,place,last_name,first_name,address,city,province,postal_code,telephone,home_club,"
       "sponsored,company,score1,score2,score3,score4,total\r\n"
-      "CADET,BAREBOW,1,BAKER,BEN,,,,,,BRAMBLEWOOD FLETCHERS,N,,175,175,175,175,700\r\n"
-      "LADIES,BOWHUNTER,1,GREEN,KAREN,,,,,,M\xC3\x9CNSTER,N,,300,300,300,300,1200\r\n"
-      "MEN,LIMITED,1,\"<B>&\"\"Q\"\"\",X'Y,,,,,,A&B <C>,N,,75,75,75,75,300\r\n"
-      "MEN,LIMITED,1,SMITH,JOHN,,,,,,BRAMBLEWOOD FLETCHERS,N,,80,70,80,70,300\r\n"
-      "MEN,LIMITED,3,CLARK,CAL,,,,,,LIMESTONE,N,,60,60,60,70,250\r\n";
-  EXPECT_EQ(out.str(), expected);
-  // The columns after place are export's, category and class moved to the front.
-  std::vector<std::string> rest(ResultsCsvColumns().begin() + 3, ResultsCsvColumns().end());
+      "CADET,BAREBOW,1,BAKER,BEN,12 ELM STREET,KINGSTON,,K7L-3N6,613-555-0199,BRAMBLEWOOD FLETCHERS,N,ACME,"
+      "175,175,175,175,700\r\n"))
+      << all.str();
+  const std::vector<std::string> columns = ResultsCsvColumns(ResultsColumns::kAll);
+  std::vector<std::string> rest(columns.begin() + 3, columns.end());
   std::vector<std::string> exported(kExportColumns.begin(), kExportColumns.end());
   std::erase(exported, "category");
   std::erase(exported, "class");

@@ -56,6 +56,22 @@ std::string WhyClubFilesCannotBeWritten(std::string_view fileblock_name) {
   return {};
 }
 
+std::string WhyClubFilesCannotBeRead(std::string_view fileblock_name) {
+  const auto refused = [](const std::string& path, int mode) {
+    const int err = faccessat(AT_FDCWD, path.c_str(), mode, AT_EACCESS) == 0 ? 0 : errno;
+    return err == EACCES || err == EPERM ? err : 0;
+  };
+  const std::size_t slash = fileblock_name.rfind('/');
+  const std::string folder =
+      slash == std::string_view::npos ? "." : slash == 0 ? "/" : std::string(fileblock_name.substr(0, slash));
+  if (const int err = refused(folder, X_OK)) return "the club's folder cannot be entered: " + Reason(err);
+  for (const std::string_view extension : {"DAT", "IX", "DIA"}) {
+    const std::string path = WithExtension(fileblock_name, extension);
+    if (const int err = refused(path, R_OK)) return path + " cannot be read: " + Reason(err);
+  }
+  return {};
+}
+
 void SetWriteAccessProbe(WriteAccessProbe probe) { Probe() = std::move(probe); }
 
 }  // namespace participant

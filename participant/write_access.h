@@ -21,6 +21,14 @@ namespace participant {
 // "The club's files cannot be written: permission denied."
 std::string WhyClubFilesCannotBeWritten(std::string_view fileblock_name);
 
+// "" when the club's files can be read; otherwise which one cannot and why, e.g.
+// "Arch.IX cannot be read: permission denied" (the folder: "cannot be entered"), for the
+// words of a refusal that the record store gives only as an operating-system error.
+// Looks at the folder (entering it) and at NAME.DAT, NAME.IX and NAME.DIA where they
+// exist; only refusals count (permission denied, operation not permitted). Asks the
+// operating system directly, with the effective user.
+std::string WhyClubFilesCannotBeRead(std::string_view fileblock_name);
+
 // How a path is tested: 0 when it may be written (a folder: written and entered), else
 // the errno of the refusal (ENOENT for a path that does not exist). The default asks
 // the operating system with the program's effective user (faccessat).

@@ -32,12 +32,17 @@
 //
 // A failure outside Save mode fails the whole load: what it wrote stays, every later
 // call of the load repeats the error, and the fileblock keeps UpdateFlag 1 through flush
-// and close (which then report nothing more), so the next open refuses it (10010) and a
-// rebuild recovers every record written. In Save mode every record goes in at once with
-// its keys, each call journaled, and a record that fails part-way is taken out again.
+// and close (which then report nothing more; the close commits the data file), so the
+// next open refuses it (10010) and a rebuild recovers every record written. Records are
+// stored in the order they were taken: those BulkLoadStatus counts stored are in the
+// data file, whole, and the others are not (still waiting for their write, or in the
+// write that failed), so a caller can tell exactly which of its records the rebuild
+// will find. In Save mode every record goes in at once with its keys, each call
+// journaled, and a record that fails part-way is taken out again.
 #pragma once
 
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "store/isam.h"
@@ -51,3 +56,15 @@ void BulkLoadBegin(Fileblock* handle, bool firstKeyAtOnce = false);
 void BulkLoadRecord(Fileblock* handle, RecordRef& ref, std::span<const uint8_t> record,
                     std::span<const std::string_view> keys);
 void BulkLoadFinish(Fileblock* handle);
+
+// What the load under way, or the last one of the fileblock, has done; kept from its
+// BulkLoadBegin (or first BulkLoadRecord) until the next load begins.
+struct BulkLoadState {
+  int32_t taken = 0;        // records BulkLoadRecord took (it succeeded)
+  int32_t stored = 0;       // the first `stored` of them, in the order taken, are in the data file
+  bool failed = false;      // the load failed
+  std::string failedFile;   // the file the failure was on, as the store names it (for
+                            // example "Arch~.SRT", the key sort's scratch file); empty
+                            // when it was no file's (memory, a duplicate key)
+};
+void BulkLoadStatus(Fileblock* handle, BulkLoadState& state);

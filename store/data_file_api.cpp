@@ -2,6 +2,10 @@
 #include "store/isam.h"
 #include "store/internal/api_edge.h"
 #include "store/internal/data_file.h"
+#include "store/internal/deleted_slots.h"
+
+
+#include "store/byte_order.h"
 
 void RecordInsert(Fileblock* handle, RecordRef& ref, std::span<const uint8_t> source) {
   store::CallScope call;
@@ -64,4 +68,22 @@ int32_t RecordLength(Fileblock* handle) {
   store::CallScope call;
   if (!call.CheckHandle(handle)) return 0;
   return static_cast<int32_t>(handle->data_descriptor().size);
+}
+
+void DeletedChain(Fileblock* handle, std::vector<RecordRef>& slots) {
+  store::CallScope call;
+  slots.clear();
+  if (!call.CheckHandle(handle)) return;
+  const store::StoreDescriptor& data = handle->data_descriptor();
+  Fileblock& fb = *handle;
+  // Through ReadRecord: a unit's held writes are seen, as its reads see them.
+  std::vector<uint8_t> record(data.size);
+  const store::DeletedSlots deleted(data.first_free, data.slots_used, false,
+                                    [&fb, &record](int32_t slot, int32_t& link) {
+                                      STORE_RETURN_IF_ERROR(store::ReadRecord(fb, slot, record));
+                                      link = store::GetI32(record.data());
+                                      return store::Status::Ok();
+                                    });
+  slots.assign(deleted.chain().begin(), deleted.chain().end());
+  call.Finish(deleted.status(), handle);
 }

@@ -51,6 +51,15 @@ void Apply(std::vector<uint8_t>& bytes, const Image::Change& change) {
   std::copy(change.data.begin(), change.data.end(), bytes.begin() + change.offset);
 }
 
+// A change of the directory (a name made, erased or moved) that no folder commit has
+// made durable yet. image: the file the name stands for.
+struct DirectoryChange {
+  enum class Kind { kCreate, kErase, kRename } kind;
+  std::string from;  // kRename only
+  std::string name;
+  std::shared_ptr<Image> image;
+};
+
 // A fault armed to fire at the n-th call of its kind from now.
 struct Armed {
   int in = 0;  // 0: not armed
@@ -82,11 +91,13 @@ struct FaultFiles::State {
   int kill_in = 0;
   bool killed = false;
   uint64_t generation = 0;  // a reboot kills every File of an older generation
-  uint64_t writes = 0, reads = 0, commits = 0, locks = 0;
+  uint64_t writes = 0, reads = 0, commits = 0, folder_commits = 0, locks = 0;
   uint64_t clock_us = 0;
   uint64_t next_holder = 0;
   uint64_t free_space = std::numeric_limits<uint64_t>::max();
+  uint64_t space_limit = std::numeric_limits<uint64_t>::max();
   uint64_t unique_names = 0;
+  std::vector<DirectoryChange> directory_changes;  // not yet durable, in order
 
   // Counts a write or truncate toward the kill: true when it is dropped (the process died
   // before it).
@@ -103,6 +114,55 @@ struct FaultFiles::State {
     if (cut_in > 0 && --cut_in == 0) power_cut = true;
     return true;
   }
+
+  // A directory change the disk may still lose; after the cut it is lost for sure.
+  void Note(DirectoryChange change) {
+    if (!power_cut) directory_changes.push_back(std::move(change));
+  }
+
+  // The first n pending directory changes become durable, in their order.
+  void MakeDurable(size_t n) {
+    for (size_t i = 0; i < n && i < directory_changes.size(); ++i) {
+      const DirectoryChange& c = directory_changes[i];
+      const auto stands = [&](const std::string& name) {
+        auto it = durable_names.find(name);
+        return it != durable_names.end() && it->second == c.image;
+      };
+      switch (c.kind) {
+        case DirectoryChange::Kind::kCreate:
+          durable_names[c.name] = c.image;
+          break;
+        case DirectoryChange::Kind::kErase:
+          if (stands(c.name)) durable_names.erase(c.name);
+          break;
+        case DirectoryChange::Kind::kRename:
+          if (stands(c.from)) durable_names.erase(c.from);
+          durable_names[c.name] = c.image;
+          break;
+      }
+    }
+    directory_changes.erase(directory_changes.begin(),
+                            directory_changes.begin() + static_cast<std::ptrdiff_t>(std::min(n, directory_changes.size())));
+  }
+
+  // A commit of the folder: every directory change so far, as a file system's journal
+  // takes them, in order.
+  void CommitDirectory() {
+    if (!power_cut) MakeDurable(directory_changes.size());
+  }
+
+  // Bytes the files hold now, each file once.
+  uint64_t UsedSpace() const {
+    uint64_t used = 0;
+    std::vector<const Image*> counted;
+    for (const auto& [name, image] : names) {
+      if (std::find(counted.begin(), counted.end(), image.get()) != counted.end()) continue;
+      counted.push_back(image.get());
+      used += image->current.size();
+    }
+    return used;
+  }
+
 };
 
 namespace {
@@ -110,10 +170,11 @@ namespace {
 class FaultFile : public File {
  public:
   FaultFile(std::shared_ptr<FaultFiles::State> state, std::shared_ptr<Image> image,
-            bool read_only)
+            bool read_only, bool created = false)
       : state_(std::move(state)),
         image_(std::move(image)),
         read_only_(read_only),
+        name_pending_(created),
         generation_(state_->generation),
         holder_(++state_->next_holder) {}
   ~FaultFile() override { DropLocks(); }
@@ -143,6 +204,20 @@ class FaultFile : public File {
     if (state_->Dead()) return Status::Ok();
     Image::Change change{false, offset, std::vector<uint8_t>(data.begin(), data.end())};
     Status result = Status::Ok();
+    // A full disk takes what fits beyond the file's end, as a file system does.
+    const uint64_t size = image_->current.size();
+    const uint64_t end = offset + data.size();
+    if (state_->space_limit != std::numeric_limits<uint64_t>::max() && end > size) {
+      const uint64_t used = state_->UsedSpace();
+      const uint64_t room = state_->space_limit > used ? state_->space_limit - used : 0;
+      if (end - size > room) {
+        const uint64_t fits = size + room > offset ? size + room - offset : 0;
+        change.data.resize(static_cast<size_t>(std::min<uint64_t>(fits, data.size())));
+        if (change.data.empty()) return Status(kErrShortWrite);
+        Record(std::move(change));
+        return Status(kErrShortWrite);
+      }
+    }
     switch (state_->write_fault.Tick()) {
       case Fault::kNone: break;
       case Fault::kDiskFull:
@@ -173,6 +248,13 @@ class FaultFile : public File {
       case Fault::kDiskFull: return Status(kErrShortWrite);
       default: return Status(kErrOs);
     }
+    // A file made longer takes its room at once here (a real one may leave a hole that
+    // fills as it is written): past the limit it stays as it was.
+    const uint64_t now = image_->current.size();
+    if (state_->space_limit != std::numeric_limits<uint64_t>::max() && size > now) {
+      const uint64_t used = state_->UsedSpace();
+      if (size - now > (state_->space_limit > used ? state_->space_limit - used : 0)) return Status(kErrShortWrite);
+    }
     Record(Image::Change{true, size, {}});
     return Status::Ok();
   }
@@ -197,6 +279,10 @@ class FaultFile : public File {
         image_->tracked = true;
       }
       image_->unsynced.clear();
+      // The first commit of a file made here makes its name durable too (as the POSIX
+      // services commit the folder then).
+      if (name_pending_) state_->CommitDirectory();
+      name_pending_ = false;
     }
     return Status::Ok();
   }
@@ -283,6 +369,7 @@ class FaultFile : public File {
   std::shared_ptr<FaultFiles::State> state_;
   std::shared_ptr<Image> image_;
   bool read_only_;
+  bool name_pending_;  // made by Create: the first commit commits the folder
   uint64_t generation_;
   uint64_t holder_;
   bool closed_ = false;
@@ -299,17 +386,18 @@ Status FaultFiles::Create(const std::string& name, std::unique_ptr<File>& out) {
   std::shared_ptr<Image>& image = state_->names[name];
   if (image == nullptr) {
     image = std::make_shared<Image>();
+    state_->Note({DirectoryChange::Kind::kCreate, {}, name, image});
   } else {
     image->current.clear();
     if (state_->power_cut) image->tracked = false;
   }
   if (!state_->power_cut) {
+    // Emptying a file that exists is durable at once; a new name waits for a commit.
     image->durable.clear();
     image->unsynced.clear();
     image->tracked = true;
-    state_->durable_names[name] = image;
   }
-  out = std::make_unique<FaultFile>(state_, image, false);
+  out = std::make_unique<FaultFile>(state_, image, false, true);
   return Status::Ok();
 }
 
@@ -322,8 +410,10 @@ Status FaultFiles::Open(const std::string& name, bool read_only, std::unique_ptr
 }
 
 Status FaultFiles::Erase(const std::string& name) {
-  if (state_->names.erase(name) == 0) return Status(kErrFileNotFound);
-  if (!state_->power_cut) state_->durable_names.erase(name);
+  auto it = state_->names.find(name);
+  if (it == state_->names.end()) return Status(kErrFileNotFound);
+  state_->Note({DirectoryChange::Kind::kErase, {}, name, it->second});
+  state_->names.erase(it);
   return Status::Ok();
 }
 
@@ -334,10 +424,7 @@ Status FaultFiles::Rename(const std::string& from, const std::string& to) {
   std::shared_ptr<Image> image = it->second;
   state_->names.erase(it);
   state_->names[to] = image;
-  if (!state_->power_cut) {
-    state_->durable_names.erase(from);
-    state_->durable_names[to] = image;
-  }
+  state_->Note({DirectoryChange::Kind::kRename, from, to, image});
   return Status::Ok();
 }
 
@@ -351,6 +438,7 @@ Status FaultFiles::Facts(const std::string& name, FileFacts& facts) {
   auto it = state_->names.find(name);
   if (it == state_->names.end()) return Status::Ok();
   facts.exists = true;
+  facts.regular = true;
   facts.mode = it->second->mode;
   facts.size = it->second->current.size();
   return Status::Ok();
@@ -369,8 +457,37 @@ Status FaultFiles::CreateUnique(const std::string& stem, const std::string& suff
   return Status::Ok();
 }
 
+Status FaultFiles::CommitFolder(const std::string&) {
+  ++state_->commits;
+  if (state_->killed) return Status::Ok();
+  switch (state_->commit_fault.Tick()) {
+    case Fault::kNone: break;
+    case Fault::kNotReady: return Status(kErrNotReady);
+    default: return Status(kErrOs);
+  }
+  ++state_->folder_commits;
+  state_->CommitDirectory();
+  return Status::Ok();
+}
+
+Status FaultFiles::ListNames(const std::string& stem, std::vector<std::string>& names) {
+  names.clear();
+  const size_t slash = stem.find_last_of('/');
+  const size_t folder = slash == std::string::npos ? 0 : slash + 1;
+  for (const auto& [name, image] : state_->names) {
+    const size_t name_slash = name.find_last_of('/');
+    const size_t name_folder = name_slash == std::string::npos ? 0 : name_slash + 1;
+    if (name_folder == folder && name.compare(0, stem.size(), stem) == 0) names.push_back(name);
+  }
+  return Status::Ok();
+}
+
 Status FaultFiles::FreeSpace(const std::string&, uint64_t& free, uint64_t& volume) {
   free = state_->free_space;
+  if (state_->space_limit != std::numeric_limits<uint64_t>::max()) {
+    const uint64_t used = state_->UsedSpace();
+    free = std::min(free, state_->space_limit > used ? state_->space_limit - used : 0);
+  }
   volume = 1;
   return Status::Ok();
 }
@@ -390,6 +507,7 @@ uint64_t FaultFiles::NowMicros() { return state_->clock_us; }
 void FaultFiles::Pause(uint64_t micros) { state_->clock_us += micros; }
 
 void FaultFiles::SetFreeSpace(uint64_t bytes) { state_->free_space = bytes; }
+void FaultFiles::LimitSpace(uint64_t bytes) { state_->space_limit = bytes; }
 
 uint32_t FaultFiles::Mode(const std::string& name) const {
   auto it = state_->names.find(name);
@@ -429,6 +547,10 @@ void FaultFiles::Revive() {
 
 void FaultFiles::Reboot(RebootMode mode, uint32_t seed) {
   std::mt19937 random(seed);
+  // The disk may have taken some of the directory changes not committed, in order.
+  const size_t changes = state_->directory_changes.size();
+  state_->MakeDurable(mode == RebootMode::kKeepSomeUnsynced && changes > 0 ? random() % (changes + 1) : 0);
+  state_->directory_changes.clear();
   state_->names = state_->durable_names;
   for (auto& [name, image] : state_->names) {
     if (mode == RebootMode::kKeepSomeUnsynced) {
@@ -459,9 +581,10 @@ void FaultFiles::ClearFaults() {
 uint64_t FaultFiles::writes() const { return state_->writes; }
 uint64_t FaultFiles::reads() const { return state_->reads; }
 uint64_t FaultFiles::commits() const { return state_->commits; }
+uint64_t FaultFiles::folder_commits() const { return state_->folder_commits; }
 uint64_t FaultFiles::locks() const { return state_->locks; }
 void FaultFiles::ResetCounters() {
-  state_->writes = state_->reads = state_->commits = state_->locks = 0;
+  state_->writes = state_->reads = state_->commits = state_->folder_commits = state_->locks = 0;
 }
 
 bool FaultFiles::Has(const std::string& name) const { return state_->names.count(name) != 0; }

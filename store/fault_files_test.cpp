@@ -131,7 +131,59 @@ TEST(FaultFilesTest, DirectoryOperations) {
   EXPECT_EQ(files.Names(), (std::vector<std::string>{"B", "C"}));
   EXPECT_EQ(files.Erase("B"), Status::Ok());
   files.Reboot();
-  EXPECT_EQ(files.Names(), std::vector<std::string>{"C"}) << "directory changes are durable";
+  EXPECT_EQ(files.Names(), (std::vector<std::string>{"A", "B"})) << "no folder commit: both undone";
+  EXPECT_EQ(files.Rename("A", "C"), Status::Ok());
+  EXPECT_EQ(files.Erase("B"), Status::Ok());
+  EXPECT_EQ(files.CommitFolder("C"), Status::Ok());
+  EXPECT_EQ(files.folder_commits(), 1u);
+  files.Reboot();
+  EXPECT_EQ(files.Names(), std::vector<std::string>{"C"}) << "committed, both stand";
+}
+
+// A new name lasts once the folder is committed, or its file is (the first commit of a
+// created file commits its folder, as the POSIX services do); a power cut keeps a prefix
+// of the changes not committed, never a later one without an earlier.
+TEST(FaultFilesTest, DirectoryChangesLastOnceTheFolderIsCommitted) {
+  {
+    FaultFiles files;
+    auto made = MustCreate(files, "N");
+    files.SetContents("OLD", Bytes({1}));
+    ASSERT_EQ(files.Rename("OLD", "MOVED"), Status::Ok());
+    ASSERT_EQ(made->Commit(), Status::Ok());
+    files.Reboot();
+    EXPECT_EQ(files.Names(), (std::vector<std::string>{"MOVED", "N"}));
+  }
+  std::set<std::vector<std::string>> seen;
+  for (uint32_t seed = 0; seed < 32; ++seed) {
+    FaultFiles files;
+    files.SetContents("A", Bytes({1}));
+    ASSERT_EQ(files.Rename("A", "B"), Status::Ok());
+    ASSERT_EQ(files.Rename("B", "C"), Status::Ok());
+    files.Reboot(RebootMode::kKeepSomeUnsynced, seed);
+    seen.insert(files.Names());
+  }
+  EXPECT_EQ(seen, (std::set<std::vector<std::string>>{{"A"}, {"B"}, {"C"}}));
+}
+
+// LimitSpace is a small file system: a write past it stores what fits and gives 10075;
+// what a truncation or an erasure gives back can be written again.
+TEST(FaultFilesTest, ALimitedDiskTakesWhatFitsAndReportsTheRest) {
+  FaultFiles files;
+  files.LimitSpace(10);
+  auto file = MustCreate(files, "F");
+  EXPECT_EQ(Write(*file, 0, Bytes({1, 2, 3, 4, 5, 6})), Status::Ok());
+  uint64_t free = 0, volume = 0;
+  ASSERT_EQ(files.FreeSpace("F", free, volume), Status::Ok());
+  EXPECT_EQ(free, 4u);
+  EXPECT_EQ(Write(*file, 4, Bytes({7, 7, 7, 7, 7, 7, 7, 7})), Status(kErrShortWrite));
+  EXPECT_EQ(files.Contents("F"), Bytes({1, 2, 3, 4, 7, 7, 7, 7, 7, 7}));
+  EXPECT_EQ(Write(*file, 0, Bytes({9, 9})), Status::Ok()) << "inside the file: no new space";
+  auto other = MustCreate(files, "G");
+  EXPECT_EQ(Write(*other, 0, Bytes({1})), Status(kErrShortWrite));
+  EXPECT_TRUE(files.Contents("G").empty());
+  ASSERT_EQ(file->Truncate(8), Status::Ok());
+  EXPECT_EQ(Write(*other, 0, Bytes({1, 2, 3})), Status(kErrShortWrite));
+  EXPECT_EQ(files.Contents("G"), Bytes({1, 2}));
 }
 
 TEST(FaultFilesTest, TwoOpensShareOneImageAndClosedOrReadOnlyFilesRefuseWrites) {

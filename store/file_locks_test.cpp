@@ -138,6 +138,7 @@ TEST(FaultFileLocks, FailLockAndRebootEndLocksAsAMachineWould) {
   files.FailLock(1);
   EXPECT_EQ(a->Lock(0, 1, LockKind::kShared).code(), kErrLockFailed);
   ASSERT_TRUE(a->Lock(0, 1, LockKind::kExclusive).ok());
+  ASSERT_TRUE(a->Commit().ok());  // a new name outlives a reboot once committed
   files.Reboot();
   ASSERT_TRUE(files.Open("l", false, b).ok());
   EXPECT_TRUE(b->Lock(0, 1, LockKind::kExclusive).ok());

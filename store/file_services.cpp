@@ -46,6 +46,13 @@ Status FileServices::CreateNoFollow(const std::string& name, std::unique_ptr<Fil
   return Create(name, out);
 }
 
+Status FileServices::CommitFolder(const std::string&) { return Status::Ok(); }
+
+Status FileServices::ListNames(const std::string&, std::vector<std::string>& names) {
+  names.clear();
+  return Status::Ok();
+}
+
 Status FileServices::FreeSpace(const std::string&, uint64_t& free, uint64_t& volume) {
   free = std::numeric_limits<uint64_t>::max();
   volume = 0;

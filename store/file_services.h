@@ -16,6 +16,11 @@
 // Rename never replaces an existing file: it fails when the target exists (the save
 // file of an interrupted rebuild may be the only complete copy of the data).
 //
+// A file's Commit makes its data durable, and the first Commit of a file made by Create
+// (or CreateUnique, CreateNoFollow) its name too; a rename or an erasure survives a power
+// cut only once the folder that holds the name is committed (CommitFolder). The store
+// commits the folder after every rename that ends a promise.
+//
 // Create follows a symbolic link in its place (a user may keep the data and index files
 // elsewhere through links); CreateNoFollow, for the reports the store writes, refuses
 // one; CreateUnique makes the working files, under names of their own that nobody can
@@ -36,6 +41,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "store/errors.h"
 
@@ -51,6 +57,7 @@ struct FileFacts {
   uint32_t owner = 0;
   uint32_t group = 0;
   uint64_t size = 0;
+  bool regular = false; // a regular file (through a link: its target is one), no folder
 };
 
 // One open file. Destroying it closes it silently; Close reports the error.
@@ -113,6 +120,14 @@ class FileServices {
                               std::string& name, std::unique_ptr<File>& out);
   // As Create, but a symbolic link in name's place is not followed: the call fails.
   virtual Status CreateNoFollow(const std::string& name, std::unique_ptr<File>& out);
+  // Makes the entries of the folder that holds name durable (fsync of the folder): the
+  // files made, erased and renamed in it so far survive a power cut. By default nothing.
+  virtual Status CommitFolder(const std::string& name);
+  // The names of the entries of the folder that holds `stem` ("dir/Arch~" lists "dir",
+  // "Arch~" the current folder) that begin with stem's last part, each with its folder
+  // before it as in stem. Links and folders are listed too (Facts tells them apart). By
+  // default none.
+  virtual Status ListNames(const std::string& stem, std::vector<std::string>& names);
   // free := the bytes an ordinary user may still write on the file system that holds
   // name (the target's, through a link; its folder's when it does not exist); volume :=
   // a number that is the same for names on one file system. Unknown: as good as endless.

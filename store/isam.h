@@ -21,6 +21,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace store { struct Fileblock; }
 using Fileblock = store::Fileblock;
@@ -52,6 +53,11 @@ void StopRecordStore();
 // name: "data[;index[;save]]", blanks removed. definitions holds indexCount entries (or more).
 void FileblockCreate(std::string_view name, int32_t recordLength, int16_t indexCount,
                      std::span<const KeyDefinition> definitions);
+// readOnly (allReadOnly implies it; it switches saveMode off) opens the files for reading
+// alone and writes, creates and erases nothing, open to close: files a user may read but
+// not write, or on read-only media, serve. A journal holding records (a change cut short
+// in Save mode) refuses it with 10440, for only an open that may write can put the change
+// in place; the empty journal a Save-mode session leaves is passed by and stays.
 void FileblockOpen(Fileblock*& handle, std::string_view name, bool readOnly, bool allReadOnly,
                    bool saveMode, bool shared);
 void FileblockClose(Fileblock*& handle);
@@ -67,6 +73,11 @@ int32_t RecordCount(Fileblock* handle);
 int32_t DeletedRecordCount(Fileblock* handle);
 // Bytes of one record slot (0, with 10445, for a handle that is not open).
 int32_t RecordLength(Fileblock* handle);
+// The record slots on the data file's deleted chain, in its order: from the header's
+// FirstFree along the DeletedLinks, each slot once, up to a link that is no deleted
+// slot's. A record outside it is live whatever its DeletedLink says: a damaged byte
+// there makes no deleted record, and the rebuild keeps it.
+void DeletedChain(Fileblock* handle, std::vector<RecordRef>& slots);
 
 bool FileExists(std::string_view name);
 std::string WithExtension(std::string_view name, std::string_view extension);
@@ -114,7 +125,9 @@ void KeyAtPosition(Fileblock* handle, int keyNumber, uint16_t pos, uint16_t scal
 // A rewrite is the one change whose old bytes the journal cannot hold: it is written
 // last, after the unit's index changes are on the device, so that only a crash in the
 // last commit of a unit can leave the rewritten record new under its old keys; the next
-// open finds that (SetReplayKeyCheck) and refuses the fileblock for a rebuild.
+// open finds that (SetReplayKeyCheck) and finishes the change, putting the record's keys
+// in place of the old ones, so that the unit stands as if it had ended. Only where that
+// cannot be done does the open refuse the fileblock for a rebuild (10010).
 //
 // Inside a unit a slot the unit deleted is not reused by it: a RecordInsert after a
 // RecordRemove of the same unit appends. FileblockClose of a fileblock with a unit open
@@ -128,8 +141,10 @@ bool SaveUnitFull(Fileblock* handle);
 
 // The key builder with which an open that replays a journal checks the entries the
 // journal named against their records (the caller's own key rule, as for the rebuild;
-// empty function: no check). A difference makes the open fail with 10010 and marks the
-// fileblock unclean until it is rebuilt.
+// empty function: no check). A difference on a live record is a change cut off in its
+// last commit, which the open finishes. Any other difference, or one that cannot be
+// put right, makes the open fail with 10010 and marks the fileblock unclean until it is
+// rebuilt (the verifier then names a change cut off in Save mode as the cause).
 void SetReplayKeyCheck(BuildKeyProc proc);
 
 // --- Rebuild ----------------------------------------------------------------------------
@@ -144,6 +159,24 @@ void SetRebuildProgressProc(RebuildProgressProc proc);  // empty function: none
 
 void FileblockRebuild(std::string_view name, int32_t recordLength, int16_t indexCount,
                       std::span<const KeyDefinition> definitions, const BuildKeyProc& buildKey);
+
+// What a rebuild found among the old records besides live and deleted ones. A slot is
+// deleted when the data file's deleted chain holds it; one outside the chain whose
+// DeletedLink is not 0 is a live record with a damaged mark, which the rebuild keeps
+// (with its DeletedLink set to 0) rather than drop unseen. In a data file not closed
+// properly the slots deleted since its last close are on no chain of its header; those
+// whose links still lead to a chain's end are taken as deleted, and counted.
+struct RebuildSummary {
+  int32_t keptDamagedMarks = 0;     // live records kept whose DeletedLink was not 0
+  RecordRef firstKeptDamaged = 0;   // the first of them, by its number in the new file
+  int32_t deletedSinceClose = 0;    // slots taken as deleted from links the header lost
+  std::string failedFile;           // a failed rebuild's key sort scratch file, when the
+                                    // failure was on it (it names no file of its own)
+};
+// FileblockRebuild that fills summary (also when it fails part-way: what it saw so far).
+void FileblockRebuild(std::string_view name, int32_t recordLength, int16_t indexCount,
+                      std::span<const KeyDefinition> definitions, const BuildKeyProc& buildKey,
+                      RebuildSummary& summary);
 
 // --- Shared operation ---------------------------------------------------------------------
 //

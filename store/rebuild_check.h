@@ -19,6 +19,9 @@
 // an ordinary user may still write there. The old files' space is not counted as free,
 // though the rebuild gives some of it back as it goes.
 //
+// Working files that stopped work left (below) are removed by the next rebuild, which
+// counts their space as free.
+//
 // FileblockRebuildCheck sets IsamSuccess/IsamError as every public call does (10455 the
 // store is not started; file errors of looking at the files) and fills space whenever
 // it could look (also when it refuses for another reason).
@@ -26,9 +29,21 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "store/isam.h"
+
+// A file under a working name of the fileblock's: made by a rebuild (its new index file,
+// "Arch~" + six letters + ".IX", or a copy of the data file on its way to the save name,
+// "Arch~" + six letters + ".SAV") or by a key sort ("Arch~.SRT"), and left behind when
+// that work was stopped. Only regular files count: a link or a folder under such a name
+// is none of the store's.
+struct WorkingFile {
+  std::string name;
+  uint64_t size = 0;  // bytes
+};
 
 struct RebuildSpace {
   uint64_t needed = 0;  // bytes, margin included
@@ -39,3 +54,8 @@ struct RebuildSpace {
 // Arguments as FileblockRebuild takes them.
 void FileblockRebuildCheck(std::string_view name, int32_t recordLength, int16_t indexCount,
                            std::span<const KeyDefinition> definitions, RebuildSpace& space);
+
+// The working files of the fileblock `name` that stopped rebuilds or bulk loads left, in
+// name order. A rebuild (holding the fileblock's lock, as its callers do) removes them
+// before it starts its own work; while nothing runs, any that remain are garbage.
+void FileblockWorkingFiles(std::string_view name, std::vector<WorkingFile>& files);

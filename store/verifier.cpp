@@ -7,7 +7,9 @@
 
 #include "store/byte_order.h"
 #include "store/internal/data_file.h"
+#include "store/internal/deleted_slots.h"
 #include "store/internal/fileblock_name.h"
+#include "store/internal/journal.h"
 #include "store/internal/verifier_chain.h"
 
 namespace store {
@@ -18,7 +20,16 @@ using verify::I;
 using verify::N;
 using verify::WalkChain;
 
-void VerifyDataFile(File& file, uint64_t size, int32_t& index_count, Findings& findings) {
+// The open's key check left its mark in the journal: it refused a change cut off in Save
+// mode that it could not finish (journal.h).
+bool JournalSaysCutChange(const std::string& journal) {
+  std::unique_ptr<File> file;
+  if (!Files().Open(journal, true, file).ok()) return false;
+  uint8_t first = 0;
+  return file->ReadAt(0, std::span(&first, 1)).ok() && first == kJournalMarkCutChange;
+}
+
+void VerifyDataFile(File& file, uint64_t size, bool cut_change, int32_t& index_count, Findings& findings) {
   index_count = 0;
   std::array<uint8_t, kDataHeaderSize> bytes;
   if (size < kDataHeaderSize || !file.ReadAt(0, bytes).ok()) {
@@ -33,7 +44,11 @@ void VerifyDataFile(File& file, uint64_t size, int32_t& index_count, Findings& f
     findings.Add("data file: index count " + I(index_count) + " outside 0..100");
     index_count = 0;
   }
-  if (update_flag != 0) findings.Add("data file: UpdateFlag set (not closed properly)");
+  if (update_flag != 0) {
+    findings.Add(cut_change ? "data file: UpdateFlag set: a change cut off in Save mode could not be finished "
+                              "when the files were next opened; a rebuild makes the fileblock usable again"
+                            : "data file: UpdateFlag set (not closed properly)");
+  }
   if (data.size < kMinRecordLength) {
     findings.Add("data file: RecordLength " + N(data.size) + " below 21");
     return;
@@ -56,18 +71,33 @@ void VerifyDataFile(File& file, uint64_t size, int32_t& index_count, Findings& f
     return GetI32(link.data());
   };
   WalkChain("data file", data.first_free, data.free_count, slots, on_chain, read_link, findings);
-  uint32_t damaged = 0;
-  int32_t first_damaged = 0;
+  // What is live is what the rebuild keeps (deleted_slots.h): a slot outside the deleted
+  // chain is a live record, whatever its DeletedLink says.
+  DeletedSlots deleted(data.first_free, slots, update_flag != 0, [&](int32_t slot, int32_t& link) {
+    const std::optional<int32_t> read = read_link(slot);
+    if (!read) return Status(kErrOs);
+    link = *read;
+    return Status::Ok();
+  });
+  uint32_t damaged = 0, unreadable = 0;
+  int32_t first_damaged = 0, first_unreadable = 0;
   for (uint32_t r = 1; r <= slots && !findings.Full(); ++r) {
     if (on_chain[r]) continue;
-    std::optional<int32_t> link = read_link(static_cast<int32_t>(r));
-    if (!link || *link != 0) {
-      if (damaged++ == 0) first_damaged = static_cast<int32_t>(r);
+    const int32_t slot = static_cast<int32_t>(r);
+    std::optional<int32_t> link = read_link(slot);
+    if (!link) {
+      if (unreadable++ == 0) first_unreadable = slot;
+    } else if (deleted.Judge(slot, *link) == SlotVerdict::kDamagedMark) {
+      if (damaged++ == 0) first_damaged = slot;
     }
   }
   if (damaged > 0) {
     findings.Add("data file: " + N(damaged) + " live records (the first " + I(first_damaged) +
-                 ") have a DeletedLink other than 0");
+                 ") have a DeletedLink other than 0, though no deleted chain holds them; a rebuild "
+                 "keeps them, with the link set to 0");
+  }
+  if (unreadable > 0) {
+    findings.Add("data file: " + N(unreadable) + " records (the first " + I(first_unreadable) + ") cannot be read");
   }
 }
 
@@ -89,7 +119,7 @@ VerifyReport VerifyFileblock(std::string_view name) {
   report.opened = true;
   Findings findings(report.findings);
   int32_t index_count = 0;
-  VerifyDataFile(*data, size, index_count, findings);
+  VerifyDataFile(*data, size, JournalSaysCutChange(names.JournalFile()), index_count, findings);
   if (index_count == 0) return report;
   std::unique_ptr<File> index;
   if (!Files().Open(names.IndexFile(), true, index).ok()) {

@@ -1,5 +1,6 @@
 #include "tool/bulk_import.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <functional>
@@ -85,10 +86,24 @@ BulkImport::Result BulkImport::Failure(std::string step) {
   r.outcome = Outcome::kFailed;
   r.error = IsamError;
   r.step = std::move(step);
+  // What of the load reached the data file: the rows taken come first.
+  BulkLoadState state;
+  BulkLoadStatus(fileblock_, state);
+  if (IsamSuccess) {
+    stored_ = std::clamp(state.stored, 0, added());
+    r.file = state.failedFile;
+  } else {
+    stored_ = 0;  // nothing can be vouched for
+  }
+  IsamError = r.error;
   return r;
 }
 
-BulkImport::Result BulkImport::Add(const participant::ParticipantRecord& record) {
+int BulkImport::first_unstored_line() const {
+  return stored_ < added() ? lines_[static_cast<std::size_t>(stored_)] : 0;
+}
+
+BulkImport::Result BulkImport::Add(const participant::ParticipantRecord& record, int line) {
   // The name's slot in the set is fetched from memory while the keys are built.
   uint64_t name_hash = 0;
   if (!names_in_index_) {
@@ -101,7 +116,7 @@ BulkImport::Result BulkImport::Add(const participant::ParticipantRecord& record)
   // Into an empty index 1 the names of the file are kept apart here; into a filled one
   // the insertion of the name at once is the test (10230: the name exists).
   if (!names_in_index_ && !names_.Insert(keys.views()[participant::kKeyLastName - 1], name_hash)) {
-    return Result{Outcome::kNameExists, 0, {}};
+    return Result{Outcome::kNameExists, 0, {}, {}};
   }
   if (!begun_) {
     BulkLoadBegin(fileblock_, names_in_index_);
@@ -110,8 +125,9 @@ BulkImport::Result BulkImport::Add(const participant::ParticipantRecord& record)
   }
   RecordRef ref = 0;
   BulkLoadRecord(fileblock_, ref, record.Bytes(), keys.views());
-  if (names_in_index_ && IsamError == store::kErrEntryPresent) return Result{Outcome::kNameExists, 0, {}};
+  if (names_in_index_ && IsamError == store::kErrEntryPresent) return Result{Outcome::kNameExists, 0, {}, {}};
   if (!IsamSuccess) return Failure("storing the record (BulkLoadRecord)");
+  lines_.push_back(line);
   return Result{};
 }
 
@@ -119,7 +135,8 @@ BulkImport::Result BulkImport::Finish() {
   if (!begun_) return Result{};
   begun_ = false;
   BulkLoadFinish(fileblock_);
-  if (!IsamSuccess) return Failure("building the indexes (BulkLoadFinish)");
+  if (!IsamSuccess) return Failure("finishing the load (BulkLoadFinish)");
+  stored_ = added();
   return Result{};
 }
 

@@ -12,7 +12,11 @@
 //
 // A store failure fails the load: what was stored stays, and the fileblock is left marked
 // unclean, so that the next open asks for 'archery-tool rebuild', which recovers every
-// row that was added.
+// row that was stored. Which rows those are the store tells (BulkLoadStatus): the rows
+// taken come first, and the line of each is kept (4 bytes a row), so that the first row
+// not stored can be named.
+//
+// Memory: 4 bytes per row for its line besides what is said above.
 #pragma once
 
 #include <cstdint>
@@ -54,15 +58,24 @@ class BulkImport {
     Outcome outcome = Outcome::kAdded;
     int16_t error = 0;      // the IsamError of a failure
     std::string step;       // the failing call in words
+    std::string file;       // the file the failure was on, when the store names one
   };
 
   explicit BulkImport(Fileblock* fileblock);
 
-  Result Add(const participant::ParticipantRecord& record);
+  // The row at `line` of the file.
+  Result Add(const participant::ParticipantRecord& record, int line);
   // The indexes take the new keys. Nothing to do when no row was added; a load that
   // failed already reports that failure again.
   Result Finish();
   bool failed() const { return failed_; }
+
+  // Rows added (Add gave kAdded) and, of them, those in the data file: all of them after
+  // a Finish that succeeded; after a failure the first stored() ones.
+  int added() const { return static_cast<int>(lines_.size()); }
+  int stored() const { return stored_; }
+  // The line of the first row added that is not in the data file; 0 when every one is.
+  int first_unstored_line() const;
 
  private:
   Result Failure(std::string step);
@@ -72,6 +85,8 @@ class BulkImport {
   bool begun_ = false;
   bool failed_ = false;
   NameSet names_;
+  std::vector<int> lines_;       // of the rows added, in order
+  int stored_ = 0;
 };
 
 }  // namespace tool

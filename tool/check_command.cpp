@@ -12,9 +12,9 @@ int CheckCommand(const ToolArguments& args, Streams io) {
   ToolSession session(io.err);
   if (!session.Begin(args.directory)) return kExitFailed;
   std::vector<std::string> findings;
-  // Opening replays a journal left by Save mode, so the files are checked as the store
-  // will use them.
-  const bool opened = session.Open(false);
+  // Read-only: a check changes nothing. A journal left by Save mode is replayed first
+  // where the files may be written, so they are checked as the store will use them.
+  const bool opened = session.OpenForReading();
   if (!opened && !session.HasClubFiles()) return kExitFailed;  // told: nothing here to check
   // Shared operation: the files are verified under the read lock, before the close, so
   // that no station changes them meanwhile.
@@ -36,6 +36,8 @@ int CheckCommand(const ToolArguments& args, Streams io) {
   // The verifier reads the closed files itself; it tells more even when the open failed.
   const store::VerifyReport report = shared_report ? *shared_report : store::VerifyFileblock("Arch");
   findings.insert(findings.begin(), report.findings.begin(), report.findings.end());
+  // Space that stopped work holds (a killed rebuild leaves hundreds of megabytes).
+  for (std::string& left : WorkingFilesLeft()) findings.push_back(std::move(left));
   for (const auto& finding : findings) io.out << finding << "\n";
   if (!opened || !report.opened) {
     io.out << "check: the fileblock cannot be opened" << (findings.empty() ? "" : "; the findings above") << "\n";

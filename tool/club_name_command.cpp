@@ -2,6 +2,7 @@
 // date, in club.conf beside the club's files (participant/club_name.h). They need
 // neither the record store nor the club lock: the programs read the file only when they
 // start or write a page, and it is replaced whole.
+#include "participant/club_config.h"
 #include "participant/club_name.h"
 #include "text/message_text.h"
 #include "tool/commands.h"
@@ -30,7 +31,7 @@ int ClubNameCommand(const ToolArguments& args, Streams io) {
   if (args.file_given) {
     if (!participant::WriteClubName(here, args.file, error)) {
       // The file is as it was: say what the club's name still is.
-      const participant::ClubName kept = participant::ReadScreenClubName(here);
+      const participant::ClubName kept = participant::ReadClubName(here);
       io.err << "archery-tool: the new name is refused: " << error << "; ";
       switch (kept.outcome) {
         case participant::ClubName::Outcome::kSet:
@@ -40,15 +41,15 @@ int ClubNameCommand(const ToolArguments& args, Streams io) {
           io.err << "no name is set, as before\n";
           break;
         case participant::ClubName::Outcome::kBad:
-          io.err << participant::kClubNameFile << " is left as it was\n";
+          io.err << participant::kClubConfigFile << " is left as it was\n";
           break;
       }
       return kExitFailed;
     }
-    io.out << "club-name: " << participant::ReadScreenClubName(here).utf8 << "\n";
+    io.out << "club-name: " << participant::ReadClubName(here).utf8 << "\n";
     return kExitOk;
   }
-  const participant::ClubName name = participant::ReadScreenClubName(here);
+  const participant::ClubName name = participant::ReadClubName(here);
   switch (name.outcome) {
     case participant::ClubName::Outcome::kNone:
       io.out << "club-name: none set\n";
@@ -94,13 +95,14 @@ int ShootCommand(const ToolArguments& args, Streams io) {
     }
   }
   for (const Setting& s : settings) {
-    if (s.given && !participant::WriteClubSetting(here, s.key, s.value, error)) {
+    if (s.given && !participant::SetClubSetting(here, s.key, s.value, error)) {
       io.err << "archery-tool: the " << s.key << " is not set: " << error << "\n";
       return kExitFailed;
     }
   }
-  const std::optional<std::string> title = participant::ReadClubSetting(here, participant::kTitleKey);
-  const std::optional<std::string> date = participant::ReadClubSetting(here, participant::kDateKey);
+  const participant::ClubConfig config = participant::ReadClubConfig(here);
+  const std::optional<std::string> title = config.Get(participant::kTitleKey);
+  const std::optional<std::string> date = config.Get(participant::kDateKey);
   io.out << "shoot: title " << (title ? *title : "not set (the results say \"Results\")") << "\n"
          << "shoot: date " << (date ? *date : "not set (the results show the day's date)") << "\n";
   return kExitOk;

@@ -1,12 +1,17 @@
 // Tests of archery-tool club-name and shoot: setting, showing and clearing the club's
 // name and the shoot's title and date, and the results taking them.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
 
 #include <string>
 #include <vector>
 
 #include "participant/club_name.h"
 #include "tool/commands.h"
+#include "testing/fifo_release.h"
 #include "tool/tool_test_support.h"
 
 namespace tool {
@@ -27,7 +32,7 @@ TEST(ClubNameCommand, SetsShowsAndClearsTheNameBesideTheClubsFiles) {
 
   const ToolRun cleared = dir.Run({"club-name", "--clear"});
   EXPECT_EQ(cleared.code, kExitOk) << cleared.err;
-  EXPECT_EQ(participant::ReadScreenClubName(dir.path()).outcome, participant::ClubName::Outcome::kNone);
+  EXPECT_EQ(participant::ReadClubName(dir.path()).outcome, participant::ClubName::Outcome::kNone);
   EXPECT_EQ(dir.Run({"club-name"}).out, "club-name: none set\n");
 
   const ToolRun both = dir.Run({"club-name", "X", "--clear"});
@@ -113,6 +118,60 @@ TEST(ShootCommand, SetsShowsAndClearsTheTitleAndDateThatTheResultsShow) {
   EXPECT_EQ(cleared.code, kExitOk) << cleared.err;
   EXPECT_EQ(dir.Read("club.conf"), "name = QUINTE ARCHERS\n");
   EXPECT_TRUE(dir.Run({"results", "--format", "text"}).out.starts_with("QUINTE ARCHERS\nResults\n"));
+}
+
+// One reader for every command: the name club-name shows is the one the results carry,
+// and one it refuses they do not carry either (they are written without it, and say so);
+// a club.conf that is not a file is refused at once, never waited on.
+TEST(ClubNameCommand, TheResultsTakeTheNameClubNameShowsAndNoOther) {
+  ToolDirectory dir;
+  dir.Write("in.csv", SampleParticipantFile(0, 5));
+  ASSERT_EQ(dir.Run({"create"}).code, kExitOk);
+  ASSERT_EQ(dir.Run({"import", "in.csv"}).code, kExitOk);
+  struct Case {
+    const char* what;
+    std::function<void()> make;  // club.conf
+    const char* name;            // the name both show; null: refused with `error`
+    const char* error;
+  };
+  const Case cases[] = {
+      {"a name", [&] { dir.Write("club.conf", "name = RIDEAU ARCHERS\n"); }, "RIDEAU ARCHERS", ""},
+      {"too long for the screen", [&] { dir.Write("club.conf", "name = " + std::string(40, 'X') + "\n"); }, nullptr,
+       "club.conf, line 1: the name is longer than 33 characters"},
+      {"a control character", [&] { dir.Write("club.conf", "name = A\x1B[2JB\n"); }, nullptr,
+       "club.conf, line 1: the name holds a control character"},
+      {"a FIFO",
+       [&] {
+         std::filesystem::remove(dir.File("club.conf"));
+         ASSERT_EQ(mkfifo(dir.File("club.conf").c_str(), 0644), 0);
+       },
+       nullptr, "club.conf is a FIFO, not a settings file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.make();
+    // Each command alone, so that one that waits on club.conf fails the test, not hangs it.
+    const auto run = [&](std::vector<std::string> args) {
+      const testing_support::FifoRelease release(dir.File("club.conf"));
+      ToolRun ran = dir.Run(std::move(args));
+      EXPECT_FALSE(release.released()) << "a command waited on club.conf";
+      return ran;
+    };
+    const ToolRun shown = run({"club-name"});
+    const ToolRun results = run({"results", "--format", "text", "--title", "Autumn"});
+    if (c.name != nullptr) {
+      EXPECT_EQ(shown.out, std::string("club-name: ") + c.name + "\n");
+      EXPECT_TRUE(results.out.starts_with(std::string(c.name) + "\nAutumn\n")) << results.out;
+      EXPECT_EQ(results.code, kExitOk) << results.err;
+      continue;
+    }
+    EXPECT_EQ(shown.code, kExitFailed);
+    EXPECT_EQ(shown.err, std::string("archery-tool: ") + c.error + "\n");
+    EXPECT_TRUE(results.out.starts_with("Autumn\n")) << "no club line: " << results.out;
+    EXPECT_EQ(results.code, kExitFindings);
+    EXPECT_NE(results.err.find(std::string("archery-tool: ") + c.error + "; the results carry no club name"),
+              std::string::npos) << results.err;
+  }
 }
 
 }  // namespace

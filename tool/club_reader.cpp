@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "participant/club_name.h"
+#include "participant/club_config.h"
 #include "store/errors.h"
 #include "store/isam.h"
 #include "tool/participant_walk.h"
@@ -16,7 +16,7 @@ FilesMark MarkFiles() {
   const std::string names[] = {WithExtension(participant::kParticipantFileblock, "DAT"),
                                WithExtension(participant::kParticipantFileblock, "IX"),
                                WithExtension(participant::kParticipantFileblock, "DIA"),
-                               std::string(participant::kClubNameFile)};
+                               std::string(participant::kClubConfigFile)};
   FilesMark mark;
   for (std::size_t i = 0; i < mark.files.size(); ++i) {
     struct stat st {};
@@ -48,11 +48,7 @@ ClubReader::Outcome ClubReader::Read(Reading& reading) {
   FileblockOpen(fileblock, participant::kParticipantFileblock, true, false, false, false);
   if (!IsamSuccess) {
     const int error = IsamError;
-    reading.message = CannotOpenText(error, where_);
-    if (error == store::kErrJournalReadOnly) {
-      reading.message += "  (Save mode left a journal to replay: opening the club in the program, or any\n"
-                         "  'archery-tool check', replays it)\n";
-    }
+    reading.message = CannotOpenText(error, where_);  // a journal waiting for its replay, too
     return Outcome::kFailed;
   }
   std::ostringstream told;

@@ -63,7 +63,7 @@ struct ToolArguments {
   bool cut_long = false;   // import --cut-long
   bool bom = false;        // export and results --bom
   bool spreadsheet_safe = false;  // export and results --spreadsheet-safe
-  int order = 1;           // export --order: the index whose order the rows follow
+  int order = 1;           // export --order: the index whose order the rows follow; 0: the data file's slots
   int index = 1;           // dump --index
   char delimiter = 0;      // --delimiter; 0: import finds it in the header, export writes ","
   TextEncoding encoding = TextEncoding::kUtf8;  // --encoding
@@ -74,6 +74,7 @@ struct ToolArguments {
   std::string date;        // results/serve/shoot --date
   bool date_given = false; // --date was given
   std::string listen;      // serve --listen ADDRESS:PORT; empty: 127.0.0.1:8080
+  bool all_columns = false;  // results --all-columns: the CSV with every column of export
   bool utf8 = false;       // print --utf8
   std::vector<std::string> lists;  // print LETTERS...: the menu letters of each list, upper case
   bool file_given = false; // a FILE operand was given, even an empty one

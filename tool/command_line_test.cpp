@@ -106,7 +106,7 @@ TEST(ParseArguments, UsageErrorsNameTheWordAndWhereHelpIs) {
       {"check extra", "unexpected argument \"extra\""},
       {"create --save-mode", "unknown option --save-mode for create; see archery-tool create --help"},
       {"export --skip-existing", "unknown option --skip-existing for export"},
-      {"export --order size", "--order takes name, total, city, class or club, not \"size\""},
+      {"export --order size", "--order takes name, total, city, class, club or none, not \"size\""},
       {"dump --index 6", "--index takes a number from 1 to 5"},
       {"dump --index", "--index needs a value"},
       {"check -C", "-C needs a value"},

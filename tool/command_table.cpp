@@ -22,15 +22,15 @@ bool SetDirectory(ToolArguments& a, std::string_view value, std::string& error) 
 }
 
 bool SetOrder(ToolArguments& a, std::string_view value, std::string& error) {
-  constexpr std::array<std::pair<std::string_view, int>, 5> kOrders = {
-      {{"name", 1}, {"total", 2}, {"city", 3}, {"class", 4}, {"club", 5}}};
+  constexpr std::array<std::pair<std::string_view, int>, 6> kOrders = {
+      {{"name", 1}, {"total", 2}, {"city", 3}, {"class", 4}, {"club", 5}, {"none", 0}}};
   for (const auto& [name, index] : kOrders) {
     if (value == name) {
       a.order = index;
       return true;
     }
   }
-  error = "--order takes name, total, city, class or club, not \"" + std::string(value) + "\"";
+  error = "--order takes name, total, city, class, club or none, not \"" + std::string(value) + "\"";
   return false;
 }
 
@@ -155,7 +155,10 @@ const std::vector<OptionRow> kOptions = {
      "spreadsheet shows it as text rather than run it as a formula (the file then no longer reads back "
      "as the same records)",
      false, SetFlag<&ToolArguments::spreadsheet_safe>},
-    {"order", 0, "KEY", "the order of the rows: name (the default), total, city, class or club", false, SetOrder},
+    {"order", 0, "KEY",
+     "the order of the rows: name (the default), total, city, class or club; none: as the data file holds them, "
+     "read without the indexes",
+     false, SetOrder},
     {"index", 0, "N", "the index to list: 1 Last Name (the default), 2 Total Score, 3 City, 4 Class, 5 Home Club",
      false, SetIndex},
     {"output", 'o', "FILE",
@@ -168,6 +171,10 @@ const std::vector<OptionRow> kOptions = {
     {"rules", 0, "FILE", "the season's rules: par, handicap, the weeks that count, the teams", false, SetRules},
     {"date", 0, "DATE", "the date the results show (default the shoot's, set with 'shoot', else today's)", false,
      SetDate},
+    {"all-columns", 0, "",
+     "(with --format csv) every column of export, addresses and telephone numbers too: for the club's own "
+     "use, not for publishing",
+     false, SetFlag<&ToolArguments::all_columns>},
     {"utf8", 0, "", "write UTF-8 with LF line ends instead of code page 437 with CR LF", false,
      SetFlag<&ToolArguments::utf8>},
     {"clear", 0, "", "take the name (shoot: the title and date) out: the programs show their own texts again", false,
@@ -234,7 +241,10 @@ const std::vector<CommandRow> kCommands = {
      "--skip-existing goes on where it stopped.\n\n"
      "Without --save-mode the rows go in as one load, far faster: the records as they come,\n"
      "the indexes at the end. Killed or cut off part-way, such an import leaves the\n"
-     "fileblock for 'archery-tool rebuild', which keeps every row stored.\n\n"
+     "fileblock for 'archery-tool rebuild', which keeps every row stored; stopped by a\n"
+     "full disk or another write error, it counts as added only the rows that reached\n"
+     "the data file (those the rebuild finds) and names the line of the first that\n"
+     "did not.\n\n"
      "Exit status: 0 every row added (or passed over by --skip-existing); 1 some rows\n"
      "refused; 2 the import could not run or stopped part-way (no usable header row, a\n"
      "file not UTF-8 without --encoding, a read error, a store failure); 128 + N stopped by\n"
@@ -258,15 +268,19 @@ const std::vector<CommandRow> kCommands = {
      "importing it again gives the same records. A file is written under a temporary name\n"
      "of its own beside it (FILE.csv. and six letters) and renamed when complete, so a\n"
      "failed export leaves FILE.csv as it was; it keeps the permissions of the file it\n"
-     "replaces. In an encoding other than UTF-8 every participant it cannot hold is named\n"
-     "(the first 20, then a count) and nothing is written.\n\n"
+     "replaces. A symbolic link is written through (the link stays), a device, FIFO or\n"
+     "socket straight into. In an encoding other than UTF-8 every participant it cannot\n"
+     "hold is named (the first 20, then a count) and nothing is written. --order none\n"
+     "writes the participants as the data file holds them, slot by slot, without the\n"
+     "indexes: a backup that a damaged index cannot cut short.\n\n"
      "A cell beginning with =, +, -, @, a tab or a CR is written as it is, so that the file\n"
      "imports again to the same records; a spreadsheet that runs formulas in CSV would run\n"
      "such a cell. --spreadsheet-safe puts an apostrophe before each, which spreadsheets\n"
      "take for \"text\": for a file that goes only to a spreadsheet.\n\n"
-     "Exit status: 0 written; 1 written, but an index named records that are not\n"
-     "participants (left out and listed; see check); 2 not written; 128 + N stopped by\n"
-     "signal N (nothing written to FILE.csv).\n",
+     "Exit status: 0 written; 1 written, but not whole: an index named records that are\n"
+     "not participants, or led to another number of participants than the data file\n"
+     "holds (a damaged index: both numbers are told; see check); 2 not written; 128 + N\n"
+     "stopped by signal N (nothing written to FILE.csv).\n",
      {"order", "bom", "delimiter", "encoding", "spreadsheet-safe"}, FileOperand::kOptional, ExportCommand, true},
     {"check", "check",
      "Verifies the fileblock: the store's own checks of its files and B-trees, and that\n"
@@ -274,7 +288,11 @@ const std::vector<CommandRow> kCommands = {
      "live participant, and every participant holds only values the form could store\n"
      "(category and class codes of their tables, texts as their pictures take them, scores\n"
      "0 to 500 adding up to the total). An Arch.SAV beside a fileblock that opens is a\n"
-     "finding too: it is older than the data, and rebuild refuses while it is there.\n\n"
+     "finding too: it is older than the data, and rebuild refuses while it is there. So\n"
+     "are working files a stopped rebuild or import left (Arch~ + six letters + .IX or\n"
+     ".SAV, and Arch~.SRT), each with its size: the next rebuild removes them.\n"
+     "Like stats, dump, export, results and print it opens the files read-only and\n"
+     "changes nothing: files that may be read but not written serve as well.\n\n"
      "Exit status: 0 clean; 1 findings (listed); 2 cannot be opened.\n",
      {}, FileOperand::kNone, CheckCommand},
     {"dump", "dump [--index N]",
@@ -284,7 +302,8 @@ const std::vector<CommandRow> kCommands = {
      {"index"}, FileOperand::kNone, DumpCommand},
     {"stats", "stats",
      "Shows the number of participants and deleted slots, for each index its entries,\n"
-     "depth and pages in use and free, and the sizes of the files.\n\n"
+     "depth and pages in use and free, and the sizes of the files, working files a\n"
+     "stopped rebuild or import left among them.\n\n"
      "Exit status: 0 shown; 2 the fileblock cannot be opened.\n",
      {}, FileOperand::kNone, StatsCommand},
     {"rebuild", "rebuild",
@@ -293,7 +312,8 @@ const std::vector<CommandRow> kCommands = {
      "whose name repeats another's is dropped and written to Arch.MSG. Works also when\n"
      "the fileblock cannot be opened, and from Arch.SAV after an interrupted rebuild.\n"
      "A signal stops it at the next record; Arch.SAV keeps every record and the next\n"
-     "rebuild starts again from it. It refuses to start, changing nothing, when the disk\n"
+     "rebuild starts again from it, removing the working files the stopped one left (their\n"
+     "room counts as free). It refuses to start, changing nothing, when the disk\n"
      "lacks room for the new files (it tells the space needed and free), when an Arch.SAV\n"
      "lies beside a fileblock that was closed properly (older than the data), or when\n"
      "Arch.MSG is a symbolic link. The new files keep the permissions (as root also the\n"
@@ -301,8 +321,8 @@ const std::vector<CommandRow> kCommands = {
      "Exit status: 0 rebuilt; 2 refused, failed or stopped (Arch.SAV keeps the records).\n",
      {}, FileOperand::kNone, RebuildCommand},
     {"results",
-     "results [-o FILE] [--format html|csv|text] [--title TEXT] [--date DATE] [--bom] [--delimiter SEP] "
-     "[--encoding ENC] [--spreadsheet-safe]",
+     "results [-o FILE] [--format html|csv|text [--all-columns]] [--title TEXT] [--date DATE] [--bom] "
+     "[--delimiter SEP] [--encoding ENC] [--spreadsheet-safe]",
      "Writes the results for publication to FILE or to the standard output: every\n"
      "category and class with a participant whose total is above 0, in the order Cadet,\n"
      "Junior, Ladies, Men and within each Barebow, Limited, Bowhunter, Unlimited, one\n"
@@ -312,16 +332,23 @@ const std::vector<CommandRow> kCommands = {
      "        beside the club's files, where it is set), title and date at the top,\n"
      "        links to every table, a chart of each table's totals; fit for phones\n"
      "        and for printing, every table on a page of its own\n"
-     "  csv   one row per participant: category, class, place and the columns of\n"
+     "  csv   one row per participant: category, class, place, last_name, first_name,\n"
+     "        home_club, score1 to score4, total, written as\n"
      "        export (--bom, --delimiter, --encoding, --spreadsheet-safe as there)\n"
      "  text  the tables as plain text, for e-mail\n"
      "--title sets the title and --date the date shown; without them the shoot's title\n"
      "and date in club.conf count (archery-tool shoot sets them), else \"Results\" and\n"
-     "today's date.\n\n"
-     "Exit status: 0 written, 1 written but some participants left out (each named on\n"
-     "the error output), 2 could not run (nothing written).\n",
-     {"output", "format", "title", "date", "bom", "delimiter", "encoding", "spreadsheet-safe"}, FileOperand::kNone,
-     ResultsCommand},
+     "today's date.\n"
+     "Every form carries only what a published result needs: no addresses, no\n"
+     "telephone numbers. --all-columns (with --format csv) gives every column of export\n"
+     "instead, addresses and telephone numbers too: for the club's own use, not to be\n"
+     "published.\n\n"
+     "Exit status: 0 written, 1 written but something left out: participants (each\n"
+     "named on the error output), or a club name club.conf cannot give (one club-name\n"
+     "would refuse; the results then have no club line); 2 could not run (nothing\n"
+     "written).\n",
+     {"output", "format", "title", "date", "bom", "delimiter", "encoding", "spreadsheet-safe", "all-columns"},
+     FileOperand::kNone, ResultsCommand},
     {"season", "season --rules FILE [--format html|csv|text] [-o FILE] [--title TEXT] WEEK_DIR...",
      "Writes the standings of a league season to FILE or to the standard output: each\n"
      "WEEK_DIR is the club folder of one weekly shoot, week 1 first. The weeks' files are\n"
@@ -390,7 +417,9 @@ const std::vector<CommandRow> kCommands = {
      "the results page at its top: at most 33 characters, each one the screen can show (letters with accents too). It\n"
      "is kept in club.conf beside the club's files, in its line \"name = NAME\" (UTF-8);\n"
      "the file's other lines are kept. Without NAME it shows the name set; --clear\n"
-     "takes it out. The program takes it at its next start.\n\n"
+     "takes it out. The program takes it at its next start. Every program reads the name\n"
+     "as this command does; a club.conf that is not a regular file (a FIFO, a device,\n"
+     "a folder) is refused at once.\n\n"
      "Exit status: 0 set, shown or taken out; 2 refused (a name the screen cannot show,\n"
      "a club.conf that cannot be read or written; the file is then as it was).\n",
      {"clear"}, FileOperand::kOptional, ClubNameCommand},
@@ -447,9 +476,10 @@ const std::vector<CommandRow> kCommands = {
 }  // namespace
 
 const std::string_view kCommonExitStatus =
-    "A usage error exits with 2. Errors and refusals go to the standard error, the summary\n"
-    "line to the standard output (to the standard error when the standard output carries\n"
-    "the CSV of export).\n";
+    "A usage error exits with 2. So does any command whose standard output cannot be\n"
+    "written. Errors and refusals go to the standard error, the summary line to the\n"
+    "standard output (to the standard error when the standard output carries the CSV of\n"
+    "export).\n";
 
 std::span<const OptionRow> Options() { return kOptions; }
 

@@ -7,9 +7,12 @@
 // from `in`. `out` takes what the command produces (CSV, listings, the summary), `err`
 // the messages about bad rows and failures and the progress line.
 // Commands run one at a time in a process (they start and stop the record store). A
-// command stopped by a signal (stop_signals.h) returns 128 + the signal.
+// command stopped by a signal (stop_signals.h) returns 128 + the signal. RunTool looks at
+// `out` after every command, help and version included: output that could not be
+// written (a full disk, a closed pipe's end) fails the command with 2 and a message.
 #pragma once
 
+#include <functional>
 #include <istream>
 #include <ostream>
 #include <span>
@@ -33,6 +36,9 @@ struct Streams {
   std::ostream& err;
   bool progress_on_terminal = false;  // err is a terminal: long commands show a progress line
   ByteSource* stdin_source = nullptr;  // the standard input for "-"; null: `in`
+  // The errno of a write to `out` that failed, 0 when none is known (main's standard
+  // output keeps it).
+  std::function<int()> out_error = {};
 };
 
 int CreateCommand(const ToolArguments& args, Streams io);

@@ -6,6 +6,7 @@
 #include <signal.h>
 
 #include <map>
+#include <regex>
 
 #include "participant/club_lock.h"
 #include "participant/participant.h"
@@ -159,7 +160,9 @@ TEST(ToolCommands, ImportOutsideSaveModeStoresWhatRowByRowImportStores) {
 }
 
 // A store failure in the load stops the import at its row and leaves the fileblock for
-// the rebuild, which keeps every row stored.
+// the rebuild, which keeps every row stored: the rows counted added are those, the first
+// row not stored is named, and the promise of the message holds. The rows taken since
+// the last write of records (5,825 of them) were counted added before.
 TEST(ToolCommands, AFailedBulkImportLeavesTheFileblockForTheRebuild) {
   ToolDirectory dir;
   store::ScopedFaultFiles files;
@@ -169,14 +172,64 @@ TEST(ToolCommands, AFailedBulkImportLeavesTheFileblockForTheRebuild) {
   const auto run = dir.Run({"import", "in.csv"});
   files->ClearFaults();
   EXPECT_EQ(run.code, kExitFailed);
-  EXPECT_NE(run.err.find("storing the record (BulkLoadRecord) failed: IsamError 10140"), std::string::npos) << run.err;
-  EXPECT_NE(run.err.find("'archery-tool rebuild' recovers every row added. Stopped here"), std::string::npos)
-      << run.err;
+  EXPECT_EQ(run.out, "import in.csv: 5826 added, 5826 refused\n");
+  EXPECT_EQ(run.err,
+            "line 11653: storing the record (BulkLoadRecord) failed on Arch.DAT: IsamError 10140 (operating-system "
+            "error). The fileblock is left marked unclean; 'archery-tool rebuild' recovers the 5826 rows of this "
+            "import that reached the data file. The rows from line 5828 on did not: after the rebuild, importing the "
+            "file again with --skip-existing adds them. Stopped here; the rows after it were not read.\n");
   EXPECT_EQ(dir.Run({"check"}).code, kExitFailed) << "the fileblock is refused until rebuilt";
   ASSERT_EQ(dir.Run({"rebuild"}).code, kExitOk);
   EXPECT_EQ(dir.Run({"check"}).out, "check: clean\n");
   const auto exported = CsvRows(dir.Run({"export"}).out);
   EXPECT_EQ(testing::FirstDifference(exported, ExpectedExport(0, 5826)), "") << "the first 1 MiB of records";
+  // Going on as the message says gives every row once.
+  const auto again = dir.Run({"import", "in.csv", "--skip-existing"});
+  EXPECT_EQ(again.out, "import in.csv: 6174 added, 5826 already in the fileblock, 0 refused\n");
+  EXPECT_EQ(testing::FirstDifference(CsvRows(dir.Run({"export"}).out), ExpectedExport(0, 12000)), "");
+}
+
+// A disk that fills up part-way through an import (the 40 MB file system, here
+// a disk of the fault layer that takes so many bytes): the rows the summary counts added
+// are exactly the participants a rebuild then finds, wherever the room ended, and the
+// import the message advises afterwards brings every row in once.
+TEST(ToolCommands, AnImportCutByAFullDiskCountsWhatTheRebuildFinds) {
+  constexpr std::uint32_t kRows = 12000;
+  const std::uint64_t data_bytes = (kRows + 1ull) * participant::kParticipantSize;
+  const struct {
+    const char* what;
+    std::uint64_t room;
+    const char* failure;
+  } cases[] = {
+      {"in the first write of records", 500 << 10, "storing the record (BulkLoadRecord) failed on Arch.DAT"},
+      {"in a later one", (1536 << 10) + 100, "storing the record (BulkLoadRecord) failed on Arch.DAT"},
+      {"in the last one, at the end of the rows", data_bytes - 1000, "finishing the load (BulkLoadFinish) failed on Arch.DAT"},
+      {"in the indexes", data_bytes + (100 << 10), "finishing the load (BulkLoadFinish) failed on Arch.IX"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ToolDirectory dir;
+    store::ScopedFaultFiles files;
+    dir.Write("in.csv", SampleParticipantFile(0, kRows));
+    ASSERT_EQ(dir.Run({"create"}).code, kExitOk);
+    std::uint64_t used = 0;
+    for (const std::string& name : files->Names()) used += files->Contents(name).size();
+    files->LimitSpace(used + c.room);
+    const auto run = dir.Run({"import", "in.csv"});
+    EXPECT_EQ(run.code, kExitFailed);
+    EXPECT_NE(run.err.find(c.failure), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("once there is room on the disk, 'archery-tool rebuild' recovers "), std::string::npos)
+        << run.err;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(run.out, m, std::regex("^import in.csv: (\\d+) added, \\d+ refused\n$"))) << run.out;
+    const int added = std::stoi(m[1]);
+    files->LimitSpace(UINT64_MAX);
+    EXPECT_EQ(dir.Run({"rebuild"}).out, "rebuild: " + std::to_string(added) + " participants\n");
+    const auto again = dir.Run({"import", "in.csv", "--skip-existing"});
+    EXPECT_EQ(again.out, "import in.csv: " + std::to_string(kRows - added) + " added, " + std::to_string(added) +
+                             " already in the fileblock, 0 refused\n");
+    EXPECT_EQ(testing::FirstDifference(CsvRows(dir.Run({"export"}).out), ExpectedExport(0, kRows)), "");
+  }
 }
 
 TEST(ToolCommands, RemoveDeletesTheNamedHalfAndLeavesACleanFileblock) {
@@ -342,9 +395,8 @@ TEST(ToolCommands, AStopSignalInSaveModeWritesTheBatchInHandAsItStands) {
     for (const auto& m : c.messages) EXPECT_NE(run.err.find(m), std::string::npos) << m << "\n" << run.err;
     EXPECT_EQ(dir.Run({"check"}).out, "check: clean\n");
     EXPECT_EQ(testing::FirstDifference(CsvRows(dir.Run({"export"}).out), ExpectedExport(0, c.kept)), "");
-    bool journal = true;
-    ASSERT_TRUE(files->Exists("Arch.DIA", journal).ok());
-    EXPECT_FALSE(journal) << "the journal is gone, as after a completed row";
+    // Empty (one byte, or gone) as after a completed row: nothing left to replay.
+    EXPECT_LE(files->Contents("Arch.DIA").size(), 1u) << "the journal holds nothing, as after a completed row";
   }
 }
 

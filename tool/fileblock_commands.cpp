@@ -3,6 +3,8 @@
 #include <filesystem>
 
 #include "participant/participant.h"
+#include "text/cp437.h"
+#include "text/message_text.h"
 #include "store/errors.h"
 #include "store/rebuild_check.h"
 #include "tool/commands.h"
@@ -13,19 +15,6 @@
 
 namespace tool {
 namespace {
-
-// 52,345,678 bytes (49.9 MiB)
-std::string Bytes(uint64_t bytes) {
-  const std::string plain = std::to_string(bytes);
-  std::string digits;
-  for (std::size_t i = 0; i < plain.size(); ++i) {
-    if (i > 0 && (plain.size() - i) % 3 == 0) digits += ',';
-    digits += plain[i];
-  }
-  char mib[32];
-  std::snprintf(mib, sizeof mib, "%.1f", static_cast<double>(bytes) / (1024.0 * 1024.0));
-  return digits + " bytes (" + mib + " MiB)";
-}
 
 // Tells why a rebuild refused to start, having changed nothing; false for another error.
 bool ExplainRefusal(int error, const RebuildSpace& space, std::ostream& err) {
@@ -38,8 +27,8 @@ bool ExplainRefusal(int error, const RebuildSpace& space, std::ostream& err) {
              "  participants instead, move Arch.DAT and Arch.IX out of the way first.\n";
       return true;
     case store::kErrShortWrite:
-      err << "archery-tool: the rebuild did nothing: it needs " << Bytes(space.needed)
-          << " free for the new files,\n  and the disk has " << Bytes(space.free)
+      err << "archery-tool: the rebuild did nothing: it needs " << ByteCount(space.needed)
+          << " free for the new files,\n  and the disk has " << ByteCount(space.free)
           << " free. Free some space and run 'archery-tool rebuild' again.\n";
       return true;
     case store::kErrMessageFileBase + store::kTextErrorLink:
@@ -162,7 +151,8 @@ int RebuildCommand(const ToolArguments& args, Streams io) {
     }
     progress.Update(count, static_cast<std::int64_t>(key_number) * slots + count);
   });
-  const bool rebuilt = participant::RebuildParticipantFiles();
+  RebuildSummary summary;
+  const bool rebuilt = participant::RebuildParticipantFiles(participant::kParticipantFileblock, &summary);
   const int error = IsamError;
   SetRebuildProgressProc({});
   progress.Finish();
@@ -174,7 +164,11 @@ int RebuildCommand(const ToolArguments& args, Streams io) {
       // The same checks again at the start of the rebuild: they may have found otherwise.
       return kExitFailed;
     } else {
-      io.err << "archery-tool: the rebuild" << session.where() << " failed: " << IsamErrorText(error) << "\n";
+      io.err << "archery-tool: the rebuild" << session.where() << " failed"
+             << (summary.failedFile.empty() ? std::string()
+                                            : " on " + text::ShownInMessage(summary.failedFile) +
+                                                  " (the key sort's scratch file)")
+             << ": " << IsamErrorText(error) << "\n";
     }
     if (FileExists("Arch.SAV")) {
       io.err << "  Arch.SAV keeps the old records; 'archery-tool rebuild' starts again from it\n";
@@ -183,16 +177,39 @@ int RebuildCommand(const ToolArguments& args, Streams io) {
   }
   if (!session.Open(false)) return kExitFailed;
   const int32_t records = RecordCount(session.fileblock());
+  // The first participant kept with a damaged mark, named for the operator to look at.
+  std::string kept;
+  if (summary.keptDamagedMarks > 0) {
+    participant::ParticipantRecord record;
+    RecordRead(session.fileblock(), summary.firstKeptDamaged, record.Bytes());
+    kept = std::to_string(summary.keptDamagedMarks) +
+           " kept whose record was marked deleted though no deleted chain held it (a damaged byte; the first: "
+           "record " + std::to_string(summary.firstKeptDamaged);
+    if (IsamSuccess && record.Status() == 0) {
+      kept += ", " + text::ShownInMessage(text::InterchangeToUtf8(record.LastName()) + ", " +
+                                          text::InterchangeToUtf8(record.FirstName()));
+    }
+    kept += ")";
+  }
   if (!session.Close()) return kExitFailed;
+  // Dropped and kept participants are news even to a quiet run.
+  std::vector<std::string> news;
+  if (copied > records) {
+    news.push_back(std::to_string(copied - records) + " dropped for a name another participant has (see Arch.MSG)");
+  }
+  if (!kept.empty()) news.push_back(kept);
+  if (summary.deletedSinceClose > 0) {
+    news.push_back(std::to_string(summary.deletedSinceClose) +
+                   " deleted since the files were last closed left out (their slots still said so)");
+  }
   if (!args.quiet) {
     io.out << "rebuild: " << records << " participants";
-    if (copied > records) {
-      io.out << "; " << copied - records << " dropped for a name another participant has (see Arch.MSG)";
-    }
+    for (const std::string& n : news) io.out << "; " << n;
     io.out << "\n";
-  } else if (copied > records) {
-    // Dropped participants are news even to a quiet run.
-    io.err << "rebuild: " << copied - records << " dropped for a name another participant has (see Arch.MSG)\n";
+  } else if (!news.empty()) {
+    io.err << "rebuild:";
+    for (std::size_t i = 0; i < news.size(); ++i) io.err << (i == 0 ? " " : "; ") << news[i];
+    io.err << "\n";
   }
   return kExitOk;
 }

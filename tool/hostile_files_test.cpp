@@ -3,14 +3,21 @@
 // files of its own or where the user keeps the club's files, records the form could
 // never have stored, and files that must stay private.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "participant/participant.h"
+#include "text/cp437.h"
 #include "tool/tool_test_support.h"
 
 namespace tool {
@@ -74,6 +81,38 @@ TEST(StaleSaveFile, CheckReportsItAndRebuildRefusesWithNothingChanged) {
   EXPECT_EQ(Participants(dir), 25);
 }
 
+// Working files stopped rebuilds left (267 MB each in the issue, and check said clean):
+// check and stats tell each with its size, the next rebuild removes them, and a link
+// under such a name stays with the file it points to.
+TEST(WorkingFiles, CheckAndStatsTellThemAndTheNextRebuildRemovesThem) {
+  ToolDirectory dir;
+  Imported(dir, 0, 30);
+  dir.Write("Arch~Qw3rT9.IX", std::string(123456, 'x'));
+  dir.Write("Arch~.SRT", std::string(2048, 'y'));
+  dir.Write("elsewhere", "keep");
+  fs::create_symlink(dir.File("elsewhere"), dir.File("Arch~L1nk00.IX"));
+
+  const auto checked = dir.Run({"check"});
+  EXPECT_EQ(checked.code, kExitFindings);
+  EXPECT_EQ(checked.out,
+            "Arch~.SRT, 2,048 bytes (0.0 MiB): the key sort's scratch file of an import or rebuild that was "
+            "stopped; the next 'archery-tool rebuild' removes it (or remove it while no program uses the files)\n"
+            "Arch~Qw3rT9.IX, 123,456 bytes (0.1 MiB): the new index file of a rebuild that was stopped; the next "
+            "'archery-tool rebuild' removes it (or remove it while no program uses the files)\n"
+            "check: 2 findings\n");
+  const std::string stats = dir.Run({"stats"}).out;
+  EXPECT_NE(stats.find("\nleft by stopped work:\n  Arch~.SRT, 2,048 bytes"), std::string::npos) << stats;
+  EXPECT_NE(stats.find("\n  Arch~Qw3rT9.IX, 123,456 bytes"), std::string::npos) << stats;
+
+  ASSERT_EQ(dir.Run({"rebuild"}).code, kExitOk);
+  EXPECT_FALSE(fs::exists(dir.File("Arch~Qw3rT9.IX")));
+  EXPECT_FALSE(fs::exists(dir.File("Arch~.SRT")));
+  EXPECT_TRUE(fs::is_symlink(dir.File("Arch~L1nk00.IX")));
+  EXPECT_EQ(dir.Read("elsewhere"), "keep");
+  EXPECT_EQ(dir.Run({"check"}).out, "check: clean\n");
+  EXPECT_EQ(dir.Run({"stats"}).out.find("left by stopped work"), std::string::npos);
+}
+
 // Index 1 of the issue: every child link of page p leads to page p + 1 (seven levels),
 // which check names; dump and export end with 10010 after at most the pages' entries
 // instead of writing for ever.
@@ -128,6 +167,73 @@ TEST(SharedPages, DumpAndExportEndWithIndexDefective) {
   EXPECT_FALSE(fs::exists(dir.File("out.csv")));
 }
 
+// An index that lost entries of live participants (or gained some twice): export,
+// results and print say so with both numbers and what to do, and end with status 1;
+// export --order none writes every participant from the data file alone.
+TEST(DamagedIndex, ACountShortOfTheDataFileIsToldAndTheDataFileOrderIsWhole) {
+  ToolDirectory dir;
+  Imported(dir, 0, 50);
+  {
+    StartRecordStore(0, 10000, 0);
+    Fileblock* fb = nullptr;
+    FileblockOpen(fb, dir.File("Arch"), false, false, false, false);
+    ASSERT_TRUE(IsamSuccess) << IsamError;
+    for (const RecordRef ref : {5, 6, 7}) {  // their index 1 entries only
+      participant::ParticipantRecord record;
+      RecordRead(fb, ref, record.Bytes());
+      IndexRemove(fb, participant::kKeyLastName, ref, participant::ParticipantKey(record, participant::kKeyLastName));
+      ASSERT_TRUE(IsamSuccess) << IsamError;
+    }
+    participant::ParticipantRecord first;
+    RecordRead(fb, 1, first.Bytes());
+    IndexInsert(fb, participant::kKeyCity, 1, "ZZZ ELSEWHERE");  // record 1 twice in index 3
+    ASSERT_TRUE(IsamSuccess) << IsamError;
+    FileblockClose(fb);
+    StopRecordStore();
+  }
+  const std::string short_of =
+      "archery-tool: index 1 (Last Name) led to 47 participants where the data file holds 50: participants are left "
+      "out ('archery-tool check' tells more; 'archery-tool rebuild' makes the indexes anew from the data file";
+  struct Case {
+    std::vector<std::string> args;
+    const char* file;  // written all the same
+    std::string told;  // on the error output
+  } cases[] = {
+      {{"export", "out.csv"}, "out.csv", short_of + "; 'export --order none' exports from the data file)\n"},
+      {{"export", "out.csv", "--order", "city"}, "out.csv",
+       "archery-tool: index 3 (City) led to 51 participants where the data file holds 50: some come twice"},
+      {{"results", "-o", "out.html"}, "out.html", short_of + ")\n"},
+      {{"print", "AA", "-o", "out.prn"}, "out.prn", short_of + ")\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args.back());
+    const auto run = dir.Run(c.args);
+    EXPECT_EQ(run.code, kExitFindings) << run.err;
+    EXPECT_NE(run.err.find(c.told), std::string::npos) << run.err;
+    EXPECT_TRUE(fs::exists(dir.File(c.file)));
+  }
+  EXPECT_EQ(testing::CsvRows(dir.Read("out.csv")).size(), 52u) << "the city order: 50 and one twice, and the header";
+
+  // The data file's own order: every participant, whatever the indexes hold.
+  const auto whole = dir.Run({"export", "whole.csv", "--order", "none"});
+  EXPECT_EQ(whole.code, kExitOk) << whole.err;
+  EXPECT_EQ(whole.out, "export: 50 participants written to whole.csv\n");
+  std::vector<std::vector<std::string>> rows = testing::CsvRows(dir.Read("whole.csv"));
+  ASSERT_FALSE(rows.empty());
+  std::sort(rows.begin() + 1, rows.end(),
+            [](const auto& a, const auto& b) { return testing::NameOrder(a) < testing::NameOrder(b); });
+  EXPECT_EQ(testing::FirstDifference(rows, testing::ExpectedExport(0, 50)), "");
+
+  // Deleted slots are passed by; the file is in slot order.
+  dir.Write("gone.csv", SampleParticipantFile(0, 2));
+  ASSERT_EQ(dir.Run({"remove", "gone.csv"}).code, kExitOk);
+  const auto after = dir.Run({"export", "-", "--order", "none", "-q"});
+  EXPECT_EQ(after.code, kExitOk) << after.err;
+  rows = testing::CsvRows(after.out);
+  ASSERT_EQ(rows.size(), 49u);
+  EXPECT_EQ(rows[1], MakeSampleParticipant(2).exported) << "slots 1 and 2 are deleted";
+}
+
 // A link where export writes its file of its own: the link's target is never written,
 // and no working file is left behind.
 TEST(Links, ExportNeverWritesThroughALinkBesideItsFile) {
@@ -139,18 +245,143 @@ TEST(Links, ExportNeverWritesThroughALinkBesideItsFile) {
   EXPECT_EQ(exported.code, kExitOk) << exported.err;
   EXPECT_EQ(dir.Read("victim"), "keep me");
   EXPECT_EQ(testing::CsvRows(dir.Read("out.csv")).size(), 11u);
-  // out.csv a link itself: replaced by the file, its target left alone.
-  fs::remove(dir.File("out.csv"));
-  fs::create_symlink(dir.File("victim"), dir.File("out.csv"));
-  EXPECT_EQ(dir.Run({"export", "out.csv"}).code, kExitOk);
-  EXPECT_FALSE(fs::is_symlink(dir.File("out.csv")));
-  EXPECT_EQ(dir.Read("victim"), "keep me");
   std::vector<std::string> left;
   for (const auto& entry : fs::directory_iterator(dir.path())) {
     const std::string name = entry.path().filename().string();
     if (name.starts_with("out.csv.") && name != "out.csv.partial") left.push_back(name);
   }
   EXPECT_TRUE(left.empty()) << left[0];
+}
+
+// What the commands that write a file the user names do with each kind of name: a file
+// or a missing name is put in place whole (a private file stays private, and another
+// user's stays theirs); a link is written through, as the shell's ">" does, and stays;
+// a device or FIFO is written straight into, and its errors are told.
+TEST(OutputTargets, EveryKindOfNameGetsTheOutputAndKeepsWhatItIs) {
+  const bool root = geteuid() == 0;
+  // Each with the output's name to follow; without "-o" it writes the same to the
+  // standard output.
+  const std::vector<std::string> commands[] = {{"export"}, {"results", "-o"}, {"print", "AA", "-o"}};
+  struct Kind {
+    const char* name;
+    std::function<std::string(const ToolDirectory&)> make;  // returns the output's name
+    int code;
+    const char* err;  // part of the error output, when it fails
+    std::function<std::string(const ToolDirectory&)> output;  // what was written, read back
+  };
+  const auto file = [](const char* name) { return [=](const ToolDirectory& dir) { return dir.Read(name); }; };
+  std::string fifo_got;
+  std::thread fifo_reader;
+  std::string device;  // the full device of the case
+  const Kind kinds[] = {
+      {"a missing name", [](const ToolDirectory&) { return std::string("out"); }, kExitOk, "", file("out")},
+      {"another user's private file",
+       [&](const ToolDirectory& dir) {
+         dir.Write("out", "old");
+         chmod(dir.File("out").c_str(), 0600);
+         if (root) {
+           EXPECT_EQ(chown(dir.File("out").c_str(), 65534, 65534), 0);
+         }
+         return std::string("out");
+       },
+       kExitOk, "",
+       [&](const ToolDirectory& dir) {
+         struct stat st {};
+         EXPECT_EQ(stat(dir.File("out").c_str(), &st), 0);
+         EXPECT_EQ(st.st_mode & 07777, 0600u) << "the bits of the file replaced";
+         if (root) {
+           EXPECT_EQ(st.st_uid, 65534u) << "the owner of the file replaced";
+         }
+         return dir.Read("out");
+       }},
+      {"a link to a file elsewhere",
+       [](const ToolDirectory& dir) {
+         fs::create_directory(dir.File("published"));
+         dir.Write("published/out", "old");
+         fs::create_symlink("published/out", dir.File("out"));
+         return std::string("out");
+       },
+       kExitOk, "",
+       [](const ToolDirectory& dir) {
+         EXPECT_TRUE(fs::is_symlink(dir.File("out"))) << "the link stays";
+         return dir.Read("published/out");
+       }},
+      {"a link to nothing yet",
+       [](const ToolDirectory& dir) {
+         fs::create_symlink("made", dir.File("out"));
+         return std::string("out");
+       },
+       kExitOk, "",
+       [](const ToolDirectory& dir) {
+         EXPECT_TRUE(fs::is_symlink(dir.File("out")));
+         return dir.Read("made");
+       }},
+      {"a FIFO being read",
+       [&](const ToolDirectory& dir) {
+         EXPECT_EQ(mkfifo(dir.File("out").c_str(), 0600), 0);
+         fifo_got.clear();
+         // Open before the command runs, and given up after five quiet seconds, so that
+         // a command that replaces the FIFO fails the test instead of hanging it.
+         const int fd = open(dir.File("out").c_str(), O_RDONLY | O_NONBLOCK);
+         EXPECT_GE(fd, 0);
+         fifo_reader = std::thread([&, fd] {
+           char buffer[4096];
+           for (struct pollfd ready = {fd, POLLIN, 0}; poll(&ready, 1, 5000) > 0;) {
+             const ssize_t n = read(fd, buffer, sizeof buffer);
+             if (n > 0) fifo_got.append(buffer, static_cast<std::size_t>(n));
+             if (n == 0 || (n < 0 && errno != EAGAIN)) break;  // the writer has closed it
+           }
+           close(fd);
+         });
+         return std::string("out");
+       },
+       kExitOk, "",
+       [&](const ToolDirectory& dir) {
+         fifo_reader.join();
+         EXPECT_TRUE(fs::is_fifo(dir.File("out")));
+         return fifo_got;
+       }},
+      {"a full device",
+       [&](const ToolDirectory& dir) { return device = dir.FullDevice(); },
+       kExitFailed, "failed: No space left on device\n",
+       [&](const ToolDirectory&) {
+         EXPECT_TRUE(fs::is_character_file(device)) << "the device stays a device";
+         return std::string();
+       }},
+      {"a link to a full device",
+       [&](const ToolDirectory& dir) {
+         device = dir.FullDevice();
+         fs::create_symlink(device, dir.File("out"));
+         return std::string("out");
+       },
+       kExitFailed, "/out failed: No space left on device\n",
+       [&](const ToolDirectory& dir) {
+         EXPECT_TRUE(fs::is_symlink(dir.File("out")));
+         EXPECT_TRUE(fs::is_character_file(device));
+         return std::string();
+       }},
+  };
+  for (const std::vector<std::string>& command : commands) {
+    for (const Kind& kind : kinds) {
+      SCOPED_TRACE(command[0] + ", " + kind.name);
+      ToolDirectory dir;
+      Imported(dir, 0, 10);
+      std::vector<std::string> to_standard_output = command;
+      if (command.back() == "-o") to_standard_output.pop_back();
+      const std::string expected = dir.Run(to_standard_output).out;
+      ASSERT_GT(expected.size(), 100u);
+      std::vector<std::string> args = command;
+      args.push_back(kind.make(dir));
+      const auto run = dir.Run(args);
+      EXPECT_EQ(run.code, kind.code) << run.err;
+      const std::string output = kind.output(dir);
+      if (kind.code == kExitOk) {
+        EXPECT_EQ(output, expected);
+      } else {
+        EXPECT_NE(run.err.find(kind.err), std::string::npos) << run.err;
+      }
+    }
+  }
 }
 
 // The same for the other files the tool writes in one piece: results and print -o FILE.
@@ -201,6 +432,34 @@ TEST(Links, RebuildKeepsTheUsersLinksToTheDataAndIndexFiles) {
   ASSERT_EQ(dir.Run({"import", "more.csv"}).code, kExitOk);
   EXPECT_EQ(dir.Run({"check"}).out, "check: clean\n");
   EXPECT_EQ(Participants(dir), 35);
+}
+
+// The issue's one-byte flip of a participant's DeletedLink: check calls the record live
+// (its entries are sound; the store's verifier names the damaged mark), and the rebuild
+// keeps the participant and says so, where it used to drop it without a word.
+TEST(DamagedMarks, ARecordWithAFlippedDeletedLinkIsKeptByTheRebuildAndTold) {
+  ToolDirectory dir;
+  Imported(dir, 0, 30);
+  std::string data = dir.Read("Arch.DAT");
+  data[7 * participant::kParticipantSize + 1] = 0x01;  // DeletedLink 256: no slot of the file
+  dir.Write("Arch.DAT", data);
+  participant::ParticipantRecord seventh;
+  std::copy_n(data.begin() + 7 * participant::kParticipantSize, participant::kParticipantSize,
+              seventh.Bytes().begin());
+
+  const auto checked = dir.Run({"check"});
+  EXPECT_EQ(checked.code, kExitFindings);
+  EXPECT_EQ(checked.out,
+            "data file: 1 live records (the first 7) have a DeletedLink other than 0, though no deleted chain holds "
+            "them; a rebuild keeps them, with the link set to 0\ncheck: 1 finding\n");
+  const auto rebuilt = dir.Run({"rebuild"});
+  ASSERT_EQ(rebuilt.code, kExitOk) << rebuilt.err;
+  const std::string name =
+      text::InterchangeToUtf8(seventh.LastName()) + ", " + text::InterchangeToUtf8(seventh.FirstName());
+  EXPECT_EQ(rebuilt.out, "rebuild: 30 participants; 1 kept whose record was marked deleted though no deleted chain "
+                         "held it (a damaged byte; the first: record 7, " + name + ")\n");
+  EXPECT_EQ(dir.Run({"check"}).out, "check: clean\n");
+  EXPECT_EQ(Participants(dir), 30);
 }
 
 // Private files stay private through a rebuild (they hold addresses and telephones).

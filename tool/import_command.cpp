@@ -225,11 +225,31 @@ void ReportFailure(const ChangeResult& r, int line, std::ostream& err) {
   err << ". Stopped here; the rows after it were not read.\n";
 }
 
-// A failure of the bulk load outside Save mode: what was stored stays, for the rebuild.
-void ReportLoadFailure(const BulkImport::Result& r, int line, std::ostream& err) {
+// A store file in words: its name, and what it is for the ones a user would not know.
+std::string FileInWords(const std::string& file) {
+  std::string words = text::ShownInMessage(file);
+  if (file.ends_with("~.SRT")) words += " (the key sort's scratch file)";
+  return words;
+}
+
+// A failure of the bulk load outside Save mode (at the row at `line`, or 0 at the end):
+// what was stored stays for the rebuild, and the rows that were not are named from the
+// first, so that an import of them goes on exactly there.
+void ReportLoadFailure(const BulkImport::Result& r, int line, const BulkImport& bulk, std::ostream& err) {
   if (line > 0) err << "line " << line << ": ";
-  err << r.step << " failed: " << IsamErrorText(r.error)
-      << "; the fileblock is left marked unclean: 'archery-tool rebuild' recovers every row added";
+  err << r.step << " failed";
+  if (!r.file.empty()) err << " on " << FileInWords(r.file);
+  err << ": " << IsamErrorText(r.error) << ". The fileblock is left marked unclean; "
+      << (r.error == store::kErrShortWrite ? "once there is room on the disk, " : "") << "'archery-tool rebuild' ";
+  const int from = bulk.first_unstored_line() != 0 ? bulk.first_unstored_line() : line;
+  if (from > 0) {
+    err << "recovers the " << bulk.stored() << (bulk.stored() == 1 ? " row" : " rows")
+        << " of this import that reached the data file. The rows from line " << from
+        << " on did not: after the rebuild, importing the file again with --skip-existing adds them";
+  } else {
+    err << "recovers all " << bulk.stored() << (bulk.stored() == 1 ? " row" : " rows")
+        << " of this import, which are in the data file";
+  }
   if (line > 0) err << ". Stopped here; the rows after it were not read";
   err << ".\n";
 }
@@ -255,6 +275,13 @@ using RowAction = std::function<RowOutcome(const CsvRow& row, const ColumnMap& c
 // Called once after the rows (also after a stop signal), before the fileblock closes;
 // false: the command failed (reported on err).
 using FinishAction = std::function<bool(Fileblock* fileblock, std::ostream& err)>;
+// Rows whose change was done but is not on the disk after all (a bulk load that failed
+// part-way): how many, and the line of the first. Asked after FinishAction.
+struct UnstoredRows {
+  int rows = 0;
+  int first_line = 0;
+};
+using UnstoredAction = std::function<UnstoredRows()>;
 
 // What became of the batch in flight when a Save-mode command stopped at a row.
 void ReportBatchAtStop(const RowBatches& batches, std::string_view done, std::ostream& err) {
@@ -281,7 +308,8 @@ void ReportFailedBatch(const RowBatches& batches, std::ostream& err) {
 // Closes the fileblock, writes the summary and returns the exit code. A row that stopped
 // the command counts as refused, and so do the rows of a batch that was undone.
 int RunCsvCommand(const ToolArguments& args, Streams io, const CsvCommandWords& words,
-                  const RowAction& action, const FinishAction& finish = nullptr) {
+                  const RowAction& action, const FinishAction& finish = nullptr,
+                  const UnstoredAction& unstored = nullptr) {
   ToolSession session(io.err);
   CsvInput input;
   if (!session.Begin(args.directory) || !input.Open(args, io, io.err) || !input.CheckUtf8(args, io.err) ||
@@ -358,6 +386,16 @@ int RunCsvCommand(const ToolArguments& args, Streams io, const CsvCommandWords& 
   }
   if (not_utf8) failed = true;
   progress.Finish();
+  if (finish && !finish(session.fileblock(), err)) failed = true;
+  // Rows counted done whose records did not reach the disk count as refused, as the rows
+  // of a batch undone do.
+  if (unstored) {
+    const UnstoredRows lost = unstored();
+    if (lost.rows > 0) {
+      batches.Unstored(lost.rows, lost.first_line);
+      refused += lost.rows;
+    }
+  }
   // What the fileblock holds: every row before the stop, or before the batch undone.
   const std::string kept_before = batches.lost() > 0 ? "line " + std::to_string(batches.lost_from()) : "it";
   const CsvStop& stop = reader.stop();
@@ -371,7 +409,6 @@ int RunCsvCommand(const ToolArguments& args, Streams io, const CsvCommandWords& 
         << kept_before << " are in.\n";
     failed = true;
   }
-  if (finish && !finish(session.fileblock(), err)) failed = true;
   const bool closed = session.Close();
   if (!args.quiet && columns) {
     io.out << words.command << " " << text::ShownInMessage(args.file) << ": " << batches.done() << " " << words.done
@@ -438,13 +475,13 @@ int ImportCommand(const ToolArguments& args, Streams io) {
     // import; the rows go in batch by batch instead (RowBatches), each under the write lock.
     if (!args.save_mode && !NetworkInUse()) {
       if (!bulk) bulk.emplace(fileblock);
-      const BulkImport::Result r = bulk->Add(record);
+      const BulkImport::Result r = bulk->Add(record, row.line);
       switch (r.outcome) {
         case BulkImport::Outcome::kAdded: return RowOutcome::kDone;
         case BulkImport::Outcome::kNameExists: return name_exists(row.line, err);
         case BulkImport::Outcome::kFailed: break;
       }
-      ReportLoadFailure(r, row.line, err);
+      ReportLoadFailure(r, row.line, *bulk, err);
       return RowOutcome::kStopped;
     }
     const ChangeResult r = AddParticipant(fileblock, record);
@@ -460,12 +497,23 @@ int ImportCommand(const ToolArguments& args, Streams io) {
   };
   const auto finish = [&](Fileblock*, std::ostream& err) {
     if (!bulk) return true;
-    if (bulk->failed()) return false;  // reported at its row
+    if (bulk->failed()) {
+      (void)bulk->Finish();  // ends the load, which repeats its failure (reported at its row)
+      return false;
+    }
     const BulkImport::Result r = bulk->Finish();
-    if (r.outcome == BulkImport::Outcome::kFailed) ReportLoadFailure(r, 0, err);
+    if (r.outcome == BulkImport::Outcome::kFailed) ReportLoadFailure(r, 0, *bulk, err);
     return r.outcome != BulkImport::Outcome::kFailed;
   };
-  return RunCsvCommand(args, io, {"import", "added", "the row was not added"}, add, finish);
+  const auto unstored = [&] {
+    UnstoredRows lost;
+    if (bulk) {
+      lost.rows = bulk->added() - bulk->stored();
+      lost.first_line = bulk->first_unstored_line();
+    }
+    return lost;
+  };
+  return RunCsvCommand(args, io, {"import", "added", "the row was not added"}, add, finish, unstored);
 }
 
 int RemoveCommand(const ToolArguments& args, Streams io) {

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -10,10 +11,14 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <regex>
 #include <thread>
 
 #include "participant/participant.h"
+#include "testing/temp_dir.h"
 #include "tool/stop_signals.h"
 #include "tool/tool_test_support.h"
 
@@ -357,6 +362,67 @@ TEST(ImportSignals, ImportOfAnEndlessFileEndsWithAClearErrorInBoundedMemory) {
             std::string::npos) << f.err;
   EXPECT_LT(f.max_rss_kib, 64 * 1024) << "peak memory in KiB";
   EXPECT_EQ(dir.Run({"check"}).out, "check: clean\n");
+}
+
+// The 40 MB file system, for real: a tmpfs of that size mounted over the club
+// folder (as root; skipped elsewhere). An import too large for it stops at its full disk
+// counting as added exactly the participants the rebuild then finds, once the file
+// system has grown; the import the message advises brings every row in once. Two sizes:
+// one that fills the disk with records, one whose records fit and whose indexes do not.
+TEST(CampaignImportOnASmallFileSystem, TheCountAddedIsWhatTheRebuildFinds) {
+  for (const std::uint32_t rows : {300000u, 200000u}) {
+    SCOPED_TRACE(::testing::Message() << rows << " rows");
+    testing_support::TempDir input;
+    const std::string csv = input.File("in.csv");
+    std::ofstream(csv, std::ios::binary) << SampleParticipantFile(0, rows);
+    ToolDirectory dir;
+    if (::geteuid() != 0 || ::mount("tmpfs", dir.path().c_str(), "tmpfs", 0, "size=40m,mode=0700") != 0) {
+      GTEST_SKIP() << "mounting a small tmpfs needs root";
+    }
+    struct Unmount {
+      std::string at;
+      ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+    } unmount{dir.path()};
+    ASSERT_EQ(dir.Run({"create"}).code, kExitOk);
+    const auto run = dir.Run({"import", csv});
+    EXPECT_EQ(run.code, kExitFailed);
+    EXPECT_NE(run.err.find("IsamError 10075 "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("The fileblock is left marked unclean; once there is room on the disk, 'archery-tool "
+                           "rebuild' recovers "),
+              std::string::npos)
+        << run.err;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(run.out, m, std::regex("^import .*: (\\d+) added, \\d+ refused\n$"))) << run.out;
+    const int added = std::stoi(m[1]);
+    std::printf("%u rows on 40 MB: %d added; %s", rows, added, run.err.c_str());
+    ASSERT_EQ(::mount("tmpfs", dir.path().c_str(), "tmpfs", MS_REMOUNT, "size=400m,mode=0700"), 0);
+    EXPECT_EQ(dir.Run({"rebuild"}).out, "rebuild: " + std::to_string(added) + " participants\n");
+    const auto again = dir.Run({"import", csv, "--skip-existing", "-q"});
+    EXPECT_EQ(again.code, kExitOk) << again.err;
+    EXPECT_EQ(Participants(dir), static_cast<int>(rows));
+    EXPECT_EQ(dir.Run({"check"}).out, "check: clean\n");
+  }
+}
+
+// The Arch~.SRT made a folder: an import large enough for the key sort to need
+// its scratch file (past 64 MiB of keys) fails on it and names it, and the rows it
+// counts added are those the rebuild finds.
+TEST(CampaignImportScratchFile, AFolderInItsPlaceIsNamedAsTheFailuresFile) {
+  constexpr std::uint32_t kRows = 400000;
+  testing_support::TempDir input;
+  const std::string csv = input.File("in.csv");
+  std::ofstream(csv, std::ios::binary) << SampleParticipantFile(0, kRows);
+  ToolDirectory dir;
+  ASSERT_EQ(dir.Run({"create"}).code, kExitOk);
+  std::filesystem::create_directory(dir.File("Arch~.SRT"));
+  const auto run = dir.Run({"import", csv});
+  EXPECT_EQ(run.code, kExitFailed);
+  EXPECT_NE(run.err.find("failed on Arch~.SRT (the key sort's scratch file): IsamError 10140"), std::string::npos)
+      << run.err;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(run.out, m, std::regex("^import .*: (\\d+) added, \\d+ refused\n$"))) << run.out;
+  std::filesystem::remove(dir.File("Arch~.SRT"));
+  EXPECT_EQ(dir.Run({"rebuild"}).out, "rebuild: " + std::string(m[1]) + " participants\n");
 }
 
 }  // namespace

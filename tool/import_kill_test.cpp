@@ -70,6 +70,8 @@ Killed ImportAndKill(const ToolDirectory& dir, int batches, std::chrono::microse
   kill(child, SIGKILL);
   waitpid(child, &status, 0);
   killed.before_the_end = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+  // It may have ended on its own just before the kill.
+  if (WIFEXITED(status)) killed.exit_code = WEXITSTATUS(status);
   return killed;
 }
 

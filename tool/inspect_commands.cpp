@@ -57,6 +57,9 @@ int StatsCommand(const ToolArguments& args, Streams io) {
     const auto size = std::filesystem::file_size(file, error);
     if (!error) io.out << std::left << std::setw(10) << file << std::right << std::setw(12) << size << " bytes\n";
   }
+  const std::vector<std::string> left = WorkingFilesLeft();
+  if (!left.empty()) io.out << "\nleft by stopped work:\n";
+  for (const std::string& line : left) io.out << "  " << line << "\n";
   return session.Close() ? kExitOk : kExitFailed;
 }
 

@@ -83,12 +83,24 @@ int Participants(const ToolDirectory& dir) {
   return std::stoi(m[1]);
 }
 
-// A rebuild gives a clean fileblock holding the first `expected` sample participants.
+// The files under the working names of the fileblock (Arch~...): a killed rebuild's.
+std::vector<std::string> WorkingFiles(const ToolDirectory& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with("Arch~")) names.push_back(name);
+  }
+  return names;
+}
+
+// A rebuild gives a clean fileblock holding the first `expected` sample participants,
+// and takes away the working files a killed one left.
 void ExpectRebuiltWith(const ToolDirectory& dir, int expected) {
   const auto rebuilt = dir.Run({"rebuild"});
   ASSERT_EQ(rebuilt.code, kExitOk) << rebuilt.err;
   EXPECT_EQ(dir.Run({"check"}).out, "check: clean\n");
   EXPECT_FALSE(std::filesystem::exists(dir.File("Arch.SAV")));
+  EXPECT_EQ(WorkingFiles(dir), std::vector<std::string>{});
   EXPECT_EQ(Participants(dir), expected);
   const auto exported = testing::CsvRows(dir.Run({"export"}).out);
   EXPECT_EQ(testing::FirstDifference(exported, testing::ExpectedExport(0, static_cast<std::uint32_t>(expected))),
@@ -181,6 +193,7 @@ void KillRebuilds(int kills, std::uint32_t rows, std::uint32_t seed) {
   const auto length = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
   std::mt19937 random(seed);
   int landed = 0;  // kills that left a rebuild to finish
+  int left_files = 0;  // working files they left, which check told
   int k = 0;
   for (; landed < kills; ++k) {
     ASSERT_LT(k, 3 * kills) << "most rebuilds made their last change before the moment of their kill";
@@ -196,6 +209,10 @@ void KillRebuilds(int kills, std::uint32_t rows, std::uint32_t seed) {
     // Done, or left for the next rebuild: never a fileblock that opens with a save file
     // beside it, nor one with findings.
     EXPECT_TRUE(checked.code == kExitOk || checked.code == kExitFailed) << checked.out << checked.err;
+    for (const std::string& name : WorkingFiles(dir)) {
+      EXPECT_NE(checked.out.find(name + ", "), std::string::npos) << name << " untold:\n" << checked.out;
+      ++left_files;
+    }
     if (checked.code == kExitFailed) {
       ++landed;
       EXPECT_NE(checked.err.find("'archery-tool rebuild'"), std::string::npos) << checked.err;
@@ -206,7 +223,7 @@ void KillRebuilds(int kills, std::uint32_t rows, std::uint32_t seed) {
     ExpectRebuiltWith(dir, static_cast<int>(rows));
     if (::testing::Test::HasFailure()) return;
   }
-  std::printf("%d of %d kills left a rebuild to finish\n", landed, k);
+  std::printf("%d of %d kills left a rebuild to finish, %d working files with them\n", landed, k, left_files);
 }
 
 TEST(KilledImport, NormalModeSample) { KillImports(false, 3, 2000, 1); }

@@ -1,48 +1,13 @@
 #include "tool/live_results.h"
 
-#include <algorithm>
-#include <array>
 #include <sstream>
 
 #include <archery_version.h>
 #include "http/sha256.h"
-#include "participant/export_row.h"
 #include "participant/results_board.h"
-#include "text/csv_field.h"
+#include "participant/results_writers.h"
 
 namespace tool {
-namespace {
-
-// The results as CSV with the columns the results show and no other: anyone on the
-// server's network reads it, so no address, telephone or other field of the record
-// goes out (results --format csv writes export's columns beside these today).
-constexpr std::array<std::string_view, 8> kShownColumns = {"last_name", "first_name", "home_club", "score1",
-                                                           "score2",    "score3",     "score4",    "total"};
-
-void WriteShownCsv(std::ostream& out, const participant::Results& results) {
-  const auto column = [](std::string_view name) {
-    return static_cast<std::size_t>(
-        std::find(participant::kExportColumns.begin(), participant::kExportColumns.end(), name) -
-        participant::kExportColumns.begin());
-  };
-  const std::size_t category = column("category");
-  const std::size_t bow_class = column("class");
-  std::vector<std::size_t> at;
-  for (const std::string_view name : kShownColumns) at.push_back(column(name));
-  std::vector<std::string> header = {"category", "class", "place"};
-  header.insert(header.end(), kShownColumns.begin(), kShownColumns.end());
-  text::WriteCsvRecord(out, header);
-  for (const participant::ResultTable& table : results.tables) {
-    for (const participant::ResultEntry& entry : table.entries) {
-      const std::vector<std::string> all = participant::ExportRow(entry.record);
-      std::vector<std::string> row = {all[category], all[bow_class], std::to_string(entry.place)};
-      for (const std::size_t i : at) row.push_back(all[i]);
-      text::WriteCsvRecord(out, row);
-    }
-  }
-}
-
-}  // namespace
 
 std::string PagePolicy(std::string_view style, std::string_view script) {
   return "default-src 'none'; style-src " + http::CspHash(style) + "; script-src " + http::CspHash(script) +
@@ -58,7 +23,8 @@ LiveResults MakeLiveResults(const std::vector<participant::ParticipantRecord>& r
   live.unclassified = results.unclassified;
 
   std::ostringstream csv, text;
-  WriteShownCsv(csv, results);
+  // What a published result carries and no more: anyone on the network reads it.
+  participant::WriteResultsCsv(csv, results);
   participant::WriteResultsText(text, results, heading);
   // The text holds the heading and every table; the CSV every field shown. The version
   // of the program joins them: another program's pages are other pages.

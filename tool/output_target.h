@@ -1,45 +1,39 @@
-// Where a command's output goes: a file, written under a temporary name of its own
-// beside it (temporary_file.h: never through a link placed there) and put in place only
-// when it is whole, so a command that fails never leaves part of its output in place of
-// a good file; or the standard output ("" or "-").
+// Where a command's output goes: a file the user named (participant/output_file.h: a
+// file is put in place only when whole, a device or FIFO is written straight, a link is
+// written through), or the standard output ("" or "-").
 //
 // Contract: Open before writing to stream(); Commit at the end. A target destroyed
-// without a successful Commit removes its temporary file. Failures are told on err.
+// without a successful Commit leaves a file as it was. Failures are told on err. A
+// failure of the standard output is told by RunTool, which looks at it after every
+// command; Commit only flushes it. A FIFO waits for its reader until a stop signal.
 #pragma once
 
-#include <memory>
+#include <optional>
 #include <ostream>
-#include <streambuf>
 #include <string>
+
+#include "participant/output_file.h"
 
 namespace tool {
 
 class OutputTarget {
  public:
-  OutputTarget(std::string file, std::ostream& standard_output, std::ostream& err);
-  ~OutputTarget();
-  OutputTarget(const OutputTarget&) = delete;
-  OutputTarget& operator=(const OutputTarget&) = delete;
+  // shown: the file as messages name it.
+  OutputTarget(const std::string& file, const std::string& shown, std::ostream& standard_output, std::ostream& err);
 
-  bool to_file() const { return to_file_; }
-  const std::string& file() const { return file_; }
+  bool to_file() const { return file_.has_value(); }
+  // The output goes to a temporary file that Commit puts in place: a failure before it
+  // leaves the file as it was.
+  bool replaces() const { return file_ && file_->replaces(); }
 
   bool Open();
-  std::ostream& stream() { return to_file_ ? *file_stream_ : standard_output_; }
-  // Flushes; for a file closes it and renames it into place.
+  std::ostream& stream() { return file_ ? file_->stream() : standard_output_; }
   bool Commit();
 
  private:
-  std::string file_;
-  std::string temporary_;
+  std::optional<participant::OutputFile> file_;
   std::ostream& standard_output_;
   std::ostream& err_;
-  class Buffer;
-  std::unique_ptr<Buffer> buffer_;
-  std::unique_ptr<std::ostream> file_stream_;
-  int fd_ = -1;
-  bool to_file_;
-  bool committed_ = false;
 };
 
 }  // namespace tool

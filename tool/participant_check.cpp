@@ -54,6 +54,16 @@ std::vector<std::string> CheckParticipants(Fileblock* fileblock) {
   std::vector<std::string> findings;
   const int32_t slots = RecordCount(fileblock) + DeletedRecordCount(fileblock);
   std::vector<SlotState> state(static_cast<std::size_t>(slots) + 1);
+  // Deleted is what the deleted chain holds; a record outside it with a DeletedLink other
+  // than 0 (the store's verifier names it) is live, as the rebuild keeps it.
+  std::vector<RecordRef> chain;
+  DeletedChain(fileblock, chain);
+  // A chain that cannot be followed to its end leaves the DeletedLink to decide.
+  std::vector<bool> on_chain(state.size(), !IsamSuccess);
+  if (!IsamSuccess) findings.push_back("the deleted chain cannot be read: " + IsamErrorText(IsamError));
+  for (const RecordRef ref : chain) {
+    if (ref >= 1 && ref <= slots) on_chain[static_cast<std::size_t>(ref)] = true;
+  }
   participant::ParticipantRecord record;
   for (RecordRef ref = 1; ref <= slots; ++ref) {
     RecordRead(fileblock, ref, record.Bytes());
@@ -62,7 +72,7 @@ std::vector<std::string> CheckParticipants(Fileblock* fileblock) {
       continue;
     }
     SlotState& slot = state[static_cast<std::size_t>(ref)];
-    slot.live = record.Status() == 0;
+    slot.live = record.Status() == 0 || !on_chain[static_cast<std::size_t>(ref)];
     if (!slot.live) continue;
     for (int n = 1; n <= participant::kParticipantKeyCount; ++n) {
       slot.key[static_cast<std::size_t>(n - 1)] = Fingerprint(StoredParticipantKey(record, n));

@@ -2,7 +2,8 @@
 //
 //   (1) every live record has exactly its five entries, one in each index, each with
 //       the key built from the record (key 2 through ReverseSortKey);
-//   (2) every entry points at a live record inside the data file;
+//   (2) every entry points at a live record inside the data file (live: not on the
+//       deleted chain, as the rebuild judges it, whatever its DeletedLink says);
 //   (3) every live record holds only values the form could have stored
 //       (participant/participant_values.h): codes of the category and class tables,
 //       texts as their pictures take them, scores in range that add up to the total.

@@ -1,6 +1,7 @@
 // print: the club program's F8 lists, made by the same code, to a file or the output.
 #include "participant/printed_lists.h"
 #include "text/cp437.h"
+#include "text/message_text.h"
 #include "tool/commands.h"
 #include "tool/output_target.h"
 #include "tool/participant_walk.h"
@@ -23,7 +24,7 @@ int PrintCommand(const ToolArguments& args, Streams io) {
     return kExitFindings;
   }
 
-  OutputTarget output(args.output, io.out, io.err);
+  OutputTarget output(args.output, text::ShownInMessage(DisplayPath(args.directory, args.output)), io.out, io.err);
   if (!output.Open()) return kExitFailed;
   std::ostream& out = output.stream();
   const auto write = [&](const std::string& line) {
@@ -33,12 +34,12 @@ int PrintCommand(const ToolArguments& args, Streams io) {
       out << line << "\r\n";
     }
   };
-  int skipped = 0;
+  int findings = 0;
   for (const std::string& letters : args.lists) {
     std::optional<participant::ListMaker> list = participant::ListForLetters(letters);
     if (!list) continue;  // the parser lets no such letters through
     for (const std::string& line : list->heading) write(line);
-    const bool walked = WalkParticipants(session.fileblock(), list->key_number, io.err, skipped,
+    const bool walked = WalkParticipants(session.fileblock(), list->key_number, io.err, findings,
                                          [&](const participant::ParticipantRecord& record) {
                                            for (const std::string& line : list->record(record).lines) write(line);
                                          });
@@ -48,9 +49,9 @@ int PrintCommand(const ToolArguments& args, Streams io) {
   if (!session.Close()) return kExitFailed;
   if (output.to_file() && !args.quiet) {
     io.out << "print: " << args.lists.size() << (args.lists.size() == 1 ? " list" : " lists") << " written to "
-           << output.file() << "\n";
+           << text::ShownInMessage(args.output) << "\n";
   }
-  return skipped > 0 ? kExitFindings : kExitOk;
+  return findings > 0 ? kExitFindings : kExitOk;
 }
 
 }  // namespace tool

@@ -17,11 +17,14 @@ struct Ran {
   std::string out, err;
 };
 
-// Runs `archery-tool ARGUMENTS` through the shell in dir, with input on the standard input.
-Ran RunProgram(const testing::ToolDirectory& dir, const std::string& arguments, const std::string& input = "") {
+// Runs `archery-tool ARGUMENTS` through the shell in dir, with input on the standard input
+// and the standard output into `out` (read back when it is stdout.txt).
+Ran RunProgram(const testing::ToolDirectory& dir, const std::string& arguments, const std::string& input = "",
+               const std::string& out = "stdout.txt") {
   dir.Write("stdin.txt", input);
+  dir.Write("stdout.txt", "");
   const std::string command = "cd '" + dir.path() + "' && " + testing::ToolBinary() + " " + arguments +
-                              " <stdin.txt >stdout.txt 2>stderr.txt";
+                              " <stdin.txt >" + out + " 2>stderr.txt";
   const int status = std::system(command.c_str());
   Ran ran;
   ran.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -95,6 +98,29 @@ TEST(ToolProgram, ReadsTheStandardInputWritesTheStandardOutputAndTakesFilesAfter
   const Ran bad = RunProgram(dir, "import folder-that-is-not-there.csv");
   EXPECT_EQ(bad.code, 2);
   EXPECT_EQ(bad.err, "archery-tool: cannot read folder-that-is-not-there.csv: No such file or directory\n");
+}
+
+// Every command's output is its result: one that cannot be written (a full disk) fails
+// the command with 2 and the reason, whatever the command did besides.
+TEST(ToolProgram, EveryCommandFailsWhenItsStandardOutputCannotBeWritten) {
+  testing::ToolDirectory dir;
+  ASSERT_EQ(RunProgram(dir, "create").code, 0);
+  dir.Write("in.csv", SampleParticipantFile(0, 300));
+  ASSERT_EQ(RunProgram(dir, "import in.csv").code, 0);
+  ASSERT_EQ(RunProgram(dir, "club-name Riverside").code, 0);
+  const std::string full = dir.FullDevice();
+  for (const char* arguments : {"--help", "--version", "dump --help", "dump", "dump --index 2", "stats", "check",
+                                "club-name", "export", "results", "results --format csv", "print C",
+                                "export out.csv", "import more.csv"}) {
+    SCOPED_TRACE(arguments);
+    dir.Write("more.csv", SampleParticipantFile(1000, 2));
+    ASSERT_EQ(RunProgram(dir, arguments).code, 0) << "it succeeds where its output can be written";
+    dir.Write("more.csv", SampleParticipantFile(2000, 2));
+    const Ran ran = RunProgram(dir, arguments, "", full);
+    EXPECT_EQ(ran.code, 2);
+    EXPECT_NE(ran.err.find("archery-tool: writing the standard output failed: No space left on device\n"),
+              std::string::npos) << ran.err;
+  }
 }
 
 }  // namespace

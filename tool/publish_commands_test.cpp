@@ -89,17 +89,29 @@ TEST_F(PublishTest, ResultsGoToTheOutputOrAFileInEachFormat) {
   const auto csv = dir_.Run({"results", "--format", "csv"});
   EXPECT_EQ(csv.code, kExitOk) << csv.err;
   EXPECT_EQ(csv.out,
-            "category,class,place,last_name,first_name,address,city,province,postal_code,telephone,home_club,"
-            "sponsored,company,score1,score2,score3,score4,total\r\n"
-            "CADET,BAREBOW,1,BAKER,BEN,,,,,,BRAMBLEWOOD FLETCHERS,N,,50,0,0,0,50\r\n"
-            "LADIES,LIMITED,1,SMITH,MARY,,,,,,BRAMBLEWOOD FLETCHERS,N,,430,430,430,430,1720\r\n"
-            "LADIES,LIMITED,2,BROWN,LINDA,,,,,,RIDEAU BOWMEN,N,,325,325,325,325,1300\r\n"
-            "LADIES,LIMITED,2,JONES,SUSAN,,,,,,QUINTE ARCHERS,N,,325,325,325,325,1300\r\n"
-            "MEN,UNLIMITED,1,M\xC3\x9CLLER,J\xC3\x9CRGEN,,,,,,M\xC3\x9CNSTER,N,,400,410,420,430,1660\r\n");
+            "category,class,place,last_name,first_name,home_club,score1,score2,score3,score4,total\r\n"
+            "CADET,BAREBOW,1,BAKER,BEN,BRAMBLEWOOD FLETCHERS,50,0,0,0,50\r\n"
+            "LADIES,LIMITED,1,SMITH,MARY,BRAMBLEWOOD FLETCHERS,430,430,430,430,1720\r\n"
+            "LADIES,LIMITED,2,BROWN,LINDA,RIDEAU BOWMEN,325,325,325,325,1300\r\n"
+            "LADIES,LIMITED,2,JONES,SUSAN,QUINTE ARCHERS,325,325,325,325,1300\r\n"
+            "MEN,UNLIMITED,1,M\xC3\x9CLLER,J\xC3\x9CRGEN,M\xC3\x9CNSTER,400,410,420,430,1660\r\n");
   EXPECT_EQ(csv.err, "results: 5 participants ranked in 3 tables\n");
+  const auto all = dir_.Run({"results", "--format", "csv", "--all-columns"});
+  EXPECT_EQ(all.code, kExitOk) << all.err;
+  EXPECT_TRUE(all.out.starts_with(
+      "category,class,place,last_name,first_name,address,city,province,postal_code,telephone,home_club,"
+      "sponsored,company,score1,score2,score3,score4,total\r\n"
+      "CADET,BAREBOW,1,BAKER,BEN,,,,,,BRAMBLEWOOD FLETCHERS,N,,50,0,0,0,50\r\n"))
+      << all.out;
+  const auto refused = dir_.Run({"results", "--all-columns"});
+  EXPECT_EQ(refused.code, kExitFailed);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(refused.err,
+            "archery-tool: --bom, --delimiter, --encoding, --spreadsheet-safe and --all-columns go with --format csv "
+            "(the page and the text carry the published columns only); see archery-tool results --help\n");
 
   // The club's name where it is set; title and date as given.
-  dir_.Write(std::string(participant::kClubNameFile), "name = Bramblewood Fletchers & Friends\n");
+  dir_.Write("club.conf", "name = Bramblewood Fletchers & Friends\n");
   const auto text = dir_.Run({"results", "--format", "text", "--title", "Autumn Shoot", "--date", "18 October"});
   EXPECT_EQ(text.code, kExitOk) << text.err;
   EXPECT_TRUE(text.out.starts_with("Bramblewood Fletchers & Friends\nAutumn Shoot\n18 October\n\n"
@@ -123,7 +135,7 @@ TEST_F(PublishTest, ResultsCsvTakesTheSeparatorEncodingMarkAndSpreadsheetSafetyO
   ASSERT_EQ(plain.code, kExitOk) << plain.err;
   const auto western = dir_.Run({"results", "--format", "csv", "--delimiter", "semicolon", "--encoding", "cp1252"});
   EXPECT_EQ(western.code, kExitOk) << western.err;
-  EXPECT_NE(western.out.find("MEN;UNLIMITED;1;M\xDC" "LLER;J\xDC" "RGEN;;;;;;M\xDC" "NSTER;N;;400;410;420;430;1660\r\n"),
+  EXPECT_NE(western.out.find("MEN;UNLIMITED;1;M\xDC" "LLER;J\xDC" "RGEN;M\xDC" "NSTER;400;410;420;430;1660\r\n"),
             std::string::npos) << western.out;
   std::string semicolons = plain.out;
   std::replace(semicolons.begin(), semicolons.end(), ',', ';');
@@ -132,12 +144,15 @@ TEST_F(PublishTest, ResultsCsvTakesTheSeparatorEncodingMarkAndSpreadsheetSafetyO
   EXPECT_EQ(marked.code, kExitOk) << marked.err;
   EXPECT_EQ(dir_.Read("r.csv"), "\xEF\xBB\xBF" + plain.out);
 
-  // A cell a spreadsheet would run as a formula, written as it is unless asked.
+  // A cell a spreadsheet would run as a formula, written as it is unless asked (an
+  // address: in the CSV of every column only).
   dir_.Write("formula.csv", "last_name,first_name,address,category,class,score1\nAdams,Amy,=1+2,MEN,LIMITED,100\n");
   ASSERT_EQ(dir_.Run({"import", "formula.csv"}).code, kExitOk);
-  EXPECT_NE(dir_.Run({"results", "--format", "csv"}).out.find(",ADAMS,AMY,=1+2,"), std::string::npos);
-  EXPECT_NE(dir_.Run({"results", "--format", "csv", "--spreadsheet-safe"}).out.find(",ADAMS,AMY,\"'=1+2\","),
+  EXPECT_NE(dir_.Run({"results", "--format", "csv", "--all-columns"}).out.find(",ADAMS,AMY,=1+2,"), std::string::npos);
+  EXPECT_NE(dir_.Run({"results", "--format", "csv", "--all-columns", "--spreadsheet-safe"})
+                .out.find(",ADAMS,AMY,\"'=1+2\","),
             std::string::npos);
+  EXPECT_EQ(dir_.Run({"results", "--format", "csv"}).out.find("=1+2"), std::string::npos);
 
   // What only CSV takes, and what the encoding cannot hold: refused, nothing written.
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
@@ -150,7 +165,10 @@ TEST_F(PublishTest, ResultsCsvTakesTheSeparatorEncodingMarkAndSpreadsheetSafetyO
   EXPECT_EQ(dir_.Run({"results", "--format", "csv", "--bom", "--encoding", "latin1"}).code, kExitFailed);
   dir_.Write("wall.csv", "last_name,first_name,address,category,class,score1\nWall,Walt,\xE2\x96\x91,MEN,LIMITED,9\n");
   ASSERT_EQ(dir_.Run({"import", "wall.csv"}).code, kExitOk);
-  const auto unwritable = dir_.Run({"results", "--format", "csv", "--encoding", "cp1252", "-o", "r.csv"});
+  // The address is not published: only the CSV of every column must hold it.
+  EXPECT_EQ(dir_.Run({"results", "--format", "csv", "--encoding", "cp1252"}).code, kExitOk);
+  const auto unwritable =
+      dir_.Run({"results", "--format", "csv", "--all-columns", "--encoding", "cp1252", "-o", "r.csv"});
   EXPECT_EQ(unwritable.code, kExitFailed);
   EXPECT_EQ(unwritable.out, "");
   EXPECT_NE(unwritable.err.find("archery-tool: WALL, WALT, column address: \"\xE2\x96\x91\" has no Windows-1252 form\n"

@@ -7,10 +7,10 @@
 #include "participant/export_row.h"
 #include "participant/results.h"
 #include "participant/results_writers.h"
-#include "tool/commands.h"
-#include "tool/output_target.h"
 #include "text/csv_field.h"
 #include "text/message_text.h"
+#include "tool/commands.h"
+#include "tool/output_target.h"
 #include "tool/participant_row.h"
 #include "tool/participant_walk.h"
 #include "tool/row_encoder.h"
@@ -20,20 +20,41 @@
 namespace tool {
 namespace {
 
+// The texts of a participant the CSV carries, with their column names: the names and
+// the club, or (every column) all of export's; the rest is ASCII.
+void CarriedTexts(const participant::ParticipantRecord& record, participant::ResultsColumns columns,
+                  std::vector<std::string>& texts, std::vector<std::string_view>& names) {
+  const std::vector<std::string> row = participant::ExportRow(record);
+  texts.clear();
+  names.clear();
+  for (std::size_t i = 0; i < row.size(); ++i) {
+    const std::string_view name = participant::kExportColumns[i];
+    if (columns == participant::ResultsColumns::kAll || name == "last_name" || name == "first_name" ||
+        name == "home_club") {
+      texts.push_back(row[i]);
+      names.push_back(name);
+    }
+  }
+}
+
 // The CSV of the results in the separator, style and encoding asked for; nothing when a
 // participant's texts have no form in the encoding (each named on err; nothing is then
 // written anywhere).
 std::optional<std::string> ResultsCsv(const ToolArguments& args, const participant::Results& results,
                                       std::ostream& err) {
+  const participant::ResultsColumns columns =
+      args.all_columns ? participant::ResultsColumns::kAll : participant::ResultsColumns::kPublished;
   std::ostringstream csv;
-  participant::WriteResultsCsv(csv, results, text::CsvStyle{args.delimiter ? args.delimiter : ',', args.spreadsheet_safe});
+  participant::WriteResultsCsv(csv, results, text::CsvStyle{args.delimiter ? args.delimiter : ',', args.spreadsheet_safe},
+                               columns);
   if (args.encoding == TextEncoding::kUtf8) return (args.bom ? "\xEF\xBB\xBF" : "") + csv.str();
   RowEncoder rows(args.encoding, err);
-  std::vector<std::string> encoded;
+  std::vector<std::string> texts, encoded;
+  std::vector<std::string_view> names;
   for (const auto& table : results.tables) {
     for (const auto& entry : table.entries) {
-      const std::vector<std::string> row = participant::ExportRow(entry.record);
-      rows.Encode(row, ColumnNames(), text::ShownInMessage(row[0] + ", " + row[1]), encoded);
+      CarriedTexts(entry.record, columns, texts, names);
+      rows.Encode(texts, names, text::ShownInMessage(texts[0] + ", " + texts[1]), encoded);
     }
   }
   rows.Finish(args.output.empty() || args.output == "-" ? "" : text::ShownInMessage(args.output));
@@ -50,9 +71,10 @@ std::optional<std::string> ResultsCsv(const ToolArguments& args, const participa
 }  // namespace
 
 int ResultsCommand(const ToolArguments& args, Streams io) {
-  if (args.format != "csv" && (args.bom || args.delimiter || args.encoding != TextEncoding::kUtf8 || args.spreadsheet_safe)) {
-    io.err << "archery-tool: --bom, --delimiter, --encoding and --spreadsheet-safe go with --format csv; see "
-              "archery-tool results --help\n";
+  if (args.format != "csv" &&
+      (args.bom || args.delimiter || args.encoding != TextEncoding::kUtf8 || args.spreadsheet_safe || args.all_columns)) {
+    io.err << "archery-tool: --bom, --delimiter, --encoding, --spreadsheet-safe and --all-columns go with --format "
+              "csv (the page and the text carry the published columns only); see archery-tool results --help\n";
     return kExitFailed;
   }
   if (args.bom && args.encoding != TextEncoding::kUtf8) {
@@ -64,21 +86,23 @@ int ResultsCommand(const ToolArguments& args, Streams io) {
   if (!session.Begin(args.directory) || !session.OpenForReading()) return kExitFailed;
 
   std::vector<participant::ParticipantRecord> records;
-  int skipped = 0;
-  if (!WalkParticipants(session.fileblock(), participant::kKeyLastName, io.err, skipped,
+  int findings = 0;
+  if (!WalkParticipants(session.fileblock(), participant::kKeyLastName, io.err, findings,
                         [&](const participant::ParticipantRecord& r) { records.push_back(r); })) {
     return kExitFailed;
   }
   if (!session.Close()) return kExitFailed;
 
   const participant::Results results = participant::RankResults(records);
-  participant::ResultsHeading heading = participant::ReadResultsHeading();  // in the club's folder (-C)
+  // In the club's folder (-C), as the club program reads it; the options override.
+  participant::ResultsHeading heading = participant::ReadResultsHeading();
+  const participant::ClubName club = participant::ReadClubName();
   if (args.title_given) heading.title = args.title;
   if (args.date_given) heading.date = args.date;
 
   std::optional<std::string> csv;
   if (args.format == "csv" && !(csv = ResultsCsv(args, results, io.err))) return kExitFailed;
-  OutputTarget output(args.output, io.out, io.err);
+  OutputTarget output(args.output, text::ShownInMessage(DisplayPath(args.directory, args.output)), io.out, io.err);
   if (!output.Open()) return kExitFailed;
   if (csv) {
     output.stream() << *csv;
@@ -97,14 +121,19 @@ int ResultsCommand(const ToolArguments& args, Streams io) {
            << " a category or class without a name and " << (results.unclassified == 1 ? "is" : "are")
            << " left out ('archery-tool check' tells more)\n";
   }
+  if (club.outcome == participant::ClubName::Outcome::kBad) {
+    io.err << "archery-tool: " << club.error << "; the results carry no club name ('archery-tool club-name' sets one)\n";
+  }
   if (!args.quiet) {
     (output.to_file() ? io.out : io.err) << "results: " << ranked << (ranked == 1 ? " participant" : " participants")
-                                       << " ranked in " << results.tables.size()
-                                       << (results.tables.size() == 1 ? " table" : " tables")
-                                         << (output.to_file() ? " written to " + output.file() : std::string())
+                                         << " ranked in " << results.tables.size()
+                                         << (results.tables.size() == 1 ? " table" : " tables")
+                                         << (output.to_file() ? " written to " + text::ShownInMessage(args.output)
+                                                              : std::string())
                                          << "\n";
   }
-  return skipped > 0 || results.unclassified > 0 ? kExitFindings : kExitOk;
+  const bool left_out = findings > 0 || results.unclassified > 0 || club.outcome == participant::ClubName::Outcome::kBad;
+  return left_out ? kExitFindings : kExitOk;
 }
 
 }  // namespace tool

@@ -35,4 +35,11 @@ bool RowBatches::End() {
   return written;
 }
 
+void RowBatches::Unstored(int rows, int from_line) {
+  done_ -= rows;
+  lost_ = rows;
+  lost_from_ = from_line;
+  lost_to_ = last_line_;
+}
+
 }  // namespace tool

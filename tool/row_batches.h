@@ -33,6 +33,9 @@ class RowBatches {
   // undone. After a row's change failed in Save mode the batch is undone already, and
   // End says so.
   bool End();
+  // Outside Save mode: `rows` of the rows counted done, from the one at `from_line` on,
+  // are not on the disk after all (a bulk load failed part-way); they count as lost.
+  void Unstored(int rows, int from_line);
 
   int done() const { return done_; }             // rows whose changes stand
   int in_flight() const { return in_flight_; }   // rows of the open batch

@@ -1,7 +1,25 @@
+#include <cstring>
+
 #include "tool/commands.h"
 #include "tool/stop_signals.h"
 
 namespace tool {
+
+namespace {
+
+int Run(const ToolArguments& parsed, Streams io) {
+  if (parsed.help) {
+    io.out << HelpText(parsed.command);
+    return kExitOk;
+  }
+  if (parsed.version) {
+    io.out << VersionText() << "\n";
+    return kExitOk;
+  }
+  return parsed.command->run(parsed, io);
+}
+
+}  // namespace
 
 int RunTool(std::span<const std::string> args, Streams io) {
   std::string error;
@@ -10,15 +28,16 @@ int RunTool(std::span<const std::string> args, Streams io) {
     io.err << "archery-tool: " << error << "\n";
     return kExitFailed;
   }
-  if (parsed->help) {
-    io.out << HelpText(parsed->command);
-    return kExitOk;
+  int code = Run(*parsed, io);
+  // What a command printed is its result: when the output could not take it, the
+  // command did not succeed, whatever it did besides.
+  io.out.flush();
+  if (!io.out) {
+    const int failed = io.out_error ? io.out_error() : 0;
+    io.err << "archery-tool: writing the standard output failed"
+           << (failed != 0 ? std::string(": ") + std::strerror(failed) : std::string()) << "\n";
+    if (code < kExitFailed) code = kExitFailed;
   }
-  if (parsed->version) {
-    io.out << VersionText() << "\n";
-    return kExitOk;
-  }
-  const int code = parsed->command->run(*parsed, io);
   // A command that had nothing to stop at (check, stats) still ends as stopped: it has
   // closed everything by now.
   if (StopSignal() != 0 && code < 128) return ExitForSignal(StopSignal());

@@ -77,12 +77,14 @@ int SeasonCommand(const ToolArguments& args, Streams io) {
 
   const participant::Season season = participant::ComputeSeason(weeks.participants, *rules);
   participant::SeasonHeading heading;
-  heading.club_name = participant::ReadClubName(args.folders.back()).value_or("");
+  // From the last week's club.conf, as the club program reads it.
+  const participant::ClubName club = participant::ReadClubName(args.folders.back());
+  if (club.outcome == participant::ClubName::Outcome::kSet) heading.club_name = club.utf8;
   if (args.title_given) heading.title = args.title;
   heading.date = participant::TodaysDate();
   heading.rules = participant::DescribeSeasonRules(*rules);
 
-  OutputTarget output(args.output, io.out, io.err);
+  OutputTarget output(args.output, text::ShownInMessage(DisplayPath(args.directory, args.output)), io.out, io.err);
   if (!output.Open()) return kExitFailed;
   if (args.format == "csv") {
     participant::WriteSeasonCsv(output.stream(), season);
@@ -103,6 +105,10 @@ int SeasonCommand(const ToolArguments& args, Streams io) {
            << " a category or class without a name and " << (season.unclassified == 1 ? "is" : "are")
            << " left out ('archery-tool check' in the week's folder tells more)\n";
   }
+  if (club.outcome == participant::ClubName::Outcome::kBad) {
+    io.err << "archery-tool: the last week's " << club.error
+           << "; the standings carry no club name ('archery-tool club-name' sets one)\n";
+  }
   if (!args.quiet) {
     std::size_t archers = 0;
     for (const auto& table : season.tables) archers += table.archers.size();
@@ -111,9 +117,10 @@ int SeasonCommand(const ToolArguments& args, Streams io) {
         << (season.tables.size() == 1 ? " table" : " tables") << " and " << season.teams.size()
         << (season.teams.size() == 1 ? " team" : " teams") << " over " << season.week_count
         << (season.week_count == 1 ? " week" : " weeks")
-        << (output.to_file() ? " written to " + text::ShownInMessage(output.file()) : std::string()) << "\n";
+        << (output.to_file() ? " written to " + text::ShownInMessage(args.output) : std::string()) << "\n";
   }
-  const bool warned = !season.unknown_members.empty() || season.unclassified > 0 || weeks.skipped > 0;
+  const bool warned = !season.unknown_members.empty() || season.unclassified > 0 || weeks.skipped > 0 ||
+                      club.outcome == participant::ClubName::Outcome::kBad;
   return warned ? kExitFindings : kExitOk;
 }
 

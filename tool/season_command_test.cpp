@@ -78,7 +78,7 @@ class SeasonTest : public ::testing::Test {
                "# Winter league\n"
                "count_best = 2\n"
                "team Hawks = SMITH, JOHN; Jones, Ann; LATE, LOU\n");
-    dir_.Write("w3/" + std::string(participant::kClubNameFile), "name = Bramblewood Fletchers\n");
+    dir_.Write("w3/" + std::string("club.conf"), "name = Bramblewood Fletchers\n");
   }
 
   void Week(const std::string& folder, const std::string& rows) {
@@ -129,18 +129,15 @@ TEST_F(SeasonTest, NothingInAWeeksFolderChanges) {
   ASSERT_EQ(dir_.Run({"-C", dir_.File("w2"), "import", "--save-mode", "--skip-existing", "../w2.csv"}).code, kExitOk);
   ASSERT_TRUE(fs::exists(dir_.File("w2/Arch.DIA")));
   std::map<std::string, std::map<std::string, std::string>> before;
-  for (const char* week : {"w1", "w3"}) before[week] = Files(dir_.File(week), true);
-  before["w2"] = Files(dir_.File("w2"));
+  for (const char* week : {"w1", "w2", "w3"}) before[week] = Files(dir_.File(week), true);
   usleep(20000);  // past the file system's clock step, so that a write would show
 
   const auto run = dir_.Run({"season", "--rules", "league.conf", "-o", "season.html", "w1", "w2", "w3"});
   ASSERT_EQ(run.code, kExitOk) << run.err;
-  for (const char* week : {"w1", "w3"}) EXPECT_EQ(Files(dir_.File(week), true), before[week]) << week << " not written";
-  // The one exception: beside an empty journal the fileblock is opened as the other
-  // commands open it, which takes the journal away (the store opens nothing read-only
-  // beside one; the next Save-mode session makes it again). The data stays byte for byte.
-  before["w2"].erase("Arch.DIA");
-  EXPECT_EQ(Files(dir_.File("w2")), before["w2"]);
+  // Every week read-only, the one beside an empty journal too: the journal stays.
+  for (const char* week : {"w1", "w2", "w3"}) {
+    EXPECT_EQ(Files(dir_.File(week), true), before[week]) << week << " not written";
+  }
   EXPECT_EQ(dir_.Run({"-C", dir_.File("w2"), "check"}).code, kExitOk);
 }
 

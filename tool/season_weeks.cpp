@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "participant/club_lock.h"
+#include "participant/write_access.h"
 #include "store/errors.h"
 #include "store/isam.h"
 #include "tool/participant_walk.h"
@@ -52,26 +53,21 @@ bool ReadWeek(const std::string& week, const std::string& folder, std::ostream& 
     err << "archery-tool: " << week << ": " << lock.message() << "\n";
     return false;
   }
-  const std::string journal = WithExtension(kParticipantFileblock, "DIA");
-  struct stat st {};
-  bool empty_journal = false;
-  if (stat(journal.c_str(), &st) == 0) {
-    if (st.st_size > 1) {
-      err << "archery-tool: " << week << ": " << journal
+  Fileblock* fileblock = nullptr;
+  FileblockOpen(fileblock, kParticipantFileblock, true, false, false, false);
+  if (!IsamSuccess) {
+    const int error = IsamError;
+    if (error == store::kErrJournalReadOnly) {
+      err << "archery-tool: " << week << ": " << WithExtension(kParticipantFileblock, "DIA")
           << " holds changes a Save-mode session did not finish; the season reads a week only as it "
              "stands (the club program, started in " << folder << ", puts them in place)\n";
       return false;
     }
-    empty_journal = true;  // see the header: the one open that is not read-only
-  } else if (errno != ENOENT) {
-    err << "archery-tool: " << week << ": cannot look at " << journal << ": " << std::strerror(errno) << "\n";
-    return false;
-  }
-
-  Fileblock* fileblock = nullptr;
-  FileblockOpen(fileblock, kParticipantFileblock, !empty_journal, false, false, false);
-  if (!IsamSuccess) {
-    const int error = IsamError;
+    if (const std::string unreadable = participant::WhyClubFilesCannotBeRead(kParticipantFileblock);
+        !unreadable.empty() && error != store::kErrFileNotFound) {
+      err << "archery-tool: " << week << ": " << unreadable << "\n";
+      return false;
+    }
     err << "archery-tool: " << week << ": cannot open the fileblock " << kParticipantFileblock << ": "
         << IsamErrorText(error) << "\n";
     if (error == store::kErrFileNotFound) {

@@ -6,15 +6,11 @@
 // whose Arch.DAT is that of a week before it), are refused, every one named. Then each
 // week in turn: its club lock taken (refused while the club program or another
 // archery-tool holds it), the fileblock opened read-only, its participants read in the
-// Last Name index's order, the fileblock closed and the lock let go. A fileblock that does not open (none there, left unclean, a journal of Save
-// mode holding changes not finished) is refused with the week, for nothing may be
-// replayed or repaired in a week's files here.
-//
-// One exception to the read-only open: the store opens no fileblock read-only beside a
-// journal, and a club that works in Save mode leaves an empty one (one byte) behind
-// every session. Such a week is opened as the other commands open a fileblock, which
-// takes the empty journal away (the next Save-mode session makes it again) and leaves
-// Arch.DAT and Arch.IX byte for byte as they were.
+// Last Name index's order, the fileblock closed and the lock let go. A fileblock that
+// does not open (none there, left unclean, a journal of Save mode holding changes not
+// finished, files the user may not read) is refused with the week, for nothing may be
+// replayed or repaired in a week's files here. The empty journal a Save-mode session
+// leaves is no hindrance and stays.
 //
 // Contract: the record store started, no fileblock open, the current directory the one
 // the folder names are relative to (it is the current directory again on return).

@@ -9,7 +9,9 @@
 #pragma once
 
 #include <ostream>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "participant/club_lock.h"
 #include "store/isam.h"
@@ -22,6 +24,14 @@ std::string IsamErrorText(int error);
 // A file name as the user's shell would name it: with -C's directory before a relative
 // name ("club/in.csv"), else as given.
 std::string DisplayPath(const std::string& directory, const std::string& name);
+
+// "52,345,678 bytes (49.9 MiB)"
+std::string ByteCount(uint64_t bytes);
+
+// The working files that stopped rebuilds and imports left beside Arch (the store is
+// started, in the club folder), each as "NAME, SIZE: what it is; the next rebuild
+// removes it". Empty when there are none or they cannot be listed.
+std::vector<std::string> WorkingFilesLeft();
 
 // Why the fileblock Arch did not open, and what to do about it, in lines ending "\n":
 // "cannot open the fileblock Arch in club: IsamError 9903 (file not found)" and a hint.
@@ -50,7 +60,13 @@ class ToolSession {
   // Shared operation: takes the read lock of the open fileblock, held to its close, so
   // that what the command reads is one consistent state (a no-op single-user).
   bool ReadLock();
-  // Open(false) and ReadLock, for the commands that only read.
+  // Opens Arch for the commands that only read it (check, stats, dump, export, results,
+  // print): read-only, so that nothing in the files changes and a user who may read
+  // them but not write them, or files on read-only media, serve as well. A journal
+  // holding a change cut short in Save mode is put in place first where the files may
+  // be written (the open that does it writes, as every open that may write does);
+  // where they may not, the command is refused with the reason. In shared operation the
+  // read lock is then taken (ReadLock).
   bool OpenForReading();
   bool shared() const { return shared_; }
   // True when any of the fileblock's files (Arch.DAT, .IX, .SAV, .DIA) is in the folder.
@@ -68,6 +84,8 @@ class ToolSession {
   std::ostream& err() { return err_; }
 
  private:
+  bool ReportOpenFailure(int error, bool reading);
+
   std::ostream& err_;
   std::string directory_;  // -C's directory, for messages
   int previous_directory_ = -1;

@@ -29,6 +29,7 @@ class ToolDirectory {
  public:
   std::string path() const { return dir_.path().string(); }
   std::string File(const std::string& name) const { return dir_.File(name); }
+  std::string FullDevice() const { return dir_.FullDevice(); }  // testing/temp_dir.h
 
   ToolRun Run(std::vector<std::string> args, const std::string& input = "", bool terminal = false) const {
     return Run(std::move(args), nullptr, input, terminal);

@@ -16,7 +16,9 @@
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
-  if (const auto code = app::AnswerProgramArguments(args, std::cout, std::cerr)) return *code;
+  if (const auto code = app::AnswerProgramArguments(args, std::cout, std::cerr)) {
+    return app::FinishStandardOutput(*code, std::cerr);
+  }
   console::TerminalConsole terminal;
   console::TerminalConsole::SetShutdownProc([](int) { app::FinishRun(); });
   app::ProgramSetup setup;

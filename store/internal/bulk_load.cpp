@@ -28,6 +28,7 @@ struct BulkLoad {
   std::vector<std::unique_ptr<EntrySorter>> keys;  // [k] for index k; [0] unused
   std::vector<uint8_t> appended;                   // records after the last slot, not yet written
   uint32_t appended_from = 0;                      // the slot of the first of them
+  uint32_t appended_count = 0;                     // how many they are
   bool first_key_at_once = false;                 // index 1 takes each key when its record comes
   Status failed;
 };
@@ -51,19 +52,50 @@ int g_window_slots = 0;  // 0: from kWindowBytes; -1: no window
 constexpr int kMergeSharePercent = 50;
 int g_merge_share = kMergeSharePercent;
 
-Status Fail(Fileblock& fb, Status status) {
+// Notes the first failure of the load and the file it was on, for BulkLoadStatus.
+void NoteFailure(Fileblock& fb, const std::string& file) {
+  if (fb.bulk_tally.failed) return;
+  fb.bulk_tally.failed = true;
+  fb.bulk_tally.failed_file = file;
+}
+
+Status Fail(Fileblock& fb, Status status, const std::string& file) {
   fb.needs_rebuild = true;
   if (fb.bulk_load && fb.bulk_load->failed.ok()) fb.bulk_load->failed = status;
+  NoteFailure(fb, file);
   return status;
 }
 
+// The file a failure of the keys' work was on: the sort's scratch file when it failed
+// there, none for a duplicate key or want of memory, else the index file.
+std::string FileOfKeysFailure(const Fileblock& fb, const BulkLoad& load, Status status) {
+  if (load.scratch.file_failed()) return load.scratch.name();
+  if (status.code() == kErrEntryPresent || status.code() == kErrNoRebuildMemory) return {};
+  return fb.index.name;
+}
+
+// Writes the records waiting after the last slot. Of a write cut short (a full disk) the
+// whole records before the file's new end count as stored: they are there, and the
+// rebuild finds them; bytes the file held before the write vouch for nothing.
 Status WriteAppended(Fileblock& fb, BulkLoad& load) {
   if (load.appended.empty()) return Status::Ok();
-  const uint64_t at = static_cast<uint64_t>(load.appended_from) * fb.data_descriptor().size;
-  STORE_RETURN_IF_ERROR(fb.data.file->WriteAt(at, load.appended));
+  const uint64_t length = fb.data_descriptor().size;
+  const uint64_t at = static_cast<uint64_t>(load.appended_from) * length;
+  uint64_t before = 0;
+  const bool sized = fb.data.file->Size(before).ok();
+  const Status written = fb.data.file->WriteAt(at, load.appended);
+  if (!written.ok()) {
+    uint64_t after = 0;
+    if (sized && fb.data.file->Size(after).ok() && after > before && after > at) {
+      fb.bulk_tally.stored += static_cast<uint32_t>(std::min<uint64_t>(load.appended_count, (after - at) / length));
+    }
+    return written;
+  }
   // The records go on to the disk while the load goes on; the commit at the close waits less.
   fb.data.file->StartWriteback(at, load.appended.size());
+  fb.bulk_tally.stored += load.appended_count;
   load.appended.clear();
+  load.appended_count = 0;
   return Status::Ok();
 }
 
@@ -258,8 +290,14 @@ void SetSlotWindowForTesting(int slots) { g_window_slots = slots; }
 void SetMergeShareForTesting(int percent) { g_merge_share = percent == 0 ? kMergeSharePercent : percent; }
 
 Status BeginBulkLoad(Fileblock& fb, bool first_key_at_once) {
-  if (fb.bulk_load || fb.save_mode) return Status::Ok();
-  STORE_RETURN_IF_ERROR(FirstChange(fb));
+  if (fb.bulk_load) return Status::Ok();
+  fb.bulk_tally = BulkLoadTally{};
+  if (fb.save_mode) return Status::Ok();
+  const Status changed = FirstChange(fb);
+  if (!changed.ok()) {
+    NoteFailure(fb, fb.data.name);
+    return changed;
+  }
   try {
     auto load = std::make_unique<BulkLoad>(fb.data.name);
     load->keys.resize(static_cast<size_t>(fb.index_count) + 1);
@@ -270,6 +308,7 @@ Status BeginBulkLoad(Fileblock& fb, bool first_key_at_once) {
     load->first_key_at_once = first_key_at_once && fb.index_count > 0;
     fb.bulk_load.reset(load.release());
   } catch (const std::bad_alloc&) {
+    NoteFailure(fb, {});
     return Status(kErrNoRebuildMemory);
   }
   return Status::Ok();
@@ -278,7 +317,12 @@ Status BeginBulkLoad(Fileblock& fb, bool first_key_at_once) {
 Status AddBulkRecord(Fileblock& fb, RecordRef& ref, std::span<const uint8_t> record,
                      std::span<const std::string_view> keys) {
   STORE_RETURN_IF_ERROR(CheckRecord(fb, record, keys));
-  if (fb.save_mode) return AddJournaled(fb, ref, record, keys);
+  if (fb.save_mode) {
+    STORE_RETURN_IF_ERROR(AddJournaled(fb, ref, record, keys));
+    ++fb.bulk_tally.taken;  // each record stored whole with its keys at once
+    ++fb.bulk_tally.stored;
+    return Status::Ok();
+  }
   STORE_RETURN_IF_ERROR(BeginBulkLoad(fb, false));
   BulkLoad& load = *fb.bulk_load;
   if (!load.failed.ok()) return load.failed;
@@ -290,9 +334,9 @@ Status AddBulkRecord(Fileblock& fb, RecordRef& ref, std::span<const uint8_t> rec
   // the next one. Nothing is written to the file yet (AllocateSlot only reads the link).
   if (data.first_free != -1) {
     const Status allocated = AllocateSlot(fb, 0, slot);
-    if (!allocated.ok()) return Fail(fb, allocated);
+    if (!allocated.ok()) return Fail(fb, allocated, fb.data.name);
   } else {
-    if (data.slots_used >= static_cast<uint32_t>(INT32_MAX)) return Fail(fb, Status(kErrNotClosed));
+    if (data.slots_used >= static_cast<uint32_t>(INT32_MAX)) return Fail(fb, Status(kErrNotClosed), {});
     slot = static_cast<int32_t>(data.slots_used + 1);
   }
   if (load.first_key_at_once) {
@@ -304,26 +348,38 @@ Status AddBulkRecord(Fileblock& fb, RecordRef& ref, std::span<const uint8_t> rec
       data.free_count = before.free_count;
       data.last_allocation_reused = before.last_allocation_reused;
       data.header_changed = before.header_changed;
-      return inserted.code() == kErrEntryPresent ? inserted : Fail(fb, inserted);
+      return inserted.code() == kErrEntryPresent ? inserted : Fail(fb, inserted, fb.index.name);
     }
   }
+  // The keys are kept before the record is stored: a record whose keys fail is not in
+  // the file either, so that what a failure reports stored is exactly what is there.
+  for (int k = load.first_key_at_once ? 2 : 1; k <= fb.index_count; ++k) {
+    const Status added = load.keys[k]->Add(keys[k - 1], slot);
+    if (!added.ok()) return Fail(fb, added, FileOfKeysFailure(fb, load, added));
+  }
+  // Deleted slots are taken first, so every record written in place comes before the
+  // first appended one: the records stored are always the first ones taken.
   if (before.first_free != -1) {
     const Status written = fb.data.file->WriteAt(SlotPosition(fb, 0, slot), bytes);
-    if (!written.ok()) return Fail(fb, written);
+    if (!written.ok()) return Fail(fb, written, fb.data.name);
+    ++fb.bulk_tally.stored;
   } else {
     data.slots_used = static_cast<uint32_t>(slot);
     data.header_changed = true;
     if (load.appended.empty()) load.appended_from = static_cast<uint32_t>(slot);
     load.appended.insert(load.appended.end(), bytes.begin(), bytes.end());
+    ++load.appended_count;
     if (load.appended.size() >= kAppendBytes) {
       const Status written = WriteAppended(fb, load);
-      if (!written.ok()) return Fail(fb, written);
+      if (!written.ok()) {
+        // This record fails with the write; it is the last of it, so a write cut short
+        // never holds it whole.
+        fb.bulk_tally.stored = std::min(fb.bulk_tally.stored, fb.bulk_tally.taken);
+        return Fail(fb, written, fb.data.name);
+      }
     }
   }
-  for (int k = load.first_key_at_once ? 2 : 1; k <= fb.index_count; ++k) {
-    const Status added = load.keys[k]->Add(keys[k - 1], slot);
-    if (!added.ok()) return Fail(fb, added);
-  }
+  ++fb.bulk_tally.taken;
   ref = slot;
   return Status::Ok();
 }
@@ -334,6 +390,7 @@ Status FinishBulkLoad(Fileblock& fb) {
   std::unique_ptr<BulkLoad, BulkLoadDeleter> load = std::move(fb.bulk_load);
   if (!load->failed.ok()) return load->failed;
   Status status = WriteAppended(fb, *load);
+  if (!status.ok()) NoteFailure(fb, fb.data.name);
   // The empty indexes first, built side by side; then the others one by one.
   std::vector<int> together;
   for (int k = 1; k <= fb.index_count; ++k) {
@@ -345,7 +402,10 @@ Status FinishBulkLoad(Fileblock& fb) {
     if (std::find(together.begin(), together.end(), k) == together.end()) status = LoadIndex(fb, k, *load->keys[k]);
     load->keys[k]->Clear();
   }
-  if (!status.ok()) fb.needs_rebuild = true;
+  if (!status.ok()) {
+    fb.needs_rebuild = true;
+    NoteFailure(fb, FileOfKeysFailure(fb, *load, status));
+  }
   return status;
 }
 
@@ -396,4 +456,16 @@ void BulkLoadFinish(Fileblock* handle) {
     if (status.ok()) status = released;
   }
   call.Finish(status, handle);
+}
+
+void BulkLoadStatus(Fileblock* handle, BulkLoadState& state) {
+  store::CallScope call;
+  state = BulkLoadState{};
+  if (!call.CheckHandle(handle)) return;
+  const store::BulkLoadTally& tally = handle->bulk_tally;
+  state.taken = static_cast<int32_t>(tally.taken);
+  state.stored = static_cast<int32_t>(tally.stored);
+  state.failed = tally.failed;
+  state.failedFile = tally.failed_file;
+  call.Finish(store::Status::Ok(), handle);
 }

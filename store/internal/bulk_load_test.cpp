@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "store/verifier.h"
 #include "testing/participant_records.h"
 #include "testing/store_session.h"
+#include "testing/temp_dir.h"
 
 namespace {
 
@@ -292,6 +295,10 @@ TEST_F(BulkLoadTest, AFailedLoadLeavesTheFileblockForARebuild) {
       BulkLoadFinish(fb_);
       EXPECT_EQ(IsamError, 10140);
     }
+    BulkLoadState state;
+    BulkLoadStatus(fb_, state);
+    EXPECT_TRUE(state.failed);
+    EXPECT_EQ(state.failedFile, c.duplicate ? "" : "Arch.DAT");
     files_->ClearFaults();
     FileblockFlush(fb_);
     EXPECT_TRUE(IsamSuccess);
@@ -307,11 +314,106 @@ TEST_F(BulkLoadTest, AFailedLoadLeavesTheFileblockForARebuild) {
     // failed write was the third of 1 MiB of appended records.
     const int32_t per_write = (1 << 20) / kRecordLength + 1;
     const int32_t expected = c.duplicate ? static_cast<int32_t>(c.filled + 20000) : 2 * per_write;
+    // What the data file holds: the duplicate too, which the rebuild drops for its key.
+    EXPECT_EQ(state.stored, expected - static_cast<int32_t>(c.filled) + (c.duplicate ? 1 : 0));
     EXPECT_EQ(RecordCount(fb_), expected);
     for (int k = 1; k <= 5; ++k) EXPECT_EQ(KeyCount(fb_, k), expected);
     Close();
     EXPECT_TRUE(store::VerifyFileblock("Arch").clean());
   }
+}
+
+// A disk that fills up part-way (the 40 MB file system): the records the load's
+// status counts stored are exactly those a rebuild then finds, wherever the space ends
+// (in the first write, in a later one, in a write into deleted slots first, or only in
+// the index build after every record was written), and the failure names its file.
+TEST_F(BulkLoadTest, WhatAFullDiskLeavesIsWhatTheStatusCountsStored) {
+  struct Case {
+    const char* what;
+    uint32_t filled;
+    std::set<RecordRef> deleted;
+    uint64_t room;        // bytes the disk takes beyond what the fileblock holds
+    const char* file;     // the failure's
+  };
+  const uint64_t data_bytes = 20000ull * kRecordLength;
+  const Case cases[] = {
+      {"in the first write of records", 0, {}, 1000, "Arch.DAT"},
+      {"in a later write, cutting a record", 0, {}, (3u << 20) + 77, "Arch.DAT"},
+      {"after the deleted slots", 300, {4, 90, 91, 200}, 5000, "Arch.DAT"},
+      {"in the index build", 0, {}, data_bytes + 20000, "Arch.IX"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Prepare("Arch", c.filled, c.deleted);
+    Close();
+    Open();
+    uint64_t used = 0;
+    for (const std::string& name : files_->Names()) used += files_->Contents(name).size();
+    files_->LimitSpace(used + c.room);
+    BulkLoadBegin(fb_);
+    ASSERT_TRUE(IsamSuccess) << IsamError;
+    int32_t accepted = 0;
+    int16_t error = 0;
+    for (uint32_t i = 0; i < 20000 && error == 0; ++i) {
+      const Bytes record = MakeParticipant(1000 + i);
+      RecordRef ref = 0;
+      BulkLoadRecord(fb_, ref, record, Keys(record).views);
+      if (IsamSuccess) ++accepted;
+      error = IsamError;
+    }
+    BulkLoadFinish(fb_);  // after a failed record: the failure again
+    if (error == 0) error = IsamError;
+    EXPECT_EQ(error, store::kErrShortWrite) << files_->Contents("Arch.DAT").size() << " "
+                                            << files_->Contents("Arch.IX").size() << " " << used;
+    BulkLoadState state;
+    BulkLoadStatus(fb_, state);
+    EXPECT_EQ(state.taken, accepted);
+    EXPECT_LE(state.stored, state.taken);
+    EXPECT_TRUE(state.failed);
+    EXPECT_EQ(state.failedFile, c.file);
+    Close();
+    files_->LimitSpace(UINT64_MAX);
+    FileblockRebuild("Arch", kRecordLength, kIndexCount, kKeyDefinitions, testing_support::ParticipantLikeKey);
+    ASSERT_TRUE(IsamSuccess) << IsamError;
+    Open();
+    EXPECT_EQ(RecordCount(fb_), static_cast<int32_t>(c.filled - c.deleted.size()) + state.stored)
+        << state.stored << " of " << state.taken << " counted stored";
+    Close();
+    files_->Reboot();  // a fresh disk for the next case
+  }
+}
+
+// The key sort's scratch file, made a folder (the Arch~.SRT): the load fails on
+// it and says so, rather than an operating-system error of no file.
+TEST(BulkLoadOnDisk, AScratchFileThatCannotBeMadeIsNamedAsTheFailuresFile) {
+  testing_support::TempDir dir;
+  testing_support::StoreSession session;
+  const std::string name = dir.File("Arch");
+  FileblockCreate(name, kRecordLength, kIndexCount, kKeyDefinitions);
+  ASSERT_TRUE(IsamSuccess) << IsamError;
+  std::filesystem::create_directory(dir.File("Arch~.SRT"));
+  store::SetSortBudgetForTesting(16 << 10);
+  Fileblock* fb = nullptr;
+  FileblockOpen(fb, name, false, false, false, false);
+  ASSERT_TRUE(IsamSuccess) << IsamError;
+  int16_t error = 0;
+  for (uint32_t i = 0; i < 4000 && error == 0; ++i) {
+    const Bytes record = MakeParticipant(i);
+    RecordRef ref = 0;
+    BulkLoadRecord(fb, ref, record, Keys(record).views);
+    error = IsamError;
+  }
+  if (error == 0) {
+    BulkLoadFinish(fb);
+    error = IsamError;
+  }
+  store::SetSortBudgetForTesting(0);
+  EXPECT_EQ(error, store::kErrOs);
+  BulkLoadState state;
+  BulkLoadStatus(fb, state);
+  EXPECT_EQ(state.failedFile, dir.File("Arch~.SRT"));
+  FileblockClose(fb);
+  EXPECT_TRUE(std::filesystem::is_directory(dir.File("Arch~.SRT"))) << "a folder is no scratch file to erase";
 }
 
 // With index 1 taking its keys at once, a taken key refuses its record before anything

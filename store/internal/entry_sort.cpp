@@ -94,6 +94,12 @@ Status SortScratch::Charge(uint64_t bytes) {
 }
 
 Status SortScratch::Append(std::span<const uint8_t> bytes, uint64_t& offset) {
+  const Status appended = AppendToFile(bytes, offset);
+  if (!appended.ok()) file_failed_ = true;
+  return appended;
+}
+
+Status SortScratch::AppendToFile(std::span<const uint8_t> bytes, uint64_t& offset) {
   if (file_ == nullptr) {
     // A scratch file a stopped program left, or a link placed under its name, goes first
     // (erasing a link leaves its target alone); the new one is never made through a link
@@ -115,8 +121,9 @@ Status SortScratch::Append(std::span<const uint8_t> bytes, uint64_t& offset) {
 }
 
 Status SortScratch::ReadAt(uint64_t offset, std::span<uint8_t> out) {
-  if (file_ == nullptr) return Status(kErrInvalidHandle);
-  return file_->ReadAt(offset, out);
+  const Status read = file_ == nullptr ? Status(kErrInvalidHandle) : file_->ReadAt(offset, out);
+  if (!read.ok()) file_failed_ = true;
+  return read;
 }
 
 // --- Reading in entry order ----------------------------------------------------------

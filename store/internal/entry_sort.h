@@ -57,6 +57,10 @@ class SortScratch {
   // The most that the sorters of this job held at once.
   uint64_t peak() const { return peak_; }
   uint64_t runs_written() const { return runs_; }
+  const std::string& name() const { return name_; }
+  // A call on the scratch file failed (to make, write or read it): the job's failure is
+  // the scratch file's, and a message should name it.
+  bool file_failed() const { return file_failed_; }
 
  private:
   friend class EntrySorter;
@@ -64,6 +68,7 @@ class SortScratch {
   void Credit(uint64_t bytes) { used_ -= bytes; }
   // Appends bytes at the end of the scratch file (created at the first run).
   Status Append(std::span<const uint8_t> bytes, uint64_t& offset);
+  Status AppendToFile(std::span<const uint8_t> bytes, uint64_t& offset);
   Status ReadAt(uint64_t offset, std::span<uint8_t> out);
 
   std::string name_;
@@ -73,6 +78,7 @@ class SortScratch {
   uint64_t runs_ = 0;
   std::unique_ptr<File> file_;
   uint64_t end_ = 0;
+  bool file_failed_ = false;
   std::vector<EntrySorter*> sorters_;
 };
 

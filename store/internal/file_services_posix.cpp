@@ -6,6 +6,7 @@
 // not fail because of it.
 #include <cerrno>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -13,6 +14,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "store/file_services.h"
@@ -317,7 +319,30 @@ class PosixFileServices : public FileServices {
     facts.owner = st.st_uid;
     facts.group = st.st_gid;
     facts.size = static_cast<uint64_t>(st.st_size);
+    facts.regular = S_ISREG(st.st_mode);
     return Status::Ok();
+  }
+
+  Status CommitFolder(const std::string& name) override { return CommitDirectoryOf(name); }
+
+  Status ListNames(const std::string& stem, std::vector<std::string>& names) override {
+    names.clear();
+    const size_t slash = stem.find_last_of('/');
+    const std::string before = slash == std::string::npos ? std::string() : stem.substr(0, slash + 1);
+    const std::string prefix = stem.substr(before.size());
+    DIR* dir = ::opendir(before.empty() ? "." : before.c_str());
+    if (dir == nullptr) return Missing(errno);
+    for (errno = 0;; errno = 0) {
+      const struct dirent* entry = ::readdir(dir);
+      if (entry == nullptr) break;
+      const std::string_view entry_name(entry->d_name);
+      if (entry_name.substr(0, prefix.size()) == prefix && entry_name != "." && entry_name != "..") {
+        names.push_back(before + std::string(entry_name));
+      }
+    }
+    const int err = errno;
+    ::closedir(dir);
+    return err == 0 ? Status::Ok() : PosixErrorFor(err, PosixCall::kOther);
   }
 
   Status CreateUnique(const std::string& stem, const std::string& suffix, std::string& name,

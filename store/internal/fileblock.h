@@ -107,12 +107,24 @@ struct SaveModeState {
   std::unordered_set<int32_t> taken_slots;      // data slots the unit's inserts took
   std::unordered_map<PageId, int32_t, PageIdHash> freed_pages;  // page -> DeletedLink to write
   bool data_written = false;           // the unit's end has begun its data writes
+  // The unit continues one a replay at open applied (JournalReplay): its undo leaves
+  // the journal file as it is, for the replay to settle.
+  bool resumed = false;
 };
 
 // A bulk load under way (bulk_load.h); its deleter lives with it.
 struct BulkLoad;
 struct BulkLoadDeleter {
   void operator()(BulkLoad* load) const;
+};
+
+// What the last bulk load of a fileblock stored (store/bulk_load.h, BulkLoadStatus):
+// from its begin until the next one begins.
+struct BulkLoadTally {
+  uint32_t taken = 0;        // records BulkLoadRecord accepted
+  uint32_t stored = 0;       // the first `stored` of them are in the data file
+  bool failed = false;       // the load failed; failed_file is the file it failed on
+  std::string failed_file;   // empty: no file's failure (memory, a duplicate key)
 };
 
 // An open OS file of the fileblock and its name.
@@ -167,6 +179,7 @@ struct Fileblock {
   bool save_mode = false;
   SaveModeState save_state;        // Save mode only
   std::unique_ptr<BulkLoad, BulkLoadDeleter> bulk_load;  // from BulkLoadBegin to its finish
+  BulkLoadTally bulk_tally;
   // A bulk load failed part-way: its records may lack entries, so neither flush nor close
   // marks the fileblock clean (UpdateFlag stays 1 and the next open asks for a rebuild).
   bool needs_rebuild = false;

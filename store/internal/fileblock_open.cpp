@@ -14,6 +14,10 @@
 //      fileblock is written and committed.
 //  (4) A replay at open is checked against the records (replay_check.h) before its
 //      journal is emptied; a fileblock that fails the check is left unclean.
+//  (5) A read-only open writes, erases and creates nothing, so that a user who may only
+//      read the files, or files on read-only media, can be read. It refuses (10440) a
+//      journal holding records, which only an open that may write can put in place, and
+//      passes an empty one (one byte) by.
 #include <new>
 #include <vector>
 
@@ -185,10 +189,12 @@ Status OpenFileblockInto(std::unique_ptr<Fileblock>& owned, const FileblockName&
   if (journal_existed) {
     uint64_t size = 0;
     STORE_RETURN_IF_ERROR(fb.journal.file->Size(size));
-    // Stations in Save mode keep an empty journal all the time: a reader minds only one
-    // that holds records, which it cannot replay.
-    if (options.read_only && (!options.shared || size > 1)) return Status(kErrJournalReadOnly);
-    if (size > 1) STORE_RETURN_IF_ERROR(JournalReplay(fb, ReplayKeyCheck(fb)));
+    // Invariant 5: only a journal holding records refuses a read-only open; the one
+    // byte every Save-mode session leaves holds nothing to put in place.
+    if (size > 1) {
+      if (options.read_only) return Status(kErrJournalReadOnly);
+      STORE_RETURN_IF_ERROR(JournalReplay(fb, ReplayKeyCheck(fb)));
+    }
   }
   STORE_RETURN_IF_ERROR(CheckSlotsInFiles(fb));
   if (options.shared) {
@@ -203,7 +209,7 @@ Status OpenFileblockInto(std::unique_ptr<Fileblock>& owned, const FileblockName&
     Status closed = fb.journal.file->Close();
     fb.journal.file.reset();
     STORE_RETURN_IF_ERROR(closed);
-    if (journal_existed) STORE_RETURN_IF_ERROR(Files().Erase(fb.journal.name));
+    if (journal_existed && !options.read_only) STORE_RETURN_IF_ERROR(Files().Erase(fb.journal.name));
   }
   return Status::Ok();
 }
@@ -325,6 +331,8 @@ Status CloseFileblock(Fileblock*& handle) {
   if (!fb.save_mode && !fb.read_only && !fb.needs_rebuild && fb.shared == nullptr) {
     STORE_RETURN_IF_ERROR(WriteBack(fb, true));
   }
+  // The records a failed load stored are what its rebuild recovers: on the device they go.
+  if (fb.needs_rebuild && !fb.read_only) (void)fb.data.file->Commit();
   // A unit not ended is not done. Should its undo fail, the journal keeps it for the
   // replay of the next open.
   const Status abandoned = AbandonUnitAtClose(fb);

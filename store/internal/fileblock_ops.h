@@ -10,7 +10,7 @@
 // length below 21 or above 65,535, 10010 an index file that cannot be opened or read, an
 // UpdateFlag of 1 or a SlotsUsed beyond the slots its file holds, 10121/10120 an index
 // header whose page size is not exact or gives a key length outside 1..30, 10440 a
-// journal found on a read-only open, 10180 a failed replay. A failed open leaves `out`
+// journal holding records found on a read-only open, 10180 a failed replay. A failed open leaves `out`
 // unchanged and every file as it found it (except a journal that replayed).
 //
 // FlushFileblock and CloseFileblock finish a bulk load under way first (bulk_load.h); after

@@ -187,7 +187,7 @@ TEST_F(FileblockTest, TheJournalLivesWithSaveModeAndGoesWithoutIt) {
   const Step steps[] = {
       {"normal open without a journal", false, false, 0, false},
       {"save mode creates it", true, false, 0, true},
-      {"read-only open refuses a journal", false, true, kErrJournalReadOnly, true},
+      {"read-only open passes an empty journal by and leaves it", false, true, 0, true},
       {"save mode finds it again", true, false, 0, true},
       {"normal open erases it", false, false, 0, false},
       {"read-only without a journal", false, true, 0, false},

@@ -1,7 +1,8 @@
 // The Save-mode journal (NAME.DIA). Little-endian throughout.
 //
 //   OFFSET  SIZE  JOURNAL FILE
-//   0       1     written when the file is created; not interpreted
+//   0       1     0 when the file is created; not read by a replay ('C' when the open's
+//                 key check refused a change it could not finish, journal.h)
 //   1       ...   records, one after the other, in the order written
 //
 //   OFFSET      SIZE     PAGE RECORD: before-image of an index page
@@ -370,7 +371,7 @@ Status UndoOperation(Fileblock& fb, const SaveModeState& journal, bool journal_f
   Status status = ParseJournal(fb, journal.records, records);
   if (status.ok()) status = ApplyRecords(fb, records);
   if (status.ok() && journal.data_written) status = RestoreRewrites(fb, journal);
-  if (status.ok() && journal.file_written && journal_file_usable) status = EmptyJournalFile(fb);
+  if (status.ok() && journal.file_written && journal_file_usable && !journal.resumed) status = EmptyJournalFile(fb);
   // The in-memory headers go back to their start even where nothing was journaled yet.
   for (size_t k = 0; k < journal.descriptors.size() && k < fb.descriptors.size(); ++k) {
     const UnitDescriptor& unit = journal.descriptors[k];
@@ -582,6 +583,72 @@ Status JournalAbandon(Fileblock& fb, int16_t undone_error) {
   return undo.ok() ? Status(undone_error) : undo;
 }
 
+namespace {
+
+// The unit of a change the replay finishes (JournalReplay): it continues the replayed
+// unit, whose records stay in the journal ahead of its own, so the pages and headers
+// they restore count as journaled already.
+void ResumeReplayedUnit(Fileblock& fb, std::span<const uint8_t> bytes, const std::vector<ParsedRecord>& records) {
+  SaveModeState& unit = fb.save_state;
+  unit = SaveModeState{};
+  unit.active = true;
+  unit.depth = 1;
+  unit.resumed = true;
+  unit.records.assign(bytes.begin(), bytes.end());
+  unit.committed = unit.records.size();
+  unit.file_written = true;
+  unit.descriptors.resize(fb.descriptors.size());
+  for (const ParsedRecord& record : records) {
+    if (record.is_page) {
+      unit.journaled_pages.emplace(PageId{record.key_number, record.slot}, unit.committed);
+      continue;
+    }
+    // The replayed headers are the unit's headers as it found them (2).
+    UnitDescriptor& descriptor = unit.descriptors[static_cast<size_t>(record.key_number)];
+    descriptor.touched = true;
+    descriptor.header_before = fb.descriptors[static_cast<size_t>(record.key_number)];
+    descriptor.header_journaled = true;
+  }
+}
+
+// Runs finish as that unit and writes it through: the records after the replayed ones
+// committed first, then every page and header, the index file committed. It takes no
+// UpdateFlag (the journal keeps it whole), and the fileblock is clean after it. A
+// failure undoes the unit from its records, the replayed ones with them, which leaves
+// the files as the replay left them and the journal file as it is: 10005, or 10180
+// when the undo failed too.
+Status FinishReplayedUnit(Fileblock& fb, std::span<const uint8_t> bytes, const std::vector<ParsedRecord>& records,
+                          const ReplayFinish& finish) {
+  const bool save_mode = fb.save_mode;
+  fb.save_mode = true;
+  ResumeReplayedUnit(fb, bytes, records);
+  Status status = finish();
+  if (status.ok()) status = JournalCommit(fb);
+  if (status.ok()) status = FlushPages(fb, false);
+  for (int k = 1; status.ok() && k <= fb.index_count; ++k) {
+    if (fb.index_descriptor(k).header_changed) status = WriteIndexHeader(fb, k);
+  }
+  if (status.ok() && fb.index.is_open()) status = fb.index.file->Commit();
+  if (!status.ok()) {
+    if (fb.save_state.failed) {
+      // A call of the unit failed and undid it already (its undo's verdict stands).
+      if (status.code() != kErrReplayFailed) status = Status(kErrUnitUndone);
+    } else {
+      const Status undone = UndoOperation(fb, fb.save_state, true);
+      status = undone.ok() ? Status(kErrUnitUndone) : undone;
+    }
+    DiscardPages(fb);
+    RecountSlots(fb);
+  }
+  fb.save_state = SaveModeState{};
+  fb.save_mode = save_mode;
+  fb.modified = false;
+  ForgetPositions(fb);
+  return status;
+}
+
+}  // namespace
+
 Status JournalReplay(Fileblock& fb, const ReplayCheck& check) {
   fb.save_state = SaveModeState{};
   if (!fb.journal.is_open()) return DamagedJournal();
@@ -612,7 +679,13 @@ Status JournalReplay(Fileblock& fb, const ReplayCheck& check) {
                                    std::string(page.Item(k).Key())});
       }
     }
-    checked = check(named);
+    ReplayFinish finish, unfinished;
+    checked = check(named, finish, unfinished);
+    if (checked.ok() && finish) {
+      const Status finished = FinishReplayedUnit(fb, bytes, records, finish);
+      if (finished.code() == kErrReplayFailed) return DamagedJournal();  // replayed again next time
+      if (!finished.ok()) checked = unfinished ? unfinished() : Status(kErrNotClosed);
+    }
     if (checked.code() == kErrReplayFailed) return checked;
   }
   if (!EmptyJournalFile(fb).ok()) return DamagedJournal();

@@ -85,13 +85,33 @@ struct NamedEntry {
 };
 // Looks at the files as a replay restored them, with the entries its page records
 // named; an error it returns fails the replay (10180: it could not look, and the journal
-// is kept for the next open; another error: the journal is emptied all the same).
-using ReplayCheck = std::function<Status(const std::vector<NamedEntry>& named)>;
+// is kept for the next open; another error: the journal is emptied all the same). It
+// may set `finish` to changes (internal IndexInsert and IndexRemove calls) that complete
+// what the replay left half done (replay_check.h): the replay runs them as a unit that
+// continues the one replayed, and then calls `unfinished` should that unit fail.
+using ReplayFinish = std::function<Status()>;
+using ReplayCheck = std::function<Status(const std::vector<NamedEntry>& named, ReplayFinish& finish,
+                                         ReplayFinish& unfinished)>;
 // Applies the journal's records in file order (the last header record of a descriptor
 // is the header it keeps; journal.cpp says why only those depend on the order), runs
-// check (when given) and empties the journal; 10180 on any failure of its own (the
-// journal is then left as it was). A replay that restores the data file's header (here
-// or in JournalFinish) also cuts the data file back to (SlotsUsed + 1) x RecordLength.
+// check (when given) and any change it finishes, and empties the journal; 10180 on any
+// failure of its own (the journal is then left as it was). A replay that restores the
+// data file's header (here or in JournalFinish) also cuts the data file back to
+// (SlotsUsed + 1) x RecordLength.
+//
+// The finishing unit continues the replayed one: its records go into the journal after
+// the replayed ones, which stay, and a page the replayed ones restore needs no image of
+// its own; its pages and headers are written and committed before the journal is
+// emptied. So a crash in it replays both at the next open (which gives the state the
+// replay gave) and finishes again. Should the finishing fail, its pages are thrown away
+// unwritten or given back from the journal, the journal stays until `unfinished` has
+// run, and the replay gives what `unfinished` gives.
 Status JournalReplay(Fileblock& fb, const ReplayCheck& check = nullptr);
+
+// The journal's first byte (not read by a replay): 0 when the file is made; the key
+// check writes kJournalMarkCutChange there when it refused the fileblock for a change
+// cut off in Save mode that it could not finish, so that a verifier can name the cause
+// (the byte stays when the journal is emptied; a rebuild erases the journal).
+inline constexpr uint8_t kJournalMarkCutChange = 'C';
 
 }  // namespace store

@@ -475,12 +475,32 @@ TEST_F(JournalTest, OpeningWithoutSaveModeErasesTheJournalAfterReplayingIt) {
   EXPECT_EQ(KeyCount(fb_, 1), 0);
 }
 
-TEST_F(JournalTest, ReadOnlyOpenRefusesAFileblockWithAJournal) {
+// A read-only open reads a fileblock beside the empty journal every Save-mode session
+// leaves, writing nothing, and refuses one whose journal holds records to put in place.
+TEST_F(JournalTest, ReadOnlyOpenPassesAnEmptyJournalByAndRefusesOneWithRecords) {
+  Fill(3);
   Open(true);
   Close();
+  ASSERT_EQ(JournalSize(), 1u);
+  files_->ResetCounters();
+  FileblockOpen(fb_, kName, true, false, false, false);
+  ASSERT_TRUE(IsamSuccess) << IsamError;
+  EXPECT_EQ(KeyCount(fb_, 1), 3);
+  Close();
+  EXPECT_EQ(files_->writes(), 0u);
+  EXPECT_EQ(JournalSize(), 1u) << "the journal stays for the next Save-mode session";
+
+  std::vector<uint8_t> index = files_->Contents(kIndex);
+  std::vector<uint8_t> journal(1 + 34, 0);
+  PutU16(journal.data() + 1, 1000);
+  PutU16(journal.data() + 3, 1);
+  std::copy_n(index.begin(), kIndexHeaderSize, journal.begin() + 5);
+  files_->SetContents(kJournal, journal);
   FileblockOpen(fb_, kName, true, false, false, false);
   EXPECT_EQ(IsamError, kErrJournalReadOnly);
-  EXPECT_TRUE(files_->Has(kJournal));
+  EXPECT_EQ(fb_, nullptr);
+  EXPECT_EQ(files_->Contents(kJournal), journal);
+  EXPECT_EQ(files_->writes(), 0u);
 }
 
 TEST(IsamErrorKindTest, SortsNumbersIntoWhatTheCallerShouldDo) {

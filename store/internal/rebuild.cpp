@@ -3,14 +3,16 @@
 // Its steps, and the state a stop after each leaves (what the next open and the next
 // rebuild then do):
 //   check     nothing changed yet             open: as before
-//   move      data file → save file           open: 9903 (or 10010); rebuild: from save
+//   move      data file → save file, the folder committed
+//                                             open: 9903 (or 10010); rebuild: from save
 //   create    fresh fileblock, UpdateFlag 1, working index
 //                                             open: 10010; rebuild: from save
 //   copy      live records → new data file    ditto
 //   secure    copied records durable, save file erased
 //                                             open: 10010; rebuild: from the new data file
 //   index     keys of every record            ditto
-//   finish    flushed, closed, index renamed  open: succeeds
+//   finish    flushed, closed, index renamed, the folder committed
+//                                             open: succeeds
 //
 // How the indexes are built: each index's keys are collected (index 1's during the copy,
 // index i + 1's during the pass over the records that finishes index i), sorted, and the
@@ -26,16 +28,20 @@
 #include "store/internal/rebuild.h"
 
 #include <algorithm>
+#include <array>
+#include <optional>
 #include <memory>
 #include <new>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "store/byte_order.h"
 #include "store/internal/api_edge.h"
 #include "store/internal/btree.h"
 #include "store/internal/bulk_build.h"
 #include "store/internal/data_file.h"
+#include "store/internal/deleted_slots.h"
 #include "store/internal/duplicate_report.h"
 #include "store/internal/engine.h"
 #include "store/internal/entry_sort.h"
@@ -50,10 +56,6 @@
 
 namespace store {
 namespace {
-
-bool Live(std::span<const uint8_t> record) {
-  return record[0] == 0 && record[1] == 0 && record[2] == 0 && record[3] == 0;
-}
 
 Status CheckDefinitions(int32_t record_length, int16_t index_count,
                         std::span<const KeyDefinition> definitions, const BuildKeyProc& build_key) {
@@ -87,13 +89,14 @@ class Rebuild {
  public:
   Rebuild(std::string_view name, int32_t record_length, int16_t index_count,
           std::span<const KeyDefinition> definitions, const BuildKeyProc& build_key,
-          const RebuildReport& report)
+          const RebuildReport& report, RebuildSummary& summary)
       : files_(RebuildFileNames(name)),
         record_length_(record_length),
         index_count_(index_count),
         definitions_(definitions),
         build_key_(build_key),
         report_(report),
+        summary_(summary),
         duplicates_(files_.message),
         scratch_(ScratchFileName(files_.data)) {}
 
@@ -102,9 +105,14 @@ class Rebuild {
     RebuildSpace space;
     STORE_RETURN_IF_ERROR(
         CheckBeforeRebuild(files_, record_length_, index_count_, definitions_, space));
+    // What stopped rebuilds and loads left is no one's now (the caller holds the lock).
+    RemoveLeftovers(files_);
     STORE_RETURN_IF_ERROR(MoveDataToSave(files_));
     Status status = Body();
-    if (!status.ok()) Abandon();
+    if (!status.ok()) {
+      if (scratch_.file_failed()) summary_.failedFile = scratch_.name();
+      Abandon();
+    }
     return status;
   }
 
@@ -201,13 +209,39 @@ class Rebuild {
     return Status::Ok();
   }
 
+  // Which slots of the save file are deleted: its header's chain (and, when the old data
+  // file was not closed properly, the chains its header lost), read through save_.
+  Status OldDeletedSlots(uint64_t slots, std::unique_ptr<DeletedSlots>& deleted) {
+    std::array<uint8_t, kDataHeaderSize> bytes{};
+    StoreDescriptor header;
+    int32_t index_count = 0;
+    uint8_t update_flag = 1;  // a header cut short vouches for nothing
+    if (slots > 0) {
+      STORE_RETURN_IF_ERROR(save_->ReadAt(0, bytes));
+      update_flag = DecodeDataHeader(bytes, header, index_count);
+    }
+    const uint64_t length = static_cast<uint64_t>(record_length_);
+    deleted = std::make_unique<DeletedSlots>(header.first_free, static_cast<uint32_t>(slots > 0 ? slots - 1 : 0), update_flag != 0,
+                        [this, length](int32_t slot, int32_t& link) {
+                          uint8_t bytes[4];
+                          STORE_RETURN_IF_ERROR(save_->ReadAt(static_cast<uint64_t>(slot) * length, bytes));
+                          link = GetI32(bytes);
+                          return Status::Ok();
+                        });
+    return deleted->status();
+  }
+
   // Copies the live records of the save file (open in save_, size bytes long) in their
   // old order, many per read and write, and collects index 1's keys on the way. Slot 0
-  // holds the old header, which is not used; a last slot cut short is no record.
+  // holds the old header, used only for its deleted chain; a last slot cut short is no
+  // record. A live record with a damaged mark is copied with its DeletedLink 0.
   Status CopyRecords(uint64_t size) {
     const uint64_t length = static_cast<uint64_t>(record_length_);
     const uint64_t slots = size / length;
     const uint64_t per_block = block_.size() / length;
+    if (slots > static_cast<uint64_t>(INT32_MAX)) return Status(kErrNotClosed);
+    std::unique_ptr<DeletedSlots> deleted;
+    STORE_RETURN_IF_ERROR(OldDeletedSlots(slots, deleted));
     int32_t count = 0;
     int32_t written = 0;
     for (uint64_t slot = 1; slot < slots;) {
@@ -218,10 +252,23 @@ class Rebuild {
       for (size_t i = 0; i < n; ++i) {
         const std::span<const uint8_t> record = RecordIn(i);
         ++count;
-        if (Live(record)) {
+        const int32_t link = GetI32(record.data());
+        const SlotVerdict verdict =
+            link == 0 ? SlotVerdict::kLive : deleted->Judge(static_cast<int32_t>(slot + i), link);
+        STORE_RETURN_IF_ERROR(deleted->status());
+        if (verdict == SlotVerdict::kLive || verdict == SlotVerdict::kDamagedMark) {
+          const size_t at = out_.size();
           out_.insert(out_.end(), record.begin(), record.end());
           ++written;
-          if (next_keys_ != nullptr) STORE_RETURN_IF_ERROR(CollectKey(1, written, record));
+          if (verdict == SlotVerdict::kDamagedMark) {
+            std::fill_n(out_.begin() + static_cast<std::ptrdiff_t>(at), 4, uint8_t{0});
+            if (summary_.keptDamagedMarks++ == 0) summary_.firstKeptDamaged = written;
+          }
+          if (next_keys_ != nullptr) {
+            STORE_RETURN_IF_ERROR(CollectKey(1, written, std::span<const uint8_t>(out_).subspan(at, record.size())));
+          }
+        } else if (verdict == SlotVerdict::kDeletedSince) {
+          ++summary_.deletedSinceClose;
         }
         if (report_ && !report_(0, count, written, record)) return Status(kErrRebuildStopped);
       }
@@ -361,8 +408,14 @@ class Rebuild {
     STORE_RETURN_IF_ERROR(duplicates_.Close());
     // The close writes and commits every page and header, then UpdateFlag 0.
     STORE_RETURN_IF_ERROR(CloseFileblock(fb_));
-    if (!WorkingIndex()) return Status::Ok();
-    return Files().Rename(work_index_, files_.index);
+    if (WorkingIndex()) STORE_RETURN_IF_ERROR(Files().Rename(work_index_, files_.index));
+    // The new index under its name and the save file gone, on the device: only then is
+    // the rebuild done. Should the folder commit fail, the data file is marked unclean
+    // again, so that the open refuses what the device may not keep and the next rebuild
+    // makes it anew.
+    const Status committed = CommitFolders({files_.index, files_.save});
+    if (!committed.ok()) (void)MarkUnclean(files_.data);
+    return committed;
   }
 
   // Leaves a failed rebuild so that the next open refuses the fileblock and the next
@@ -395,6 +448,7 @@ class Rebuild {
   const std::span<const KeyDefinition> definitions_;
   const BuildKeyProc& build_key_;
   const RebuildReport& report_;
+  RebuildSummary& summary_;
   DuplicateReport duplicates_;
   SortScratch scratch_;
   Fileblock* fb_ = nullptr;
@@ -418,12 +472,15 @@ void SetRebuildBuffersForTesting(size_t block_bytes, uint64_t sort_bytes) {
 
 Status RebuildFileblock(std::string_view name, int32_t record_length, int16_t index_count,
                         std::span<const KeyDefinition> definitions, const BuildKeyProc& build_key,
-                        const RebuildReport& report) {
+                        const RebuildReport& report, RebuildSummary* summary) {
+  RebuildSummary ignored;
+  RebuildSummary& found = summary != nullptr ? *summary : ignored;
+  found = RebuildSummary{};
   STORE_RETURN_IF_ERROR(CheckDefinitions(record_length, index_count, definitions, build_key));
   // In a networked store the stations wait for the rebuild, and then open the new files.
   ReplacementLock lock;
   STORE_RETURN_IF_ERROR(lock.Begin(name));
-  Rebuild rebuild(name, record_length, index_count, definitions, build_key, report);
+  Rebuild rebuild(name, record_length, index_count, definitions, build_key, report, found);
   Status status = rebuild.Run();
   Status ended = lock.End();
   return status.ok() ? ended : status;
@@ -454,8 +511,23 @@ void FileblockRebuildCheck(std::string_view name, int32_t recordLength, int16_t 
   call.Finish(status);
 }
 
+void FileblockWorkingFiles(std::string_view name, std::vector<WorkingFile>& files) {
+  store::CallScope call;
+  files.clear();
+  if (!call.CheckStarted()) return;
+  call.Finish(store::FindWorkingFiles(store::RebuildFileNames(name), files));
+}
+
 void FileblockRebuild(std::string_view name, int32_t recordLength, int16_t indexCount,
                       std::span<const KeyDefinition> definitions, const BuildKeyProc& buildKey) {
+  RebuildSummary ignored;
+  FileblockRebuild(name, recordLength, indexCount, definitions, buildKey, ignored);
+}
+
+void FileblockRebuild(std::string_view name, int32_t recordLength, int16_t indexCount,
+                      std::span<const KeyDefinition> definitions, const BuildKeyProc& buildKey,
+                      RebuildSummary& summary) {
+  summary = RebuildSummary{};
   store::CallScope call;
   if (!call.CheckStarted()) return;
   // A copy: the procedure may install another one while it runs.
@@ -470,5 +542,5 @@ void FileblockRebuild(std::string_view name, int32_t recordLength, int16_t index
     };
   }
   call.Finish(store::RebuildFileblock(name, recordLength, indexCount, definitions, buildKey,
-                                      report));
+                                      report, &summary));
 }

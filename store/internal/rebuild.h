@@ -2,7 +2,9 @@
 //
 // The rebuild of "data;index;save" moves the data file aside as the save file, creates
 // a fresh fileblock, copies every live record of the save file into it in the old order
-// (deleted slots dropped, records renumbered 1, 2, ...), erases the save file and builds
+// (deleted slots dropped, records renumbered 1, 2, ...; a slot is deleted when the deleted
+// chain holds it, deleted_slots.h, so a live record whose DeletedLink a damaged byte made
+// other than 0 is kept, with its link 0, and counted), erases the save file and builds
 // every index again through the caller's key builder. A record whose key would duplicate
 // an entry of an index without duplicates is written to the message file and removed.
 // The records are copied many per read and write; each index is built bottom-up from its
@@ -23,11 +25,17 @@
 //      is removed from the data file.
 //  (4) Nothing is changed by a rebuild that refuses to start: the message file is a
 //      link, the save file is stale, or the disk has too little room for the new files.
+//  (5) Every rename that ends a step is made durable (the folder committed) before the
+//      next step: the move to the save file, a copy taking the save name, and at the end
+//      the new index taking its name with the save file erased, so that a rebuild that
+//      reports success is complete on the device.
 //
 // The new files take the permission bits (as root also the owner) of the files they
 // replace. A data or index file that is a symbolic link stays one: the file it points to
 // is rewritten. Working files are made under names of their own (CreateUnique); the
-// message file is never written through a link.
+// message file is never written through a link. Working files a stopped rebuild or load
+// left (regular files of the working names only) are removed once the checks passed,
+// and their room counts as free for the space check.
 //
 // Errors, besides those of the store operations used: 10412 record length above 65,535;
 // 10020, 10050, 10055 as FileblockCreate gives them (checked before any file is touched;
@@ -60,8 +68,9 @@ using RebuildReport = std::function<bool(int key_number, int32_t count, int32_t 
 // blocks and of sorted runs; 0 restores the default.
 void SetRebuildBuffersForTesting(size_t block_bytes, uint64_t sort_bytes);
 
+// summary, when given, receives what the copy found (isam.h, RebuildSummary).
 Status RebuildFileblock(std::string_view name, int32_t record_length, int16_t index_count,
                         std::span<const KeyDefinition> definitions, const BuildKeyProc& build_key,
-                        const RebuildReport& report);
+                        const RebuildReport& report, RebuildSummary* summary = nullptr);
 
 }  // namespace store

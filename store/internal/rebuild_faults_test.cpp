@@ -105,6 +105,8 @@ class RebuildFaultTest : public ::testing::Test {
       ASSERT_TRUE(IsamSuccess) << "rebuild after the cut: " << IsamError;
       ExpectHolds("Arch", original.survivors, -1);
       EXPECT_EQ(disk->Contents("Arch.MSG"), original.report);
+      // The working files the cut left are gone with the rebuild after it.
+      EXPECT_EQ(disk->Names(), (std::vector<std::string>{"Arch.DAT", "Arch.IX", "Arch.MSG"}));
       if (::testing::Test::HasFailure()) return;
     }
   }
@@ -169,6 +171,22 @@ class RebuildPowerCutTest : public RebuildFaultTest {};
 TEST_F(RebuildPowerCutTest, SampleOfCutPointsLosesNothing) {
   CutAtEvery(2, store::RebootMode::kDropUnsynced);
   CutAtEvery(3, store::RebootMode::kKeepSomeUnsynced);
+}
+
+// A rebuild that reported success is on the device whole: the new index under its name,
+// the save file gone, nothing left under a working name, whatever the power does next.
+TEST_F(RebuildPowerCutTest, AFinishedRebuildStandsAfterAPowerCut) {
+  const Original original(100);
+  for (const store::RebootMode mode : {store::RebootMode::kDropUnsynced, store::RebootMode::kKeepSomeUnsynced}) {
+    store::ScopedFaultFiles disk;
+    original.LayOut(*disk);
+    RebuildParticipants("Arch");
+    ASSERT_TRUE(IsamSuccess) << IsamError;
+    disk->CutPowerAfterWrites(0);
+    disk->Reboot(mode, 7);
+    EXPECT_EQ(disk->Names(), (std::vector<std::string>{"Arch.DAT", "Arch.IX", "Arch.MSG"}));
+    ExpectHolds("Arch", original.survivors, 1);  // the duplicate's slot
+  }
 }
 
 class CampaignRebuildPowerCut : public RebuildFaultTest {};

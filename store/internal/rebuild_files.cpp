@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "store/internal/data_file.h"
+#include "store/internal/entry_sort.h"
 #include "store/internal/fileblock.h"
 #include "store/internal/fileblock_name.h"
 #include "store/internal/fileblock_ops.h"
@@ -52,17 +53,6 @@ bool ClosedProperly(const std::string& data) {
          header.size <= static_cast<uint32_t>(kMaxRecordLength);
 }
 
-// Sets UpdateFlag 1 in a data file and makes it durable.
-Status MarkUnclean(const std::string& data) {
-  std::unique_ptr<File> file;
-  STORE_RETURN_IF_ERROR(Files().Open(data, false, file));
-  const uint8_t flag = 1;
-  Status status = file->WriteAt(kUpdateFlagOffset, std::span(&flag, 1));
-  if (status.ok()) status = file->Commit();
-  Status closed = file->Close();
-  return status.ok() ? closed : status;
-}
-
 // Copies every byte of `from` into the new file `target`, commits and closes it.
 Status CopyFile(const std::string& from, File& target, std::vector<uint8_t>& buffer) {
   std::unique_ptr<File> source;
@@ -104,6 +94,8 @@ Status CopyAside(const RebuildFiles& files) {
   if (status.ok()) status = CopyFile(files.data, *target, buffer);
   target.reset();
   if (status.ok()) status = Files().Rename(copy, files.save);
+  // The save file must stand under its name on the device before the data file goes.
+  if (status.ok()) status = CommitFolders({files.save});
   if (!status.ok()) {
     (void)Files().Erase(copy);
     return status;
@@ -143,7 +135,48 @@ Status LearnFacts(RebuildFiles& files) {
   STORE_RETURN_IF_ERROR(Files().Facts(files.data, files.data_facts));
   STORE_RETURN_IF_ERROR(Files().Facts(files.index, files.index_facts));
   STORE_RETURN_IF_ERROR(Files().Facts(files.save, files.save_facts));
-  return Files().Facts(files.message, files.message_facts);
+  STORE_RETURN_IF_ERROR(Files().Facts(files.message, files.message_facts));
+  return FindWorkingFiles(files, files.leftovers);
+}
+
+Status FindWorkingFiles(const RebuildFiles& files, std::vector<WorkingFile>& found) {
+  found.clear();
+  std::vector<std::string> names;
+  const auto unique_part = [](std::string_view letters) {
+    return letters.size() == 6 && std::all_of(letters.begin(), letters.end(), [](char c) {
+             return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+           });
+  };
+  // Each stem with what follows it in a working name: six letters and the suffix.
+  const std::string save_stem = WorkingStem(files.save, "SAV");
+  const std::pair<std::string, std::string> kinds[] = {
+      {files.work_stem, ".IX"}, {save_stem, ".SAV"}};
+  for (const auto& [stem, suffix] : kinds) {
+    if (stem.empty()) continue;
+    std::vector<std::string> listed;
+    STORE_RETURN_IF_ERROR(Files().ListNames(stem, listed));
+    for (std::string& name : listed) {
+      if (name.size() != stem.size() + 6 + suffix.size() || !EndsWith(name, suffix)) continue;
+      if (!unique_part(std::string_view(name).substr(stem.size(), 6))) continue;
+      names.push_back(std::move(name));
+    }
+  }
+  names.push_back(ScratchFileName(files.data));
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  for (const std::string& name : names) {
+    if (name == files.data || name == files.index || name == files.save) continue;
+    FileFacts facts;
+    STORE_RETURN_IF_ERROR(Files().Facts(name, facts));
+    // Never through a link, never a folder: only what the store itself makes.
+    if (!facts.exists || facts.link || !facts.regular) continue;
+    found.push_back(WorkingFile{name, facts.size});
+  }
+  return Status::Ok();
+}
+
+void RemoveLeftovers(const RebuildFiles& files) {
+  for (const WorkingFile& file : files.leftovers) (void)Files().Erase(file.name);
 }
 
 Status CheckBeforeRebuild(const RebuildFiles& files, int32_t record_length, int16_t index_count,
@@ -193,11 +226,21 @@ Status MeasureSpace(const RebuildFiles& files, int32_t record_length, int16_t in
     STORE_RETURN_IF_ERROR(add(files.save, source.size));
   }
 
+  // The working files earlier work left go before this rebuild writes: their room is free.
+  std::map<uint64_t, uint64_t> reclaimed;
+  for (const WorkingFile& file : files.leftovers) {
+    uint64_t available = 0;
+    uint64_t volume = 0;
+    STORE_RETURN_IF_ERROR(Files().FreeSpace(file.name, available, volume));
+    reclaimed[volume] += file.size;
+  }
+
   // The file system where the rebuild comes closest to running out.
   bool first = true;
   for (const auto& [volume, bytes] : needed) {
     const uint64_t with_margin = bytes + bytes / 8 + kSpaceMargin;
-    const uint64_t available = free[volume];
+    const uint64_t reclaim = reclaimed[volume];
+    const uint64_t available = free[volume] > UINT64_MAX - reclaim ? UINT64_MAX : free[volume] + reclaim;
     const auto room = [](uint64_t have, uint64_t need) {
       return static_cast<long double>(have) - static_cast<long double>(need);
     };
@@ -217,9 +260,35 @@ Status MoveDataToSave(const RebuildFiles& files) {
   if (!files.data_facts.exists) return Status(kErrNothingToRebuild);
   if (files.data_facts.link) return CopyAside(files);
   Status renamed = Files().Rename(files.data, files.save);
+  // Made durable before anything else changes: from here on a power cut leaves the
+  // save file, which the next rebuild finishes from, never a half-made fileblock under
+  // the old names.
+  if (renamed.ok()) return CommitFolders({files.data, files.save});
   // A save file on another device cannot take the data file by a rename.
-  if (renamed.ok() || files.save_beside_data) return renamed;
+  if (files.save_beside_data) return renamed;
   return CopyAside(files);
+}
+
+Status CommitFolders(std::initializer_list<std::string> names) {
+  std::vector<std::string> done;
+  for (const std::string& name : names) {
+    const size_t slash = name.find_last_of('/');
+    std::string folder = slash == std::string::npos ? std::string() : name.substr(0, slash);
+    if (std::find(done.begin(), done.end(), folder) != done.end()) continue;
+    STORE_RETURN_IF_ERROR(Files().CommitFolder(name));
+    done.push_back(std::move(folder));
+  }
+  return Status::Ok();
+}
+
+Status MarkUnclean(const std::string& data) {
+  std::unique_ptr<File> file;
+  STORE_RETURN_IF_ERROR(Files().Open(data, false, file));
+  const uint8_t flag = 1;
+  Status status = file->WriteAt(kUpdateFlagOffset, std::span(&flag, 1));
+  if (status.ok()) status = file->Commit();
+  Status closed = file->Close();
+  return status.ok() ? closed : status;
 }
 
 }  // namespace store

@@ -1,5 +1,5 @@
-// The files of a rebuild, the checks made before it changes anything, and its first
-// step: moving the data file to the save file.
+// The files of a rebuild, the checks made before it changes anything, its first step
+// (moving the data file to the save file), and the working files earlier work left.
 //
 // Names follow the fileblock's name "data[;index[;save]]": the save file is save.SAV,
 // or data.SAV when there is no save part or it equals the index part; the message file
@@ -11,9 +11,11 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "store/errors.h"
 #include "store/file_services.h"
@@ -33,8 +35,10 @@ struct RebuildFiles {
   std::string message;            // data.MSG
   bool save_beside_data = true;   // the save name is formed from the data part
 
-  // What stands under each name when the rebuild starts (LearnFacts).
+  // What stands under each name when the rebuild starts (LearnFacts), and the working
+  // files earlier work left.
   FileFacts data_facts, index_facts, save_facts, message_facts;
+  std::vector<WorkingFile> leftovers;
 
   bool index_in_place() const { return work_stem.empty() || index_facts.link; }
   // The data file may have to be copied to the save file: it is a link, or the save
@@ -44,6 +48,12 @@ struct RebuildFiles {
 
 RebuildFiles RebuildFileNames(std::string_view name);
 Status LearnFacts(RebuildFiles& files);
+
+// The regular files under the fileblock's working names: index~ + six letters or digits
+// + .IX, the same beside the save file with .SAV, and the key sort's scratch file.
+Status FindWorkingFiles(const RebuildFiles& files, std::vector<WorkingFile>& found);
+// Erases files.leftovers (a failure to erase one is no error: it stays, and is told).
+void RemoveLeftovers(const RebuildFiles& files);
 
 // The checks before anything changes (rebuild_check.h), in its order; a data file whose
 // header cannot be read is taken as a rebuild's own. space is filled when the files
@@ -63,5 +73,13 @@ Status CheckBeforeRebuild(const RebuildFiles& files, int32_t record_length, int1
 //    file of its own is erased, while a link stays to be written through. A failed copy
 //    leaves the data file in place (marked unclean).
 Status MoveDataToSave(const RebuildFiles& files);
+
+// Commits the folder of each name, each folder once: the renames and erasures in them
+// survive a power cut from then on.
+Status CommitFolders(std::initializer_list<std::string> names);
+
+// Sets UpdateFlag 1 in a data file and makes it durable: every open refuses it, and the
+// next rebuild takes it as one of its own.
+Status MarkUnclean(const std::string& data);
 
 }  // namespace store

@@ -282,6 +282,26 @@ TEST_F(RebuildLinksTest, TheSortsScratchFileIsNeverWrittenThroughALink) {
   ExpectHolds(Club("Arch"), records);
 }
 
+// A folder under the scratch file's name (no working file: it stays) fails a rebuild
+// whose sort needs the file, and the failure names it; the next rebuild, once the
+// folder is gone, recovers everything from the save file.
+TEST_F(RebuildLinksTest, AScratchFileThatCannotBeMadeIsNamedAsTheFailuresFile) {
+  const std::vector<Record> records = Participants(3000);
+  MakeDataFile(Club("Arch"), records);
+  fs::create_directory(Club("Arch~.SRT"));
+  store::SetSortBudgetForTesting(64 * 1024);
+  RebuildSummary summary;
+  FileblockRebuild(Club("Arch"), kRecordLength, kIndexCount, kKeyDefinitions, testing_support::ParticipantLikeKey,
+                   summary);
+  EXPECT_EQ(IsamError, store::kErrOs);
+  EXPECT_EQ(summary.failedFile, Club("Arch~.SRT"));
+  fs::remove(Club("Arch~.SRT"));
+  RebuildParticipants(Club("Arch"));
+  store::SetSortBudgetForTesting(0);
+  ASSERT_TRUE(IsamSuccess) << IsamError;
+  ExpectHolds(Club("Arch"), records);
+}
+
 // A link named Arch.MSG is refused before anything changes; its target is left alone.
 TEST_F(RebuildLinksTest, MessageFileThatIsALinkIsRefusedWithNothingChanged) {
   std::vector<Record> records = Participants(10);
@@ -302,6 +322,67 @@ TEST_F(RebuildLinksTest, MessageFileThatIsALinkIsRefusedWithNothingChanged) {
   EXPECT_EQ(testing_support::FileBytes(Club("Arch.DAT")), data);
   EXPECT_EQ(testing_support::FileBytes(Club("Arch.IX")), index);
   EXPECT_EQ(ClubFiles(), (std::vector<std::string>{"Arch.DAT", "Arch.IX", "Arch.MSG"}));
+}
+
+// Working files stopped work left (a rebuild's new index or copy of the data file, a
+// key sort's scratch file) are told with their sizes, and the next rebuild removes
+// them; names outside the pattern, a link under a working name (and the file it points
+// to) and a folder under one stay.
+TEST_F(RebuildLinksTest, WorkingFilesLeftAreListedAndTheNextRebuildRemovesThemAlone) {
+  const std::vector<Record> records = Participants(50);
+  MakeDataFile(Club("Arch"), records);
+  testing_support::WriteFileBytes(Club("Arch~aB3dE9.IX"), std::vector<uint8_t>(10000, 1));
+  testing_support::WriteFileBytes(Club("Arch~XyZ123.SAV"), std::vector<uint8_t>(500, 2));
+  testing_support::WriteFileBytes(Club("Arch~.SRT"), std::vector<uint8_t>(300, 3));
+  const std::vector<std::string> not_ours = {"Arch~abcde.IX", "Arch~abcdef.IXX", "Arch~abc-ef.IX",
+                                             "Other~abcdef.IX"};
+  for (const std::string& name : not_ours) testing_support::WriteFileBytes(Club(name), {4});
+  testing_support::WriteFileBytes(Elsewhere("precious"), {'k', 'e', 'e', 'p'});
+  fs::create_symlink(Elsewhere("precious"), Club("Arch~LINK01.IX"));
+  fs::create_directory(Club("Arch~DIR001.IX"));
+
+  std::vector<WorkingFile> left;
+  FileblockWorkingFiles(Club("Arch"), left);
+  ASSERT_TRUE(IsamSuccess) << IsamError;
+  ASSERT_EQ(left.size(), 3u);
+  EXPECT_EQ(left[0].name, Club("Arch~.SRT"));
+  EXPECT_EQ(left[0].size, 300u);
+  EXPECT_EQ(left[1].name, Club("Arch~XyZ123.SAV"));
+  EXPECT_EQ(left[1].size, 500u);
+  EXPECT_EQ(left[2].name, Club("Arch~aB3dE9.IX"));
+  EXPECT_EQ(left[2].size, 10000u);
+
+  RebuildParticipants(Club("Arch"));
+  ASSERT_TRUE(IsamSuccess) << IsamError;
+  std::vector<std::string> expected = {"Arch.DAT", "Arch.IX", "Arch~DIR001.IX", "Arch~LINK01.IX"};
+  expected.insert(expected.end(), not_ours.begin(), not_ours.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(ClubFiles(), expected);
+  EXPECT_EQ(testing_support::FileBytes(Elsewhere("precious")), (std::vector<uint8_t>{'k', 'e', 'e', 'p'}));
+  FileblockWorkingFiles(Club("Arch"), left);
+  EXPECT_TRUE(left.empty());
+  ExpectHolds(Club("Arch"), records);
+}
+
+// The room of working files the rebuild removes first counts as free: the 1.8 GB that
+// stopped rebuilds left must not make the next one refuse for want of space.
+TEST_F(RebuildFilesTest, TheRoomOfWorkingFilesLeftCountsAsFree) {
+  const std::vector<Record> records = Participants(2000);
+  MakeDataFile("Arch", records);
+  RebuildSpace space;
+  FileblockRebuildCheck("Arch", kRecordLength, kIndexCount, kKeyDefinitions, space);
+  ASSERT_TRUE(IsamSuccess) << IsamError;
+  files_->SetFreeSpace(space.needed - 1000);
+  FileblockRebuildCheck("Arch", kRecordLength, kIndexCount, kKeyDefinitions, space);
+  EXPECT_EQ(IsamError, store::kErrShortWrite);
+  files_->SetContents("Arch~000042.IX", std::vector<uint8_t>(1000, 9));
+  FileblockRebuildCheck("Arch", kRecordLength, kIndexCount, kKeyDefinitions, space);
+  EXPECT_TRUE(IsamSuccess) << IsamError;
+  EXPECT_TRUE(space.enough());
+  RebuildParticipants("Arch");
+  ASSERT_TRUE(IsamSuccess) << IsamError;
+  EXPECT_FALSE(files_->Has("Arch~000042.IX"));
+  ExpectHolds("Arch", records);
 }
 
 }  // namespace

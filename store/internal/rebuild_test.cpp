@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "store/byte_order.h"
 #include "store/isam.h"
+#include "store/verifier.h"
 #include "store/fault_files.h"
 #include "store/internal/rebuild_test_support.h"
 #include "testing/participant_records.h"
@@ -120,6 +124,72 @@ TEST_F(RebuildTest, LaterDuplicateIsReportedByteForByteAndRemoved) {
     EXPECT_EQ(slot, records[4]);
     FileblockClose(fb);
     EXPECT_TRUE(store::VerifyFileblock("Arch").clean());
+  }
+}
+
+// A live record whose DeletedLink a damaged byte made other than 0 lies on no deleted
+// chain: the verifier calls it live, DeletedChain leaves it out, and the rebuild keeps
+// it (with its link 0 again) and counts it, where it used to drop it unseen. In a data
+// file not closed properly the slots deleted since its close (their links on the disk,
+// the header's chain without them) stay deleted, and are counted too.
+TEST_F(RebuildTest, ALiveRecordWithADamagedMarkIsKeptAndCounted) {
+  const std::vector<Record> records = Participants(10);
+  struct Case {
+    const char* what;
+    int32_t link;       // record 5's DeletedLink after the damage (0: none)
+    bool unclean;       // records 8 and 9 deleted since the last close
+    int32_t kept;       // RebuildSummary
+    int32_t since;
+  };
+  const Case cases[] = {
+      {"a link outside the slots", 0x00000100, false, 1, 0},
+      {"a link naming a deleted slot", 3, false, 1, 0},
+      {"a link naming a live record", 2, false, 1, 0},
+      {"a link whose end is no chain's, file unclean", 0x01000000, true, 1, 2},
+      {"no damage, file unclean", 0, true, 0, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MakeDataFile("Arch", records, {3, 6});
+    std::set<RecordRef> deleted = {3, 6};
+    if (c.unclean) {
+      Fileblock* fb = nullptr;
+      FileblockOpen(fb, "Arch", false, false, false, false);
+      ASSERT_TRUE(IsamSuccess) << IsamError;
+      RecordRemove(fb, 8);
+      RecordRemove(fb, 9);
+      const std::vector<uint8_t> crashed = files_->Contents("Arch.DAT");  // as a kill leaves it
+      FileblockClose(fb);
+      files_->SetContents("Arch.DAT", crashed);
+      deleted.insert({8, 9});
+    }
+    std::vector<uint8_t> data = files_->Contents("Arch.DAT");
+    if (c.link != 0) store::PutI32(&data[5 * kRecordLength], c.link);
+    files_->SetContents("Arch.DAT", data);
+    const store::VerifyReport report = store::VerifyFileblock("Arch");
+    const bool told = !report.findings.empty() &&
+                      std::find_if(report.findings.begin(), report.findings.end(), [](const std::string& f) {
+                        return f.find("live records (the first 5) have a DeletedLink other than 0") != std::string::npos;
+                      }) != report.findings.end();
+    EXPECT_EQ(told, c.link != 0) << (report.findings.empty() ? "" : report.findings.back());
+    if (!c.unclean) {
+      Fileblock* fb = nullptr;
+      FileblockOpen(fb, "Arch", false, false, false, false);
+      ASSERT_TRUE(IsamSuccess) << IsamError;
+      std::vector<RecordRef> chain;
+      DeletedChain(fb, chain);
+      EXPECT_EQ(chain, (std::vector<RecordRef>{6, 3}));
+      FileblockClose(fb);
+    }
+
+    RebuildSummary summary;
+    FileblockRebuild("Arch", kRecordLength, testing_support::kIndexCount, kKeyDefinitions, ParticipantLikeKey,
+                     summary);
+    ASSERT_TRUE(IsamSuccess) << IsamError;
+    EXPECT_EQ(summary.keptDamagedMarks, c.kept);
+    EXPECT_EQ(summary.firstKeptDamaged, c.kept > 0 ? 4 : 0) << "record 5 is the fourth one kept";
+    EXPECT_EQ(summary.deletedSinceClose, c.since);
+    ExpectHolds("Arch", LiveRecords(records, deleted));
   }
 }
 

@@ -12,18 +12,20 @@
 // has replayed the journal:
 //   1  journal written and committed                  the state before the unit
 //   2  index pages and headers written, committed     the state before the unit
-//   3  data records, links and header, committed      the state before the unit, except
-//                                                     that a record the unit rewrote may
-//                                                     hold its new bytes (below)
+//   3  data records, links and header, committed      the state before the unit, or,
+//                                                     when a record the unit rewrote
+//                                                     holds its new bytes, the state
+//                                                     after it (below)
 //   4  journal emptied and committed                  the state after the unit
 // A rewrite is the one change no journal record can give back (the journal has no record
 // before-images), so it is held to step 3, after the index changes are on the device: a
 // crash can leave a rewritten record new under its old keys only between the data
 // file's commit and the emptied journal's. The replay of the next open restores the old
 // keys while the record keeps its new bytes; the open's key check (replay_check.h) finds
-// the difference in the entries the journal named and refuses the fileblock for a
-// rebuild (10010). A failure, as opposed to a crash, undoes the rewrite too, from the
-// record's old bytes kept in memory.
+// the difference in the entries the journal named and finishes the change: the record's
+// keys replace the old ones, and the state is the one after the unit (only where that
+// cannot be done does it refuse the fileblock for a rebuild, 10010). A failure, as
+// opposed to a crash, undoes the rewrite too, from the record's old bytes kept in memory.
 //
 // Inside a unit a record slot that the unit released is not reused by it (RecordInsert
 // appends instead): the undo gives such a record back by restoring only its DeletedLink.

@@ -1,13 +1,14 @@
 // Crash proof of Save-mode units: participants added, changed and deleted, each as one
 // unit, with an 8-buffer pool (pages are evicted and the journal committed in the middle
 // of units). The power is cut after one write, the machine reboots (losing unsynced
-// writes, or keeping some of them), and the fileblock, reopened in Save mode, must be
-// clean with every participant whole: exactly the state before or after the unit.
+// writes, or keeping some of them), and the fileblock, reopened in Save mode, must open
+// (no rebuild asked for) clean with every participant whole: exactly the state before
+// or after the unit.
 //
-// A changed participant is the exception the units' contract states: when the cut falls
-// after its rewritten record reached the disk and before the emptied journal did, the
-// reopen finds the record new under its old keys and refuses the fileblock (10010); the
-// rebuild then holds the participant as changed, whole.
+// A changed participant whose cut falls after its rewritten record reached the disk and
+// before the emptied journal did is found by the reopen new under its old keys: the
+// reopen finishes the change, and the state is the one after the unit. The campaign
+// must meet such cuts in both reboot modes.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -44,11 +45,11 @@ std::vector<CutPoint> AllCutPoints(const UnitReference& r) {
   return points;
 }
 
-// What went wrong after a cut, or "". refused: the reopen refused a changed participant
-// cut off in its last commit, and the rebuild made it whole.
+// What went wrong after a cut, or "". finished: the reopen finished a changed
+// participant that the cut left new under its old keys.
 std::string CrashAt(const UnitReference& r, CutPoint cut, RebootMode mode, uint32_t seed,
-                    bool& refused) {
-  refused = false;
+                    bool& finished) {
+  finished = false;
   ScopedFaultFiles files;
   const size_t s = r.snapshot_of[cut.unit];
   Fileblock* fb = save_test::OpenAtSnapshot(*files, r.snapshots[s], kSmallPool);
@@ -63,34 +64,13 @@ std::string CrashAt(const UnitReference& r, CutPoint cut, RebootMode mode, uint3
   FileblockClose(fb);
   StopRecordStore();
   files->Reboot(mode, seed);
+  const bool journaled = files->Contents(std::string(kName) + ".DIA").size() > 1;
 
   StartRecordStore(0, kSmallPool, 0);
   FileblockOpen(fb, kName, false, false, true, false);
   const int16_t opened = IsamError;
   if (IsamSuccess) FileblockClose(fb);
   StopRecordStore();
-  if (opened == kErrNotClosed) {
-    // Only a changed participant, and only in the unit's last commits: the write of its
-    // record is the unit's last write but one (the last empties the journal).
-    if (r.units[cut.unit].kind != UnitKind::kModify) return "an add or delete left 10010";
-    if (cut.write + 1 < r.writes_to[cut.unit]) {
-      return "10010 at write " + N(static_cast<int64_t>(cut.write)) + " of " +
-             N(static_cast<int64_t>(r.writes_to[cut.unit])) + ", before the record was written";
-    }
-    StartRecordStore(0, kSmallPool, 0);
-    FileblockRebuild(kName, kRecordLength, kKeys, kKeyDefinitions, KeyBuilder());
-    const int16_t rebuilt = IsamError;
-    StopRecordStore();
-    if (rebuilt != 0) return "the rebuild after 10010 failed: " + N(rebuilt);
-    if (!VerifyFileblock(kName).clean()) return "the rebuilt fileblock is not clean";
-    StartRecordStore(0, kSmallPool, 0);
-    Participants after = ReadParticipants(kName);
-    StopRecordStore();
-    if (!after.problem.empty()) return "after the rebuild: " + after.problem;
-    if (Contents(after) != r.contents[cut.unit + 1]) return "the rebuild lacks the change";
-    refused = true;
-    return "";
-  }
   if (opened != 0) return "the reopen failed: " + N(opened);
   VerifyReport report = VerifyFileblock(kName);
   if (!report.clean()) {
@@ -102,8 +82,15 @@ std::string CrashAt(const UnitReference& r, CutPoint cut, RebootMode mode, uint3
   if (!now.problem.empty()) return now.problem;
   const uint64_t digest = Digest(Picture(kName));
   if (digest != r.digest[cut.unit] && digest != r.digest[cut.unit + 1]) {
-    return "the state is neither before nor after the unit:\n" + Picture(kName);
+    // A finished change holds what the unit holds; its pages may lie otherwise.
+    if (r.units[cut.unit].kind != UnitKind::kModify || Contents(now) != r.contents[cut.unit + 1]) {
+      return "the state is neither before nor after the unit:\n" + Picture(kName);
+    }
   }
+  // A journal with records replays to the state before the unit: after it, only a
+  // finished change.
+  finished = journaled && digest != r.digest[cut.unit] && Contents(now) == r.contents[cut.unit + 1] &&
+             Contents(now) != r.contents[cut.unit];
   return "";
 }
 
@@ -112,15 +99,16 @@ void RunCampaign(size_t step, bool both_modes) {
   ASSERT_EQ(r.error, "");
   SetReplayKeyCheck(KeyBuilder());
   const std::vector<CutPoint> points = AllCutPoints(r);
-  size_t tried = 0, failures = 0, refusals = 0;
+  size_t tried = 0, failures = 0;
+  size_t finished[2] = {0, 0};  // by reboot mode: changes the reopen finished
   for (size_t i = 0; i < points.size(); i += step) {
     for (int m = 0; m < (both_modes ? 2 : 1); ++m) {
       const bool keep = both_modes ? m == 1 : (i / step) % 2 == 1;
       const RebootMode mode = keep ? RebootMode::kKeepSomeUnsynced : RebootMode::kDropUnsynced;
-      bool refused = false;
-      const std::string problem = CrashAt(r, points[i], mode, static_cast<uint32_t>(i), refused);
+      bool done = false;
+      const std::string problem = CrashAt(r, points[i], mode, static_cast<uint32_t>(i), done);
       ++tried;
-      refusals += refused ? 1 : 0;
+      finished[keep ? 1 : 0] += done ? 1 : 0;
       if (!problem.empty() && ++failures <= 5) {
         ADD_FAILURE() << "cut at write " << points[i].write << " of unit " << points[i].unit
                       << (keep ? " (some unsynced writes kept)" : " (unsynced writes lost)") << ": "
@@ -130,15 +118,17 @@ void RunCampaign(size_t step, bool both_modes) {
   }
   SetReplayKeyCheck(nullptr);
   EXPECT_EQ(failures, 0u);
-  // Every cut right after a changed record's write, with the emptied journal lost, is
-  // such a refusal: the campaign must meet them.
+  // Every cut right after a changed record's write, with the emptied journal lost, is a
+  // change the reopen finishes: the campaign must meet them, the sample too.
+  EXPECT_GT(finished[0] + finished[1], 0u);
   if (both_modes) {
-    EXPECT_GT(refusals, 0u);
+    EXPECT_GT(finished[0], 0u) << "with the unsynced writes lost";
+    EXPECT_GT(finished[1], 0u) << "with some of them kept";
   }
   std::printf("[ cut points ] %zu of %zu writes tried in %zu units, %zu runs, %zu failed, "
-              "%zu refused for a rebuild\n",
+              "%zu changed participants finished by the reopen (%zu, %zu by reboot mode)\n",
               (points.size() + step - 1) / step, points.size(), r.units.size(), tried, failures,
-              refusals);
+              finished[0] + finished[1], finished[0], finished[1]);
 }
 
 TEST(SaveUnitCrash, WorkloadReachesEveryKindOfTreeChange) {

@@ -483,42 +483,101 @@ TEST(SaveUnitJournal, AnyReaderOfTheFormatReplaysAUnitToTheStateBeforeIt) {
 }
 
 // A rewrite cut off between its record's commit and the emptied journal: the open that
-// replays the journal finds the record's old keys under its new bytes and refuses the
-// fileblock until it is rebuilt; the rebuild holds the change.
-TEST_F(SaveUnitTest, AChangeCutOffInItsLastCommitIsRefusedForARebuildWhichHoldsIt) {
-  Fill(80);
-  auto snapshot = Snapshot();
-  const UnitOp change{UnitKind::kModify, 7, 3};  // name and total
-  Open(true);
-  files_->ResetCounters();
-  UnitState state = state_;
-  ASSERT_EQ(RunUnit(fb_, change, state), 0);
-  const int writes = static_cast<int>(files_->writes());
-  const std::vector<std::vector<uint8_t>> changed = Contents(Whole());
-  Close();
-  Restore(snapshot);
+// replays the journal finds the record's old keys under its new bytes and finishes the
+// change, so the participant stands whole in its new form with no rebuild asked for.
+// Where the change cannot be finished (the record damaged since, a write of the
+// finishing failing) the open refuses the fileblock, the verifier names the cause, and
+// the rebuild holds the change.
+TEST_F(SaveUnitTest, AChangeCutOffInItsLastCommitIsFinishedByTheNextOpen) {
+  struct Case {
+    const char* what;
+    bool damage_record;   // its DeletedLink made other than 0 before the reopen
+    bool fail_finishing;  // the last write of the finishing unit fails
+  };
+  const Case cases[] = {{"finished", false, false},
+                        {"a record that is no longer live", true, false},
+                        {"a write of the finishing that fails", false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Create(kName, kRecordLength, kKeyDefinitions);
+    state_ = UnitState{};
+    Fill(80);
+    auto snapshot = Snapshot();
+    const UnitOp change{UnitKind::kModify, 7, 3};  // name and total
+    Open(true);
+    files_->ResetCounters();
+    UnitState state = state_;
+    ASSERT_EQ(RunUnit(fb_, change, state), 0);
+    const int writes = static_cast<int>(files_->writes());
+    const std::vector<std::vector<uint8_t>> changed = Contents(Whole());
+    Close();
+    Restore(snapshot);
 
-  SetReplayKeyCheck(KeyBuilder());
-  Open(true);
-  // Every write done, the record's commit too; the emptied journal is not committed.
-  files_->CutPowerAfterWrites(writes);
-  state = state_;
-  RunUnit(fb_, change, state);
-  Reboot();
-  ASSERT_GT(JournalSize(), 1u);
-  for (int open = 1; open <= 2; ++open) {
-    SCOPED_TRACE("open " + N(open));
+    SetReplayKeyCheck(KeyBuilder());
+    Open(true);
+    // Every write done, the record's commit too; the emptied journal is not committed.
+    files_->CutPowerAfterWrites(writes);
+    state = state_;
+    RunUnit(fb_, change, state);
+    Reboot();
+    ASSERT_GT(JournalSize(), 1u);
+    if (c.damage_record) {
+      std::vector<uint8_t> data = files_->Contents(kData);
+      for (int32_t ref = 1; ref * kRecordLength < static_cast<int64_t>(data.size()); ++ref) {
+        data[static_cast<size_t>(ref) * kRecordLength] = 0x55;  // whichever the change is, it is hit
+      }
+      files_->SetContents(kData, data);
+    }
+    uint64_t reopen_writes = 0;
+    if (c.fail_finishing) {
+      // The writes of a reopen that finishes: the last is the journal's emptying, the one
+      // before it the last of the finishing unit.
+      const auto crashed = Snapshot();
+      files_->ResetCounters();
+      FileblockOpen(fb_, kName, false, false, true, false);
+      ASSERT_TRUE(IsamSuccess) << IsamError;
+      reopen_writes = files_->writes();
+      Close();
+      Restore(crashed);
+      files_->FailWrite(static_cast<int>(reopen_writes) - 1, Fault::kIoError);
+    }
     FileblockOpen(fb_, kName, false, false, true, false);
-    EXPECT_EQ(IsamError, kErrNotClosed);
-    EXPECT_EQ(fb_, nullptr);
-    EXPECT_EQ(files_->Contents(kData)[20], 1) << "UpdateFlag";
+    const int16_t opened = IsamError;
+    files_->ClearFaults();
+    if (!c.damage_record && !c.fail_finishing) {
+      ASSERT_EQ(opened, 0);
+      EXPECT_EQ(JournalSize(), 1u) << "the journal is emptied once the change is finished";
+      EXPECT_EQ(files_->Contents(kData)[20], 0) << "UpdateFlag";
+      Close();
+      EXPECT_TRUE(VerifyFileblock(kName).clean());
+      Participants now = ReadParticipants(kName);
+      EXPECT_EQ(now.problem, "");
+      EXPECT_EQ(Contents(now), changed) << "the participant in its new form";
+      SetReplayKeyCheck(nullptr);
+      continue;
+    }
+    for (int open = 1; open <= 2; ++open) {
+      SCOPED_TRACE("open " + N(open));
+      if (open == 2) FileblockOpen(fb_, kName, false, false, true, false);
+      EXPECT_EQ(open == 1 ? opened : IsamError, kErrNotClosed);
+      EXPECT_EQ(fb_, nullptr);
+      EXPECT_EQ(files_->Contents(kData)[20], 1) << "UpdateFlag";
+    }
+    const VerifyReport report = VerifyFileblock(kName);
+    ASSERT_FALSE(report.findings.empty());
+    EXPECT_NE(report.findings[0].find("a change cut off in Save mode could not be finished"), std::string::npos)
+        << report.findings[0];
+    if (c.damage_record) {
+      SetReplayKeyCheck(nullptr);
+      continue;  // the damage is what a rebuild would drop
+    }
+    FileblockRebuild(kName, kRecordLength, kKeys, kKeyDefinitions, KeyBuilder());
+    ASSERT_TRUE(IsamSuccess) << IsamError;
+    SetReplayKeyCheck(nullptr);
+    Participants rebuilt = ReadParticipants(kName);
+    EXPECT_EQ(rebuilt.problem, "");
+    EXPECT_EQ(Contents(rebuilt), changed);
   }
-  FileblockRebuild(kName, kRecordLength, kKeys, kKeyDefinitions, KeyBuilder());
-  ASSERT_TRUE(IsamSuccess) << IsamError;
-  SetReplayKeyCheck(nullptr);
-  Participants rebuilt = ReadParticipants(kName);
-  EXPECT_EQ(rebuilt.problem, "");
-  EXPECT_EQ(Contents(rebuilt), changed);
 }
 
 // Two fileblocks with units open at once: the commit of one journal does not release the

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "participant/output_file.h"
 #include "tool/commands.h"
 #include "tool/stop_signals.h"
 
@@ -14,8 +15,10 @@ int main(int argc, char** argv) {
   tool::InstallStopSignals();
   const std::vector<std::string> args(argv + 1, argv + argc);
   tool::FdSource standard_input(STDIN_FILENO, false);
-  tool::Streams io{std::cin, std::cout, std::cerr, isatty(STDERR_FILENO) == 1, &standard_input};
-  const int code = tool::RunTool(args, io);
-  std::cout.flush();
-  return code;
+  // The standard output through write(2), so that a failed write keeps its reason.
+  participant::DescriptorBuffer standard_output_buffer(STDOUT_FILENO);
+  std::ostream standard_output(&standard_output_buffer);
+  tool::Streams io{std::cin, standard_output, std::cerr, isatty(STDERR_FILENO) == 1, &standard_input,
+                   [&] { return standard_output_buffer.failed(); }};
+  return tool::RunTool(args, io);
 }
