@@ -171,6 +171,29 @@ void DeleteParticipant(Fileblock* fileblock) {
   const participant::ParticipantKeys keys = participant::KeysOf(state.current_record);
   FileblockLock lock;
   if (!lock.held()) return;
+  // Shared operation, under the lock, as Modify does: another station may have changed
+  // or erased the record since the Browser showed it, and its keys would then not be
+  // these. Single-user nothing else changes the files.
+  if (FileblockShared(fileblock)) {
+    participant::ParticipantRecord on_disk;
+    RecordRead(fileblock, state.current_ref, on_disk.Bytes());
+    if (!IsamSuccess) {
+      lock.Release();
+      ShowTimedMessage("Record could not be read from disk.", kMeantimeMs);
+      return;
+    }
+    if (on_disk.Status() != 0) {
+      lock.Release();
+      ShowTimedMessage("The record has been erased in the meantime.", kMeantimeMs);
+      return;
+    }
+    if (!participant::SameParticipant(on_disk, state.current_record)) {
+      lock.Release();
+      ShowTimedMessage("The record has been changed in the meantime.", kMeantimeMs);
+      state.current_record = on_disk;
+      return;
+    }
+  }
   participant::ChangeUnit unit(fileblock);
   const participant::ParticipantProgress progress =
       participant::RemoveParticipant(fileblock, state.current_ref, keys, ReportingStep);

@@ -18,9 +18,12 @@ namespace {
 bool HoldClubLock() {
   ClubFiles& club = Club();
   const participant::ClubLock::Outcome outcome =
-      club.lock.held() ? club.lock.Refresh() : club.lock.Acquire(club.name);
+      club.lock.held() ? club.lock.Refresh() : club.lock.Acquire(club.name, NetworkInUse());
   if (outcome == participant::ClubLock::Outcome::kHeld) return true;
-  ShowNotice(outcome == participant::ClubLock::Outcome::kInUse ? std::string(kFilesInUse) : club.lock.message(),
+  // A program of the other mode of operation is named: its message says which.
+  const bool other_mode = club.lock.message().find(" operation") != std::string::npos;
+  ShowNotice(outcome == participant::ClubLock::Outcome::kInUse && !other_mode ? std::string(kFilesInUse)
+                                                                              : club.lock.message(),
              true, true);
   return false;
 }
@@ -148,6 +151,11 @@ bool OpenParticipantFileblock() {
     if (IsamSuccess && HasParticipantLayout(club.fileblock)) {
       ReportLeftoverSaveFile();
       return true;
+    }
+    // Shared operation: another station holds the files for a while (a rebuild).
+    if (!IsamSuccess && IsamErrorKind() == 2) {
+      if (AskYesNo("The file is presently in use. Try again?", 'Y')) continue;
+      return false;
     }
     if (!OfferRepair(IsamError) || !HoldClubLock()) return false;
   }

@@ -17,6 +17,7 @@
 #include "browser/browse.h"
 #include "browser/browser_settings.h"
 #include "participant/club_name.h"
+#include "participant/club_stations.h"
 #include "participant/participant.h"
 #include "console/commands.h"
 #include "console/console.h"
@@ -182,6 +183,12 @@ LoopEnd RunCommandLoop(const MainMenuCommands& commands) {
         state.browser_command =
             AskYesNo("There are no records. Add one?", 'Y') ? kCommandAdd : kCommandQuit;
       }
+    } else if (result == browser::kBrowseFailed && IsamErrorKind() == 2 &&
+               AskYesNo("The file is presently in use. Try again?", 'Y')) {
+      // Shared operation: another station holds the files (a rebuild, say) for longer
+      // than the Browser's retries last. The window is built again when the operator asks.
+      state.browser_command = 0;
+      continue;
     } else if (result == browser::kBrowseFailed) {
       const int error = IsamError;
       ShowTimedMessage("Disk error, aborting.", 2000);
@@ -304,7 +311,10 @@ int RunProgram(const ProgramSetup& setup) {
     ShowNotice(text::Utf8ToScreen(club_name.error), true, true);
   }
 
-  StartRecordStore(0, kHeapToLeave, 0);
+  // club.conf's stations = shared: a networked store, the fileblock opened shared.
+  const participant::StationsSetting stations = participant::ReadStations(participant::ClubFolder(setup.fileblock_name));
+  if (!stations.error.empty() && stations.error != club_name.error) ShowNotice(text::Utf8ToScreen(stations.error), true, true);
+  StartRecordStore(stations.mode == participant::StationsMode::kShared ? 1 : 0, kHeapToLeave, 0);
   if (!IsamSuccess) {
     ShowIsamError(IsamError);
     return 0;

@@ -19,7 +19,12 @@ namespace {
 constexpr std::uint8_t kReReadPage = 14;
 constexpr std::uint8_t kClickCommand = 15;
 constexpr std::uint8_t kReReadHere = 12;
-constexpr std::uint32_t kIdleTicks = 90;
+// Ticks between two looks at the other stations' changes while waiting for a key: about
+// one second (a look is one small read of the station file), so that a participant added
+// at another station shows here within it.
+constexpr std::uint32_t kIdleTicks = 18;
+// How long one wait for input lasts at most: the station sleeps in between.
+constexpr int kIdleSliceMs = 100;
 
 bool UserCommandNumber(std::uint8_t command) { return command >= 18 && command <= 27; }
 
@@ -169,7 +174,7 @@ bool WaitKeyOrChange(Fileblock* fileblock, int key_number) {
       if (IndexChangedElsewhere(fileblock, key_number)) return true;
       noted = console::ClockTicks();
     }
-    console::GiveTimeSlice();
+    console::WaitForInput(kIdleSliceMs);
   }
 }
 

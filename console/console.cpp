@@ -285,9 +285,11 @@ std::uint32_t Console::ClockTicks() {
   return static_cast<std::uint32_t>((device_->NowMs() - start_ms_) * 182 / 10000);
 }
 
-void Console::GiveTimeSlice() {
+void Console::GiveTimeSlice() { WaitForInput(10); }
+
+void Console::WaitForInput(int timeout_ms) {
   UpdateScreen();
-  Pump(10);
+  Pump(timeout_ms);
 }
 
 std::uint8_t Console::MapColour(std::uint8_t attr) const {
@@ -408,5 +410,6 @@ void Pause(int milliseconds) { CurrentConsole().Pause(milliseconds); }
 bool PauseUntilKey(int milliseconds) { return CurrentConsole().PauseUntilKey(milliseconds); }
 std::uint32_t ClockTicks() { return CurrentConsole().ClockTicks(); }
 void GiveTimeSlice() { CurrentConsole().GiveTimeSlice(); }
+void WaitForInput(int timeout_ms) { CurrentConsole().WaitForInput(timeout_ms); }
 
 }  // namespace console

@@ -106,6 +106,7 @@ class Console {
   bool PauseUntilKey(int milliseconds);
   std::uint32_t ClockTicks();
   void GiveTimeSlice();
+  void WaitForInput(int timeout_ms);
 
   // Display.
   int VideoMode() const { return device_->VideoMode(); }
@@ -257,5 +258,6 @@ void Pause(int milliseconds);
 bool PauseUntilKey(int milliseconds);
 std::uint32_t ClockTicks();  // 18.2 ticks a second, counted from the console's start
 void GiveTimeSlice();        // idles briefly (up to 10 ms, less when input arrives)
+void WaitForInput(int timeout_ms);  // idles up to timeout_ms, less when input arrives
 
 }  // namespace console

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "participant/club_name.h"
+#include "participant/club_stations.h"
 #include "participant/output_file.h"
 
 namespace participant {
@@ -33,10 +34,17 @@ bool CheckShootSetting(std::string_view value, std::string& error) {
   return false;
 }
 
-constexpr std::array<ClubSetting, 3> kSettings = {{
+bool CheckStations(std::string_view value, std::string& error) {
+  if (value == "shared" || value == "single") return true;
+  error = "stations = " + std::string(value) + " is neither shared nor single";
+  return false;
+}
+
+constexpr std::array<ClubSetting, 4> kSettings = {{
     {kNameKey, CheckName},
     {kTitleKey, CheckShootSetting<kTitleKey>},
     {kDateKey, CheckShootSetting<kDateKey>},
+    {kStationsKey, CheckStations},
 }};
 
 const ClubSetting* FindSetting(std::string_view key) {

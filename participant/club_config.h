@@ -39,7 +39,7 @@ struct ClubSetting {
 };
 
 // The known settings: "name" (the club's name), "title" and "date" (the shoot's;
-// club_name.h).
+// club_name.h), "stations" (shared or single operation; club_stations.h).
 std::span<const ClubSetting> ClubSettings();
 
 struct ClubConfig {

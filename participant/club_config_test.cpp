@@ -82,13 +82,13 @@ TEST(ClubConfig, OnlyARegularFileIsReadAndNothingElseIsWaitedOn) {
 TEST(ClubConfig, TheFirstLineOfAKnownKeyCountsAndItsCheckDecides) {
   testing_support::TempDir dir;
   std::ofstream(dir.File("club.conf"), std::ios::binary)
-      << "\xEF\xBB\xBF# the club\r\n\r\nstations = 4\r\nno equals sign here\r\n  name \t=  Les Archers  \r\nname = B\n";
+      << "\xEF\xBB\xBF# the club\r\n\r\ncolours = 4\r\nno equals sign here\r\n  name \t=  Les Archers  \r\nname = B\n";
   const ClubConfig config = ReadClubConfig(dir.path().string());
   ASSERT_EQ(config.outcome, ClubConfig::Outcome::kRead);
   EXPECT_EQ(config.Get("name"), "Les Archers");
   EXPECT_EQ(config.values.at("name").line, 5);
-  EXPECT_FALSE(config.values.contains("stations")) << "a key the programs do not know is not read";
-  EXPECT_EQ(config.Get("stations"), std::nullopt);
+  EXPECT_FALSE(config.values.contains("colours")) << "a key the programs do not know is not read";
+  EXPECT_EQ(config.Get("colours"), std::nullopt);
 
   std::ofstream(dir.File("club.conf")) << "name = " << std::string(40, 'X') << "\n";
   const ClubConfig refused = ReadClubConfig(dir.path().string());
@@ -96,7 +96,7 @@ TEST(ClubConfig, TheFirstLineOfAKnownKeyCountsAndItsCheckDecides) {
   EXPECT_EQ(refused.Problem("name"), "club.conf, line 1: the name is longer than 33 characters");
   std::vector<std::string_view> keys;
   for (const ClubSetting& setting : ClubSettings()) keys.push_back(setting.key);
-  EXPECT_EQ(keys, (std::vector<std::string_view>{"name", "title", "date"}));
+  EXPECT_EQ(keys, (std::vector<std::string_view>{"name", "title", "date", "stations"}));
 }
 
 TEST(ClubConfig, SettingOneKeyKeepsEveryOtherLineAndTheFilesLinkAndBits) {

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "store/isam.h"
+#include "store/station_locks.h"
 
 namespace participant {
 namespace {
@@ -33,10 +34,19 @@ void ClubLock::Release() {
   fds_.clear();
 }
 
-ClubLock::Outcome ClubLock::Acquire(std::string_view fileblock_name) {
+constexpr const char* kInUseShared =
+    " is in use by stations in shared operation (club.conf says stations = shared); a "
+    "single-user program waits until every station has ended";
+constexpr const char* kInUseSingle =
+    " is in use by a program in single-user operation; the stations of shared operation "
+    "wait until it has ended";
+
+ClubLock::Outcome ClubLock::Acquire(std::string_view fileblock_name, bool shared) {
   Release();
   name_ = std::string(fileblock_name);
-  const Outcome outcome = LockExisting();
+  shared_ = shared;
+  Outcome outcome = LockExisting();
+  if (outcome == Outcome::kHeld && !shared_) outcome = LockMode();
   if (outcome != Outcome::kHeld) Release();
   return outcome;
 }
@@ -64,9 +74,19 @@ ClubLock::Outcome ClubLock::LockExisting() {
       close(fd);
       continue;
     }
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (flock(fd, (shared_ ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0) {
       const int err = errno;
+      // Who holds it: stations share their lock, a single-user program does not.
+      const bool by_stations = !shared_ && err == EWOULDBLOCK && flock(fd, LOCK_SH | LOCK_NB) == 0;
       close(fd);
+      if (err == EWOULDBLOCK && shared_) {
+        message_ = path + kInUseSingle;
+        return Outcome::kInUse;
+      }
+      if (by_stations) {
+        message_ = path + kInUseShared;
+        return Outcome::kInUse;
+      }
       if (err == EWOULDBLOCK) {
         message_ = path + " is in use by another program (the club program or another "
                           "archery-tool); try again when it has finished";
@@ -77,6 +97,33 @@ ClubLock::Outcome ClubLock::LockExisting() {
     }
     fds_.push_back(fd);
   }
+  return Outcome::kHeld;
+}
+
+ClubLock::Outcome ClubLock::LockMode() {
+  const std::string path = WithExtension(name_, store::kStationFileExtension);
+  const int fd = open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return Outcome::kHeld;  // no station ever ran here
+    message_ = "cannot open " + path + " to lock it: " + std::strerror(errno);
+    return Outcome::kFailed;
+  }
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = static_cast<off_t>(store::kModeLockByte);
+  lock.l_len = 1;
+  if (fcntl(fd, F_OFD_SETLK, &lock) != 0) {
+    const int err = errno;
+    close(fd);
+    if (err == EAGAIN || err == EACCES) {
+      message_ = WithExtension(name_, "DAT") + kInUseShared;
+      return Outcome::kInUse;
+    }
+    message_ = "cannot lock " + path + ": " + std::strerror(err);
+    return Outcome::kFailed;
+  }
+  fds_.push_back(fd);
   return Outcome::kHeld;
 }
 

@@ -11,6 +11,13 @@
 //
 // Locks are held on descriptors of this object alone and end with it (or with the
 // process, however it ends). Not thread-safe; one object per fileblock and process.
+//
+// Shared operation (club.conf's `stations = shared`, club_stations.h): the stations take
+// the same locks shared, so that stations run together while a single-user program and
+// stations never do. A single-user program also holds the mode byte of the station file
+// (NAME.LCK, when there is one) exclusive: the stations hold it shared for as long as they
+// run, whatever became of the data file meanwhile (a rebuild makes a new one). Whichever
+// comes second is refused with a message that names the other mode.
 #pragma once
 
 #include <string>
@@ -31,7 +38,7 @@ class ClubLock {
   // Locks NAME.DAT and NAME.SAV, those that exist, without waiting. kInUse when another
   // program holds either (nothing is then held); kFailed when a file cannot be opened
   // or locked for another reason. message() says which in words.
-  Outcome Acquire(std::string_view fileblock_name);
+  Outcome Acquire(std::string_view fileblock_name, bool shared = false);
   // Locks the files now bearing the names, when they are other files than those held
   // (after this program re-created the data file). Keeps what it held.
   Outcome Refresh();
@@ -43,7 +50,10 @@ class ClubLock {
  private:
   Outcome LockExisting();
 
+  Outcome LockMode();
+
   std::string name_;
+  bool shared_ = false;
   std::vector<int> fds_;
   std::string message_;
 };

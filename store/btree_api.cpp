@@ -16,7 +16,8 @@ void WithKeyInOut(Fileblock* handle, int keyNumber, std::string& key, Work work)
   store::CallScope call;
   if (!call.CheckKey(handle, keyNumber)) return;
   std::string k(Cut(key));
-  store::Status status = work(k);
+  store::Status status =
+      store::SharedCall(*handle, store::Access::kRead, keyNumber, [&] { return work(k); });
   if (status.ok()) key = std::move(k);
   call.Finish(status, handle);
 }
@@ -26,26 +27,37 @@ void WithKeyInOut(Fileblock* handle, int keyNumber, std::string& key, Work work)
 int32_t KeyCount(Fileblock* handle, int keyNumber) {
   store::CallScope call;
   if (!call.CheckKey(handle, keyNumber)) return 0;
-  call.Finish(store::Status::Ok(), handle);
-  return static_cast<int32_t>(handle->descriptors[keyNumber].entry_count);
+  uint32_t count = 0;
+  call.Finish(store::SharedCall(*handle, store::Access::kRead, keyNumber, [&] {
+                count = handle->descriptors[keyNumber].entry_count;
+                return store::Status::Ok();
+              }),
+              handle);
+  return static_cast<int32_t>(count);
 }
 
 void IndexInsert(Fileblock* handle, int keyNumber, RecordRef ref, std::string_view key) {
   store::CallScope call;
   if (!call.CheckKey(handle, keyNumber)) return;
-  call.Finish(store::InsertEntry(*handle, keyNumber, ref, Cut(key)), handle);
+  call.Finish(store::SharedCall(*handle, store::Access::kWrite, keyNumber,
+                                [&] { return store::InsertEntry(*handle, keyNumber, ref, Cut(key)); }),
+              handle);
 }
 
 void IndexRemove(Fileblock* handle, int keyNumber, RecordRef ref, std::string_view key) {
   store::CallScope call;
   if (!call.CheckKey(handle, keyNumber)) return;
-  call.Finish(store::RemoveEntry(*handle, keyNumber, ref, Cut(key)), handle);
+  call.Finish(store::SharedCall(*handle, store::Access::kWrite, keyNumber,
+                                [&] { return store::RemoveEntry(*handle, keyNumber, ref, Cut(key)); }),
+              handle);
 }
 
 void IndexFind(Fileblock* handle, int keyNumber, RecordRef& ref, std::string_view key) {
   store::CallScope call;
   if (!call.CheckKey(handle, keyNumber)) return;
-  call.Finish(store::FindKey(*handle, keyNumber, ref, Cut(key)), handle);
+  call.Finish(store::SharedCall(*handle, store::Access::kRead, keyNumber,
+                                [&] { return store::FindKey(*handle, keyNumber, ref, Cut(key)); }),
+              handle);
 }
 
 void IndexSearch(Fileblock* handle, int keyNumber, RecordRef& ref, std::string& key) {
@@ -62,7 +74,9 @@ bool IndexHasEntry(Fileblock* handle, int keyNumber, RecordRef ref, std::string_
   store::CallScope call;
   if (!call.CheckKey(handle, keyNumber)) return false;
   bool present = false;
-  call.Finish(store::HasEntry(*handle, keyNumber, ref, Cut(key), present), handle);
+  call.Finish(store::SharedCall(*handle, store::Access::kRead, keyNumber,
+                                [&] { return store::HasEntry(*handle, keyNumber, ref, Cut(key), present); }),
+              handle);
   return present;
 }
 

@@ -10,38 +10,58 @@
 void RecordInsert(Fileblock* handle, RecordRef& ref, std::span<const uint8_t> source) {
   store::CallScope call;
   if (!call.CheckHandle(handle)) return;
-  call.Finish(store::InsertRecord(*handle, ref, source), handle);
+  call.Finish(store::SharedCall(*handle, store::Access::kWrite, 0,
+                                [&] { return store::InsertRecord(*handle, ref, source); }),
+              handle);
 }
 
 void RecordRead(Fileblock* handle, RecordRef ref, std::span<uint8_t> dest) {
   store::CallScope call;
   if (!call.CheckHandle(handle)) return;
-  call.Finish(store::ReadRecord(*handle, ref, dest), handle);
+  call.Finish(store::SharedCall(*handle, store::Access::kRead, 0,
+                                [&] { return store::ReadRecord(*handle, ref, dest); }),
+              handle);
 }
 
 void RecordRewrite(Fileblock* handle, RecordRef ref, std::span<const uint8_t> source) {
   store::CallScope call;
   if (!call.CheckHandle(handle)) return;
-  call.Finish(store::RewriteRecord(*handle, ref, source), handle);
+  call.Finish(store::SharedCall(*handle, store::Access::kWrite, 0,
+                                [&] { return store::RewriteRecord(*handle, ref, source); }),
+              handle);
 }
 
 void RecordRemove(Fileblock* handle, RecordRef ref) {
   store::CallScope call;
   if (!call.CheckHandle(handle)) return;
-  call.Finish(store::RemoveRecord(*handle, ref), handle);
+  call.Finish(store::SharedCall(*handle, store::Access::kWrite, 0,
+                                [&] { return store::RemoveRecord(*handle, ref); }),
+              handle);
 }
 
 int32_t RecordCount(Fileblock* handle) {
   store::CallScope call;
   if (!call.CheckHandle(handle)) return 0;
-  const store::StoreDescriptor& data = handle->data_descriptor();
-  return static_cast<int32_t>(data.slots_used - data.free_count);
+  uint32_t count = 0;
+  call.Finish(store::SharedCall(*handle, store::Access::kRead, 0, [&] {
+                const store::StoreDescriptor& data = handle->data_descriptor();
+                count = data.slots_used - data.free_count;
+                return store::Status::Ok();
+              }),
+              handle);
+  return static_cast<int32_t>(count);
 }
 
 int32_t DeletedRecordCount(Fileblock* handle) {
   store::CallScope call;
   if (!call.CheckHandle(handle)) return 0;
-  return static_cast<int32_t>(handle->data_descriptor().free_count);
+  uint32_t count = 0;
+  call.Finish(store::SharedCall(*handle, store::Access::kRead, 0, [&] {
+                count = handle->data_descriptor().free_count;
+                return store::Status::Ok();
+              }),
+              handle);
+  return static_cast<int32_t>(count);
 }
 
 int32_t RecordLength(Fileblock* handle) {

@@ -9,8 +9,9 @@ int ErrorKindOf(int error) {
     return 1;
   }
   switch (error) {
-    case kErrNotReady: case 10305: case 10330: case 10332: case 10335: case 10355:
-    case kErrReadOnlyOs: case 10399:
+    case kErrNotReady: case kErrLockedElsewhere: case kErrReadLockRefused:
+    case kErrRecordLocked: case kErrFilesReplaced: case kErrOtherMode: case kErrReadOnlyOs:
+    case kErrLockFailed:
       return 2;
     default:
       break;
@@ -74,6 +75,12 @@ const char* ErrorText(int error) {
     case kErrEntryAbsent: return "entry absent";
     case kErrEmptyAtPosition: case kErrEmptyEstimate: return "the index is empty";
     case kErrReadOnlyOs: return "operating-system error on a read-only fileblock";
+    case kErrLockedElsewhere: return "the file is in use by another station";
+    case kErrReadLockRefused: return "another station is changing the file";
+    case kErrRecordLocked: return "another station is changing the record";
+    case kErrFilesReplaced: return "another station is rebuilding the files";
+    case kErrOtherMode: return "the files are in use in the other mode of operation";
+    case kErrLockFailed: return "the file system refused a lock";
     case kErrNothingToRebuild: return "neither the data file nor a save file exists";
     case kErrNoRebuildMemory: return "no memory for the buffers of a rebuild or a bulk load";
     case kErrStaleSaveFile:

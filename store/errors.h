@@ -79,7 +79,15 @@ inline constexpr int16_t kErrPreviousInvalid = 10265;
 inline constexpr int16_t kErrEntryAbsent = 10270;
 inline constexpr int16_t kErrEmptyAtPosition = 10280;  // KeyAtPosition
 inline constexpr int16_t kErrEmptyEstimate = 10285;    // EstimateKeyPosition
+// Shared operation (stations on one fileblock), all of class 2: the condition passes when
+// the other station is done, so the caller may ask and try again.
+inline constexpr int16_t kErrLockedElsewhere = 10305;  // another station holds the write lock
+inline constexpr int16_t kErrReadLockRefused = 10330;  // the read lock: another station writes
+inline constexpr int16_t kErrRecordLocked = 10332;     // a read met another station's change
+inline constexpr int16_t kErrFilesReplaced = 10335;    // another station is rebuilding the files
+inline constexpr int16_t kErrOtherMode = 10355;        // in use single-user, or no station number free
 inline constexpr int16_t kErrReadOnlyOs = 10397;
+inline constexpr int16_t kErrLockFailed = 10399;       // the file system refused a lock
 inline constexpr int16_t kErrNothingToRebuild = 10410;
 inline constexpr int16_t kErrNoRebuildMemory = 10411;
 // A save file lies beside a data file that was closed properly. An interrupted rebuild

@@ -26,7 +26,19 @@ struct Image {
   // after a change the power cut kept from the disk.
   bool tracked = true;
   uint32_t mode = kNewFileMode;
+  // The byte-range locks on the file, by the File that holds them.
+  struct RangeLock {
+    uint64_t holder = 0;
+    uint64_t offset = 0;
+    uint64_t length = 0;
+    LockKind kind = LockKind::kShared;
+  };
+  std::vector<RangeLock> locks;
 };
+
+bool Overlap(uint64_t a, uint64_t alength, uint64_t b, uint64_t blength) {
+  return a < b + blength && b < a + alength;
+}
 
 void Apply(std::vector<uint8_t>& bytes, const Image::Change& change) {
   if (change.truncate) {
@@ -73,15 +85,27 @@ int16_t OpenError(Fault fault) {
 struct FaultFiles::State {
   std::map<std::string, std::shared_ptr<Image>> names;          // as the machine sees them
   std::map<std::string, std::shared_ptr<Image>> durable_names;  // as a power cut leaves them
-  Armed write_fault, read_fault, open_fault, commit_fault;
+  Armed write_fault, read_fault, open_fault, commit_fault, lock_fault;
   int cut_in = 0;
   bool power_cut = false;
+  int kill_in = 0;
+  bool killed = false;
   uint64_t generation = 0;  // a reboot kills every File of an older generation
-  uint64_t writes = 0, reads = 0, commits = 0, folder_commits = 0;
+  uint64_t writes = 0, reads = 0, commits = 0, folder_commits = 0, locks = 0;
+  uint64_t clock_us = 0;
+  uint64_t next_holder = 0;
   uint64_t free_space = std::numeric_limits<uint64_t>::max();
   uint64_t space_limit = std::numeric_limits<uint64_t>::max();
   uint64_t unique_names = 0;
   std::vector<DirectoryChange> directory_changes;  // not yet durable, in order
+
+  // Counts a write or truncate toward the kill: true when it is dropped (the process died
+  // before it).
+  bool Dead() {
+    if (killed) return true;
+    if (kill_in > 0 && --kill_in == 0) killed = true;
+    return false;
+  }
 
   // Counts a write or truncate toward the power cut. Returns whether the change may still
   // reach the disk (false once the power is gone).
@@ -151,7 +175,9 @@ class FaultFile : public File {
         image_(std::move(image)),
         read_only_(read_only),
         name_pending_(created),
-        generation_(state_->generation) {}
+        generation_(state_->generation),
+        holder_(++state_->next_holder) {}
+  ~FaultFile() override { DropLocks(); }
 
   Status ReadAt(uint64_t offset, std::span<uint8_t> out, size_t* got) override {
     if (got != nullptr) *got = 0;
@@ -175,6 +201,7 @@ class FaultFile : public File {
     if (!Alive()) return Status(kErrInvalidHandle);
     ++state_->writes;
     if (read_only_) return Status(kErrOs);
+    if (state_->Dead()) return Status::Ok();
     Image::Change change{false, offset, std::vector<uint8_t>(data.begin(), data.end())};
     Status result = Status::Ok();
     // A full disk takes what fits beyond the file's end, as a file system does.
@@ -214,6 +241,7 @@ class FaultFile : public File {
     if (!Alive()) return Status(kErrInvalidHandle);
     ++state_->writes;
     if (read_only_) return Status(kErrOs);
+    if (state_->Dead()) return Status::Ok();
     switch (state_->write_fault.Tick()) {
       case Fault::kNone: break;
       case Fault::kNotReady: return Status(kErrNotReady);
@@ -234,6 +262,7 @@ class FaultFile : public File {
   Status Commit() override {
     if (!Alive()) return Status(kErrInvalidHandle);
     ++state_->commits;
+    if (state_->killed) return Status::Ok();
     switch (state_->commit_fault.Tick()) {
       case Fault::kNone: break;
       case Fault::kNotReady: return Status(kErrNotReady);
@@ -261,6 +290,33 @@ class FaultFile : public File {
   Status Close() override {
     if (!Alive()) return Status(kErrInvalidHandle);
     closed_ = true;
+    DropLocks();
+    return Status::Ok();
+  }
+
+  Status Lock(uint64_t offset, uint64_t length, LockKind kind) override {
+    if (!Alive()) return Status(kErrInvalidHandle);
+    ++state_->locks;
+    if (state_->lock_fault.Tick() != Fault::kNone) return Status(kErrLockFailed);
+    // An exclusive lock needs a File open for writing, as the system's locks do.
+    if (kind == LockKind::kExclusive && read_only_) return Status(kErrLockFailed);
+    if (Conflicts(offset, length, kind)) return Status(kErrLockedElsewhere);
+    RemoveOwn(offset, length);
+    image_->locks.push_back({holder_, offset, length, kind});
+    return Status::Ok();
+  }
+
+  Status Unlock(uint64_t offset, uint64_t length) override {
+    if (!Alive()) return Status(kErrInvalidHandle);
+    ++state_->locks;
+    RemoveOwn(offset, length);
+    return Status::Ok();
+  }
+
+  Status TestLock(uint64_t offset, uint64_t length, LockKind kind, bool& free) override {
+    free = false;
+    if (!Alive()) return Status(kErrInvalidHandle);
+    free = !Conflicts(offset, length, kind);
     return Status::Ok();
   }
 
@@ -272,6 +328,33 @@ class FaultFile : public File {
 
  private:
   bool Alive() const { return !closed_ && generation_ == state_->generation; }
+
+  bool Conflicts(uint64_t offset, uint64_t length, LockKind kind) const {
+    for (const Image::RangeLock& lock : image_->locks) {
+      if (lock.holder == holder_ || !Overlap(offset, length, lock.offset, lock.length)) continue;
+      if (kind == LockKind::kExclusive || lock.kind == LockKind::kExclusive) return true;
+    }
+    return false;
+  }
+
+  // Takes this File's locks off the range; the parts of a lock outside it stay.
+  void RemoveOwn(uint64_t offset, uint64_t length) {
+    std::vector<Image::RangeLock> kept;
+    for (const Image::RangeLock& lock : image_->locks) {
+      if (lock.holder != holder_ || !Overlap(offset, length, lock.offset, lock.length)) {
+        kept.push_back(lock);
+        continue;
+      }
+      if (lock.offset < offset) kept.push_back({holder_, lock.offset, offset - lock.offset, lock.kind});
+      const uint64_t end = offset + length, lock_end = lock.offset + lock.length;
+      if (lock_end > end) kept.push_back({holder_, end, lock_end - end, lock.kind});
+    }
+    image_->locks = std::move(kept);
+  }
+
+  void DropLocks() {
+    std::erase_if(image_->locks, [&](const Image::RangeLock& lock) { return lock.holder == holder_; });
+  }
 
   void Record(Image::Change change) {
     bool survives = state_->WriteSurvives();
@@ -288,6 +371,7 @@ class FaultFile : public File {
   bool read_only_;
   bool name_pending_;  // made by Create: the first commit commits the folder
   uint64_t generation_;
+  uint64_t holder_;
   bool closed_ = false;
 };
 
@@ -375,6 +459,7 @@ Status FaultFiles::CreateUnique(const std::string& stem, const std::string& suff
 
 Status FaultFiles::CommitFolder(const std::string&) {
   ++state_->commits;
+  if (state_->killed) return Status::Ok();
   switch (state_->commit_fault.Tick()) {
     case Fault::kNone: break;
     case Fault::kNotReady: return Status(kErrNotReady);
@@ -407,6 +492,20 @@ Status FaultFiles::FreeSpace(const std::string&, uint64_t& free, uint64_t& volum
   return Status::Ok();
 }
 
+Status FaultFiles::OpenOrCreateNoFollow(const std::string& name, bool read_only,
+                                        std::unique_ptr<File>& out, bool& created) {
+  created = false;
+  Status status = Open(name, read_only, out);
+  if (status.code() != kErrFileNotFound || read_only) return status;
+  STORE_RETURN_IF_ERROR(Create(name, out));
+  state_->names[name]->mode = 0600;
+  created = true;
+  return Status::Ok();
+}
+
+uint64_t FaultFiles::NowMicros() { return state_->clock_us; }
+void FaultFiles::Pause(uint64_t micros) { state_->clock_us += micros; }
+
 void FaultFiles::SetFreeSpace(uint64_t bytes) { state_->free_space = bytes; }
 void FaultFiles::LimitSpace(uint64_t bytes) { state_->space_limit = bytes; }
 
@@ -424,6 +523,7 @@ void FaultFiles::FailWrite(int n, Fault fault) { state_->write_fault = Armed{n, 
 void FaultFiles::FailRead(int n, Fault fault) { state_->read_fault = Armed{n, fault}; }
 void FaultFiles::FailOpen(int n, Fault fault) { state_->open_fault = Armed{n, fault}; }
 void FaultFiles::FailCommit(int n, Fault fault) { state_->commit_fault = Armed{n, fault}; }
+void FaultFiles::FailLock(int n) { state_->lock_fault = Armed{n, Fault::kIoError}; }
 
 void FaultFiles::CutPowerAfterWrites(int k) {
   if (k <= 0) {
@@ -434,6 +534,16 @@ void FaultFiles::CutPowerAfterWrites(int k) {
 }
 
 bool FaultFiles::PowerIsCut() const { return state_->power_cut; }
+
+void FaultFiles::KillAfterWrites(int k) {
+  state_->killed = k <= 0;
+  state_->kill_in = k <= 0 ? 0 : k;
+}
+bool FaultFiles::Killed() const { return state_->killed; }
+void FaultFiles::Revive() {
+  state_->killed = false;
+  state_->kill_in = 0;
+}
 
 void FaultFiles::Reboot(RebootMode mode, uint32_t seed) {
   std::mt19937 random(seed);
@@ -454,6 +564,7 @@ void FaultFiles::Reboot(RebootMode mode, uint32_t seed) {
     image->tracked = true;
   }
   ++state_->generation;
+  for (auto& [name, image] : state_->names) image->locks.clear();
   ClearFaults();
 }
 
@@ -462,6 +573,7 @@ void FaultFiles::ClearFaults() {
   state_->read_fault = {};
   state_->open_fault = {};
   state_->commit_fault = {};
+  state_->lock_fault = {};
   state_->cut_in = 0;
   state_->power_cut = false;
 }
@@ -470,8 +582,9 @@ uint64_t FaultFiles::writes() const { return state_->writes; }
 uint64_t FaultFiles::reads() const { return state_->reads; }
 uint64_t FaultFiles::commits() const { return state_->commits; }
 uint64_t FaultFiles::folder_commits() const { return state_->folder_commits; }
+uint64_t FaultFiles::locks() const { return state_->locks; }
 void FaultFiles::ResetCounters() {
-  state_->writes = state_->reads = state_->commits = state_->folder_commits = 0;
+  state_->writes = state_->reads = state_->commits = state_->folder_commits = state_->locks = 0;
 }
 
 bool FaultFiles::Has(const std::string& name) const { return state_->names.count(name) != 0; }

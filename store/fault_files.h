@@ -45,6 +45,15 @@
 // (Commit and CommitFolder calls) and folder_commits() (CommitFolder calls that
 // succeeded) since construction or ResetCounters, failed and dropped calls included.
 // FailCommit counts CommitFolder calls too.
+// Byte-range locks are kept per file and per File object, as open-file-description locks
+// are: two Files of one file exclude each other, closing or destroying a File ends its
+// locks, a reboot ends them all. FailLock(n) makes the n-th Lock from now fail as on a
+// file system without locks (10399). KillAfterWrites(k) plays the death of a process
+// after its k-th write from now: that write and those before it happen, and every
+// later write, truncate and commit (of a file or a folder) is dropped (reported as success)
+// until Revive; the test then drops the dead station's handles, which ends its locks. The clock
+// (NowMicros) is the machine's own: Pause moves it on at once, so a wait for a lock that
+// never comes costs a test nothing.
 #pragma once
 
 #include <cstdint>
@@ -77,6 +86,10 @@ class FaultFiles : public FileServices {
   Status CommitFolder(const std::string& name) override;
   Status ListNames(const std::string& stem, std::vector<std::string>& names) override;
   Status FreeSpace(const std::string& name, uint64_t& free, uint64_t& volume) override;
+  Status OpenOrCreateNoFollow(const std::string& name, bool read_only,
+                              std::unique_ptr<File>& out, bool& created) override;
+  uint64_t NowMicros() override;
+  void Pause(uint64_t micros) override;
 
   void SetFreeSpace(uint64_t bytes);
   void LimitSpace(uint64_t bytes);
@@ -87,7 +100,11 @@ class FaultFiles : public FileServices {
   void FailRead(int n, Fault fault);
   void FailOpen(int n, Fault fault);
   void FailCommit(int n, Fault fault);
+  void FailLock(int n);
   void CutPowerAfterWrites(int k);
+  void KillAfterWrites(int k);
+  bool Killed() const;
+  void Revive();
   bool PowerIsCut() const;
   void Reboot(RebootMode mode = RebootMode::kDropUnsynced, uint32_t seed = 0);
   void ClearFaults();
@@ -96,6 +113,7 @@ class FaultFiles : public FileServices {
   uint64_t reads() const;
   uint64_t commits() const;
   uint64_t folder_commits() const;
+  uint64_t locks() const;  // Lock and Unlock calls
   void ResetCounters();
 
   // Direct access to the current image of a file, for setting up and checking tests.

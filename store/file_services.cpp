@@ -2,13 +2,22 @@
 // (tests, benchmarks) that provide only those.
 #include "store/file_services.h"
 
+#include <chrono>
 #include <limits>
+#include <thread>
 
 namespace store {
 
 Status File::TakeAccessOf(const FileFacts&) { return Status::Ok(); }
 
 void File::StartWriteback(uint64_t, uint64_t) {}
+
+Status File::Lock(uint64_t, uint64_t, LockKind) { return Status(kErrLockFailed); }
+Status File::Unlock(uint64_t, uint64_t) { return Status::Ok(); }
+Status File::TestLock(uint64_t, uint64_t, LockKind, bool& free) {
+  free = false;
+  return Status(kErrLockFailed);
+}
 
 Status FileServices::Facts(const std::string& name, FileFacts& facts) {
   facts = FileFacts{};
@@ -48,6 +57,25 @@ Status FileServices::FreeSpace(const std::string&, uint64_t& free, uint64_t& vol
   free = std::numeric_limits<uint64_t>::max();
   volume = 0;
   return Status::Ok();
+}
+
+Status FileServices::OpenOrCreateNoFollow(const std::string& name, bool read_only,
+                                          std::unique_ptr<File>& out, bool& created) {
+  created = false;
+  Status status = Open(name, read_only, out);
+  if (status.code() != kErrFileNotFound || read_only) return status;
+  created = true;
+  return CreateNoFollow(name, out);
+}
+
+uint64_t FileServices::NowMicros() {
+  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                   std::chrono::steady_clock::now().time_since_epoch())
+                                   .count());
+}
+
+void FileServices::Pause(uint64_t micros) {
+  std::this_thread::sleep_for(std::chrono::microseconds(micros));
 }
 
 }  // namespace store

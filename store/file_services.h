@@ -26,6 +26,14 @@
 // one; CreateUnique makes the working files, under names of their own that nobody can
 // have placed a link on. The calls below Exists have defaults built on the ones above
 // them, so that a wrapper of the services need not provide them.
+//
+// Byte-range locks (File::Lock) are the operating system's open-file-description locks:
+// they belong to the open File, not to the process, so two Files of one file in one
+// process are two holders that exclude each other (a test can play two stations in one
+// process), and they end when the File is closed or the process ends, however it ends.
+// They are advisory: reads and writes ignore them. Lock never waits; the store's own
+// code (store/internal/station_file.h) tries again for a while, with NowMicros and Pause,
+// which an in-memory implementation serves from a clock of its own.
 #pragma once
 
 #include <cstddef>
@@ -38,6 +46,8 @@
 #include "store/errors.h"
 
 namespace store {
+
+enum class LockKind { kShared, kExclusive };
 
 // What the store learns of a file before it replaces it.
 struct FileFacts {
@@ -76,6 +86,17 @@ class File {
   // its owner and group: a file made to replace another keeps who may read it. A model
   // that does not exist changes nothing.
   virtual Status TakeAccessOf(const FileFacts& model);
+
+  // Locks [offset, offset + length) for this File, shared or exclusive, without waiting:
+  // 10305 when another holder's lock conflicts, 10399 when the file system cannot lock
+  // (also the default, for services that know no locks). Locking a range this File holds
+  // changes its kind in one step (an exclusive lock becomes shared without a gap). The
+  // range may lie beyond the end of the file.
+  virtual Status Lock(uint64_t offset, uint64_t length, LockKind kind);
+  // Gives up what this File holds of the range; nothing held is no error.
+  virtual Status Unlock(uint64_t offset, uint64_t length);
+  // free := Lock would succeed now for this File; nothing is taken.
+  virtual Status TestLock(uint64_t offset, uint64_t length, LockKind kind, bool& free);
 };
 
 class FileServices {
@@ -111,6 +132,15 @@ class FileServices {
   // name (the target's, through a link; its folder's when it does not exist); volume :=
   // a number that is the same for names on one file system. Unknown: as good as endless.
   virtual Status FreeSpace(const std::string& name, uint64_t& free, uint64_t& volume);
+  // Opens name, creating it empty when it is missing (created := true; exclusively, so
+  // that of two callers at once one creates and the other opens), and never following a
+  // symbolic link in its place (the call fails). A file made here is readable by its
+  // owner only until TakeAccessOf gives it other bits.
+  virtual Status OpenOrCreateNoFollow(const std::string& name, bool read_only,
+                                      std::unique_ptr<File>& out, bool& created);
+  // A clock in microseconds, and a pause of about that long, for waiting on locks.
+  virtual uint64_t NowMicros();
+  virtual void Pause(uint64_t micros);
 };
 
 // The services the store uses now: the POSIX ones unless a test installed others.

@@ -184,9 +184,29 @@ void FileblockRebuild(std::string_view name, int32_t recordLength, int16_t index
                       std::span<const KeyDefinition> definitions, const BuildKeyProc& buildKey,
                       RebuildSummary& summary);
 
-// --- Shared operation (single-user: every request is accepted and has no effect) --------
+// --- Shared operation ---------------------------------------------------------------------
+//
+// StartRecordStore with netKind 1 starts a networked store (NetworkInUse true): creates
+// and rebuilds then hold the fileblock's write lock, so that stations wait for them. A
+// fileblock opened with shared = true is shared with the other stations (programs on this
+// machine or on others over a shared folder) through its station file NAME.LCK
+// (store/internal/station_file.cpp has its layout). On any other fileblock every call
+// below is accepted and has no effect.
+//
+// StoreLockAll takes the write lock of every shared fileblock (all or none), tried for up
+// to 2 s, else 10305; StoreUnlockAll writes every change through and lets go.
+// FileblockReadLock takes a read lock (tried for 40 ms, else 10330; the caller tries again)
+// and FileblockUnlock lets go of it. A call made without a lock takes the one it needs for
+// itself (a change the write lock, up to 2 s, else 10305; a read a read lock, 40 ms, else
+// 10332), as do a Save-mode unit and a bulk load from their begin to their end. Whatever a
+// call reads under a lock is as the last finished change of any station left it.
+// IndexChangedElsewhere: another station changed the index (or rebuilt the files) since
+// this station last held a lock on the fileblock. Station: this station's number (1, 2, ...,
+// the lowest free, while a shared fileblock is open; 0 otherwise). An open refused because
+// a single-user program has the files gives 10355. A station that dies mid-change is
+// repaired by the next one to take a lock (internal/stations.h says how).
 
-inline constexpr int16_t Station = 0;
+extern int16_t Station;
 bool NetworkInUse();
 bool FileblockShared(Fileblock* handle);
 bool FileblockLocked(Fileblock* handle);

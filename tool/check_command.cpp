@@ -1,4 +1,6 @@
 // check: the store's verifier and the participant rules.
+#include <optional>
+
 #include "store/verifier.h"
 #include "tool/commands.h"
 #include "tool/participant_check.h"
@@ -14,8 +16,13 @@ int CheckCommand(const ToolArguments& args, Streams io) {
   // where the files may be written, so they are checked as the store will use them.
   const bool opened = session.OpenForReading();
   if (!opened && !session.HasClubFiles()) return kExitFailed;  // told: nothing here to check
+  // Shared operation: the files are verified under the read lock, before the close, so
+  // that no station changes them meanwhile.
+  std::optional<store::VerifyReport> shared_report;
   if (opened) {
+    if (!session.ReadLock()) return kExitFailed;
     findings = CheckParticipants(session.fileblock());
+    if (session.shared()) shared_report = store::VerifyFileblock("Arch");
     if (!session.Close()) return kExitFailed;
     // Beside a fileblock that opens, a save file is never a rebuild's own (that leaves
     // the data file missing or unclean): it is older than the data.
@@ -27,7 +34,7 @@ int CheckCommand(const ToolArguments& args, Streams io) {
     }
   }
   // The verifier reads the closed files itself; it tells more even when the open failed.
-  const store::VerifyReport report = store::VerifyFileblock("Arch");
+  const store::VerifyReport report = shared_report ? *shared_report : store::VerifyFileblock("Arch");
   findings.insert(findings.begin(), report.findings.begin(), report.findings.end());
   // Space that stopped work holds (a killed rebuild leaves hundreds of megabytes).
   for (std::string& left : WorkingFilesLeft()) findings.push_back(std::move(left));

@@ -450,6 +450,17 @@ const std::vector<CommandRow> kCommands = {
      "Exit status: 0 set, shown or taken out; 2 refused (a name the screen cannot show,\n"
      "a club.conf that cannot be read or written; the file is then as it was).\n",
      {"clear"}, FileOperand::kOptional, ClubNameCommand},
+    {"stations", "stations [shared | single]",
+     "Sets how the club's stations work on its files: 'shared' lets several stations\n"
+     "(the club program in several terminals, or on several PCs over a shared folder,\n"
+     "and archery-tool beside them) work at once, each change under a lock of the whole\n"
+     "fileblock; 'single' (the default) lets one program at a time have the files. Kept in\n"
+     "club.conf beside the club's files (line \"stations = shared\"), so that every station\n"
+     "agrees; without an operand it shows the setting. Switching is refused while any\n"
+     "program has the files open.\n\n"
+     "Exit status: 0 set or shown; 2 refused (programs running, a club.conf that cannot\n"
+     "be read or written, an operand other than shared or single).\n",
+     {}, FileOperand::kOptional, StationsCommand},
     {"shoot", "shoot [--title TEXT] [--date DATE] | shoot --clear",
      "Sets the shoot's title and date, which the results show at their top, whether\n"
      "written by the club program's F8 R, by 'results' or by 'serve': e.g.\n"

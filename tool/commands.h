@@ -52,6 +52,7 @@ int RebuildCommand(const ToolArguments& args, Streams io);
 int ResultsCommand(const ToolArguments& args, Streams io);
 int PrintCommand(const ToolArguments& args, Streams io);
 int ClubNameCommand(const ToolArguments& args, Streams io);
+int StationsCommand(const ToolArguments& args, Streams io);
 int SeasonCommand(const ToolArguments& args, Streams io);
 int ServeCommand(const ToolArguments& args, Streams io);
 int ShootCommand(const ToolArguments& args, Streams io);

@@ -327,7 +327,8 @@ int RunCsvCommand(const ToolArguments& args, Streams io, const CsvCommandWords& 
   std::ostream& err = progress.messages();
   FieldDecoder decoder(args.encoding, input.checked_utf8(), words.done);
 
-  RowBatches batches(session.fileblock(), args.save_mode);
+  // In shared operation Normal mode batches too: each batch is one hold of the write lock.
+  RowBatches batches(session.fileblock(), args.save_mode || NetworkInUse());
   int skipped = 0, refused = 0, rows = 0, last_line = 0;
   bool failed = false, not_utf8 = false;
   const std::string shown_file = Shown(args);
@@ -477,7 +478,9 @@ int ImportCommand(const ToolArguments& args, Streams io) {
       return RowOutcome::kRefused;
     }
     for (const auto& cut : cuts) err << "line " << row.line << ", " << cut << "\n";
-    if (!args.save_mode) {
+    // Shared operation: no bulk load, which would hold the other stations up for the whole
+    // import; the rows go in batch by batch instead (RowBatches), each under the write lock.
+    if (!args.save_mode && !NetworkInUse()) {
       if (!bulk) bulk.emplace(fileblock);
       const BulkImport::Result r = bulk->Add(record, row.line);
       switch (r.outcome) {

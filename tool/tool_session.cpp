@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string_view>
 
+#include "participant/club_stations.h"
 #include "participant/participant.h"
 #include "participant/write_access.h"
 #include "store/errors.h"
@@ -87,7 +88,16 @@ std::string ToolSession::where() const {
 }
 
 bool ToolSession::StartStore() {
-  StartRecordStore(0, 10000, 0);
+  const participant::StationsSetting stations = participant::ReadStations();
+  // A line that says neither word is refused: the stations would not agree. A club.conf
+  // that cannot be read at all is single-user operation; should stations be running, the
+  // club lock refuses this program as it would any single-user one.
+  if (stations.bad_line) {
+    err_ << "archery-tool: " << stations.error << " (archery-tool stations shared|single sets it)\n";
+    return false;
+  }
+  shared_ = stations.mode == participant::StationsMode::kShared;
+  StartRecordStore(shared_ ? 1 : 0, 10000, 0);
   if (!IsamSuccess) {
     err_ << "archery-tool: the record store does not start: " << IsamErrorText(IsamError) << "\n";
     return false;
@@ -98,7 +108,7 @@ bool ToolSession::StartStore() {
 }
 
 bool ToolSession::TakeLock() {
-  if (lock_.Acquire(participant::kParticipantFileblock) == participant::ClubLock::Outcome::kHeld) return true;
+  if (lock_.Acquire(participant::kParticipantFileblock, shared_) == participant::ClubLock::Outcome::kHeld) return true;
   err_ << "archery-tool: " << lock_.message() << "\n";
   return false;
 }
@@ -135,24 +145,36 @@ std::string CannotOpenText(int error, const std::string& where) {
 }
 
 bool ToolSession::Open(bool save_mode) {
-  FileblockOpen(fileblock_, participant::kParticipantFileblock, false, false, save_mode, false);
+  FileblockOpen(fileblock_, participant::kParticipantFileblock, false, false, save_mode, shared_);
   if (IsamSuccess) return true;
   return ReportOpenFailure(IsamError, false);
 }
 
 bool ToolSession::OpenForReading() {
-  FileblockOpen(fileblock_, participant::kParticipantFileblock, true, false, false, false);
-  if (IsamSuccess) return true;
+  FileblockOpen(fileblock_, participant::kParticipantFileblock, true, false, false, shared_);
+  if (IsamSuccess) return ReadLock();
   const int error = IsamError;
   if (error == store::kErrJournalReadOnly &&
       participant::WhyClubFilesCannotBeWritten(participant::kParticipantFileblock).empty()) {
-    return Open(false);
+    return Open(false) && ReadLock();
+  }
+  // In shared operation a read-only open also meets what only a station that may write
+  // mends: a writer that died (its journal is replayed by the next lock) or a station file
+  // not made yet.
+  if (shared_ && (error == store::kErrNotClosed || (error == store::kErrFileNotFound && FileExists("Arch.DAT"))) &&
+      participant::WhyClubFilesCannotBeWritten(participant::kParticipantFileblock).empty()) {
+    return Open(false) && ReadLock();
   }
   return ReportOpenFailure(error, true);
 }
 
 bool ToolSession::ReportOpenFailure(int error, bool reading) {
   fileblock_ = nullptr;
+  if (store::ErrorKindOf(error) == 2) {
+    err_ << "archery-tool: the files" << where() << " are in use by another station: " << IsamErrorText(error)
+         << "; try again when it has finished\n";
+    return false;
+  }
   if (error == store::kErrFileNotFound && !HasClubFiles()) {
     err_ << "archery-tool: no club files in " << folder() << " (archery-tool create makes them)\n";
     return false;
@@ -165,6 +187,19 @@ bool ToolSession::ReportOpenFailure(int error, bool reading) {
       err_ << "  (" << why << ")\n";
     }
   }
+  return false;
+}
+
+bool ToolSession::ReadLock() {
+  if (!shared_ || fileblock_ == nullptr) return true;
+  // A read lock is tried for a short while per call: 50 calls wait about 2 s in all.
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    FileblockReadLock(fileblock_);
+    if (IsamSuccess || IsamErrorKind() != 2) break;
+  }
+  if (IsamSuccess) return true;
+  err_ << "archery-tool: the files" << where() << " cannot be read now: " << IsamErrorText(IsamError)
+       << (IsamErrorKind() == 2 ? "; another station is changing them (a rebuild?), try again" : "") << "\n";
   return false;
 }
 

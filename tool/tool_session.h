@@ -54,14 +54,21 @@ class ToolSession {
   bool Begin(const std::string& dir);
   // Opens Arch for reading and writing; a journal left by Save mode is replayed first.
   // In a folder without any of the club's files it says so ("no club files in DIR").
+  // In shared operation (club.conf's stations = shared) the store is started networked,
+  // the club lock taken shared and the fileblock opened shared.
   bool Open(bool save_mode);
+  // Shared operation: takes the read lock of the open fileblock, held to its close, so
+  // that what the command reads is one consistent state (a no-op single-user).
+  bool ReadLock();
   // Opens Arch for the commands that only read it (check, stats, dump, export, results,
   // print): read-only, so that nothing in the files changes and a user who may read
   // them but not write them, or files on read-only media, serve as well. A journal
   // holding a change cut short in Save mode is put in place first where the files may
   // be written (the open that does it writes, as every open that may write does);
-  // where they may not, the command is refused with the reason.
+  // where they may not, the command is refused with the reason. In shared operation the
+  // read lock is then taken (ReadLock).
   bool OpenForReading();
+  bool shared() const { return shared_; }
   // True when any of the fileblock's files (Arch.DAT, .IX, .SAV, .DIA) is in the folder.
   bool HasClubFiles() const;
   // The folder worked in, for messages: -C's DIR as given, else the current directory.
@@ -84,6 +91,7 @@ class ToolSession {
   int previous_directory_ = -1;
   bool store_started_ = false;
   participant::ClubLock lock_;
+  bool shared_ = false;
   Fileblock* fileblock_ = nullptr;
 };
 

@@ -13,6 +13,7 @@
 
 #include "store/errors.h"
 #include "store/internal/fileblock.h"
+#include "store/internal/stations.h"
 
 namespace store {
 
@@ -32,6 +33,17 @@ class CallScope {
 // True when handle is one of the open fileblocks and carries the validity mark. Safe on
 // any pointer value: it is looked up in the open list before it is dereferenced.
 bool IsOpenHandle(const Fileblock* handle);
+
+// Runs work (a function returning Status) as one call on fb: on a shared handle between
+// the lock the access needs, when the caller holds none, and its release (stations.h);
+// descriptor names what a change changes (0 data file, k index k, -1 everything).
+template <typename Work>
+Status SharedCall(Fileblock& fb, Access access, int descriptor, Work&& work) {
+  bool took = false;
+  Status status = EnterCall(fb, access, descriptor, took);
+  if (status.ok()) status = work();
+  return LeaveCall(fb, access, took, status);
+}
 bool StoreStarted();
 
 }  // namespace store

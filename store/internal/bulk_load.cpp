@@ -10,6 +10,7 @@
 
 #include "store/bulk_load.h"
 #include "store/internal/api_edge.h"
+#include "store/internal/station_file.h"
 #include "store/internal/btree.h"
 #include "store/internal/bulk_build.h"
 #include "store/internal/data_file.h"
@@ -550,7 +551,26 @@ Status FinishBulkLoad(Fileblock& fb) {
 void BulkLoadBegin(Fileblock* handle, BulkRepeatedKey repeated, BulkRefusedProc refused) {
   store::CallScope call;
   if (!call.CheckHandle(handle)) return;
-  call.Finish(store::BeginBulkLoad(*handle, repeated, std::move(refused)), handle);
+  store::Fileblock& fb = *handle;
+  // Shared: the load holds the write lock until its finish.
+  if (fb.shared != nullptr && fb.bulk_load == nullptr && !fb.shared->bulk_write) {
+    bool took = false;
+    store::Status status = store::EnterCall(fb, store::Access::kWrite, -1, took);
+    if (status.ok() && !took) {
+      status = store::AcquireLock(fb, store::HeldLock::kWrite, store::kWritePatienceMicros,
+                                  store::kErrLockedElsewhere);
+      took = status.ok();
+    }
+    if (status.ok()) status = store::BeginBulkLoad(fb, repeated, std::move(refused));
+    if (status.ok()) {
+      fb.shared->bulk_write = true;
+    } else if (took) {
+      (void)store::ReleaseLock(fb, store::HeldLock::kWrite);
+    }
+    call.Finish(status, handle);
+    return;
+  }
+  call.Finish(store::BeginBulkLoad(fb, repeated, std::move(refused)), handle);
 }
 
 void BulkLoadRecord(Fileblock* handle, RecordRef& ref, std::span<const uint8_t> record,
@@ -566,7 +586,13 @@ void BulkLoadRecord(Fileblock* handle, RecordRef& ref, std::span<const uint8_t> 
 void BulkLoadFinish(Fileblock* handle) {
   store::CallScope call;
   if (!call.CheckHandle(handle)) return;
-  call.Finish(store::FinishBulkLoad(*handle), handle);
+  store::Status status = store::FinishBulkLoad(*handle);
+  if (handle->shared != nullptr && handle->shared->bulk_write) {
+    handle->shared->bulk_write = false;
+    store::Status released = store::ReleaseLock(*handle, store::HeldLock::kWrite);
+    if (status.ok()) status = released;
+  }
+  call.Finish(status, handle);
 }
 
 void BulkLoadStatus(Fileblock* handle, BulkLoadState& state) {

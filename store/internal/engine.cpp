@@ -8,6 +8,7 @@
 #include "store/internal/api_edge.h"
 #include "store/internal/fileblock_ops.h"
 #include "store/internal/page_pool.h"
+#include "store/internal/stations.h"
 
 namespace store {
 namespace {
@@ -145,7 +146,7 @@ void TerminateForPendingSignal() {
 
 }  // namespace store
 
-uint32_t StartRecordStore(uint8_t /*netKind*/, int32_t heapToLeave, int16_t /*useExpanded*/) {
+uint32_t StartRecordStore(uint8_t netKind, int32_t heapToLeave, int16_t /*useExpanded*/) {
   store::CallScope call;
   if (store::StoreStarted()) {
     call.Finish(store::Status(store::kErrStarted));
@@ -158,6 +159,7 @@ uint32_t StartRecordStore(uint8_t /*netKind*/, int32_t heapToLeave, int16_t /*us
     return 0;
   }
   store::SetStoreStarted(true);
+  store::SetStoreNetworked(netKind != 0);
   store::InstallClosingAtExit();
   // Expanded memory does not exist here: the high half (its buffers) is always 0.
   return buffers & 0xFFFFu;
@@ -175,6 +177,7 @@ void StopRecordStore() {
   if (store::OpenFileblocks().empty()) {
     store::ReleasePool();
     store::SetStoreStarted(false);
+    store::SetStoreNetworked(false);
   }
   call.Finish(first);
 }

@@ -186,6 +186,25 @@ class PosixFile : public File {
     return Status::Ok();
   }
 
+  Status Lock(uint64_t offset, uint64_t length, LockKind kind) override {
+    return SetLock(offset, length, kind == LockKind::kShared ? F_RDLCK : F_WRLCK);
+  }
+
+  Status Unlock(uint64_t offset, uint64_t length) override {
+    return SetLock(offset, length, F_UNLCK);
+  }
+
+  Status TestLock(uint64_t offset, uint64_t length, LockKind kind, bool& free) override {
+    free = false;
+    if (fd_ < 0) return Status(kErrInvalidHandle);
+    struct flock lock = Range(offset, length, kind == LockKind::kShared ? F_RDLCK : F_WRLCK);
+    int rc;
+    do rc = ::fcntl(fd_, F_OFD_GETLK, &lock); while (rc != 0 && errno == EINTR);
+    if (rc != 0) return LockError(errno);
+    free = lock.l_type == F_UNLCK;
+    return Status::Ok();
+  }
+
   Status Close() override {
     if (fd_ < 0) return Status(kErrInvalidHandle);
     int fd = fd_;
@@ -196,6 +215,32 @@ class PosixFile : public File {
   }
 
  private:
+  static struct flock Range(uint64_t offset, uint64_t length, short type) {
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = static_cast<off_t>(offset);
+    lock.l_len = static_cast<off_t>(length);
+    lock.l_pid = 0;  // open-file-description locks want 0 here
+    return lock;
+  }
+
+  // A lock another holder keeps is 10305; a file system or descriptor that cannot lock
+  // (no lock manager on a network folder, a read-only descriptor asked for an exclusive
+  // lock) 10399; a closed file 9904.
+  static Status LockError(int err) {
+    if (err == EAGAIN || err == EACCES) return Status(kErrLockedElsewhere);
+    return Status(kErrLockFailed);
+  }
+
+  Status SetLock(uint64_t offset, uint64_t length, short type) {
+    if (fd_ < 0) return Status(kErrInvalidHandle);
+    struct flock lock = Range(offset, length, type);
+    int rc;
+    do rc = ::fcntl(fd_, F_OFD_SETLK, &lock); while (rc != 0 && errno == EINTR);
+    return rc == 0 ? Status::Ok() : LockError(errno);
+  }
+
   int fd_;
   std::string name_;
   bool read_only_;
@@ -320,6 +365,35 @@ class PosixFileServices : public FileServices {
     if (fd < 0) return PosixErrorFor(errno, PosixCall::kCreate);
     out = std::make_unique<PosixFile>(fd, name, false, true);
     return Status::Ok();
+  }
+
+  Status OpenOrCreateNoFollow(const std::string& name, bool read_only,
+                              std::unique_ptr<File>& out, bool& created) override {
+    created = false;
+    const int mode = read_only ? O_RDONLY : O_RDWR;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+      int fd = OpenRetrying(name, mode | O_NOFOLLOW);
+      if (fd >= 0) {
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+          ::close(fd);
+          return Status(kErrOs);
+        }
+        out = std::make_unique<PosixFile>(fd, name, read_only, false);
+        return Status::Ok();
+      }
+      if (errno != ENOENT || read_only) return PosixErrorFor(errno, PosixCall::kOpen);
+      do fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+      while (fd < 0 && errno == EINTR);
+      if (fd >= 0) {
+        created = true;
+        out = std::make_unique<PosixFile>(fd, name, false, true);
+        return Status::Ok();
+      }
+      // Made by another caller between the two calls: open that one.
+      if (errno != EEXIST) return PosixErrorFor(errno, PosixCall::kCreate);
+    }
+    return Status(kErrOs);
   }
 
   Status FreeSpace(const std::string& name, uint64_t& free, uint64_t& volume) override {

@@ -135,6 +135,37 @@ struct OpenFile {
   bool is_open() const { return file != nullptr; }
 };
 
+// What a station knows of the station file's counters (station_file.h): the values it
+// saw when it last took a lock, against which it finds the others' changes.
+struct StationCounters {
+  uint32_t writer = 0;           // a writer whose change is unfinished; 0 none
+  uint64_t generation = 0;       // the data and index files as made by a create or rebuild
+  uint64_t data = 0;             // finished changes of the data file
+  std::array<uint64_t, kMaxIndexes> index{};  // finished changes of index k at [k - 1]
+};
+
+enum class HeldLock { kNone, kRead, kWrite };
+
+// A fileblock opened for shared operation (stations.h): its station file and locks.
+struct SharedState {
+  OpenFile station;                // NAME.LCK, open for the life of the handle
+  std::string name;                // the fileblock name, to open the files again
+  uint16_t number = 0;             // the station number held; 0 on a read-only handle
+  HeldLock held = HeldLock::kNone; // the fileblock lock as this handle holds it
+  int write_holds = 0;             // reasons to hold the write lock (below)
+  int read_holds = 0;              // reasons to hold at least the read lock
+  bool caller_write = false;       // StoreLockAll
+  int caller_read = 0;             // FileblockReadLock
+  int unit_depth = 0;              // SaveUnitBegin nesting while it holds the write lock
+  bool bulk_write = false;         // a bulk load holds the write lock to its finish
+  StationCounters known;
+  // Under the write lock: the writer mark is in the station file, and what changed.
+  bool writer_marked = false;
+  bool data_changed = false;
+  std::array<bool, kMaxIndexes> index_changed{};
+  bool files_lost = false;         // the files were replaced and could not be opened again
+};
+
 struct Fileblock {
   uint32_t mark = 0;               // kValidityMark while open
   OpenFile data;
@@ -153,6 +184,7 @@ struct Fileblock {
   // A bulk load failed part-way: its records may lack entries, so neither flush nor close
   // marks the fileblock clean (UpdateFlag stays 1 and the next open asks for a rebuild).
   bool needs_rebuild = false;
+  std::unique_ptr<SharedState> shared;  // opened for shared operation only
 
   StoreDescriptor& data_descriptor() { return descriptors[0]; }
   StoreDescriptor& index_descriptor(int key_number) { return descriptors[key_number]; }

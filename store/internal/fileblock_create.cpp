@@ -10,6 +10,7 @@
 #include "store/internal/data_file.h"
 #include "store/internal/fileblock_name.h"
 #include "store/internal/fileblock_ops.h"
+#include "store/internal/stations.h"
 #include "store/internal/index_file.h"
 
 namespace store {
@@ -140,5 +141,10 @@ void FileblockCreate(std::string_view name, int32_t recordLength, int16_t indexC
                      std::span<const KeyDefinition> definitions) {
   store::CallScope call;
   if (!call.CheckStarted()) return;
-  call.Finish(store::CreateFileblock(name, recordLength, indexCount, definitions));
+  // In a networked store the stations wait for the create, and then open the new files.
+  store::ReplacementLock lock;
+  store::Status status = lock.Begin(name);
+  if (status.ok()) status = store::CreateFileblock(name, recordLength, indexCount, definitions);
+  store::Status ended = lock.End();
+  call.Finish(status.ok() ? ended : status);
 }

@@ -42,6 +42,7 @@ FileblockName ParseFileblockName(std::string_view argument) {
 std::string FileblockName::DataFile() const { return FileNameWithExtension(data, "DAT"); }
 std::string FileblockName::IndexFile() const { return FileNameWithExtension(index, "IX"); }
 std::string FileblockName::JournalFile() const { return FileNameWithExtension(data, "DIA"); }
+std::string FileblockName::StationFile() const { return FileNameWithExtension(data, "LCK"); }
 std::string FileblockName::SaveFile() const { return FileNameWithExtension(save, "SAV"); }
 std::string FileblockName::MessageFile() const { return FileNameWithExtension(data, "MSG"); }
 

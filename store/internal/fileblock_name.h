@@ -19,6 +19,7 @@ struct FileblockName {
   std::string DataFile() const;     // data.DAT
   std::string IndexFile() const;    // index.IX
   std::string JournalFile() const;  // data.DIA
+  std::string StationFile() const;  // data.LCK (shared operation, station_file.h)
   std::string SaveFile() const;     // save.SAV
   std::string MessageFile() const;  // data.MSG
 };

@@ -34,6 +34,7 @@
 #include "store/internal/page_pool.h"
 #include "store/internal/replay_check.h"
 #include "store/internal/save_unit.h"
+#include "store/internal/stations.h"
 
 namespace store {
 namespace {
@@ -171,6 +172,12 @@ Status OpenFileblockInto(std::unique_ptr<Fileblock>& owned, const FileblockName&
                          const OpenOptions& options, bool& journal_created, Fileblock*& listed) {
   Fileblock& fb = *owned;
   bool journal_existed = false;
+  // Shared: the station file and the write lock first, so that no other station
+  // changes the files while this one reads them (or replays a dead writer's journal).
+  if (options.shared) {
+    fb.shared = std::make_unique<SharedState>();
+    STORE_RETURN_IF_ERROR(BeginSharedOpen(fb, names, options.read_only));
+  }
   STORE_RETURN_IF_ERROR(
       OpenJournal(fb, names.JournalFile(), options, journal_existed, journal_created));
   STORE_RETURN_IF_ERROR(OpenFiles(fb, names, options.read_only, options.accept_unclean));
@@ -190,6 +197,14 @@ Status OpenFileblockInto(std::unique_ptr<Fileblock>& owned, const FileblockName&
     }
   }
   STORE_RETURN_IF_ERROR(CheckSlotsInFiles(fb));
+  if (options.shared) {
+    // The journal is every station's: it stays, and stays open for a dead writer's replay.
+    if (options.read_only && fb.journal.is_open()) {
+      (void)fb.journal.file->Close();
+      fb.journal.file.reset();
+    }
+    return EndSharedOpen(fb);
+  }
   if (!options.save_mode && fb.journal.is_open()) {
     Status closed = fb.journal.file->Close();
     fb.journal.file.reset();
@@ -200,6 +215,62 @@ Status OpenFileblockInto(std::unique_ptr<Fileblock>& owned, const FileblockName&
 }
 
 }  // namespace
+
+Status ReloadDataHeader(Fileblock& fb, uint8_t& update_flag) {
+  std::array<uint8_t, kDataHeaderSize> bytes{};
+  STORE_RETURN_IF_ERROR(fb.data.file->ReadAt(0, bytes));
+  StoreDescriptor data;
+  int32_t index_count = 0;
+  update_flag = DecodeDataHeader(bytes, data, index_count);
+  if (index_count != fb.index_count || data.size != fb.data_descriptor().size) {
+    return Status(kErrNotClosed);
+  }
+  StoreDescriptor& d = fb.data_descriptor();
+  d.first_free = data.first_free;
+  d.free_count = data.free_count;
+  d.slots_used = data.slots_used;
+  d.header_changed = false;
+  d.last_allocation_reused = false;
+  return Status::Ok();
+}
+
+Status ReloadIndexHeader(Fileblock& fb, int key_number) {
+  StoreDescriptor& index = fb.index_descriptor(key_number);
+  std::array<uint8_t, kIndexHeaderSize> bytes{};
+  STORE_RETURN_IF_ERROR(fb.index.file->ReadAt(index.key_offset, bytes));
+  const uint32_t size = index.size;
+  DecodeIndexHeader(bytes, index);
+  if (index.size != size) return Status(kErrNotClosed);
+  index.depth = 0;
+  index.position_valid = false;
+  index.header_changed = false;
+  index.last_allocation_reused = false;
+  if (index.slots_used > fb.slot_count) fb.slot_count = index.slots_used;
+  return Status::Ok();
+}
+
+Status ReopenFileblockFiles(Fileblock& fb, const FileblockName& names) {
+  std::vector<bool> auto_reposition;
+  for (const StoreDescriptor& d : fb.descriptors) auto_reposition.push_back(d.auto_reposition);
+  DiscardPages(fb);
+  for (OpenFile* f : {&fb.index, &fb.data}) {
+    if (f->is_open()) (void)f->file->Close();
+    f->file.reset();
+  }
+  const int index_count = fb.index_count;
+  Status status = OpenFiles(fb, names, fb.read_only, false);
+  if (status.ok() && fb.index_count != index_count) status = Status(kErrNotClosed);
+  if (status.ok()) status = CheckSlotsInFiles(fb);
+  if (!status.ok()) {
+    for (OpenFile* f : {&fb.index, &fb.data}) f->file.reset();
+    return status;
+  }
+  for (size_t i = 0; i < fb.descriptors.size() && i < auto_reposition.size(); ++i) {
+    fb.descriptors[i].auto_reposition = auto_reposition[i];
+  }
+  fb.modified = false;
+  return Status::Ok();
+}
 
 Status OpenFileblock(std::string_view name, const OpenOptions& requested, Fileblock*& out) {
   OpenOptions options = requested;
@@ -233,6 +304,8 @@ Status OpenFileblock(std::string_view name, const OpenOptions& requested, Filebl
   }
   if (owned != nullptr) {
     DiscardPages(*owned);
+    // Closing the station file ends the locks the open took; nothing was changed.
+    if (owned->shared != nullptr) owned->shared->station.file.reset();
     (void)CloseFiles(*owned);
   }
   if (journal_created) (void)Files().Erase(names.JournalFile());
@@ -253,12 +326,17 @@ Status CloseFileblock(Fileblock*& handle) {
   Fileblock& fb = *handle;
   // A load under way is finished first; when that fails the fileblock closes unclean.
   const Status loaded = FinishBulkLoad(fb);
-  if (!fb.save_mode && !fb.read_only && !fb.needs_rebuild) STORE_RETURN_IF_ERROR(WriteBack(fb, true));
+  // Shared: every change was written when its write lock went, and nothing may be written
+  // without it; a lock still held is finished and let go by CloseShared.
+  if (!fb.save_mode && !fb.read_only && !fb.needs_rebuild && fb.shared == nullptr) {
+    STORE_RETURN_IF_ERROR(WriteBack(fb, true));
+  }
   // The records a failed load stored are what its rebuild recovers: on the device they go.
   if (fb.needs_rebuild && !fb.read_only) (void)fb.data.file->Commit();
   // A unit not ended is not done. Should its undo fail, the journal keeps it for the
   // replay of the next open.
   const Status abandoned = AbandonUnitAtClose(fb);
+  const Status shared = fb.shared != nullptr ? CloseShared(fb) : Status::Ok();
   DiscardPages(fb);
   Status closed = CloseFiles(fb);
   fb.mark = 0;
@@ -266,7 +344,8 @@ Status CloseFileblock(Fileblock*& handle) {
   handle = nullptr;
   if (!loaded.ok()) return loaded;
   if (!closed.ok()) return Status(kErrCloseFailed);
-  return abandoned;
+  if (!abandoned.ok()) return abandoned;
+  return shared;
 }
 
 }  // namespace store
@@ -296,5 +375,7 @@ void FileblockClose(Fileblock*& handle) {
 void FileblockFlush(Fileblock* handle) {
   store::CallScope call;
   if (!call.CheckHandle(handle)) return;
+  // Shared: nothing waits outside the write lock, whose release writes it all.
+  if (handle->shared != nullptr && handle->shared->held != store::HeldLock::kWrite) return;
   call.Finish(store::FlushFileblock(*handle), handle);
 }

@@ -40,7 +40,7 @@ struct OpenOptions {
   bool read_only = false;
   bool all_read_only = false;
   bool save_mode = false;
-  bool shared = false;  // single-user store: ignored
+  bool shared = false;  // shared operation (stations.h)
   bool accept_unclean = false;  // the rebuild opens its new fileblock, marked unclean
 };
 
@@ -68,5 +68,17 @@ Status CreateFileblock(std::string_view name, int32_t record_length, int16_t ind
 Status OpenFileblock(std::string_view name, const OpenOptions& options, Fileblock*& out);
 Status CloseFileblock(Fileblock*& fb);
 Status FlushFileblock(Fileblock& fb);
+
+// For shared operation (stations.h). Reads the data header again into descriptor 0
+// (update_flag := its UpdateFlag), or index key_number's header (its position goes);
+// 10010 when the file no longer fits the handle (another record length, index count or
+// page size).
+struct FileblockName;
+Status ReloadDataHeader(Fileblock& fb, uint8_t& update_flag);
+Status ReloadIndexHeader(Fileblock& fb, int key_number);
+// Closes the data and index files and opens them again by name, as an open does, after
+// another station replaced them; the settings of AutoReposition stay. When that fails
+// both stay closed (the caller must not touch them) and the error is returned.
+Status ReopenFileblockFiles(Fileblock& fb, const FileblockName& names);
 
 }  // namespace store

@@ -120,7 +120,9 @@ void EstimateKeyPosition(Fileblock* handle, int keyNumber, uint16_t& pos, uint16
   store::CallScope call;
   if (!call.CheckKey(handle, keyNumber)) return;
   uint16_t place = 0;
-  store::Status status = store::EstimatePosition(*handle, keyNumber, key, ref, scale, place);
+  store::Status status = store::SharedCall(*handle, store::Access::kRead, keyNumber, [&] {
+    return store::EstimatePosition(*handle, keyNumber, key, ref, scale, place);
+  });
   if (status.ok()) pos = place;
   call.Finish(status, handle);
 }
@@ -131,7 +133,9 @@ void KeyAtPosition(Fileblock* handle, int keyNumber, uint16_t pos, uint16_t scal
   if (!call.CheckKey(handle, keyNumber)) return;
   std::string found_key;
   RecordRef found_ref = 0;
-  store::Status status = store::EntryAtPosition(*handle, keyNumber, pos, scale, found_key, found_ref);
+  store::Status status = store::SharedCall(*handle, store::Access::kRead, keyNumber, [&] {
+    return store::EntryAtPosition(*handle, keyNumber, pos, scale, found_key, found_ref);
+  });
   if (status.ok()) {
     key = std::move(found_key);
     ref = found_ref;

@@ -50,6 +50,7 @@
 #include "store/internal/fileblock_ops.h"
 #include "store/internal/page_pool.h"
 #include "store/internal/rebuild_files.h"
+#include "store/internal/stations.h"
 #include "store/internal/replay_check.h"
 #include "store/rebuild_check.h"
 
@@ -476,8 +477,13 @@ Status RebuildFileblock(std::string_view name, int32_t record_length, int16_t in
   RebuildSummary& found = summary != nullptr ? *summary : ignored;
   found = RebuildSummary{};
   STORE_RETURN_IF_ERROR(CheckDefinitions(record_length, index_count, definitions, build_key));
+  // In a networked store the stations wait for the rebuild, and then open the new files.
+  ReplacementLock lock;
+  STORE_RETURN_IF_ERROR(lock.Begin(name));
   Rebuild rebuild(name, record_length, index_count, definitions, build_key, report, found);
-  return rebuild.Run();
+  Status status = rebuild.Run();
+  Status ended = lock.End();
+  return status.ok() ? ended : status;
 }
 
 }  // namespace store
