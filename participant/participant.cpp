@@ -171,7 +171,15 @@ bool SameParticipant(const ParticipantRecord& a, const ParticipantRecord& b) {
 }
 
 std::size_t ParticipantKeyInto(const ParticipantRecord& record, int key_number, char* out) {
-  const std::span<const uint8_t> bytes = record.Bytes();
+  return ParticipantKeyInto(record.Bytes(), key_number, out);
+}
+
+std::size_t ParticipantKeyInto(std::span<const uint8_t> bytes, int key_number, char* out) {
+  if (bytes.size() < kParticipantSize) {
+    ParticipantRecord record;  // a record cut short reads as zeros past its end
+    std::copy(bytes.begin(), bytes.end(), record.Bytes().begin());
+    return ParticipantKeyInto(record, key_number, out);
+  }
   auto field = [&](StringField f) {
     return std::string_view(reinterpret_cast<const char*>(&bytes[f.offset + 1]),
                             std::min<std::size_t>(bytes[f.offset], static_cast<std::size_t>(f.max_length)));
@@ -198,7 +206,7 @@ std::size_t ParticipantKeyInto(const ParticipantRecord& record, int key_number, 
     case kKeyCity:
       return put(field(kCity).substr(0, 15));
     case kKeyClass:
-      return put(ClassName(record.Class()));
+      return put(ClassName(bytes[kClassOffset]));
     case kKeyHomeClub:
       return put(field(kHomeClub).substr(0, 26));
     default:
@@ -212,9 +220,8 @@ std::string ParticipantKey(const ParticipantRecord& record, int key_number) {
 }
 
 std::string ParticipantKey(std::span<const uint8_t> bytes, int key_number) {
-  ParticipantRecord record;
-  std::copy_n(bytes.begin(), std::min<size_t>(bytes.size(), kParticipantSize), record.Bytes().begin());
-  return ParticipantKey(record, key_number);
+  char key[kMaxParticipantKey];
+  return std::string(key, ParticipantKeyInto(bytes, key_number, key));
 }
 
 bool CreateParticipantFileblock(std::string_view name) {

@@ -110,6 +110,8 @@ inline constexpr std::size_t kMaxParticipantKey = 30;
 // ParticipantKey written to out (room for kMaxParticipantKey bytes) without allocating;
 // its length.
 std::size_t ParticipantKeyInto(const ParticipantRecord& record, int key_number, char* out);
+// The same of a record's bytes (those past a record cut short read as zeros).
+std::size_t ParticipantKeyInto(std::span<const uint8_t> bytes, int key_number, char* out);
 
 // The order-reversing transformation of the Total Score key (always with maximum 5).
 using store::ReverseSortKey;

@@ -163,6 +163,10 @@ using RebuildProgressProc = std::function<void(int keyNumber, int32_t count, int
                                                std::span<const uint8_t> record)>;
 void SetRebuildProgressProc(RebuildProgressProc proc);  // empty function: none
 
+// buildKey builds every index's key of every record during the copy; with more than one
+// store thread (SetStoreThreads) it is called from those threads, for several indexes at
+// once, so it must depend on its arguments alone. The progress procedure is called on
+// the caller's thread only.
 void FileblockRebuild(std::string_view name, int32_t recordLength, int16_t indexCount,
                       std::span<const KeyDefinition> definitions, const BuildKeyProc& buildKey);
 

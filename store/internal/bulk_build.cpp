@@ -11,8 +11,10 @@
 #include "store/internal/bulk_build.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 #include "store/internal/btree.h"
 #include "store/internal/check.h"
@@ -211,6 +213,60 @@ Status TreeBuilder::Finish() {
   index.entry_count = static_cast<uint32_t>(entries_);
   index.header_changed = true;
   return Status::Ok();
+}
+
+Status BuildSideBySide(Fileblock& fb, std::span<const SideBySideTree> trees, const EntryFilter& keep,
+                       uint32_t window_slots) {
+  constexpr uint32_t kWindowBytes = 1 << 20;
+  struct Previous {
+    std::array<char, kMaxKeyLength> key{};
+    size_t size = 0;
+    bool any = false;
+  };
+  std::vector<Previous> previous(trees.size());
+  const uint32_t slots = window_slots > 0 ? window_slots : kWindowBytes / fb.slot_size;
+  SlotWindow window(fb, fb.slot_count + 1, std::max<uint32_t>(kPathDepth, slots));
+  std::vector<std::unique_ptr<TreeBuilder>> builders;
+  for (const SideBySideTree& t : trees) {
+    builders.push_back(std::make_unique<TreeBuilder>(fb, t.key_number));
+    builders.back()->WriteThrough(&window);
+    STORE_RETURN_IF_ERROR(builders.back()->Start(t.entries));
+  }
+  std::vector<bool> done(trees.size(), false);
+  for (;;) {
+    bool all_done = true;
+    for (size_t i = 0; i < trees.size(); ++i) {
+      const int k = trees[i].key_number;
+      EntrySorter& keys = *trees[i].keys;
+      const bool unique = !fb.descriptors[k].allow_duplicates;
+      while (!done[i] && fb.descriptors[k].slots_used < window.end()) {
+        bool more = false;
+        std::string_view key;
+        RecordRef ref = 0;
+        STORE_RETURN_IF_ERROR(keys.Next(more, key, ref));
+        if (!more) {
+          STORE_RETURN_IF_ERROR(builders[i]->Finish());
+          done[i] = true;
+          break;
+        }
+        if (keep && !keep(ref)) continue;
+        if (unique) {
+          Previous& p = previous[i];
+          if (p.any && std::string_view(p.key.data(), p.size) == key) return Status(kErrEntryPresent);
+          std::copy(key.begin(), key.end(), p.key.begin());
+          p.size = key.size();
+          p.any = true;
+        }
+        STORE_RETURN_IF_ERROR(builders[i]->Add(key, ref));
+      }
+      all_done = all_done && done[i];
+    }
+    if (all_done) break;
+    STORE_RETURN_IF_ERROR(window.Advance());
+  }
+  uint32_t last = 0;
+  for (const SideBySideTree& t : trees) last = std::max(last, fb.descriptors[t.key_number].slots_used);
+  return window.Finish(last);
 }
 
 }  // namespace store

@@ -32,10 +32,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <string_view>
 #include <vector>
 
 #include "store/errors.h"
+#include "store/internal/entry_sort.h"
 #include "store/internal/fileblock.h"
 #include "store/internal/index_file.h"
 
@@ -147,5 +150,26 @@ class TreeBuilder {
   size_t reused_ = 0;
   SlotWindow* window_ = nullptr;
 };
+
+// One empty index that BuildSideBySide builds: its sorted keys (read from where they
+// stand) and the entries it will hold of them.
+struct SideBySideTree {
+  int key_number;
+  EntrySorter* keys;
+  uint64_t entries;
+};
+// Which entries go in, and under which RecordRef: false leaves the entry out; ref may be
+// changed. Null: every entry as it is.
+using EntryFilter = std::function<bool(RecordRef& ref)>;
+
+// The empty indexes `trees` (none of whose slots lie before the index file's end) built
+// side by side: their pages go through one SlotWindow of window_slots slots (0: about
+// 1 MiB of them), so the file takes a run of whole slots per write rather than a write
+// per page, the same bytes in the end, and each write is given a writeback hint. Each
+// build is driven until its SlotsUsed reaches the window's end, the window then written.
+// An index without duplicates is checked for them in the same pass, key by key against
+// the one before (10230).
+Status BuildSideBySide(Fileblock& fb, std::span<const SideBySideTree> trees, const EntryFilter& keep,
+                       uint32_t window_slots);
 
 }  // namespace store

@@ -45,9 +45,7 @@ namespace {
 
 // Appended records are written when this many bytes of them wait.
 constexpr size_t kAppendBytes = 1 << 20;
-// The builds of empty indexes write about this many bytes of whole index slots at once.
-constexpr uint32_t kWindowBytes = 1 << 20;
-int g_window_slots = 0;  // 0: from kWindowBytes; -1: no window
+int g_window_slots = 0;  // 0: about 1 MiB (bulk_build.h); -1: no window
 
 // Where one at a time stops paying: an insertion descends the tree and shifts a page's
 // items, but in entry order the pages it touches follow each other and stay in the pool;
@@ -247,62 +245,17 @@ Status LoadIndex(Fileblock& fb, int k, BulkWay way, EntrySorter& keys, const Ref
   return BuildFrom(fb, k, keys, refused, std::move(old_pages));
 }
 
-// The empty indexes `ks` take their entries side by side: their pages, which fill the
-// slots past the index file's end, go through one SlotWindow, so the file takes a run of
-// whole slots per write rather than a write per page (the same bytes in the end). Each
-// build is driven until its SlotsUsed reaches the window's end, the window then written.
-//
-// An index without duplicates is checked for them in the same pass, key by key against the
-// one before: a duplicate (10230) fails the load part-way through the builds, and the
-// fileblock is left for the rebuild as after any failure of the load.
+// The empty indexes `ks` take their entries side by side (BuildSideBySide, bulk_build.h);
+// an index without duplicates is checked for them in the same pass: a duplicate (10230)
+// fails the load part-way through the builds, and the fileblock is left for the rebuild
+// as after any failure of the load.
 Status BuildTogether(Fileblock& fb, const std::vector<int>& ks, BulkLoad& load) {
   const RefusedSlots refused(load.refused);
-  struct Previous {
-    std::array<char, kMaxKeyLength> key{};
-    size_t size = 0;
-    bool any = false;
-  };
-  std::vector<Previous> previous(ks.size());
-  const uint32_t slots = g_window_slots > 0 ? static_cast<uint32_t>(g_window_slots) : kWindowBytes / fb.slot_size;
-  SlotWindow window(fb, fb.slot_count + 1, std::max<uint32_t>(kPathDepth, slots));
-  std::vector<std::unique_ptr<TreeBuilder>> trees;
-  for (int k : ks) {
-    trees.push_back(std::make_unique<TreeBuilder>(fb, k));
-    trees.back()->WriteThrough(&window);
-    STORE_RETURN_IF_ERROR(trees.back()->Start(load.keys[k]->count() - refused.count()));
-  }
-  std::vector<bool> done(ks.size(), false);
-  for (;;) {
-    bool all_done = true;
-    for (size_t i = 0; i < ks.size(); ++i) {
-      EntrySorter& keys = *load.keys[ks[i]];
-      while (!done[i] && fb.descriptors[ks[i]].slots_used < window.end()) {
-        bool more = false;
-        std::string_view key;
-        RecordRef ref = 0;
-        STORE_RETURN_IF_ERROR(NextKept(keys, refused, more, key, ref));
-        if (more) {
-          if (!fb.descriptors[ks[i]].allow_duplicates) {
-            Previous& p = previous[i];
-            if (p.any && std::string_view(p.key.data(), p.size) == key) return Status(kErrEntryPresent);
-            std::copy(key.begin(), key.end(), p.key.begin());
-            p.size = key.size();
-            p.any = true;
-          }
-          STORE_RETURN_IF_ERROR(trees[i]->Add(key, ref));
-        } else {
-          STORE_RETURN_IF_ERROR(trees[i]->Finish());
-          done[i] = true;
-        }
-      }
-      all_done = all_done && done[i];
-    }
-    if (all_done) break;
-    STORE_RETURN_IF_ERROR(window.Advance());
-  }
-  uint32_t last = 0;
-  for (int k : ks) last = std::max(last, fb.descriptors[k].slots_used);
-  return window.Finish(last);
+  std::vector<SideBySideTree> trees;
+  for (int k : ks) trees.push_back(SideBySideTree{k, load.keys[k].get(), load.keys[k]->count() - refused.count()});
+  const uint32_t slots = g_window_slots > 0 ? static_cast<uint32_t>(g_window_slots) : 0;
+  if (!refused.any()) return BuildSideBySide(fb, trees, nullptr, slots);
+  return BuildSideBySide(fb, trees, [&refused](RecordRef& ref) { return refused.Keep(ref); }, slots);
 }
 
 // Index 1's repeated keys: every entry but the first of a key (the lowest slot, the

@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "store/internal/check.h"
 #include "store/internal/fileblock.h"
@@ -312,12 +313,20 @@ std::string ScratchFileName(const std::string& data_file) {
 SortScratch::SortScratch(std::string file_name, uint64_t limit)
     : name_(std::move(file_name)), limit_(limit) {}
 
-SortScratch::~SortScratch() {
-  if (file_ != nullptr) {
-    (void)file_->Close();
-    file_.reset();
-    (void)Files().Erase(name_);
-  }
+SortScratch::~SortScratch() { Discard(); }
+
+void SortScratch::Discard() {
+  if (file_ == nullptr) return;
+  (void)file_->Close();
+  file_.reset();
+  (void)Files().Erase(name_);
+}
+
+Status SortScratch::ChargeAdded() {
+  // Every sorter's share first: a run may take any sorter's entries, charged or not.
+  uint64_t cost = 0;
+  for (EntrySorter* s : sorters_) cost += std::exchange(s->uncharged_, 0);
+  return cost == 0 ? Status::Ok() : Charge(cost);
 }
 
 Status SortScratch::Charge(uint64_t bytes) {
@@ -454,14 +463,21 @@ const uint8_t* EntrySorter::Entry(uint32_t i) const {
 }
 
 Status EntrySorter::Add(std::string_view key, RecordRef ref) {
-  STORE_CHECK(!sorted_);
-  if (key.size() > static_cast<size_t>(key_length_)) return Status(kErrKeyTooLong);
+  STORE_CHECK(uncharged_ == 0);
   if (held_.count == UINT32_MAX) {  // no more entry numbers: a run of its own now
     if (scratch_.spilling_ != nullptr) STORE_RETURN_IF_ERROR(scratch_.spilling_->FinishSpill());
     STORE_RETURN_IF_ERROR(BeginSpill());
     STORE_RETURN_IF_ERROR(FinishSpill());
   }
+  STORE_RETURN_IF_ERROR(AddUncharged(key, ref));
+  return Charge();
+}
+
+Status EntrySorter::AddUncharged(std::string_view key, RecordRef ref) {
+  STORE_CHECK(!sorted_);
+  if (key.size() > static_cast<size_t>(key_length_)) return Status(kErrKeyTooLong);
   Batch& b = held_;
+  if (b.count == UINT32_MAX) return Status(kErrNoRebuildMemory);
   if ((b.count & (kChunkEntries - 1)) == 0 && (b.count >> kChunkShift) == b.chunks.size()) {
     try {
       b.chunks.push_back(std::make_unique_for_overwrite<uint8_t[]>(kChunkEntries * stride_));
@@ -480,8 +496,11 @@ Status EntrySorter::Add(std::string_view key, RecordRef ref) {
   ++count_;
   const uint64_t cost = stride_ + kSortBytesPerEntry;
   b.charged += cost;
-  return scratch_.Charge(cost);
+  uncharged_ += cost;
+  return Status::Ok();
 }
+
+Status EntrySorter::Charge() { return scratch_.ChargeAdded(); }
 
 Status EntrySorter::BeginSpill() {
   STORE_CHECK(scratch_.spilling_ == nullptr && held_.count > 0);

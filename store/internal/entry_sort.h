@@ -74,10 +74,16 @@ class SortScratch {
   // A call on the scratch file failed (to make, write or read it): the job's failure is
   // the scratch file's, and a message should name it.
   bool file_failed() const { return file_failed_; }
+  // The scratch file was made (and is not erased yet).
+  bool made_file() const { return file_ != nullptr; }
+  // Erases the scratch file now, once no sorter reads it any more (else at the end).
+  void Discard();
 
  private:
   friend class EntrySorter;
   Status Charge(uint64_t bytes);
+  // Charges what every sorter added uncharged.
+  Status ChargeAdded();
   void Credit(uint64_t bytes) { used_ -= bytes; }
   // Appends bytes at the end of the scratch file (created at the first run).
   Status Append(std::span<const uint8_t> bytes, uint64_t& offset);
@@ -104,6 +110,12 @@ class EntrySorter {
   EntrySorter& operator=(const EntrySorter&) = delete;
 
   Status Add(std::string_view key, RecordRef ref);
+  // The same in two steps, so that sorters of one job can be filled on different threads
+  // at once: AddUncharged touches this sorter alone (10411 without memory for a chunk);
+  // Charge, on the caller's thread, then charges the job what all its sorters added so
+  // (and may write runs).
+  Status AddUncharged(std::string_view key, RecordRef ref);
+  Status Charge();
   uint64_t count() const { return count_; }
   int key_length() const { return key_length_; }
 
@@ -153,6 +165,7 @@ class EntrySorter {
   const int key_length_;
   const size_t stride_;  // key_length + 1 (length) + 4 (RecordRef)
   uint64_t count_ = 0;   // entries added in all
+  uint64_t uncharged_ = 0;  // what AddUncharged added since the last Charge
   Batch held_;           // the entries in memory
   Batch spill_;          // a batch handed over for a run, until FinishSpill
   BackgroundJob spill_sort_;

@@ -14,21 +14,24 @@
 //   finish    flushed, closed, index renamed, the folder committed
 //                                             open: succeeds
 //
-// How the indexes are built: each index's keys are collected (index 1's during the copy,
-// index i + 1's during the pass over the records that finishes index i), sorted, and the
-// tree is written bottom-up in one go (bulk_build.h). What a one-at-a-time build would do
-// is kept exactly: in an index without duplicates, of the live records with one key the
-// lowest RecordRef keeps its entry and every later one is a duplicate; the pass over the
-// records in RecordRef order then reports each duplicate in the message file, takes its
-// entries out of the indexes built before (IndexRemove) and removes the record, and calls
-// the progress procedure for every live record with the same arguments as an insertion
-// of its key would have, so the message file, the data file and the progress reports are
-// the same, and a stop (10460) or a key longer than its index (10125) ends the rebuild at
-// the same record. Only the shape of the trees differs.
+// How the indexes are built: every index's keys are collected during the copy (the key
+// builder called once per record and index), all sorted side by side on the store's
+// threads (a sort past the memory budget writes runs, sorted beside the copy), and at
+// the end every tree is written bottom-up together, through one window of whole index
+// slots (bulk_build.h). What a one-at-a-time build would do is kept exactly: in an index
+// without duplicates, of the live records with one key the lowest RecordRef keeps its
+// entry and every later one is a duplicate, the records an earlier index dropped not
+// counting; then a pass over the records in RecordRef order per index reports each
+// duplicate in the message file and removes the record, and calls the progress
+// procedure for every live record with the same arguments as an insertion of its key
+// would have, so the message file, the data file and the progress reports are the same,
+// and a stop (10460) or a key longer than its index (10125) ends the rebuild at the same
+// record. The trees leave out every record dropped; only their shape differs.
 #include "store/internal/rebuild.h"
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <optional>
 #include <memory>
 #include <new>
@@ -50,6 +53,7 @@
 #include "store/internal/fileblock_ops.h"
 #include "store/internal/page_pool.h"
 #include "store/internal/rebuild_files.h"
+#include "store/internal/work_threads.h"
 #include "store/internal/stations.h"
 #include "store/internal/replay_check.h"
 #include "store/rebuild_check.h"
@@ -78,11 +82,11 @@ Status CheckDefinitions(int32_t record_length, int16_t index_count,
 constexpr size_t kRecordBlockBytes = 1 << 20;
 size_t g_block_bytes = kRecordBlockBytes;
 
-// What the pass over the records knows of each record while index i is built.
+// What the passes over the records know of each record.
 enum RecordState : uint8_t {
   kLive = 0,
   kDropped = 1,    // removed as a duplicate of an earlier index
-  kDuplicate = 2,  // a duplicate in the index being built: removed in this pass
+  kDuplicate = 2,  // a duplicate in the index of this pass: removed in it
 };
 
 class Rebuild {
@@ -123,7 +127,15 @@ class Rebuild {
     uint64_t save_size = 0;
     STORE_RETURN_IF_ERROR(save_->Size(save_size));
     STORE_RETURN_IF_ERROR(AllocateBuffers(save_size));
-    if (index_count_ > 0) next_keys_ = std::make_unique<EntrySorter>(scratch_, definitions_[0].length);
+    try {
+      too_long_at_.assign(static_cast<size_t>(index_count_) + 1, 0);
+      keys_.resize(static_cast<size_t>(index_count_) + 1);
+      for (int k = 1; k <= index_count_; ++k) {
+        keys_[k] = std::make_unique<EntrySorter>(scratch_, definitions_[k - 1].length);
+      }
+    } catch (const std::bad_alloc&) {
+      return Status(kErrNoRebuildMemory);
+    }
     STORE_RETURN_IF_ERROR(CopyRecords(save_size));
     STORE_RETURN_IF_ERROR(Secure());
     records_ = static_cast<int32_t>(fb_->data_descriptor().slots_used);
@@ -132,9 +144,17 @@ class Rebuild {
     } catch (const std::bad_alloc&) {
       return Status(kErrNoRebuildMemory);
     }
+    std::vector<EntrySorter*> sorters;
+    for (int k = 1; k <= index_count_; ++k) sorters.push_back(keys_[k].get());
+    STORE_RETURN_IF_ERROR(EntrySorter::SortSideBySide(sorters));
     for (int key_number = 1; key_number <= index_count_; ++key_number) {
-      STORE_RETURN_IF_ERROR(BuildIndex(key_number));
+      int32_t duplicates = 0;
+      if (!definitions_[key_number - 1].allow_duplicates) {
+        STORE_RETURN_IF_ERROR(FindDuplicates(*keys_[key_number], duplicates));
+      }
+      STORE_RETURN_IF_ERROR(PassOverRecords(key_number, duplicates));
     }
+    STORE_RETURN_IF_ERROR(WriteTrees());
     return Finish();
   }
 
@@ -246,6 +266,7 @@ class Rebuild {
     int32_t written = 0;
     for (uint64_t slot = 1; slot < slots;) {
       const uint64_t n = std::min(per_block, slots - slot);
+      const int32_t written_before = written;
       // The size says how many slots there are: a short read before the end is an error.
       STORE_RETURN_IF_ERROR(
           save_->ReadAt(slot * length, std::span<uint8_t>(block_.data(), static_cast<size_t>(n * length))));
@@ -264,18 +285,37 @@ class Rebuild {
             std::fill_n(out_.begin() + static_cast<std::ptrdiff_t>(at), 4, uint8_t{0});
             if (summary_.keptDamagedMarks++ == 0) summary_.firstKeptDamaged = written;
           }
-          if (next_keys_ != nullptr) {
-            STORE_RETURN_IF_ERROR(CollectKey(1, written, std::span<const uint8_t>(out_).subspan(at, record.size())));
-          }
         } else if (verdict == SlotVerdict::kDeletedSince) {
           ++summary_.deletedSinceClose;
         }
         if (report_ && !report_(0, count, written, record)) return Status(kErrRebuildStopped);
       }
+      STORE_RETURN_IF_ERROR(CollectKeys(written_before + 1));
       STORE_RETURN_IF_ERROR(WriteCopied());
       slot += n;
     }
     return Status::Ok();
+  }
+
+  // Every index's keys of the records copied into out_, the first of them record `first`:
+  // each index's on a thread of its own when the store has several (the key builder
+  // depends on its arguments alone), then charged to the sort on this one.
+  Status CollectKeys(int32_t first) {
+    const size_t length = static_cast<size_t>(record_length_);
+    const int32_t n = static_cast<int32_t>(out_.size() / length);
+    if (n == 0 || index_count_ == 0) return Status::Ok();
+    std::vector<std::function<Status()>> jobs;
+    for (int k = 1; k <= index_count_; ++k) {
+      jobs.push_back([this, k, first, n, length] {
+        for (int32_t i = 0; i < n; ++i) {
+          const std::span<const uint8_t> record(out_.data() + static_cast<size_t>(i) * length, length);
+          STORE_RETURN_IF_ERROR(CollectKey(k, first + i, record));
+        }
+        return Status::Ok();
+      });
+    }
+    STORE_RETURN_IF_ERROR(RunSideBySide(jobs));
+    return keys_[1]->Charge();
   }
 
   // Makes the copied records durable before the save file goes (invariant 1). Only the
@@ -296,71 +336,67 @@ class Rebuild {
     return StoredIndexKey(build_key_, record, key_number, &built);
   }
 
-  // Adds record ref's key of index key_number to the keys being collected. A key too long
-  // for its index is noted, not added: the rebuild fails with 10125 when that index's
-  // pass reaches the record, as the insertion of the key would.
+  // Adds record ref's key of index key_number to the keys being collected, uncharged. A
+  // key too long for its index is noted, not added: the rebuild fails with 10125 when that
+  // index's pass reaches the record, as the insertion of the key would. Touches index
+  // key_number's sorter and note alone.
   Status CollectKey(int key_number, int32_t ref, std::span<const uint8_t> record) {
-    std::string built;
-    const std::string stored = StoredKey(key_number, record, built);
+    const std::string stored = StoredIndexKey(build_key_, record, key_number);
     if (stored.size() > definitions_[key_number - 1].length) {
-      if (too_long_at_ == 0) too_long_at_ = ref;
+      int32_t& first = too_long_at_[static_cast<size_t>(key_number)];
+      if (first == 0) first = ref;
       return Status::Ok();
     }
-    return next_keys_->Add(stored, ref);
+    return keys_[key_number]->AddUncharged(stored, ref);
   }
 
-  // Index key_number: its keys sorted, its duplicates found, its tree written; then the
-  // pass over the records (which also collects the next index's keys).
-  Status BuildIndex(int key_number) {
-    std::unique_ptr<EntrySorter> keys = std::move(next_keys_);
-    const int32_t too_long_at = std::exchange(too_long_at_, 0);
-    STORE_RETURN_IF_ERROR(keys->Sort());
-    int32_t duplicates = 0;
-    if (!definitions_[key_number - 1].allow_duplicates) {
-      STORE_RETURN_IF_ERROR(FindDuplicates(*keys, duplicates));
-    }
-    // A record whose key does not fit ends the rebuild in the pass: no tree is needed.
-    if (too_long_at == 0) {
-      STORE_RETURN_IF_ERROR(keys->Rewind());
-      STORE_RETURN_IF_ERROR(WriteTree(key_number, *keys, keys->count() - static_cast<uint64_t>(duplicates)));
-    }
-    keys.reset();
-    if (key_number < index_count_) {
-      next_keys_ = std::make_unique<EntrySorter>(scratch_, definitions_[key_number].length);
-    }
-    return PassOverRecords(key_number, too_long_at, duplicates);
-  }
-
-  // Marks every entry but the first of each key (the lowest RecordRef) a duplicate.
+  // Marks every entry but the first of each key (the lowest RecordRef) a duplicate,
+  // among the records an earlier index has not dropped.
   Status FindDuplicates(EntrySorter& keys, int32_t& duplicates) {
-    return ForEachRepeatedKey(keys, [&](RecordRef ref) {
-      state_[static_cast<size_t>(ref)] = kDuplicate;
-      ++duplicates;
-      return Status::Ok();
-    });
-  }
-
-  Status WriteTree(int key_number, EntrySorter& keys, uint64_t entries) {
-    TreeBuilder tree(*fb_, key_number);
-    STORE_RETURN_IF_ERROR(tree.Start(entries));
+    std::string previous;
+    bool any = false;
     for (;;) {
       bool more = false;
       std::string_view key;
       RecordRef ref = 0;
       STORE_RETURN_IF_ERROR(keys.Next(more, key, ref));
       if (!more) break;
-      if (state_[static_cast<size_t>(ref)] == kDuplicate) continue;
-      STORE_RETURN_IF_ERROR(tree.Add(key, ref));
+      uint8_t& state = state_[static_cast<size_t>(ref)];
+      if (state == kDropped) continue;
+      if (any && key == previous) {
+        state = kDuplicate;
+        ++duplicates;
+      } else {
+        previous.assign(key);
+        any = true;
+      }
     }
-    return tree.Finish();
+    return keys.Rewind();
+  }
+
+  // Every tree at once, of the records that stay.
+  Status WriteTrees() {
+    uint64_t dropped = 0;
+    for (int32_t ref = 1; ref <= records_; ++ref) dropped += state_[static_cast<size_t>(ref)] != kLive;
+    std::vector<SideBySideTree> trees;
+    for (int k = 1; k <= index_count_; ++k) {
+      trees.push_back(SideBySideTree{k, keys_[k].get(), static_cast<uint64_t>(records_) - dropped});
+    }
+    const EntryFilter live = [this](RecordRef& ref) { return state_[static_cast<size_t>(ref)] == kLive; };
+    STORE_RETURN_IF_ERROR(BuildSideBySide(*fb_, trees, dropped > 0 ? live : nullptr, 0));
+    keys_.clear();
+    // Its erasure reaches the device with the end's folder commit.
+    scratch_made_ = scratch_.made_file();
+    scratch_.Discard();
+    return Status::Ok();
   }
 
   // Every record in RecordRef order, as the insertion of index key_number's keys would
   // meet them: a duplicate reported and removed, the progress procedure called for each
-  // live record, the next index's key collected.
-  Status PassOverRecords(int key_number, int32_t too_long_at, int32_t duplicates) {
-    const bool collect = next_keys_ != nullptr;
-    if (!collect && !report_ && duplicates == 0 && too_long_at == 0) return Status::Ok();
+  // live record, a key too long for the index refused.
+  Status PassOverRecords(int key_number, int32_t duplicates) {
+    const int32_t too_long_at = too_long_at_[static_cast<size_t>(key_number)];
+    if (!report_ && duplicates == 0 && too_long_at == 0) return Status::Ok();
     const uint64_t length = static_cast<uint64_t>(record_length_);
     const int32_t per_block = static_cast<int32_t>(block_.size() / length);
     int32_t written = 0;
@@ -373,14 +409,15 @@ class Rebuild {
         const int32_t ref = first + i;
         uint8_t& state = state_[static_cast<size_t>(ref)];
         if (state == kDropped) continue;
-        if (ref == too_long_at) return Status(kErrKeyTooLong);
         const std::span<const uint8_t> record = RecordIn(static_cast<size_t>(i));
+        if (too_long_at != 0 && ref >= too_long_at && TooLong(key_number, ref, too_long_at, record)) {
+          return Status(kErrKeyTooLong);
+        }
         if (state == kDuplicate) {
           STORE_RETURN_IF_ERROR(DropDuplicate(ref, key_number, record));
           state = kDropped;
         } else {
           ++written;
-          if (collect) STORE_RETURN_IF_ERROR(CollectKey(key_number + 1, ref, record));
         }
         if (report_ && !report_(key_number, ref, written, record)) return Status(kErrRebuildStopped);
       }
@@ -388,19 +425,19 @@ class Rebuild {
     return Status::Ok();
   }
 
-  // Reports record ref in the message file, takes its entries out of the indexes built
-  // before this one and removes it.
+  // A live record's key is too long for its index: the first such record collected
+  // (first_too_long) is, and so may a later one be when an earlier index dropped that one.
+  bool TooLong(int key_number, int32_t ref, int32_t first_too_long, std::span<const uint8_t> record) {
+    if (ref == first_too_long) return true;
+    return StoredIndexKey(build_key_, record, key_number).size() > definitions_[key_number - 1].length;
+  }
+
+  // Reports record ref in the message file and removes it; no tree is written yet, and
+  // none will hold its entries.
   Status DropDuplicate(int32_t ref, int key_number, std::span<const uint8_t> record) {
     std::string built;
     (void)StoredKey(key_number, record, built);
     STORE_RETURN_IF_ERROR(duplicates_.Add(built, key_number, record));
-    for (int earlier = 1; earlier < key_number; ++earlier) {
-      std::string ignored;
-      Status removed = RemoveEntry(*fb_, earlier, ref, StoredKey(earlier, record, ignored));
-      // An entry that is not there is no harm; any other failure may have left the tree
-      // half changed, and a rebuild must not report such an index as sound.
-      if (!removed.ok() && removed.code() != kErrNoEntryToRemove) return removed;
-    }
     return RemoveRecord(*fb_, ref);
   }
 
@@ -413,7 +450,8 @@ class Rebuild {
     // the rebuild done. Should the folder commit fail, the data file is marked unclean
     // again, so that the open refuses what the device may not keep and the next rebuild
     // makes it anew.
-    const Status committed = CommitFolders({files_.index, files_.save});
+    const Status committed = scratch_made_ ? CommitFolders({files_.index, files_.save, scratch_.name()})
+                                           : CommitFolders({files_.index, files_.save});
     if (!committed.ok()) (void)MarkUnclean(files_.data);
     return committed;
   }
@@ -430,7 +468,7 @@ class Rebuild {
     }
     save_.reset();
     (void)duplicates_.Close();
-    next_keys_.reset();
+    keys_.clear();
     if (!work_index_.empty()) (void)Files().Erase(work_index_);
     // A new data file that could not be made (unclean) holds nothing the save file
     // lacks; without it the open reports the save file (9903). A link stays.
@@ -457,8 +495,9 @@ class Rebuild {
   std::vector<uint8_t> out_;     // copied records waiting to be written
   int32_t records_ = 0;          // records copied
   std::vector<uint8_t> state_;   // RecordState per RecordRef
-  std::unique_ptr<EntrySorter> next_keys_;  // the keys of the index to be built next
-  int32_t too_long_at_ = 0;      // the first record whose key does not fit that index
+  std::vector<std::unique_ptr<EntrySorter>> keys_;  // [k]: index k's keys; [0] unused
+  std::vector<int32_t> too_long_at_;  // [k]: the first record whose key does not fit index k
+  bool scratch_made_ = false;    // the key sort made its scratch file (and erased it)
   bool marked_unclean_ = false;  // the new data file exists, with UpdateFlag 1 on the device
   bool save_erased_ = false;
 };

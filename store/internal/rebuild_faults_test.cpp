@@ -92,7 +92,7 @@ class RebuildFaultTest : public ::testing::Test {
   static void CutAtEvery(int step, store::RebootMode mode) {
     const Original original(300);
     const uint64_t writes = CallsOfCleanRebuild(original, &store::FaultFiles::writes);
-    ASSERT_GT(writes, 50u);
+    ASSERT_GT(writes, 30u) << "cut points in every step: the copy, the runs, the trees (written by windows of slots)";
     for (uint64_t k = 1; k <= writes + 1; k += static_cast<uint64_t>(step)) {
       SCOPED_TRACE(testing::Message() << "power cut after write " << k << " of " << writes);
       store::ScopedFaultFiles disk;

@@ -285,10 +285,13 @@ void CompareOnRandomFileblocks(int runs, uint32_t seed) {
                                     << shape.alphabet << ", keys up to " << shape.longest);
     store::ScopedFaultFiles files;
     testing_support::StoreSession session;
-    // Small blocks and sort memory in every other run: the block and run boundaries.
+    // Small blocks and sort memory in every other run: the block and run boundaries; the
+    // sorts side by side on several threads in two runs of three.
     store::SetRebuildBuffersForTesting(run % 2 ? 1000 : 0, run % 2 ? 4096 : 0);
     const Outcome model = RunModel(*files, original, defs);
+    SetStoreThreads(run % 3 == 0 ? 1 : 3);
     const Outcome rebuilt = RunRebuild(*files, original, defs);
+    SetStoreThreads(1);
     store::SetRebuildBuffersForTesting(0, 0);
     ASSERT_EQ(rebuilt.error, model.error);
     EXPECT_TRUE(rebuilt.progress == model.progress) << "progress reports differ";

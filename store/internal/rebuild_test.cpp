@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <set>
 #include <string>
 #include <tuple>
@@ -71,6 +72,32 @@ TEST_F(RebuildTest, DropsDeletedSlotsAndRenumbersInTheOldOrder) {
 // A record whose key duplicates an entry of an index without duplicates: reported in
 // the message file exactly as stored, and removed from the data file and every index.
 // The key of the report is the key as built, before the Total Score reversal.
+// The threads the sorts run on change no byte and no call: the same writes, commits and
+// files on one thread as on several, with the keys through runs on disk.
+TEST_F(RebuildTest, TheThreadsChangeNoWriteOfTheRebuild) {
+  std::vector<Record> records = Participants(3000);
+  records[2000] = records[10];  // a duplicate, dropped
+  store::SetRebuildBuffersForTesting(4096, 16 << 10);
+  std::map<std::string, Record> files[2];
+  uint64_t writes[2] = {}, commits[2] = {};
+  for (int run = 0; run < 2; ++run) {
+    SetStoreThreads(run == 0 ? 1 : 4);
+    MakeDataFile("Arch", records, {7, 8});
+    files_->ResetCounters();
+    RebuildParticipants("Arch");
+    ASSERT_TRUE(IsamSuccess) << IsamError;
+    writes[run] = files_->writes();
+    commits[run] = files_->commits();
+    for (const char* name : {"Arch.DAT", "Arch.IX", "Arch.MSG"}) files[run][name] = files_->Contents(name);
+    files_->SetContents("Arch.MSG", {});
+  }
+  SetStoreThreads(1);
+  store::SetRebuildBuffersForTesting(0, 0);
+  EXPECT_EQ(writes[0], writes[1]);
+  EXPECT_EQ(commits[0], commits[1]);
+  EXPECT_TRUE(files[0] == files[1]) << "the files differ";
+}
+
 TEST_F(RebuildTest, LaterDuplicateIsReportedByteForByteAndRemoved) {
   struct Case {
     int unique_index;

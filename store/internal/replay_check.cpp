@@ -107,7 +107,11 @@ std::string StoredIndexKey(const BuildKeyProc& build_key, std::span<const uint8_
                            int key_number, std::string* built) {
   std::string key = build_key(record, key_number);
   if (key.size() > static_cast<size_t>(kMaxKeyLength)) key.resize(kMaxKeyLength);
-  std::string stored = key_number == kReversedIndex ? ReverseSortKey(key, kReversedKeyLength) : key;
+  if (key_number != kReversedIndex) {
+    if (built != nullptr) *built = key;
+    return key;
+  }
+  std::string stored = ReverseSortKey(key, kReversedKeyLength);
   if (built != nullptr) *built = std::move(key);
   return stored;
 }
