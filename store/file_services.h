@@ -72,8 +72,9 @@ class File {
   virtual Status WriteAt(uint64_t offset, std::span<const uint8_t> data) = 0;
   virtual Status Size(uint64_t& size) = 0;
   virtual Status Truncate(uint64_t size) = 0;
-  // Makes the file's data reach the device (fsync): after it returns, a power cut
-  // loses none of what was written before.
+  // Makes the file's data reach the device: after it returns, a power cut loses none of
+  // what was written before. (The POSIX services use fdatasync where the size has not
+  // changed since the last commit, fsync otherwise: the data and what reading it takes.)
   virtual Status Commit() = 0;
   // Asks for the bytes written at [offset, offset + length) to set out for the device now,
   // so that a later Commit has less left to wait for: a hint only, which promises nothing

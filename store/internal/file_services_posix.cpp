@@ -79,8 +79,10 @@ Status CommitDirectoryOf(const std::string& name) {
 
 class PosixFile : public File {
  public:
-  PosixFile(int fd, std::string name, bool read_only, bool created)
-      : fd_(fd), name_(std::move(name)), read_only_(read_only), directory_pending_(created) {}
+  // size: the file's size as it was opened (0 when made).
+  PosixFile(int fd, std::string name, bool read_only, bool created, uint64_t size = 0)
+      : fd_(fd), name_(std::move(name)), read_only_(read_only), directory_pending_(created),
+        committed_size_(size) {}
   ~PosixFile() override {
     if (fd_ >= 0) ::close(fd_);
   }
@@ -138,15 +140,25 @@ class PosixFile : public File {
     return rc == 0 ? Status::Ok() : PosixErrorFor(errno, PosixCall::kOther);
   }
 
+  // fdatasync where the file's size is what it was at the last commit (or the open) and
+  // no permission or owner changed since: the data then needs no inode's commit (a
+  // journal commit on ext4) besides its own, the modification time excepted, which no
+  // one relies on. A size that changed, or a file just made, takes fsync.
   Status Commit() override {
     if (fd_ < 0) return Status(kErrInvalidHandle);
+    struct stat st {};
+    const bool sized = ::fstat(fd_, &st) == 0;
+    const uint64_t size = sized ? static_cast<uint64_t>(st.st_size) : 0;
+    const bool data_only = sized && size == committed_size_ && !metadata_changed_ && !directory_pending_;
     int rc;
-    do rc = ::fsync(fd_); while (rc != 0 && errno == EINTR);
+    do rc = data_only ? ::fdatasync(fd_) : ::fsync(fd_); while (rc != 0 && errno == EINTR);
     if (rc != 0) {
       // A read-only descriptor on some file systems cannot be synced; nothing was written.
       if (read_only_ && errno == EBADF) return Status::Ok();
       return PosixErrorFor(errno, PosixCall::kOther);
     }
+    if (sized) committed_size_ = size;
+    metadata_changed_ = false;
     if (directory_pending_) {
       STORE_RETURN_IF_ERROR(CommitDirectoryOf(name_));
       directory_pending_ = false;
@@ -180,6 +192,7 @@ class PosixFile : public File {
     if (::geteuid() == 0 && ::fchown(fd_, model.owner, model.group) != 0) {
       return PosixErrorFor(errno, PosixCall::kOther);
     }
+    metadata_changed_ = true;
     if (::fchmod(fd_, static_cast<mode_t>(model.mode & 07777)) != 0) {
       return PosixErrorFor(errno, PosixCall::kOther);
     }
@@ -245,6 +258,8 @@ class PosixFile : public File {
   std::string name_;
   bool read_only_;
   bool directory_pending_;
+  uint64_t committed_size_;        // the size at the last commit, or the open
+  bool metadata_changed_ = false;  // permissions or owner set since
 };
 
 int OpenRetrying(const std::string& name, int flags) {
@@ -271,7 +286,7 @@ class PosixFileServices : public FileServices {
       ::close(fd);
       return Status(kErrOs);
     }
-    out = std::make_unique<PosixFile>(fd, name, read_only, false);
+    out = std::make_unique<PosixFile>(fd, name, read_only, false, static_cast<uint64_t>(st.st_size));
     return Status::Ok();
   }
 
@@ -379,7 +394,7 @@ class PosixFileServices : public FileServices {
           ::close(fd);
           return Status(kErrOs);
         }
-        out = std::make_unique<PosixFile>(fd, name, read_only, false);
+        out = std::make_unique<PosixFile>(fd, name, read_only, false, static_cast<uint64_t>(st.st_size));
         return Status::Ok();
       }
       if (errno != ENOENT || read_only) return PosixErrorFor(errno, PosixCall::kOpen);

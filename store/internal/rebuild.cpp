@@ -191,7 +191,10 @@ class Rebuild {
     OpenOptions open;
     open.accept_unclean = true;
     STORE_RETURN_IF_ERROR(OpenFileblock(name, open, fb_));
-    return FirstChange(*fb_);
+    // The create wrote the data file with UpdateFlag 1 and committed it: the first-change
+    // step (the flag written and committed again) has nothing left to do.
+    fb_->modified = true;
+    return Status::Ok();
   }
 
   // A block holds no more records than the save file has slots: a small file does not
