@@ -20,7 +20,7 @@
 // until the last of them lets go, so a Publish never pulls a text from under a request.
 #include "http/server.h"
 
-#include <microhttpd.h>
+#include "http/microhttpd_library.h"
 #include <netdb.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -43,6 +43,15 @@ namespace http {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// libmicrohttpd's functions: nothing below calls them before a Start has loaded them.
+const Microhttpd& Mhd() {
+  static const Microhttpd* const loaded = [] {
+    std::string error;
+    return LoadMicrohttpd(error);
+  }();
+  return *loaded;
+}
 constexpr std::chrono::milliseconds kSweep{50};
 constexpr std::size_t kSmallestGzipped = 512;  // shorter bodies go as they are
 constexpr int kAcceptsPerTurn = 64;
@@ -53,7 +62,7 @@ class Response {
   Response() = default;
   explicit Response(MHD_Response* response) : response_(response) {}
   ~Response() {
-    if (response_ != nullptr) MHD_destroy_response(response_);
+    if (response_ != nullptr) Mhd().destroy_response(response_);
   }
   Response(Response&& other) noexcept : response_(std::exchange(other.response_, nullptr)) {}
   Response& operator=(Response&& other) noexcept {
@@ -62,7 +71,7 @@ class Response {
   }
   MHD_Response* get() const { return response_; }
   void Add(std::string_view name, std::string_view value) const {
-    MHD_add_response_header(response_, std::string(name).c_str(), std::string(value).c_str());
+    Mhd().add_response_header(response_, std::string(name).c_str(), std::string(value).c_str());
   }
 
  private:
@@ -78,7 +87,7 @@ void FreeBody(void* holder) { std::unique_ptr<BodyHolder>(static_cast<BodyHolder
 Response FromBody(std::shared_ptr<const std::string> body) {
   auto holder = std::make_unique<BodyHolder>(BodyHolder{std::move(body)});
   const std::string& text = *holder->body;
-  MHD_Response* made = MHD_create_response_from_buffer_with_free_callback_cls(
+  MHD_Response* made = Mhd().create_response_from_buffer_with_free_callback_cls(
       text.size(), const_cast<char*>(text.data()), &FreeBody, holder.get());
   if (made != nullptr) holder.release();  // libmicrohttpd's now, until FreeBody
   return Response(made);
@@ -86,7 +95,7 @@ Response FromBody(std::shared_ptr<const std::string> body) {
 
 Response FromStatic(std::string_view text) {
   return Response(
-      MHD_create_response_from_buffer(text.size(), const_cast<char*>(text.data()), MHD_RESPMEM_PERSISTENT));
+      Mhd().create_response_from_buffer(text.size(), const_cast<char*>(text.data()), MHD_RESPMEM_PERSISTENT));
 }
 
 void AddCommon(const Response& r) {
@@ -227,7 +236,7 @@ class Server::Impl {
     (void)context;
     Impl& impl = *static_cast<Impl*>(self);
     if (code == MHD_CONNECTION_NOTIFY_STARTED) {
-      const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+      const MHD_ConnectionInfo* info = Mhd().get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
       impl.tracked_[connection] = {info != nullptr ? info->connect_fd : -1, Clock::now() + impl.limits_.request_time};
     } else {
       impl.tracked_.erase(connection);
@@ -261,6 +270,7 @@ class Server::Impl {
 bool Server::Impl::Start(const std::string& host, std::uint16_t port, const ServerLimits& limits,
                          std::string& error) {
   limits_ = limits;
+  if (LoadMicrohttpd(error) == nullptr) return false;
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
@@ -301,7 +311,7 @@ bool Server::Impl::Start(const std::string& host, std::uint16_t port, const Serv
   wake_fd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
 
   const auto seconds = static_cast<unsigned>((limits_.request_time.count() + 999) / 1000);
-  daemon_ = MHD_start_daemon(
+  daemon_ = Mhd().start_daemon(
       MHD_USE_NO_LISTEN_SOCKET | MHD_USE_EPOLL, 0, nullptr, nullptr, &Impl::OnRequest, this,
       MHD_OPTION_CONNECTION_LIMIT, limits_.max_connections + 1, MHD_OPTION_CONNECTION_TIMEOUT, seconds,
       MHD_OPTION_CONNECTION_MEMORY_LIMIT, limits_.connection_memory, MHD_OPTION_NOTIFY_CONNECTION,
@@ -382,7 +392,7 @@ void Server::Impl::Stop() {
     }
     thread_.join();
   }
-  if (daemon_ != nullptr) MHD_stop_daemon(daemon_);  // closes every connection
+  if (daemon_ != nullptr) Mhd().stop_daemon(daemon_);  // closes every connection
   daemon_ = nullptr;
   tracked_.clear();
   for (int* fd : {&listen_fd_, &wake_fd_}) {
@@ -392,19 +402,19 @@ void Server::Impl::Stop() {
 }
 
 void Server::Impl::Loop() {
-  const MHD_DaemonInfo* info = MHD_get_daemon_info(daemon_, MHD_DAEMON_INFO_EPOLL_FD);
+  const MHD_DaemonInfo* info = Mhd().get_daemon_info(daemon_, MHD_DAEMON_INFO_EPOLL_FD);
   const int epoll_fd = info != nullptr ? info->epoll_fd : -1;
   Clock::time_point next_sweep = Clock::now() + kSweep;
   while (!stopping_) {
     auto wait = static_cast<int>(kSweep.count());
     MHD_UNSIGNED_LONG_LONG due = 0;
-    if (MHD_get_timeout(daemon_, &due) == MHD_YES && due < static_cast<MHD_UNSIGNED_LONG_LONG>(wait)) {
+    if (Mhd().get_timeout(daemon_, &due) == MHD_YES && due < static_cast<MHD_UNSIGNED_LONG_LONG>(wait)) {
       wait = static_cast<int>(due);
     }
     pollfd fds[3] = {{listen_fd_, POLLIN, 0}, {epoll_fd, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
     if (poll(fds, 3, wait) < 0 && errno != EINTR) break;
     if (fds[0].revents & POLLIN) AcceptAll();
-    MHD_run(daemon_);
+    Mhd().run(daemon_);
     if (Clock::now() >= next_sweep) {
       Sweep();
       next_sweep = Clock::now() + kSweep;
@@ -431,7 +441,7 @@ void Server::Impl::AcceptAll() {
       continue;
     }
     // libmicrohttpd closes the socket itself when it cannot take it.
-    MHD_add_connection(daemon_, fd, reinterpret_cast<sockaddr*>(&peer), length);
+    Mhd().add_connection(daemon_, fd, reinterpret_cast<sockaddr*>(&peer), length);
   }
 }
 
@@ -447,26 +457,26 @@ void Server::Impl::Sweep() {
 
 MHD_Result Server::Impl::Answer(MHD_Connection* connection, const char* url, bool readable) {
   ++answered_;
-  if (!readable) return MHD_queue_response(connection, MHD_HTTP_METHOD_NOT_ALLOWED, not_allowed_.get());
-  if (url[0] != '/') return MHD_queue_response(connection, MHD_HTTP_BAD_REQUEST, bad_request_.get());
+  if (!readable) return Mhd().queue_response(connection, MHD_HTTP_METHOD_NOT_ALLOWED, not_allowed_.get());
+  if (url[0] != '/') return Mhd().queue_response(connection, MHD_HTTP_BAD_REQUEST, bad_request_.get());
   std::shared_ptr<const Site> site;
   {
     std::lock_guard<std::mutex> hold(site_mutex_);
     site = site_;
   }
-  if (site == nullptr) return MHD_queue_response(connection, MHD_HTTP_SERVICE_UNAVAILABLE, not_ready_.get());
+  if (site == nullptr) return Mhd().queue_response(connection, MHD_HTTP_SERVICE_UNAVAILABLE, not_ready_.get());
   for (const Answers& route : site->routes) {
     if (route.path != url) continue;
-    if (NamesEtag(MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_IF_NONE_MATCH),
+    if (NamesEtag(Mhd().lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_IF_NONE_MATCH),
                   route.etag)) {
-      return MHD_queue_response(connection, MHD_HTTP_NOT_MODIFIED, route.not_modified.get());
+      return Mhd().queue_response(connection, MHD_HTTP_NOT_MODIFIED, route.not_modified.get());
     }
     const bool gzip = route.gzipped.get() != nullptr &&
-                      AcceptsGzip(MHD_lookup_connection_value(connection, MHD_HEADER_KIND,
+                      AcceptsGzip(Mhd().lookup_connection_value(connection, MHD_HEADER_KIND,
                                                               MHD_HTTP_HEADER_ACCEPT_ENCODING));
-    return MHD_queue_response(connection, MHD_HTTP_OK, gzip ? route.gzipped.get() : route.full.get());
+    return Mhd().queue_response(connection, MHD_HTTP_OK, gzip ? route.gzipped.get() : route.full.get());
   }
-  return MHD_queue_response(connection, MHD_HTTP_NOT_FOUND, not_found_.get());
+  return Mhd().queue_response(connection, MHD_HTTP_NOT_FOUND, not_found_.get());
 }
 
 Server::Server() : impl_(std::make_unique<Impl>()) {}
