@@ -19,14 +19,15 @@ constexpr std::size_t kLongestCut = 3;
 
 // The offset in the file of the first byte that is not UTF-8, if any.
 std::optional<std::int64_t> FirstBadOffset(ByteSource& source) {
-  std::vector<char> buffer(kLongestCut + kChunk);
+  // Not cleared: a small file touches only the memory its bytes take.
+  const std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(kLongestCut + kChunk);
   std::size_t carried = 0;  // a sequence cut by the last read, at the buffer's start
   std::int64_t offset = 0;  // of buffer[0] in the file
   while (true) {
-    const ReadResult r = source.Read(buffer.data() + carried, kChunk);
+    const ReadResult r = source.Read(buffer.get() + carried, kChunk);
     if (r.error != 0 || r.stopped) return std::nullopt;
     const bool end = r.count == 0;
-    const std::string_view bytes(buffer.data(), carried + r.count);
+    const std::string_view bytes(buffer.get(), carried + r.count);
     const std::size_t bad = FirstBadUtf8Byte(bytes);
     if (bad == std::string_view::npos) {
       if (end) return std::nullopt;
@@ -38,7 +39,7 @@ std::optional<std::int64_t> FirstBadOffset(ByteSource& source) {
     if (end || bad + kLongestCut < bytes.size()) return offset + static_cast<std::int64_t>(bad);
     offset += static_cast<std::int64_t>(bad);
     carried = bytes.size() - bad;
-    std::copy(bytes.begin() + static_cast<std::ptrdiff_t>(bad), bytes.end(), buffer.begin());
+    std::copy(bytes.begin() + static_cast<std::ptrdiff_t>(bad), bytes.end(), buffer.get());
   }
 }
 

@@ -2,7 +2,10 @@
 //
 // The buffers form a circle in recency order. H (head_) is the least recently used
 // buffer, H's next the most recently used; following next from there leads to ever less
-// recently used buffers and back to H. Victims are always H.
+// recently used buffers and back to H. Victims are always H. The buffers are made as
+// they are first needed, up to the pool's size (until then every victim is a new buffer):
+// a short program pays for the buffers it uses, not for setting up and walking tens of
+// thousands.
 //
 // Invariants:
 //  (1) A buffer with an owner is in the lookup table under (owner, KeyNumber, page
@@ -143,16 +146,31 @@ using PageArray = std::unique_ptr<IndexPage[], FreeMemoryDeleter>;
 
 class Pool {
  public:
-  Pool(PageArray pages, uint32_t count) : pages_(std::move(pages)), count_(count), state_(count) {
-    // Each new buffer goes in just before H, as the least recently used but one.
+  // Room for count buffers; one is made.
+  Pool(PageArray pages, uint32_t count) : pages_(std::move(pages)), count_(count) {
+    state_.reserve(count);  // no buffer moves as more are made (and none is touched yet)
+    state_.emplace_back();
     state_[0].next = state_[0].previous = 0;
     head_ = 0;
-    for (uint32_t b = 1; b < count; ++b) InsertBefore(static_cast<int>(b), head_);
-    free_count_ = count;
-    first_free_ = state_[head_].next;
+    free_count_ = 1;
+    first_free_ = 0;
   }
 
   uint32_t size() const { return count_; }
+  uint32_t made() const { return static_cast<uint32_t>(state_.size()); }
+
+  // H, unless another buffer may still be made: then that new one, placed as H (least
+  // recently used, free). Buffers not made yet count as free since the start, so they
+  // go before any buffer freed since, as a pool made whole at the start would take them.
+  int Victim() {
+    if (state_.size() >= count_) return head_;
+    const int b = static_cast<int>(state_.size());
+    state_.emplace_back();
+    InsertBefore(b, state_[head_].next);
+    head_ = b;
+    if (free_count_++ == 0) first_free_ = b;
+    return b;
+  }
 
   int BufferOf(const IndexPage* page) const { return static_cast<int>(page - pages_.get()); }
   IndexPage* PageOf(int b) { return &pages_[b]; }
@@ -179,9 +197,9 @@ class Pool {
   // order and free buffers end up least recently used.
   void Reorder() {
     std::vector<int> order;
-    order.reserve(count_);
+    order.reserve(made());
     int b = head_;
-    for (uint32_t i = 0; i < count_; ++i, b = state_[b].previous) order.push_back(b);
+    for (uint32_t i = 0; i < made(); ++i, b = state_[b].previous) order.push_back(b);
     for (int x : order) {
       if (state_[x].owner != nullptr) Touch(x);
     }
@@ -189,7 +207,7 @@ class Pool {
     // The free buffers now run from H towards the most recent: count them.
     free_count_ = 0;
     first_free_ = -1;
-    for (int f = head_; free_count_ < count_ && state_[f].owner == nullptr; f = state_[f].previous) {
+    for (int f = head_; free_count_ < made() && state_[f].owner == nullptr; f = state_[f].previous) {
       first_free_ = f;
       ++free_count_;
     }
@@ -250,10 +268,10 @@ class Pool {
   // Buffer b holds what it held at generation, and no more than `others` other buffers
   // were used more recently.
   bool RecentAndUnchanged(int b, uint32_t generation, int others) const {
-    if (b < 0 || static_cast<uint32_t>(b) >= count_) return false;
+    if (b < 0 || static_cast<uint32_t>(b) >= made()) return false;
     if (state_[b].owner == nullptr || state_[b].generation != generation) return false;
     int x = state_[head_].next;
-    for (int i = 0; i <= others && static_cast<uint32_t>(i) < count_; ++i, x = state_[x].next) {
+    for (int i = 0; i <= others && static_cast<uint32_t>(i) < made(); ++i, x = state_[x].next) {
       if (x == b) return true;
     }
     return false;
@@ -273,7 +291,7 @@ class Pool {
   template <typename F>
   void ForEachRecentFirst(F f) {
     int b = state_[head_].next;
-    for (uint32_t i = 0; i < count_; ++i, b = state_[b].next) f(b);
+    for (uint32_t i = 0; i < made(); ++i, b = state_[b].next) f(b);
   }
 
  private:
@@ -315,8 +333,8 @@ class Pool {
   }
 
   PageArray pages_;
-  uint32_t count_;
-  std::vector<BufferState> state_;
+  uint32_t count_;                  // buffers the pool may make
+  std::vector<BufferState> state_;  // of the buffers made so far
   PageTable lookup_;
   int head_ = 0;
   uint64_t epoch_ = 1;  // PageRefs start from 0, before any epoch
@@ -357,9 +375,9 @@ Status WriteBuffer(int b) {
   return status;
 }
 
-// The least recently used buffer, written first when it holds a changed page.
+// The least recently used buffer (or a new one), written first when it holds a changed page.
 Status TakeVictim(int& b) {
-  b = g_pool->head();
+  b = g_pool->Victim();
   if (g_pool->State(b).owner != nullptr && g_pool->State(b).changed) {
     STORE_RETURN_IF_ERROR(WriteBuffer(b));
   }
