@@ -41,6 +41,7 @@
 #include "store/internal/entry_sort.h"
 #include "store/internal/fileblock.h"
 #include "store/internal/index_file.h"
+#include "store/internal/large_memory.h"
 
 namespace store {
 
@@ -98,7 +99,7 @@ class SlotWindow {
   const uint32_t slots_;
   uint32_t base_;
   uint32_t highest_ = 0;        // the highest slot a page was laid into
-  std::vector<uint8_t> bytes_;  // slots base .. base + 2 × slots - 1
+  std::vector<uint8_t, LargeAllocator<uint8_t>> bytes_;  // slots base .. base + 2 × slots - 1
 };
 
 class TreeBuilder {

@@ -24,8 +24,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <span>
 #include <utility>
 
 #include "store/internal/check.h"
@@ -60,6 +63,79 @@ RecordRef DecodeRef(const uint8_t* p) {
 
 uint64_t g_sort_budget = kSortBudgetBytes;
 
+// The memory of one job's entries: blocks from which chunks are cut, a first one of
+// 1 MiB in ordinary pages (a small job keeps to it), then blocks of 4 MiB in huge pages,
+// each chunk given back kept for the next of its size (a sorter writes a run and fills
+// the same chunks again). Nothing goes back to the system before the job ends.
+constexpr size_t kFirstBlockBytes = size_t{1} << 20;
+constexpr size_t kBlockBytes = size_t{4} << 20;
+
+}  // namespace
+
+class SortMemory {
+ public:
+  ~SortMemory() {
+    for (void* block : blocks_) Free(block, first_);
+  }
+  // May be called from any thread (sorters of a job are filled side by side).
+  uint8_t* Take(size_t bytes) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto& [size, chunks] : kept_) {
+      if (size == bytes && !chunks.empty()) {
+        uint8_t* chunk = chunks.back();
+        chunks.pop_back();
+        return chunk;
+      }
+    }
+    if (left_ < bytes) {
+      const bool first = blocks_.empty();
+      void* block = first ? std::malloc(kFirstBlockBytes) : AllocateLarge(kBlockBytes);
+      if (block == nullptr) throw std::bad_alloc();
+      if (first) first_ = block;
+      blocks_.push_back(block);
+      next_ = static_cast<uint8_t*>(block);
+      left_ = first ? kFirstBlockBytes : kBlockBytes;
+    }
+    uint8_t* chunk = next_;
+    next_ += bytes;
+    left_ -= bytes;
+    return chunk;
+  }
+  void Give(uint8_t* chunk, size_t bytes) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto& [size, chunks] : kept_) {
+      if (size == bytes) {
+        chunks.push_back(chunk);
+        return;
+      }
+    }
+    kept_.push_back({bytes, {chunk}});
+  }
+
+ private:
+  // The first block came from malloc (FreeLarge would unmap it).
+  static void Free(void* block, void* first) {
+    if (block == first) {
+      std::free(block);
+    } else {
+      FreeLarge(block, kBlockBytes);
+    }
+  }
+
+  std::mutex mutex_;
+  std::vector<void*> blocks_;
+  void* first_ = nullptr;
+  uint8_t* next_ = nullptr;
+  size_t left_ = 0;
+  std::vector<std::pair<size_t, std::vector<uint8_t*>>> kept_;  // chunks given back, by size
+};
+
+void ChunkReturn::operator()(uint8_t* chunk) const {
+  if (chunk != nullptr) memory->Give(chunk, bytes);
+}
+
+namespace {
+
 #pragma pack(push, 4)
 struct SortItem {
   uint64_t word;   // 8 bytes of the entry, big-endian
@@ -78,7 +154,7 @@ struct SortItem {
 // once per 8 bytes of depth instead of once per byte, and the items sort in cache.
 class BatchSort {
  public:
-  BatchSort(const std::vector<std::unique_ptr<uint8_t[]>>& chunks, size_t stride, int key_length,
+  BatchSort(const std::vector<EntryChunk>& chunks, size_t stride, int key_length,
             bool refs_ascending)
       : chunks_(chunks), stride_(stride), key_length_(key_length), refs_ascending_(refs_ascending) {}
 
@@ -92,13 +168,18 @@ class BatchSort {
     int shift;
   };
 
-  // The items of the entries 0..count-1, their words the first 8 bytes; a task for them.
-  Status Prepare(uint32_t count) {
-    try {
-      items_.resize(count);
-    } catch (const std::bad_alloc&) {
-      return Status(kErrNoRebuildMemory);
+  // The items of the entries 0..count-1, their words the first 8 bytes, in `items` (room
+  // for count; null: a buffer of the sort's own); a task for them.
+  Status Prepare(uint32_t count, SortItem* items = nullptr) {
+    if (items == nullptr) {
+      try {
+        own_.resize(count);
+      } catch (const std::bad_alloc&) {
+        return Status(kErrNoRebuildMemory);
+      }
+      items = own_.data();
     }
+    items_ = std::span<SortItem>(items, count);
     for (uint32_t i = 0; i < count; ++i) items_[i] = SortItem{WordAt(i, 0), i};
     return Status::Ok();
   }
@@ -109,19 +190,20 @@ class BatchSort {
     if (t.n > 1) SortItems(t.a, t.n, t.depth, t.shift, larger, above);
   }
   // order := the entry numbers in entry order, once every task has run; the items go.
-  Status Finish(std::vector<uint32_t>& order) {
+  Status Finish(SortedOrder& order) {
     try {
       order.resize(items_.size());
     } catch (const std::bad_alloc&) {
       return Status(kErrNoRebuildMemory);
     }
     for (size_t i = 0; i < items_.size(); ++i) order[i] = items_[i].index;
-    std::vector<SortItem>().swap(items_);
+    items_ = {};
+    std::vector<SortItem, LargeAllocator<SortItem>>().swap(own_);
     return Status::Ok();
   }
 
   // The whole sort on the caller's thread: order := the entries 0..count-1 in entry order.
-  Status Sort(uint32_t count, std::vector<uint32_t>& order) {
+  Status Sort(uint32_t count, SortedOrder& order) {
     STORE_RETURN_IF_ERROR(Prepare(count));
     Run(Whole());
     return Finish(order);
@@ -289,11 +371,12 @@ class BatchSort {
     }
   }
 
-  const std::vector<std::unique_ptr<uint8_t[]>>& chunks_;
+  const std::vector<EntryChunk>& chunks_;
   const size_t stride_;
   const int key_length_;
   const bool refs_ascending_;
-  std::vector<SortItem> items_;
+  std::span<SortItem> items_;
+  std::vector<SortItem, LargeAllocator<SortItem>> own_;
 };
 
 }  // namespace
@@ -311,7 +394,7 @@ std::string ScratchFileName(const std::string& data_file) {
 // --- SortScratch ---------------------------------------------------------------------
 
 SortScratch::SortScratch(std::string file_name, uint64_t limit)
-    : name_(std::move(file_name)), limit_(limit) {}
+    : name_(std::move(file_name)), limit_(limit), memory_(std::make_unique<SortMemory>()) {}
 
 SortScratch::~SortScratch() { Discard(); }
 
@@ -480,7 +563,8 @@ Status EntrySorter::AddUncharged(std::string_view key, RecordRef ref) {
   if (b.count == UINT32_MAX) return Status(kErrNoRebuildMemory);
   if ((b.count & (kChunkEntries - 1)) == 0 && (b.count >> kChunkShift) == b.chunks.size()) {
     try {
-      b.chunks.push_back(std::make_unique_for_overwrite<uint8_t[]>(kChunkEntries * stride_));
+      const size_t bytes = kChunkEntries * stride_;
+      b.chunks.push_back(EntryChunk(scratch_.memory_->Take(bytes), ChunkReturn{scratch_.memory_.get(), bytes}));
     } catch (const std::bad_alloc&) {
       return Status(kErrNoRebuildMemory);
     }
@@ -577,7 +661,17 @@ Status EntrySorter::SortSideBySide(std::span<EntrySorter* const> sorters) {
     for (size_t i = 0; i < held.size(); ++i) jobs.push_back([&job, i] { return job(i); });
     return RunSideBySide(jobs);
   };
-  STORE_RETURN_IF_ERROR(each([&](size_t i) { return sorts[i]->Prepare(held[i]->held_.count); }));
+  // The items of every sorter in one buffer (large enough for huge pages, touched once).
+  std::vector<size_t> first(held.size() + 1, 0);
+  for (size_t i = 0; i < held.size(); ++i) first[i + 1] = first[i] + held[i]->held_.count;
+  std::vector<SortItem, LargeAllocator<SortItem>> all_items;
+  try {
+    all_items.resize(first.back());
+  } catch (const std::bad_alloc&) {
+    return Status(kErrNoRebuildMemory);
+  }
+  STORE_RETURN_IF_ERROR(
+      each([&](size_t i) { return sorts[i]->Prepare(held[i]->held_.count, all_items.data() + first[i]); }));
   // The groups of the radix sort shared out among the threads: each sorter's items split
   // into the groups of their first differing byte, a group larger than a share of all
   // the items split once more, and the groups sorted whole by whichever thread takes
@@ -651,7 +745,7 @@ Status EntrySorter::Next(bool& more, std::string_view& key, RecordRef& ref) {
   STORE_CHECK(cursor_ != nullptr);
   Cursor& c = *cursor_;
   const uint32_t held = held_.count;
-  const std::vector<uint32_t>& order = held_.order;
+  const SortedOrder& order = held_.order;
   auto give = [&](const uint8_t* e) {
     const size_t length = std::min<size_t>(e[key_length_], static_cast<size_t>(key_length_));
     key = std::string_view(reinterpret_cast<const char*>(e), length);

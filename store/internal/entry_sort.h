@@ -37,12 +37,23 @@
 
 #include "store/errors.h"
 #include "store/file_services.h"
+#include "store/internal/large_memory.h"
 #include "store/internal/work_threads.h"
 #include "store/isam.h"
 
 namespace store {
 
 class EntrySorter;
+class SortMemory;  // where one job's entries lie (entry_sort.cpp)
+
+// A chunk of entries, given back to its job's memory when it goes.
+struct ChunkReturn {
+  SortMemory* memory = nullptr;
+  size_t bytes = 0;
+  void operator()(uint8_t* chunk) const;
+};
+using EntryChunk = std::unique_ptr<uint8_t[], ChunkReturn>;
+using SortedOrder = std::vector<uint32_t, LargeAllocator<uint32_t>>;
 
 // Memory the sorters of a bulk path may hold in all before they write runs to disk.
 inline constexpr uint64_t kSortBudgetBytes = 64ull << 20;
@@ -100,6 +111,7 @@ class SortScratch {
   bool file_failed_ = false;
   std::vector<EntrySorter*> sorters_;
   EntrySorter* spilling_ = nullptr;  // the sorter whose batch is being sorted for a run
+  std::unique_ptr<SortMemory> memory_;
 };
 
 class EntrySorter {
@@ -141,13 +153,13 @@ class EntrySorter {
   struct Cursor;
   // Entries in memory, in chunks of kChunkEntries, and once sorted their entry order.
   struct Batch {
-    std::vector<std::unique_ptr<uint8_t[]>> chunks;
+    std::vector<EntryChunk> chunks;
     uint32_t count = 0;
     // The entries came in ascending RecordRef order (as a rebuild and an import add
     // them): among equal keys the entry number then gives the order.
     bool refs_ascending = true;
     RecordRef last_ref = 0;
-    std::vector<uint32_t> order;
+    SortedOrder order;
     uint64_t charged = 0;  // what the batch costs the job
   };
 
