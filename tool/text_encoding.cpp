@@ -1,5 +1,9 @@
 #include "tool/text_encoding.h"
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <iconv.h>
 
 #include <array>
@@ -95,38 +99,50 @@ std::string_view TextEncodingTitle(TextEncoding encoding) {
 }
 
 std::size_t FirstBadUtf8Byte(std::string_view bytes) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t n = bytes.size();
+  // Byte k of the sequence at i lies in [low, high].
+  const auto follows = [&](std::size_t i, std::size_t k, unsigned char low = 0x80, unsigned char high = 0xBF) {
+    return i + k < n && p[i + k] >= low && p[i + k] <= high;
+  };
   std::size_t i = 0;
-  while (i < bytes.size()) {
-    // Plain ASCII, most of every text, is passed eight bytes at a time.
-    for (std::uint64_t word; i + 8 <= bytes.size(); i += 8) {
-      std::memcpy(&word, bytes.data() + i, 8);
+  while (i < n) {
+    // Plain ASCII, most of every text, is passed sixteen (else eight) bytes at a time, to
+    // the first byte that is not.
+#ifdef __SSE2__
+    for (; i + 16 <= n; i += 16) {
+      const int high = _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)));
+      if (high != 0) {
+        i += static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(high)));
+        break;
+      }
+    }
+#else
+    for (std::uint64_t word; i + 8 <= n; i += 8) {
+      std::memcpy(&word, p + i, 8);
       if ((word & 0x8080808080808080ull) != 0) break;
     }
-    if (i == bytes.size()) break;
-    const auto lead = static_cast<unsigned char>(bytes[i]);
-    std::size_t extra = 0;
-    char32_t c = 0, least = 0;
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    }
-    if ((lead & 0xE0) == 0xC0) {
-      extra = 1, c = lead & 0x1F, least = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-      extra = 2, c = lead & 0x0F, least = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-      extra = 3, c = lead & 0x07, least = 0x10000;
+#endif
+    while (i < n && p[i] < 0x80) ++i;
+    if (i == n) break;
+    // The sequences of one to four bytes, by their lead: no overlong form, no surrogate,
+    // nothing above U+10FFFF.
+    const unsigned char lead = p[i];
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      if (!follows(i, 1)) return i;
+      i += 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      if (!follows(i, 1, lead == 0xE0 ? 0xA0 : 0x80, lead == 0xED ? 0x9F : 0xBF) || !follows(i, 2)) return i;
+      i += 3;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      if (!follows(i, 1, lead == 0xF0 ? 0x90 : 0x80, lead == 0xF4 ? 0x8F : 0xBF) || !follows(i, 2) ||
+          !follows(i, 3)) {
+        return i;
+      }
+      i += 4;
     } else {
       return i;
     }
-    if (i + extra >= bytes.size()) return i;
-    for (std::size_t k = 1; k <= extra; ++k) {
-      const auto b = static_cast<unsigned char>(bytes[i + k]);
-      if ((b & 0xC0) != 0x80) return i;
-      c = (c << 6) | (b & 0x3F);
-    }
-    if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return i;
-    i += extra + 1;
   }
   return std::string_view::npos;
 }

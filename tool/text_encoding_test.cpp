@@ -1,9 +1,49 @@
 #include "tool/text_encoding.h"
 
 #include <gtest/gtest.h>
+#include <iconv.h>
+
+#include <random>
+#include <string>
 
 namespace tool {
 namespace {
+
+// Where iconv stops converting UTF-8 (the start of the first sequence it cannot take),
+// npos when it takes everything: the reference for FirstBadUtf8Byte.
+std::size_t IconvStops(const std::string& bytes) {
+  iconv_t cd = iconv_open("UTF-32LE", "UTF-8");
+  std::string in = bytes;
+  char* from = in.data();
+  std::size_t left = in.size();
+  std::string out(4 * in.size() + 4, '\0');
+  char* to = out.data();
+  std::size_t room = out.size();
+  const std::size_t done = iconv(cd, &from, &left, &to, &room);
+  iconv_close(cd);
+  return done == static_cast<std::size_t>(-1) ? static_cast<std::size_t>(from - in.data()) : std::string::npos;
+}
+
+// Well-formed text of every sequence length, runs of ASCII across the 16-byte steps of
+// the check, and bytes that break it (stray continuations, overlong forms, surrogates,
+// code points past U+10FFFF, sequences cut short, at the end too): the first bad byte
+// is where iconv stops.
+TEST(TextEncoding, FindsTheFirstByteThatIsNotUtf8AsIconvDoes) {
+  const std::string pieces[] = {"a", "0123456789abcdefXYZ", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x8E\xAF",
+                                "\xC3", "\x80", "\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80",
+                                "\xF8", "\xE2\x82", "\xEF\xBF\xBF", "\xF4\x8F\xBF\xBF"};
+  std::mt19937 random(5);
+  for (int n = 0; n < 20000; ++n) {
+    std::string text;
+    const int parts = static_cast<int>(random() % 12);
+    for (int p = 0; p < parts; ++p) {
+      // Mostly well-formed pieces, so that the bad one comes late.
+      const size_t which = random() % 4 != 0 ? random() % 5 : random() % std::size(pieces);
+      text += pieces[which];
+    }
+    ASSERT_EQ(FirstBadUtf8Byte(text), IconvStops(text)) << testing::PrintToString(text);
+  }
+}
 
 TEST(TextEncoding, NamesInTheirCommonSpellings) {
   const std::pair<std::string, std::optional<TextEncoding>> cases[] = {
