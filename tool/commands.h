@@ -30,6 +30,10 @@ inline constexpr int kExitFailed = 2;    // could not run: usage, files, lock, s
 // A command stopped by a signal: 128 + the signal.
 inline int ExitForSignal(int signal) { return 128 + signal; }
 
+// The threads a command may work on: --threads, else the processor cores the tool may run
+// on (taskset and cgroups' cpusets count).
+int ToolThreads(const ToolArguments& args);
+
 struct Streams {
   std::istream& in;
   std::ostream& out;

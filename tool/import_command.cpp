@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <span>
 #include <string_view>
 
@@ -16,6 +17,7 @@
 #include "tool/participant_changes.h"
 #include "tool/participant_row.h"
 #include "tool/progress_line.h"
+#include "tool/read_ahead.h"
 #include "tool/row_batches.h"
 #include "tool/stop_signals.h"
 #include "tool/text_encoding.h"
@@ -269,9 +271,19 @@ struct CsvCommandWords {
   std::string_view not_done;   // after a row the CSV reader refused: "the row was not added"
 };
 
-// One row's change; its messages go to err.
-using RowAction = std::function<RowOutcome(const CsvRow& row, const ColumnMap& columns,
-                                           Fileblock* fileblock, std::ostream& err)>;
+// A row made ready for its change without the store: the participant it adds or names;
+// not usable when the row is refused (its messages told).
+struct PreparedRow {
+  participant::ParticipantRecord record;
+  bool usable = false;
+};
+// The first half of a row's change, touching no store and nothing the change's half
+// touches, so that it may run on the reading thread: its messages go to told.
+using RowPrepare = std::function<void(const CsvRow& row, const ColumnMap& columns, PreparedRow& prepared,
+                                      std::ostream& told)>;
+// The second half, in the fileblock; its messages go to err.
+using RowAction = std::function<RowOutcome(int line, const PreparedRow& prepared, Fileblock* fileblock,
+                                           std::ostream& err)>;
 // Called once after the rows (also after a stop signal), before the fileblock closes;
 // false: the command failed (reported on err).
 using FinishAction = std::function<bool(Fileblock* fileblock, std::ostream& err)>;
@@ -286,6 +298,21 @@ struct LateOutcome {
   int first_unstored_line = 0;
 };
 using LateAction = std::function<LateOutcome()>;
+
+// One record of the file as the reading stage left it.
+struct ReadRow {
+  enum class Kind {
+    kRefused,  // by the CSV reader or the decoder (told)
+    kNotUtf8,  // bytes that are not UTF-8: the command stops here (told)
+    kEmpty,    // every field empty: passed over
+    kRow,      // prepared for its change (prepare's messages told)
+  };
+  Kind kind = Kind::kEmpty;
+  int line = 0;
+  std::int64_t bytes_read = 0;  // of the file, for the progress line
+  std::string told;             // the messages of the reading stage, in order
+  PreparedRow prepared;
+};
 
 // What became of the batch in flight when a Save-mode command stopped at a row.
 void ReportBatchAtStop(const RowBatches& batches, std::string_view done, std::ostream& err) {
@@ -311,7 +338,7 @@ void ReportFailedBatch(const RowBatches& batches, std::ostream& err) {
 // stands, so a stop leaves every row before it in, as a stop outside Save mode does.
 // Closes the fileblock, writes the summary and returns the exit code. A row that stopped
 // the command counts as refused, and so do the rows of a batch that was undone.
-int RunCsvCommand(const ToolArguments& args, Streams io, const CsvCommandWords& words,
+int RunCsvCommand(const ToolArguments& args, Streams io, const CsvCommandWords& words, const RowPrepare& prepare,
                   const RowAction& action, const FinishAction& finish = nullptr,
                   const LateAction& late = nullptr) {
   ToolSession session(io.err);
@@ -335,27 +362,52 @@ int RunCsvCommand(const ToolArguments& args, Streams io, const CsvCommandWords& 
   std::optional<ColumnMap> columns =
       ReadHeader(args, reader, decoder, std::string_view(words.command) == "import", err);
   if (!columns) failed = true;
-  CsvRow row;
-  std::string error;
-  while (columns && !failed && StopSignal() == 0 && reader.Next(row, error)) {
-    ++rows;
-    last_line = row.line;
-    progress.Update(rows, reader.bytes_read());
+  // The rows are read, decoded and prepared ahead of their changes, on a thread of their
+  // own when the tool has more than one (a file only: the standard input may wait).
+  bool read_no_more = false;
+  std::ostringstream told;
+  const auto make = [&](ReadRow& item) {
+    CsvRow row;
+    std::string error;
+    if (read_no_more || !reader.Next(row, error)) return false;
+    item.line = row.line;
+    item.bytes_read = reader.bytes_read();
+    told.str({});
     if (!error.empty()) {
-      err << "line " << row.line << ": " << error << "; " << words.not_done << "\n";
+      told << "line " << row.line << ": " << error << "; " << words.not_done << "\n";
+      item.kind = ReadRow::Kind::kRefused;
+    } else if (const auto decoded = decoder.Decode(row, &*columns, shown_file, told);
+               decoded != FieldDecoder::Outcome::kDone) {
+      item.kind = decoded == FieldDecoder::Outcome::kRefused ? ReadRow::Kind::kRefused : ReadRow::Kind::kNotUtf8;
+      read_no_more = item.kind == ReadRow::Kind::kNotUtf8;  // the rest of the file is not read
+    } else if (AllEmpty(row.fields)) {
+      item.kind = ReadRow::Kind::kEmpty;
+    } else {
+      item.kind = ReadRow::Kind::kRow;
+      prepare(row, *columns, item.prepared, told);
+    }
+    item.told = told.str();
+    return true;
+  };
+  ReadAhead<ReadRow> rows_in(make, columns && args.file != "-" && ToolThreads(args) > 1);
+  ReadRow item;
+  while (columns && !failed && StopSignal() == 0 && rows_in.Next(item)) {
+    ++rows;
+    last_line = item.line;
+    progress.Update(rows, item.bytes_read);
+    err << item.told;
+    if (item.kind == ReadRow::Kind::kRefused) {
       ++refused;
       continue;
     }
-    if (const auto decoded = decoder.Decode(row, &*columns, shown_file, err);
-        decoded != FieldDecoder::Outcome::kDone) {
+    if (item.kind == ReadRow::Kind::kNotUtf8) {
       ++refused;
-      if (decoded == FieldDecoder::Outcome::kRefused) continue;
       not_utf8 = true;  // the batch in hand is written below, as at any end of the rows
       break;
     }
-    if (AllEmpty(row.fields)) continue;
-    batches.BeforeRow(row.line);
-    switch (action(row, *columns, session.fileblock(), err)) {
+    if (item.kind == ReadRow::Kind::kEmpty) continue;
+    batches.BeforeRow(item.line);
+    switch (action(item.line, item.prepared, session.fileblock(), err)) {
       case RowOutcome::kDone:
         if (!batches.RowDone()) {
           ReportFailedBatch(batches, err);
@@ -381,6 +433,10 @@ int RunCsvCommand(const ToolArguments& args, Streams io, const CsvCommandWords& 
         break;
     }
   }
+  rows_in.Stop();
+  // Where the reading ended tells only when the rows were taken to that end (or it ended
+  // in the header).
+  const bool read_to_end = !columns || rows_in.reached_end();
   // The rows ended, the input failed or a stop signal came: the batch in hand is a
   // completed batch like any other. When its writes fail it is undone whole.
   if (!failed && !batches.End()) {
@@ -405,7 +461,7 @@ int RunCsvCommand(const ToolArguments& args, Streams io, const CsvCommandWords& 
   }
   // What the fileblock holds: every row before the stop, or before the batch undone.
   const std::string kept_before = batches.lost() > 0 ? "line " + std::to_string(batches.lost_from()) : "it";
-  const CsvStop& stop = reader.stop();
+  const CsvStop stop = read_to_end ? reader.stop() : CsvStop{};
   int signal = StopSignal();
   if (stop.kind == CsvStop::kReadError) {
     err << "archery-tool: reading " << Shown(args) << " failed at line " << stop.line << ": "
@@ -460,8 +516,7 @@ std::optional<participant::ParticipantRecord> NamedParticipant(const CsvRow& row
 }  // namespace
 
 int ImportCommand(const ToolArguments& args, Streams io) {
-  std::vector<std::string> errors;
-  participant::ParticipantRecord record;
+  std::vector<std::string> errors;  // the conversion's, on the reading thread
   // Outside Save mode the rows go in as one bulk load; in Save mode one at a time, each
   // change journaled.
   std::optional<BulkImport> bulk;
@@ -472,23 +527,29 @@ int ImportCommand(const ToolArguments& args, Streams io) {
     return RowOutcome::kRefused;
   };
   std::vector<std::string> cuts;
-  const auto add = [&](const CsvRow& row, const ColumnMap& columns, Fileblock* fileblock, std::ostream& err) {
-    if (!RowToParticipant(columns, row.fields, record, errors, args.cut_long ? &cuts : nullptr)) {
-      for (const auto& e : errors) err << "line " << row.line << ", " << e << "\n";
-      return RowOutcome::kRefused;
+  // The conversion (on the reading thread, where there is one) and the store's half.
+  const auto convert = [&](const CsvRow& row, const ColumnMap& columns, PreparedRow& prepared, std::ostream& told) {
+    prepared.usable = RowToParticipant(columns, row.fields, prepared.record, errors, args.cut_long ? &cuts : nullptr);
+    if (!prepared.usable) {
+      for (const auto& e : errors) told << "line " << row.line << ", " << e << "\n";
+      return;
     }
-    for (const auto& cut : cuts) err << "line " << row.line << ", " << cut << "\n";
+    for (const auto& cut : cuts) told << "line " << row.line << ", " << cut << "\n";
+  };
+  const auto add = [&](int line, const PreparedRow& prepared, Fileblock* fileblock, std::ostream& err) {
+    if (!prepared.usable) return RowOutcome::kRefused;
+    const participant::ParticipantRecord& record = prepared.record;
     // Shared operation: no bulk load, which would hold the other stations up for the whole
     // import; the rows go in batch by batch instead (RowBatches), each under the write lock.
     if (!args.save_mode && !NetworkInUse()) {
       if (!bulk) bulk.emplace(fileblock);
-      const BulkImport::Result r = bulk->Add(record, row.line);
+      const BulkImport::Result r = bulk->Add(record, line);
       switch (r.outcome) {
         case BulkImport::Outcome::kAdded: return RowOutcome::kDone;
-        case BulkImport::Outcome::kNameExists: return name_exists(row.line, record, err);
+        case BulkImport::Outcome::kNameExists: return name_exists(line, record, err);
         case BulkImport::Outcome::kFailed: break;
       }
-      ReportLoadFailure(r, row.line, *bulk, err);
+      ReportLoadFailure(r, line, *bulk, err);
       return RowOutcome::kStopped;
     }
     const ChangeResult r = AddParticipant(fileblock, record);
@@ -496,9 +557,9 @@ int ImportCommand(const ToolArguments& args, Streams io) {
       case ChangeOutcome::kDone:
         return RowOutcome::kDone;
       case ChangeOutcome::kNameExists:
-        return name_exists(row.line, record, err);
+        return name_exists(line, record, err);
       default:
-        ReportFailure(r, row.line, err);
+        ReportFailure(r, line, err);
         return RowOutcome::kStopped;
     }
   };
@@ -525,37 +586,43 @@ int ImportCommand(const ToolArguments& args, Streams io) {
     }
     return after;
   };
-  return RunCsvCommand(args, io, {"import", "added", "the row was not added"}, add, finish, late);
+  return RunCsvCommand(args, io, {"import", "added", "the row was not added"}, convert, add, finish, late);
 }
 
 int RemoveCommand(const ToolArguments& args, Streams io) {
-  const auto remove = [&](const CsvRow& row, const ColumnMap& columns, Fileblock* fileblock, std::ostream& err) {
+  const auto name = [&](const CsvRow& row, const ColumnMap& columns, PreparedRow& prepared, std::ostream& told) {
     if (row.fields.size() != columns.width()) {
-      err << "line " << row.line << ": the row has " << row.fields.size() << " fields where the header names "
-          << columns.width() << " columns\n";
-      return RowOutcome::kRefused;
+      told << "line " << row.line << ": the row has " << row.fields.size() << " fields where the header names "
+           << columns.width() << " columns\n";
+      return;
     }
-    const std::optional<participant::ParticipantRecord> wanted = NamedParticipant(row, columns, err);
-    if (!wanted) return RowOutcome::kRefused;
+    const std::optional<participant::ParticipantRecord> wanted = NamedParticipant(row, columns, told);
+    if (!wanted) return;
+    prepared.record = *wanted;
+    prepared.usable = true;
+  };
+  const auto remove = [&](int line, const PreparedRow& prepared, Fileblock* fileblock, std::ostream& err) {
+    if (!prepared.usable) return RowOutcome::kRefused;
+    const std::optional<participant::ParticipantRecord> wanted = prepared.record;
     const std::string name_key = participant::ParticipantKey(*wanted, participant::kKeyLastName);
     RecordRef ref = 0;
     IndexFind(fileblock, participant::kKeyLastName, ref, name_key);
     if (!IsamSuccess) {
       if (IsamError == store::kErrNoSuchKey) {
-        err << "line " << row.line << ": no participant " << NameOf(*wanted) << " in the fileblock\n";
+        err << "line " << line << ": no participant " << NameOf(*wanted) << " in the fileblock\n";
         return RowOutcome::kRefused;
       }
       ChangeResult r;
       r.error = IsamError;
       r.step = "IndexFind on index 1";
-      ReportFailure(r, row.line, err);
+      ReportFailure(r, line, err);
       return RowOutcome::kStopped;
     }
     participant::ParticipantRecord stored;
     RecordRead(fileblock, ref, stored.Bytes());
     if (!IsamSuccess || stored.Status() != 0 ||
         participant::ParticipantKey(stored, participant::kKeyLastName) != name_key) {
-      err << "line " << row.line << ": index 1 names record " << ref << " for " << NameOf(*wanted)
+      err << "line " << line << ": index 1 names record " << ref << " for " << NameOf(*wanted)
           << ", but that record is "
           << (!IsamSuccess ? "unreadable (" + IsamErrorText(IsamError) + ")"
                            : stored.Status() != 0 ? std::string("deleted") : "another participant")
@@ -564,10 +631,10 @@ int RemoveCommand(const ToolArguments& args, Streams io) {
     }
     const ChangeResult r = DeleteParticipant(fileblock, ref, stored);
     if (r.outcome == ChangeOutcome::kDone) return RowOutcome::kDone;
-    ReportFailure(r, row.line, err);
+    ReportFailure(r, line, err);
     return RowOutcome::kStopped;
   };
-  return RunCsvCommand(args, io, {"remove", "removed", "nothing removed for it"}, remove);
+  return RunCsvCommand(args, io, {"remove", "removed", "nothing removed for it"}, name, remove);
 }
 
 }  // namespace tool

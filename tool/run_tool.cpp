@@ -8,15 +8,15 @@
 
 namespace tool {
 
-namespace {
-
-// The processor cores this process may run on (taskset and cgroups' cpusets count).
-int AvailableCores() {
+int ToolThreads(const ToolArguments& args) {
+  if (args.threads > 0) return args.threads;
   cpu_set_t set;
   CPU_ZERO(&set);
   if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
   return CPU_COUNT(&set) > 0 ? CPU_COUNT(&set) : 1;
 }
+
+namespace {
 
 int Run(const ToolArguments& parsed, Streams io) {
   if (parsed.help) {
@@ -28,7 +28,7 @@ int Run(const ToolArguments& parsed, Streams io) {
     return kExitOk;
   }
   // The bulk paths (import, rebuild) sort side by side on these; nothing else uses them.
-  SetStoreThreads(parsed.threads > 0 ? parsed.threads : AvailableCores());
+  SetStoreThreads(ToolThreads(parsed));
   return parsed.command->run(parsed, io);
 }
 
