@@ -159,6 +159,46 @@ TEST(ToolCommands, ImportOutsideSaveModeStoresWhatRowByRowImportStores) {
   }
 }
 
+// The threads change nothing a user sees: on one thread (rows read as they are taken,
+// the sorts one after the other) and on several (rows read ahead, sorts side by side)
+// import and remove give the same words, the same summary and the same files byte for
+// byte, refusals, empty rows and repeated names among the rows; in Save mode too.
+TEST(ToolCommands, OneThreadOrSeveralGiveTheSameWordsAndTheSameFiles) {
+  std::string in = SampleParticipantFile(0, 3000);
+  in += Row({{0, "Smith"}, {1, "John"}, {12, "501"}});            // refused: a score
+  in += "\n" + Row({});                                           // empty
+  in += SampleParticipantFile(7, 2).substr(SampleParticipantFile(7, 0).size());  // names taken
+  std::string gone = "last_name,first_name\n";
+  for (std::uint32_t i = 0; i < 3000; i += 3) {
+    const auto p = MakeSampleParticipant(i).typed;
+    gone += CsvField(p[0]) + "," + CsvField(p[1]) + "\n";
+  }
+  gone += "Nobody,Atall\n";
+  for (const bool save_mode : {false, true}) {
+    SCOPED_TRACE(save_mode ? "Save mode" : "one load");
+    ToolDirectory one, several;
+    for (const ToolDirectory* dir : {&one, &several}) {
+      ASSERT_EQ(dir->Run({"create"}).code, kExitOk);
+      dir->Write("in.csv", in);
+      dir->Write("gone.csv", gone);
+    }
+    for (const char* command : {"import", "remove"}) {
+      std::vector<std::string> args = {command, std::string(command) == "import" ? "in.csv" : "gone.csv"};
+      if (save_mode) args.push_back("--save-mode");
+      std::vector<std::string> alone = args;
+      alone.insert(alone.end(), {"--threads", "1"});
+      args.insert(args.end(), {"--threads", "4"});
+      const auto a = one.Run(alone);
+      const auto b = several.Run(args);
+      EXPECT_EQ(a.code, b.code) << command;
+      EXPECT_EQ(a.out, b.out) << command;
+      EXPECT_EQ(a.err, b.err) << command;
+      EXPECT_TRUE(one.Read("Arch.DAT") == several.Read("Arch.DAT")) << command << ": the data files differ";
+      EXPECT_TRUE(one.Read("Arch.IX") == several.Read("Arch.IX")) << command << ": the index files differ";
+    }
+  }
+}
+
 // A store failure in the load stops the import at its row and leaves the fileblock for
 // the rebuild, which keeps every row stored: the rows counted added are those, the first
 // row not stored is named, and the promise of the message holds. The rows taken since
