@@ -58,13 +58,13 @@
 enum class BulkRepeatedKey {
   // The load fails at its finish (10230): the caller keeps such keys apart.
   kFail,
-  // The record is refused and the load goes on; where index 1 must be searched anyway (it
-  // holds entries, or the data file has deleted slots, whose reuse puts records out of
-  // the order taken) at once: BulkLoadRecord gives 10230 and stores nothing. Into an empty
-  // index 1 at the finish instead, found in the sorted keys as a rebuild finds them: of
-  // the records with one key the first taken keeps it, every later one is refused, its
+  // The record is refused and the load goes on: at the finish, found in index 1's sorted
+  // keys as a rebuild finds them (of the records with one key the first taken keeps it,
+  // every later one is refused, and so is one whose key the index holds already), its
   // record taken out again and the records after it moved down a slot each, so that the
-  // data file holds what adding the others one at a time gives. A refused record is
+  // data file holds what adding the others one at a time gives. Where the data file has
+  // deleted slots (their reuse puts records out of the order taken) at once instead:
+  // BulkLoadRecord gives 10230 and stores nothing. A refused record is
   // reported to `refused`, which BulkLoadFinish (or the flush or close that finishes the
   // load) calls once for each, in the order taken, before the indexes are built: `taken`
   // is its number among the records the load took (0 the first), `record` its bytes. It

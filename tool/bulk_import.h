@@ -3,11 +3,11 @@
 // are kept; the indexes take them all at the end (an empty index is built from them in
 // one pass, the keys of the five sorted side by side on the store's threads). A row is
 // refused for its name exactly as adding it alone would refuse it: when index 1 holds the
-// name already, or an earlier row of the same file brought it. Into a filled index 1 each
-// name goes in at once, the insertion being the test for it, and the row is refused at
-// its Add. Into an empty one the names are compared in index 1's sorted keys at the end:
-// Finish then reports each row refused, in line order, and takes its record out again,
-// so that the fileblock holds what adding the other rows one at a time gives.
+// name already, or an earlier row of the same file brought it. The names are compared in
+// index 1's sorted keys at the end: Finish then reports each row refused, in line order,
+// and takes its record out again, so that the fileblock holds what adding the other rows
+// one at a time gives. (Into a fileblock with deleted slots each name goes into index 1
+// at once instead, the insertion being the test for it, and the row is refused at its Add.)
 //
 // Memory, besides the store's (the page pool, the key sort's budget): the line of each
 // row taken is kept only where it does not follow the one before (a refused row or a

@@ -223,6 +223,102 @@ Status BuildFrom(Fileblock& fb, int k, EntrySorter& keys, const RefusedSlots& re
   return Status::Ok();
 }
 
+// Entries in entry order into a filled index, outside Save mode, each where InsertEntry
+// puts it: the leaf the last one went into is tried first, and while the next entry
+// sorts below the separator after that leaf and the leaf has room, it goes in there
+// without a descent from the root (the descent would end in that leaf and put it there
+// just so). A full leaf, or an entry past the separator, takes the whole insertion, which
+// shares items or splits as always; the next entry then finds its leaf afresh.
+class SortedInserter {
+ public:
+  SortedInserter(Fileblock& fb, int k) : fb_(fb), k_(k), index_(fb.descriptors[k]) {}
+
+  // Whether the index holds (key, ref) (a key alone, in an index without duplicates), for
+  // keys asked in entry order: the leaf of the last one answers when the key sorts below
+  // its separator; otherwise a look from the root, which finds keys in inner pages too.
+  Status Holds(std::string_view key, RecordRef ref, bool& present) {
+    present = false;
+    if (leaf_ != 0 && (!bounded_ || CompareEntries(key, ref, upper_key_, upper_ref_, index_.allow_duplicates) < 0)) {
+      PageRef page;
+      STORE_RETURN_IF_ERROR(GetPage(fb_, k_, leaf_, page));
+      int found = 0;
+      int r = 0;
+      present = SearchPage(*page, key, ref, index_.allow_duplicates, found, r);
+      return Status::Ok();
+    }
+    STORE_RETURN_IF_ERROR(Locate(key, ref, &present));
+    if (present) leaf_ = 0;  // in an inner page: the next key finds its leaf afresh
+    return Status::Ok();
+  }
+
+  Status Insert(std::string_view key, RecordRef ref) {
+    if (leaf_ == 0) STORE_RETURN_IF_ERROR(Locate(key, ref));
+    if (leaf_ != 0) {
+      PageRef page;
+      STORE_RETURN_IF_ERROR(GetPage(fb_, k_, leaf_, page));
+      if (page->IsLeaf() && page->count < kPageCapacity &&
+          (!bounded_ || CompareEntries(key, ref, upper_key_, upper_ref_, index_.allow_duplicates) < 0)) {
+        int found = 0;
+        int r = 0;
+        if (SearchPage(*page, key, ref, index_.allow_duplicates, found, r)) return Status(kErrEntryPresent);
+        std::copy_backward(page->items.begin() + r, page->items.begin() + page->count,
+                           page->items.begin() + page->count + 1);
+        PageItem& item = page->items[r];
+        item.ref = ref;
+        item.child = 0;
+        item.SetKey(key);
+        ++page->count;
+        MarkPageChanged(page);
+        ++index_.entry_count;
+        index_.header_changed = true;
+        index_.position_valid = false;
+        return Status::Ok();
+      }
+    }
+    leaf_ = 0;
+    return InsertEntry(fb_, k_, ref, key);
+  }
+
+ private:
+  // The leaf (key, ref) belongs in, and the nearest separator after it on the way down;
+  // found, when given, is set when a page holds (key, ref) on the way (no leaf then).
+  Status Locate(std::string_view key, RecordRef ref, bool* found_it = nullptr) {
+    bounded_ = false;
+    leaf_ = 0;
+    int32_t page_no = index_.root_page;
+    for (int level = 0; page_no != 0; ++level) {
+      if (level == kPathDepth) return Status(kErrNotClosed);
+      PageRef page;
+      STORE_RETURN_IF_ERROR(GetPage(fb_, k_, page_no, page));
+      int found = 0;
+      int r = 0;
+      if (SearchPage(*page, key, ref, index_.allow_duplicates, found, r)) {
+        if (found_it != nullptr) *found_it = true;
+        return Status::Ok();  // an insertion: InsertEntry tells
+      }
+      if (r < page->count) {
+        upper_key_.assign(page->Item(r + 1).Key());
+        upper_ref_ = page->Item(r + 1).ref;
+        bounded_ = true;
+      }
+      if (page->IsLeaf()) {
+        leaf_ = page_no;
+        return Status::Ok();
+      }
+      page_no = page->Child(r);
+    }
+    return Status::Ok();
+  }
+
+  Fileblock& fb_;
+  const int k_;
+  StoreDescriptor& index_;
+  int32_t leaf_ = 0;
+  bool bounded_ = false;
+  std::string upper_key_;
+  RecordRef upper_ref_ = 0;
+};
+
 // Index k, which holds entries, takes the entries collected for it, sorted (a merge's
 // old entries among them) by the way chosen.
 Status LoadIndex(Fileblock& fb, int k, BulkWay way, EntrySorter& keys, const RefusedSlots& refused,
@@ -230,13 +326,14 @@ Status LoadIndex(Fileblock& fb, int k, BulkWay way, EntrySorter& keys, const Ref
   StoreDescriptor& index = fb.descriptors[k];
   if (!index.allow_duplicates) STORE_RETURN_IF_ERROR(CheckNoDuplicates(keys, refused));
   if (way == BulkWay::kInsert) {
+    SortedInserter inserter(fb, k);
     for (;;) {
       bool more = false;
       std::string_view key;
       RecordRef ref = 0;
       STORE_RETURN_IF_ERROR(NextKept(keys, refused, more, key, ref));
       if (!more) return Status::Ok();
-      STORE_RETURN_IF_ERROR(InsertEntry(fb, k, ref, key));
+      STORE_RETURN_IF_ERROR(inserter.Insert(key, ref));
     }
   }
   index.root_page = 0;
@@ -258,19 +355,45 @@ Status BuildTogether(Fileblock& fb, const std::vector<int>& ks, BulkLoad& load) 
   return BuildSideBySide(fb, trees, [&refused](RecordRef& ref) { return refused.Keep(ref); }, slots);
 }
 
-// Index 1's repeated keys: every entry but the first of a key (the lowest slot, the
-// record taken first) refuses its record. Each is reported with its record as it stands
-// in the data file, in the order taken.
-Status FindRefused(Fileblock& fb, BulkLoad& load) {
+// Index 1's repeated keys: every entry of the load but the first of a key (the lowest
+// slot, the record taken first) refuses its record, and so does one whose key the index
+// holds already (it keeps its entries: way kInsert; a merge has them among the keys).
+// Each is reported with its record as it stands in the data file, in the order taken.
+Status FindRefused(Fileblock& fb, BulkLoad& load, BulkWay way) {
   EntrySorter& keys = *load.keys[1];
-  STORE_RETURN_IF_ERROR(ForEachRepeatedKey(keys, [&](RecordRef ref) {
+  const auto refuse = [&](RecordRef ref) -> Status {
+    // Two of the index's own entries with one key are a damaged index, no refusal.
+    if (ref < load.first_slot) return Status(kErrEntryPresent);
     try {
       load.refused.push_back(ref);
     } catch (const std::bad_alloc&) {
       return Status(kErrNoRebuildMemory);
     }
     return Status::Ok();
-  }));
+  };
+  if (way == BulkWay::kInsert) {
+    SortedInserter index(fb, 1);
+    std::string previous;
+    bool any = false;
+    for (;;) {
+      bool more = false;
+      std::string_view key;
+      RecordRef ref = 0;
+      STORE_RETURN_IF_ERROR(keys.Next(more, key, ref));
+      if (!more) break;
+      if (any && key == previous) {
+        STORE_RETURN_IF_ERROR(refuse(ref));
+        continue;
+      }
+      previous.assign(key);
+      any = true;
+      bool present = false;
+      STORE_RETURN_IF_ERROR(index.Holds(key, ref, present));
+      if (present) STORE_RETURN_IF_ERROR(refuse(ref));
+    }
+  } else {
+    STORE_RETURN_IF_ERROR(ForEachRepeatedKey(keys, refuse));
+  }
   STORE_RETURN_IF_ERROR(keys.Rewind());
   std::sort(load.refused.begin(), load.refused.end());
   fb.bulk_tally.refused = static_cast<uint32_t>(load.refused.size());
@@ -346,7 +469,7 @@ Status LoadKeys(Fileblock& fb, BulkLoad& load) {
     sorters.push_back(&keys);
   }
   STORE_RETURN_IF_ERROR(EntrySorter::SortSideBySide(sorters));
-  if (load.refuse_at_finish && load.keys[1]->count() > 0) STORE_RETURN_IF_ERROR(FindRefused(fb, load));
+  if (load.refuse_at_finish && load.keys[1]->count() > 0) STORE_RETURN_IF_ERROR(FindRefused(fb, load, ways[1]));
   std::vector<int> together;
   for (int k = 1; k <= fb.index_count; ++k) {
     if (load.keys[k]->count() > 0 && ways[k] == BulkWay::kBuild) together.push_back(k);
@@ -394,10 +517,10 @@ Status BeginBulkLoad(Fileblock& fb, BulkRepeatedKey repeated, BulkRefusedProc re
     load->appended.reserve(kAppendBytes + fb.data_descriptor().size);
     const StoreDescriptor& data = fb.data_descriptor();
     if (repeated == BulkRepeatedKey::kRefuse && fb.index_count > 0 && !fb.descriptors[1].allow_duplicates) {
-      // An empty index 1 finds the repeated keys in its sorted pass, where the records'
-      // slots follow the order taken; otherwise each key goes in at once, as its test.
-      const StoreDescriptor& first = fb.descriptors[1];
-      load->refuse_at_finish = first.root_page == 0 && first.entry_count == 0 && data.first_free == -1;
+      // Index 1 finds the repeated keys, and the keys it holds, in its sorted pass where
+      // the records' slots follow the order taken (no deleted slot is taken first);
+      // otherwise each key goes in at once, as its own test.
+      load->refuse_at_finish = data.first_free == -1;
       load->first_key_at_once = !load->refuse_at_finish;
       load->first_slot = static_cast<int32_t>(data.slots_used + 1);
       load->refused_proc = std::move(refused);

@@ -183,48 +183,58 @@ TEST_F(BulkLoadTest, GivesWhatOneAtATimeAddsGiveWhicheverWayEachIndexTakes) {
   }
 }
 
-// Into an empty index 1 a repeated key refuses its record at the finish: the first record
-// taken keeps the key, each later one is reported (its number in the order taken, its
-// bytes) in that order, and the fileblock holds what adding the others one at a time
-// gives, byte for byte: the records after a refused one moved down. In memory or through
-// runs on disk, through the slot window or page by page, on one thread or several.
+// A repeated key refuses its record at the finish: of the records with one key the first
+// taken keeps it, and a key index 1 holds already refuses every record that brings it;
+// each refused one is reported (its number in the order taken, its bytes) in that order,
+// and the fileblock holds what adding the others one at a time gives, byte for byte: the
+// records after a refused one moved down. Into an empty fileblock or a filled one (its
+// index 1 taking the new keys one at a time, or built again), in memory or through runs
+// on disk, through the slot window or page by page, on one thread or several.
 TEST_F(BulkLoadTest, RepeatedKeysRefusedAtTheFinishLeaveWhatOneAtATimeAddsLeave) {
   struct Case {
     const char* what;
+    uint32_t filled;
+    int merge_share;
     uint64_t sort_bytes;
     int window_slots;
     int threads;
   };
   const Case cases[] = {
-      {"in memory", 0, 0, 1},
-      {"in memory, side by side", 0, 0, 4},
-      {"through runs", 16 << 10, 0, 1},
-      {"through runs, side by side", 16 << 10, 0, 3},
-      {"page by page", 0, -1, 2},
+      {"in memory", 0, 0, 0, 0, 1},
+      {"in memory, side by side", 0, 0, 0, 0, 4},
+      {"through runs", 0, 0, 16 << 10, 0, 1},
+      {"through runs, side by side", 0, 0, 16 << 10, 0, 3},
+      {"page by page", 0, 0, 0, -1, 2},
+      {"into a filled index taking them one at a time", 900, 100, 0, 0, 2},
+      {"into a filled index built again", 900, 1, 0, 0, 2},
   };
-  // Every seventh record repeats the name of one taken before; the first and the last
-  // records are repeats too, so the gaps reach both ends of the appended records.
-  std::vector<Bytes> records;
-  std::vector<int32_t> repeats;
-  for (uint32_t i = 0; i < 3000; ++i) {
-    const bool repeat = i == 1 || i == 2999 || (i > 7 && i % 7 == 0);
-    records.push_back(repeat ? records[(i * 13) % i] : MakeParticipant(1000 + i));
-    if (repeat) repeats.push_back(static_cast<int32_t>(i));
-  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    // Every seventh record repeats the name of one taken before, and every eleventh one
+    // of the filled fileblock's; the first and the last records are repeats too, so the
+    // gaps reach both ends of the appended records.
+    std::vector<Bytes> records;
+    std::vector<int32_t> repeats;
+    for (uint32_t i = 0; i < 3000; ++i) {
+      const bool again = i == 1 || i == 2999 || (i > 7 && i % 7 == 0);
+      const bool taken = c.filled > 0 && (i == 0 || i % 11 == 0);
+      records.push_back(again    ? records[(i * 13) % std::max(i, 1u)]
+                        : taken  ? MakeParticipant(i % c.filled)
+                                 : MakeParticipant(1000 + i));
+      if (again || taken) repeats.push_back(static_cast<int32_t>(i));
+    }
+    store::SetMergeShareForTesting(c.merge_share);
     store::SetSortBudgetForTesting(c.sort_bytes);
     store::SetSlotWindowForTesting(c.window_slots);
     SetStoreThreads(c.threads);
-    Prepare("Model", 0, {});
-    std::set<std::string> names;
+    Prepare("Model", c.filled, {});
     for (const Bytes& r : records) {
-      if (names.insert(StoredParticipantLikeKey(r, 1)).second) AddOneAtATime(r);
+      if (!IndexHasEntry(fb_, 1, 0, StoredParticipantLikeKey(r, 1))) AddOneAtATime(r);
     }
     Close();
     const Holdings model = Hold("Model");
 
-    Prepare("Arch", 0, {});
+    Prepare("Arch", c.filled, {});
     std::vector<int32_t> refused;
     BulkLoadBegin(fb_, BulkRepeatedKey::kRefuse, [&](int32_t taken, std::span<const uint8_t> record) {
       EXPECT_TRUE(std::equal(record.begin() + 4, record.end(), records[static_cast<size_t>(taken)].begin() + 4))
@@ -277,6 +287,41 @@ TEST_F(BulkLoadTest, TheThreadsChangeNoWriteOfTheLoad) {
   EXPECT_EQ(writes[0], writes[1]);
   EXPECT_EQ(commits[0], commits[1]);
   EXPECT_TRUE(files[0] == files[1]) << "the files differ";
+}
+
+// A filled index that takes its new entries one at a time takes them in entry order,
+// and its tree is then the very tree IndexInsert of each in that order builds (the leaf
+// of the last one tried first changes nothing of where an entry goes): the same index
+// file byte for byte, splits and shares among them.
+TEST_F(BulkLoadTest, OneAtATimeInEntryOrderBuildsTheTreeIndexInsertBuilds) {
+  store::SetMergeShareForTesting(100);  // every filled index takes its entries one at a time
+  std::vector<Bytes> records;
+  for (uint32_t i = 0; i < 600; ++i) records.push_back(MakeParticipant(50000 + i));
+  Prepare("Model", 1500, {});
+  const uint32_t first = static_cast<uint32_t>(RecordCount(fb_)) + 1;
+  for (uint32_t i = 0; i < records.size(); ++i) {
+    RecordRef ref = 0;
+    RecordInsert(fb_, ref, records[i]);
+    ASSERT_EQ(ref, static_cast<RecordRef>(first + i));
+  }
+  for (int k = 1; k <= 5; ++k) {
+    std::vector<Entry> entries;
+    for (uint32_t i = 0; i < records.size(); ++i) {
+      entries.emplace_back(StoredParticipantLikeKey(records[i], k), static_cast<RecordRef>(first + i));
+    }
+    std::sort(entries.begin(), entries.end());
+    for (const Entry& e : entries) {
+      IndexInsert(fb_, k, e.second, e.first);
+      ASSERT_TRUE(IsamSuccess) << IsamError;
+    }
+  }
+  Close();
+  Prepare("Arch", 1500, {});
+  std::vector<RecordRef> refs;
+  AddInBulk(records, refs);
+  Close();
+  EXPECT_TRUE(files_->Contents("Arch.IX") == files_->Contents("Model.IX")) << "the index files differ";
+  EXPECT_TRUE(files_->Contents("Arch.DAT") == files_->Contents("Model.DAT"));
 }
 
 // Empty indexes built side by side through the slot window leave the index file byte for

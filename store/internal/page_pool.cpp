@@ -511,7 +511,26 @@ Status FlushPages(Fileblock& fb, bool release) {
     for (int b : mine) STORE_RETURN_IF_ERROR(WriteBuffer(b));
     return Status::Ok();
   }
+  // Outside Save mode the order of the writes matters to nothing but the file system:
+  // in the file's order, which costs it least.
   Status result;
+  if (!fb.save_mode) {
+    std::vector<int> mine;
+    for (int b : g_pool->changed()) {
+      if (g_pool->State(b).owner == &fb) mine.push_back(b);
+    }
+    // A page lies at its number's slot, at its index's place in the slot.
+    std::sort(mine.begin(), mine.end(), [&fb](int a, int b) {
+      const BufferState& x = g_pool->State(a);
+      const BufferState& y = g_pool->State(b);
+      if (x.page_no != y.page_no) return x.page_no < y.page_no;
+      return fb.descriptors[x.key_number].key_offset < fb.descriptors[y.key_number].key_offset;
+    });
+    for (int b : mine) {
+      result = WriteBuffer(b);
+      if (!result.ok()) break;
+    }
+  }
   g_pool->ForEachRecentFirst([&](int b) {
     if (!result.ok() || g_pool->State(b).owner != &fb) return;
     if (g_pool->State(b).changed) result = WriteBuffer(b);
