@@ -23,8 +23,6 @@ constexpr std::uint8_t kReReadHere = 12;
 // one second (a look is one small read of the station file), so that a participant added
 // at another station shows here within it.
 constexpr std::uint32_t kIdleTicks = 18;
-// How long one wait for input lasts at most: the station sleeps in between.
-constexpr int kIdleSliceMs = 100;
 
 bool UserCommandNumber(std::uint8_t command) { return command >= 18 && command <= 27; }
 
@@ -170,11 +168,14 @@ bool WaitKeyOrChange(Fileblock* fileblock, int key_number) {
   std::uint32_t noted = console::ClockTicks();
   for (;;) {
     if (console::KeyWaiting() || (mouse && console::ButtonDown())) return false;
-    if (console::ClockTicks() - noted >= kIdleTicks) {
+    const std::uint32_t waited = console::ClockTicks() - noted;
+    if (waited >= kIdleTicks) {
       if (IndexChangedElsewhere(fileblock, key_number)) return true;
       noted = console::ClockTicks();
+      continue;
     }
-    console::WaitForInput(kIdleSliceMs);
+    // Asleep until input comes or the next look is due: the station wakes once a second.
+    console::WaitForInput(static_cast<int>((kIdleTicks - waited) * 10000 / 182) + 1);
   }
 }
 
