@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include <sstream>
 
 #include "app/dialogue.h"
+#include "console/console.h"
 #include "participant/club_name.h"
 #include "participant/output_file.h"
 #include "participant/results.h"
@@ -204,14 +206,128 @@ std::string ResultsWrittenNotice(std::string_view path) {
   return std::string(kResultsWritten) + "..." + shown.substr(shown.size() - (room - 3));
 }
 
-void WriteResultsPage(Fileblock* fileblock, const std::string& path) {
+namespace {
+
+// The participants the page ranks, as few bytes each as the ranking and the rows need: the
+// table, the total, the place in Last Name order and the record to read the row from.
+struct PageEntry {
+  std::uint8_t table;  // category * 4 + class
+  std::int16_t total;
+  std::uint32_t order;  // in Last Name order
+  RecordRef ref;
+};
+
+constexpr std::uint32_t kProgressEvery = 4096;
+
+// How far the page is, on the message line: nothing waits for input meanwhile, so the
+// line is sent to the terminal here.
+void ShowPageProgress(const std::string& text) {
+  ShowMessageLine(text);
+  console::UpdateScreen();
+}
+
+// The ranked tables from the page entries, each row read from the fileblock as the page
+// writer takes it. A record that is no longer what it was when it was ranked (another
+// station changed it meanwhile) stops the page: changed is set.
+class FileblockResults : public participant::ResultsSource {
+ public:
+  FileblockResults(Fileblock* fileblock, std::vector<PageEntry>& entries) : fileblock_(fileblock), entries_(entries) {
+    // By table, highest total first, then in Last Name order: as RankResults ranks.
+    std::sort(entries_.begin(), entries_.end(), [](const PageEntry& a, const PageEntry& b) {
+      if (a.table != b.table) return a.table < b.table;
+      if (a.total != b.total) return a.total > b.total;
+      return a.order < b.order;
+    });
+    for (std::size_t i = 0; i < entries_.size();) {
+      participant::TableSummary table;
+      table.category = static_cast<std::uint8_t>(entries_[i].table / participant::kClassCount);
+      table.bow_class = static_cast<std::uint8_t>(entries_[i].table % participant::kClassCount);
+      const std::size_t first = i;
+      for (; i < entries_.size() && entries_[i].table == entries_[first].table; ++i) {
+        ++table.count;
+        if (table.totals.empty() || table.totals.back().first != entries_[i].total) {
+          table.totals.push_back({entries_[i].total, 0});
+        }
+        ++table.totals.back().second;
+      }
+      starts_.push_back(first);
+      summaries_.push_back(std::move(table));
+    }
+    starts_.push_back(entries_.size());
+  }
+
+  // Reads the medal places of every table (the picture names them); false on a failure.
+  bool ReadLeaders() {
+    for (std::size_t t = 0; t < summaries_.size(); ++t) {
+      bool ok = true;
+      Walk(t, [&](const participant::ResultEntry& entry) {
+        if (entry.place > 3) return false;
+        summaries_[t].leaders.push_back(entry);
+        return ok;
+      }, ok);
+      if (!ok) return false;
+    }
+    return true;
+  }
+
+  const std::vector<participant::TableSummary>& Tables() const override { return summaries_; }
+
+  bool Entries(std::size_t i, const std::function<void(const participant::ResultEntry&)>& row) override {
+    bool ok = true;
+    Walk(i, [&](const participant::ResultEntry& entry) {
+      row(entry);
+      if (++written_ % kProgressEvery == 0) {
+        ShowPageProgress("Writing the results page: " + std::to_string(written_) + " of " +
+                         std::to_string(entries_.size()) + " participants");
+      }
+      return true;
+    }, ok);
+    return ok;
+  }
+
+  bool changed() const { return changed_; }
+
+ private:
+  // Gives table t's entries with their places and records, while give says go on; ok
+  // false when a record could not be read or is no longer as it was ranked.
+  void Walk(std::size_t t, const std::function<bool(const participant::ResultEntry&)>& give, bool& ok) {
+    participant::ResultEntry entry;
+    for (std::size_t i = starts_[t]; i < starts_[t + 1]; ++i) {
+      const PageEntry& e = entries_[i];
+      // A place is one more than the number of totals above it: 1, 2, 2, 4.
+      if (i == starts_[t] || e.total != entries_[i - 1].total) entry.place = static_cast<int>(i - starts_[t]) + 1;
+      if (!Retrying([&] { RecordRead(fileblock_, e.ref, entry.record.Bytes()); }) || !IsamSuccess) {
+        ok = false;
+        return;
+      }
+      const participant::ParticipantRecord& r = entry.record;
+      if (r.Status() != 0 || r.TotalScore() != e.total ||
+          r.Category() * participant::kClassCount + r.Class() != e.table) {
+        changed_ = true;
+        ok = false;
+        return;
+      }
+      if (!give(entry)) return;
+    }
+  }
+
+  Fileblock* fileblock_;
+  std::vector<PageEntry>& entries_;
+  std::vector<std::size_t> starts_;
+  std::vector<participant::TableSummary> summaries_;
+  std::uint32_t written_ = 0;
+  bool changed_ = false;
+};
+
+// The page from the records themselves, all held: for an index whose order is not its
+// keys' (damaged), and when other stations keep changing what is being written.
+void WriteHeldResultsPage(Fileblock* fileblock, const std::string& path) {
   AppState& state = State();
   RecordRef ref = 0;
   std::string key;
   bool ok = false;
   if (!StartWalk(fileblock, kResultsTitle, participant::kKeyLastName, ref, key, ok)) return;
   ShowNotice("Writing the results page", false, false);
-
   std::vector<participant::ParticipantRecord> records;
   while (IsamSuccess && ok) {
     records.push_back(state.current_record);
@@ -222,11 +338,7 @@ void WriteResultsPage(Fileblock* fileblock, const std::string& path) {
     ShowIsamError(IsamError);
     return;
   }
-
-  // As the header line takes the name: a club.conf that cannot give one was told at
-  // the start. The shoot's title and date where they are set.
   const participant::ResultsHeading heading = participant::ReadResultsHeading();
-  // Put in place whole, or written through a link or into a device (output_file.h).
   participant::OutputFile page(path, path);
   if (page.Open()) participant::WriteResultsHtml(page.stream(), participant::RankResults(records), heading);
   if (!page.Commit()) {
@@ -236,6 +348,84 @@ void WriteResultsPage(Fileblock* fileblock, const std::string& path) {
   std::error_code error;
   const std::filesystem::path where = std::filesystem::absolute(path, error);
   ShowNotice(ResultsWrittenNotice(error ? path : where.string()), true, false);
+}
+
+}  // namespace
+
+void WriteResultsPage(Fileblock* fileblock, const std::string& path) {
+  AppState& state = State();
+  for (int attempt = 0;; ++attempt) {
+    if (attempt == 3) {
+      WriteHeldResultsPage(fileblock, path);
+      return;
+    }
+    RecordRef ref = 0;
+    std::string key;
+    bool ok = false;
+    if (!StartWalk(fileblock, kResultsTitle, participant::kKeyLastName, ref, key, ok)) return;
+    ShowNotice("Writing the results page", false, false);
+    int32_t count = 0;
+    Retrying([&] { count = RecordCount(fileblock); });
+
+    // The participants in Last Name order, a few bytes each: the rows are read again as
+    // the page is written, so that no more than those bytes are held however many there
+    // are. The Last Name index's order is the order of the names' keys, which the
+    // ranking takes within a total: when a record's key breaks it (a damaged index), the
+    // page is ranked from the records themselves, as the lists are.
+    std::vector<PageEntry> entries;
+    bool in_key_order = true;
+    std::string previous_key;
+    std::uint32_t read = 0;
+    while (IsamSuccess && ok) {
+      const participant::ParticipantRecord& r = state.current_record;
+      const std::string name_key = participant::ParticipantKey(r, participant::kKeyLastName);
+      if (read > 0 && name_key <= previous_key) in_key_order = false;
+      previous_key = name_key;
+      if (in_key_order && r.TotalScore() > 0 && r.Category() < participant::kCategoryCount &&
+          r.Class() < participant::kClassCount) {
+        entries.push_back({static_cast<std::uint8_t>(r.Category() * participant::kClassCount + r.Class()),
+                           static_cast<std::int16_t>(r.TotalScore()), read, ref});
+      }
+      if (++read % kProgressEvery == 0) {
+        ShowPageProgress("Reading the participants for the results page: " + std::to_string(read) + " of " +
+                         std::to_string(count));
+      }
+      if (!in_key_order) break;
+      ok = NextRecordInOrder(fileblock, participant::kKeyLastName, ref, key, state.current_record);
+      if (state.lock_retry) return;  // the operator gave up: no page, no message
+    }
+    if (ok && !IsamSuccess) {
+      ShowIsamError(IsamError);
+      return;
+    }
+    if (!in_key_order) {
+      WriteHeldResultsPage(fileblock, path);
+      return;
+    }
+
+    // As the header line takes the name: a club.conf that cannot give one was told at
+    // the start. The shoot's title and date where they are set.
+    const participant::ResultsHeading heading = participant::ReadResultsHeading();
+    FileblockResults results(fileblock, entries);
+    // Put in place whole, or written through a link or into a device (output_file.h).
+    participant::OutputFile page(path, path);
+    const bool whole = page.Open() && results.ReadLeaders() &&
+                       participant::WriteResultsHtml(page.stream(), results, heading);
+    if (results.changed()) continue;  // another station changed a participant: again
+    if (state.lock_retry) return;
+    if (!whole && page.message().empty()) {
+      ShowIsamError(IsamError);
+      return;
+    }
+    if (!page.Commit()) {
+      ShowNotice(std::string(kResultsNotWritten) + page.reason(), true, true);
+      return;
+    }
+    std::error_code error;
+    const std::filesystem::path where = std::filesystem::absolute(path, error);
+    ShowNotice(ResultsWrittenNotice(error ? path : where.string()), true, false);
+    return;
+  }
 }
 
 // ---- The print menu ----

@@ -933,6 +933,28 @@ TEST_F(ResultsPageTest, RInThePrintMenuWritesResultsHtmlIntoTheClubFolderAndSays
   EXPECT_TRUE(script_.Tones().empty()) << "no tone for a page written";
 }
 
+// The page is written a row at a time from the fileblock, a few bytes per participant
+// held: the same page, byte for byte, as ranking every record held in memory gives,
+// over many participants (past the steps its progress is shown in), equal totals in
+// every table, totals of 0 left out, codes of no category or class counted out.
+TEST_F(ResultsPageTest, ThePageReadARowAtATimeIsThePageOfTheRecordsHeld) {
+  std::vector<Entrant> entrants;
+  for (int i = 0; i < 9000; ++i) {
+    const std::string last = "N" + std::to_string(100000 + (i * 7919) % 9000);
+    const int total_part = i % 5 == 0 ? 0 : (i * 37) % 61;  // few totals: many ties
+    entrants.push_back({last, "F" + std::to_string(i % 13), i % 4, (i / 4) % 4, {total_part, i % 3}, "Club" + std::to_string(i % 7)});
+  }
+  entrants[17].category = 9;  // no category of that code: left out, counted
+  Build(entrants);
+  std::string notice;
+  AcknowledgeNotice(&notice);
+  WriteResultsPage(fileblock_, dir_.File("results.html"));
+  EXPECT_EQ(notice, Padded(" " + ResultsWrittenNotice(dir_.File("results.html")) + ". Press any key..."));
+  const std::string page = FileText(dir_.File("results.html"));
+  EXPECT_GT(page.size(), 9000u * 150);
+  EXPECT_TRUE(page == ExpectedPage(entrants, "")) << "the pages differ";
+}
+
 TEST_F(ResultsPageTest, APageThatCannotBeWrittenIsSaidSoAndLeavesNothing) {
   Build(Club());
   std::string notice;

@@ -67,8 +67,30 @@ std::string ClassTitle(int bow_class) {
   return bow_class >= 0 && bow_class < kClassCount ? kClassTitles[static_cast<std::size_t>(bow_class)] : "";
 }
 
-std::string TableTitle(const ResultTable& table) {
-  return CategoryTitle(table.category) + " " + ClassTitle(table.bow_class);
+std::string TableTitle(const ResultTable& table) { return TableTitle(table.category, table.bow_class); }
+
+std::string TableTitle(std::uint8_t category, std::uint8_t bow_class) {
+  return CategoryTitle(category) + " " + ClassTitle(bow_class);
+}
+
+TableSummary SummaryOf(const ResultTable& table) {
+  TableSummary summary{table.category, table.bow_class, static_cast<int>(table.entries.size()), {}, {}};
+  for (const ResultEntry& entry : table.entries) {
+    const int total = entry.record.TotalScore();
+    if (summary.totals.empty() || summary.totals.back().first != total) summary.totals.push_back({total, 0});
+    ++summary.totals.back().second;
+    if (entry.place <= 3) summary.leaders.push_back(entry);
+  }
+  return summary;
+}
+
+HeldResults::HeldResults(const Results& results) : results_(results) {
+  for (const ResultTable& table : results.tables) summaries_.push_back(SummaryOf(table));
+}
+
+bool HeldResults::Entries(std::size_t i, const std::function<void(const ResultEntry&)>& row) {
+  for (const ResultEntry& entry : results_.tables[i].entries) row(entry);
+  return true;
 }
 
 std::string ResultName(const ParticipantRecord& record) {

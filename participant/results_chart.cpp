@@ -34,9 +34,11 @@ std::string Plural(int n, const char* one, const char* many) { return Number(n) 
 
 }  // namespace
 
-TotalsHistogram HistogramOfTotals(const ResultTable& table) {
-  const int lowest = table.entries.back().record.TotalScore();
-  const int highest = table.entries.front().record.TotalScore();
+TotalsHistogram HistogramOfTotals(const ResultTable& table) { return HistogramOfTotals(SummaryOf(table)); }
+
+TotalsHistogram HistogramOfTotals(const TableSummary& table) {
+  const int lowest = table.totals.back().first;
+  const int highest = table.totals.front().first;
   TotalsHistogram histogram;
   int low = lowest;
   int bands = highest - lowest + 1;
@@ -53,13 +55,13 @@ TotalsHistogram HistogramOfTotals(const ResultTable& table) {
     bands = kNarrowest;
   }
   for (int i = 0; i < bands; ++i) histogram.bands.push_back({low + i * histogram.width, 0});
-  for (const ResultEntry& entry : table.entries) {
-    ++histogram.bands[static_cast<std::size_t>((entry.record.TotalScore() - low) / histogram.width)].count;
+  for (const auto& [total, participants] : table.totals) {
+    histogram.bands[static_cast<std::size_t>((total - low) / histogram.width)].count += participants;
   }
   return histogram;
 }
 
-void WriteTotalsChart(std::ostream& out, const ResultTable& table) {
+void WriteTotalsChart(std::ostream& out, const TableSummary& table) {
   const TotalsHistogram histogram = HistogramOfTotals(table);
   const int width = histogram.width;
   const int low = histogram.bands.front().from;
@@ -70,11 +72,12 @@ void WriteTotalsChart(std::ostream& out, const ResultTable& table) {
   // Every band with someone in it shows, however full the others.
   const auto height_of = [&](int count) { return count == 0 ? 0 : std::max(2, count * (kBase - kTop) / fullest); };
 
-  const int count = static_cast<int>(table.entries.size());
+  const int count = table.count;
   const std::string per = width == 1 ? "participants per total" : "participants per " + Number(width) + " points";
-  const std::string label = "Totals of " + TableTitle(table) + ": " + Plural(count, "participant", "participants") +
-                            " from " + Number(table.entries.back().record.TotalScore()) + " to " +
-                            Number(table.entries.front().record.TotalScore()) + "; the bars count " + per;
+  const std::string label = "Totals of " + TableTitle(table.category, table.bow_class) + ": " +
+                            Plural(count, "participant", "participants") + " from " +
+                            Number(table.totals.back().first) + " to " + Number(table.totals.front().first) +
+                            "; the bars count " + per;
   out << "<svg class=\"chart\" xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 360 96\" role=\"img\" "
          "aria-label=\""
       << HtmlEscaped(label) << "\">\n<title>" << HtmlEscaped(label) << "</title>\n";
@@ -110,7 +113,7 @@ void WriteTotalsChart(std::ostream& out, const ResultTable& table) {
 
   // The medal places on top of their bars, the leader drawn last (uppermost).
   std::map<int, int> stacked;  // band -> markers already there
-  for (auto entry = table.entries.rbegin(); entry != table.entries.rend(); ++entry) {
+  for (auto entry = table.leaders.rbegin(); entry != table.leaders.rend(); ++entry) {
     if (entry->place > 3) continue;
     const int band = (entry->record.TotalScore() - low) / width;
     const int level = std::min(stacked[band]++, 2);

@@ -29,8 +29,9 @@ struct TotalsHistogram {
 
 // The bands of a table that has entries: at least ten of one point for a narrow spread,
 // else the narrowest round width that keeps to kMostBands.
+TotalsHistogram HistogramOfTotals(const TableSummary& table);
 TotalsHistogram HistogramOfTotals(const ResultTable& table);
 
-void WriteTotalsChart(std::ostream& out, const ResultTable& table);
+void WriteTotalsChart(std::ostream& out, const TableSummary& table);
 
 }  // namespace participant

@@ -135,10 +135,11 @@ constexpr std::string_view kScript = R"(//<![CDATA[
 // context: the club, title and date, printed above every table but the first (which
 // has the page's heading above it). Printed, the table's name stands in its first head
 // row, so that every page a long table runs over names it above its column headings.
-void WriteTable(std::ostream& out, const ResultTable& table, const std::string& context) {
-  const std::string title = HtmlEscaped(TableTitle(table));
-  out << "<section id=\"" << TableAnchor(table) << "\" class=\"captioned\">\n<p class=\"context\">" << HtmlEscaped(context)
-      << "</p>\n<h2>" << title << "</h2>\n";
+bool WriteTable(std::ostream& out, ResultsSource& source, std::size_t i, const std::string& context) {
+  const TableSummary& table = source.Tables()[i];
+  const std::string title = HtmlEscaped(TableTitle(table.category, table.bow_class));
+  out << "<section id=\"" << TableAnchor(table.category, table.bow_class) << "\" class=\"captioned\">\n<p class=\"context\">"
+      << HtmlEscaped(context) << "</p>\n<h2>" << title << "</h2>\n";
   WriteTotalsChart(out, table);
   out << "<div class=\"scroll\"><table>\n<thead><tr class=\"caption\"><th colspan=\"8\">" << title
       << "</th></tr>\n<tr><th class=\"num place\">Place</th><th>Name</th><th>Club</th>";
@@ -146,20 +147,23 @@ void WriteTable(std::ostream& out, const ResultTable& table, const std::string& 
     out << "<th class=\"num round\"><abbr title=\"Round " << round << "\">R" << round << "</abbr></th>";
   }
   out << "<th class=\"num total\">Total</th></tr></thead>\n<tbody>\n";
-  for (const ResultEntry& entry : table.entries) {
+  const bool whole = source.Entries(i, [&out](const ResultEntry& entry) {
     const ParticipantRecord& r = entry.record;
     out << "<tr><td class=\"num\">" << entry.place << "</td><td>" << HtmlEscaped(ResultName(r)) << "</td><td>"
         << HtmlEscaped(ResultClub(r)) << "</td>";
     for (int round = 1; round <= 4; ++round) out << "<td class=\"num round\">" << r.Score(round) << "</td>";
     out << "<td class=\"num total\">" << r.TotalScore() << "</td></tr>\n";
-  }
+  });
   out << "</tbody>\n</table></div>\n</section>\n";
+  return whole;
 }
 
 }  // namespace
 
-std::string TableAnchor(const ResultTable& table) {
-  std::string anchor = CategoryTitle(table.category) + "-" + ClassTitle(table.bow_class);
+std::string TableAnchor(const ResultTable& table) { return TableAnchor(table.category, table.bow_class); }
+
+std::string TableAnchor(std::uint8_t category, std::uint8_t bow_class) {
+  std::string anchor = CategoryTitle(category) + "-" + ClassTitle(bow_class);
   for (char& c : anchor) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
   return anchor;
 }
@@ -193,6 +197,11 @@ std::string PageTitle(const ResultsHeading& heading) {
 
 void WriteResultsHtml(std::ostream& out, const Results& results, const ResultsHeading& heading,
                       const LivePage* live) {
+  HeldResults held(results);
+  (void)WriteResultsHtml(out, held, heading, live);
+}
+
+bool WriteResultsHtml(std::ostream& out, ResultsSource& source, const ResultsHeading& heading, const LivePage* live) {
   const std::string page_title = PageTitle(heading);
   out << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\" />\n"
          "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\" />\n"
@@ -209,19 +218,24 @@ void WriteResultsHtml(std::ostream& out, const Results& results, const ResultsHe
   if (live != nullptr) out << "<p class=\"live\" id=\"live\" role=\"status\"></p>\n";
   out << "</header>\n";
 
-  if (results.tables.empty()) {
+  const std::vector<TableSummary>& tables = source.Tables();
+  if (tables.empty()) {
     out << "<main>\n<p class=\"none\">No participant has a total above 0 yet.</p>\n</main>\n";
   } else {
     out << "<nav id=\"contents\" aria-label=\"Contents\">";
-    for (const ResultTable& table : results.tables) {
-      out << "<a href=\"#" << TableAnchor(table) << "\">" << HtmlEscaped(TableTitle(table)) << "</a> ";
+    for (const TableSummary& table : tables) {
+      out << "<a href=\"#" << TableAnchor(table.category, table.bow_class) << "\">"
+          << HtmlEscaped(TableTitle(table.category, table.bow_class)) << "</a> ";
     }
     out << "</nav>\n<main>\n";
-    for (const ResultTable& table : results.tables) WriteTable(out, table, page_title);
+    for (std::size_t i = 0; i < tables.size(); ++i) {
+      if (!WriteTable(out, source, i, page_title)) return false;
+    }
     out << "</main>\n<p class=\"to-contents\"><a href=\"#contents\">\u2191 Contents</a></p>\n";
   }
   if (live != nullptr) out << "<script>" << kScript << "</script>\n";
   out << "</body>\n</html>\n";
+  return true;
 }
 
 }  // namespace participant

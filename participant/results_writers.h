@@ -24,6 +24,7 @@
 // writes them.
 #pragma once
 
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -52,6 +53,10 @@ struct LivePage {
 // live: null for the standalone file.
 void WriteResultsHtml(std::ostream& out, const Results& results, const ResultsHeading& heading,
                       const LivePage* live = nullptr);
+// The same page from tables given a table at a time (the same bytes for the same
+// tables); false when the source could not give every entry (the page is cut short).
+bool WriteResultsHtml(std::ostream& out, ResultsSource& source, const ResultsHeading& heading,
+                      const LivePage* live = nullptr);
 // The columns of the CSV: what a published result needs, or every column of export.
 enum class ResultsColumns { kPublished, kAll };
 
@@ -74,6 +79,7 @@ std::vector<std::string> ResultsCsvColumns(ResultsColumns columns = ResultsColum
 
 // The id of a table's section in the page, e.g. "men-limited".
 std::string TableAnchor(const ResultTable& table);
+std::string TableAnchor(std::uint8_t category, std::uint8_t bow_class);
 
 // Text for the page: CleanUtf8, then & < > " ' as character references.
 std::string HtmlEscaped(std::string_view utf8);
