@@ -244,7 +244,7 @@ bool PrintAbortRequested() {
 // ---- Retry protocol of the record-store calls ----
 
 bool AbortOnLock() {
-  State().lock_retry = IsamErrorKind() == kTryAgainKind;
+  State().lock_retry = IsamErrorKind() == store::ErrorKind::kTryAgain;
   if (!State().lock_retry) return false;
   return !AskYesNo("A lock prevents access. Try again?", 'Y');
 }

@@ -217,17 +217,15 @@ bool PrintAbortRequested();
 
 // ---- Retry protocol of the record-store calls ----
 //
-// A call that ends with an error of kind 2 (a lock, or a drive that is not ready) asks
-// "A lock prevents access. Try again?" [Y]: Yes makes the call again, No abandons the
-// whole command, which then returns to the Browser without a further message. After
-// the loop the caller tests IsamSuccess as usual; AppState::lock_retry tells whether
-// the operator gave up.
+// A call that ends with an error of kind try again (a lock, or a drive that is not
+// ready) asks "A lock prevents access. Try again?" [Y]: Yes makes the call again, No
+// abandons the whole command, which then returns to the Browser without a further
+// message. After the loop the caller tests IsamSuccess as usual; AppState::lock_retry
+// tells whether the operator gave up.
 
-inline constexpr int kTryAgainKind = 2;
-
-// Sets AppState::lock_retry to whether the last store call ended with an error of
-// kind 2. When it did, asks whether to try again: true (abandon) on No, false on Yes.
-// Otherwise false.
+// Sets AppState::lock_retry to whether the last store call ended with an error of kind
+// try again. When it did, asks whether to try again: true (abandon) on No, false on
+// Yes. Otherwise false.
 bool AbortOnLock();
 
 // Makes the store call, and again while it stops on a lock and the operator asks to

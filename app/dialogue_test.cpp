@@ -396,7 +396,7 @@ TEST_F(LockRetryTest, OtherOutcomesAskNothing) {
 
   RecordRef missing = 0;
   EXPECT_TRUE(Retrying([&] { IndexFind(fb_, participant::kKeyLastName, missing, "NOBODY"); })) << "not found";
-  EXPECT_EQ(IsamErrorKind(), 1);
+  EXPECT_EQ(IsamErrorKind(), store::ErrorKind::kExpected);
   EXPECT_TRUE(questions_.empty());
 }
 

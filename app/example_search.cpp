@@ -14,8 +14,6 @@
 namespace app {
 namespace {
 
-constexpr int kExpectedKind = 1;  // not found, end of the index
-
 bool Wanted(const participant::ParticipantRecord& example, const participant::ParticipantRecord* filter,
             const participant::ParticipantRecord& record) {
   return MatchesSearchForm(example, record) && (filter == nullptr || PassesFilter(*filter, record));
@@ -59,7 +57,7 @@ struct RangeScan {
     }
     if (!IsamSuccess) {
       done = true;  // the end of the index
-      return IsamErrorKind() == kExpectedKind;
+      return IsamErrorKind() == store::ErrorKind::kExpected;
     }
     if (StartsWithIgnoringCase(pattern, key)) {
       refs.push_back(ref);

@@ -153,7 +153,7 @@ bool OpenParticipantFileblock() {
       return true;
     }
     // Shared operation: another station holds the files for a while (a rebuild).
-    if (!IsamSuccess && IsamErrorKind() == 2) {
+    if (!IsamSuccess && IsamErrorKind() == store::ErrorKind::kTryAgain) {
       if (AskYesNo("The file is presently in use. Try again?", 'Y')) continue;
       return false;
     }

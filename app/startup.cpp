@@ -183,7 +183,7 @@ LoopEnd RunCommandLoop(const MainMenuCommands& commands) {
         state.browser_command =
             AskYesNo("There are no records. Add one?", 'Y') ? kCommandAdd : kCommandQuit;
       }
-    } else if (result == browser::kBrowseFailed && IsamErrorKind() == 2 &&
+    } else if (result == browser::kBrowseFailed && IsamErrorKind() == store::ErrorKind::kTryAgain &&
                AskYesNo("The file is presently in use. Try again?", 'Y')) {
       // Shared operation: another station holds the files (a rebuild, say) for longer
       // than the Browser's retries last. The window is built again when the operator asks.

@@ -14,7 +14,7 @@ void Retrying(Call call) {
   const int attempts = std::max<int>(1, Settings().lock_retry_count);
   for (int i = 0; i < attempts; ++i) {
     call();
-    if (IsamErrorKind() != 2) return;
+    if (IsamErrorKind() != store::ErrorKind::kTryAgain) return;
   }
 }
 
@@ -41,29 +41,30 @@ void Previous(Fileblock* fb, int key_number, RecordRef& ref, std::string& key) {
 
 }  // namespace
 
-int SearchStep(Fileblock* fb, int key_number, RecordRef& ref, std::string& key) {
+store::ErrorKind SearchStep(Fileblock* fb, int key_number, RecordRef& ref, std::string& key) {
   Retrying([&] { IndexSearch(fb, key_number, ref, key); });
   if (!Filtering() || !IsamSuccess) return IsamErrorKind();
   while (IsamSuccess && Rejected(fb, key_number, ref, key)) Next(fb, key_number, ref, key);
-  if (IsamErrorKind() == 1) IsamError = store::kErrNoKeyAbove;
+  if (IsamErrorKind() == store::ErrorKind::kExpected) IsamError = store::kErrNoKeyAbove;
   return IsamErrorKind();
 }
 
-int NextStep(Fileblock* fb, int key_number, RecordRef& ref, std::string& key) {
+store::ErrorKind NextStep(Fileblock* fb, int key_number, RecordRef& ref, std::string& key) {
   Next(fb, key_number, ref, key);
   if (!Filtering()) return IsamErrorKind();
   while (IsamSuccess && Rejected(fb, key_number, ref, key)) Next(fb, key_number, ref, key);
   return IsamErrorKind();
 }
 
-int PreviousStep(Fileblock* fb, int key_number, RecordRef& ref, std::string& key) {
+store::ErrorKind PreviousStep(Fileblock* fb, int key_number, RecordRef& ref, std::string& key) {
   Previous(fb, key_number, ref, key);
   if (!Filtering()) return IsamErrorKind();
   while (IsamSuccess && Rejected(fb, key_number, ref, key)) Previous(fb, key_number, ref, key);
   return IsamErrorKind();
 }
 
-int FindEntryStep(Fileblock* fb, int key_number, RecordRef& ref, std::string& key, int direction) {
+store::ErrorKind FindEntryStep(Fileblock* fb, int key_number, RecordRef& ref, std::string& key,
+                               int direction) {
   Retrying([&] { IndexFindEntry(fb, key_number, ref, key, direction); });
   if (!Filtering()) return IsamErrorKind();
   while (IsamSuccess && Rejected(fb, key_number, ref, key)) {

@@ -11,17 +11,22 @@
 namespace browser {
 namespace {
 
+using store::ErrorKind;
+
+// A step's kind beyond "nothing there": the fill fails.
+bool Failed(ErrorKind kind) { return kind > ErrorKind::kExpected; }
+
 // The steps on a work row.
-int Search(BrowseSession& s, BrowserRow& w) {
+ErrorKind Search(BrowseSession& s, BrowserRow& w) {
   return SearchStep(s.fileblock, s.key_number, w.ref, w.key);
 }
-int Next(BrowseSession& s, BrowserRow& w) {
+ErrorKind Next(BrowseSession& s, BrowserRow& w) {
   return NextStep(s.fileblock, s.key_number, w.ref, w.key);
 }
-int Previous(BrowseSession& s, BrowserRow& w) {
+ErrorKind Previous(BrowseSession& s, BrowserRow& w) {
   return PreviousStep(s.fileblock, s.key_number, w.ref, w.key);
 }
-int Find(BrowseSession& s, BrowserRow& w, int direction) {
+ErrorKind Find(BrowseSession& s, BrowserRow& w, int direction) {
   return FindEntryStep(s.fileblock, s.key_number, w.ref, w.key, direction);
 }
 
@@ -41,7 +46,7 @@ void RetryWhileFailing(Call call) {
 int UnderReadLock(BrowseSession& s, const std::function<int()>& op) {
   if (!Settings().read_locking) return op();
   RetryWhileFailing([&] { FileblockReadLock(s.fileblock); });
-  if (!IsamSuccess) return IsamErrorKind() > 2 ? 2 : op();
+  if (!IsamSuccess) return IsamErrorKind() > ErrorKind::kTryAgain ? 2 : op();
   const int result = op();
   const bool success = IsamSuccess;
   const int16_t error = IsamError;
@@ -54,12 +59,12 @@ int UnderReadLock(BrowseSession& s, const std::function<int()>& op) {
 // Rows from..N get work and the entries after it while they are in the range. A failed
 // step gives 2, or with quiet_failures only ends the filling.
 int FillDownFrom(BrowseSession& s, BrowserRow& work, int from, bool quiet_failures = false) {
-  int kind = 0;
-  for (int i = from; i <= s.rows && kind == 0 && s.InRange(work.key);) {
+  ErrorKind kind = ErrorKind::kNone;
+  for (int i = from; i <= s.rows && kind == ErrorKind::kNone && s.InRange(work.key);) {
     s.Row(i) = Entry(work);
     if (++i <= s.rows) {
       kind = Next(s, work);
-      if (kind > 1 && !quiet_failures) return 2;
+      if (Failed(kind) && !quiet_failures) return 2;
     }
   }
   return 0;
@@ -73,16 +78,16 @@ int RefillAtUnlocked(BrowseSession& s, int a);
 int BringInAbove(BrowseSession& s, int n, int& brought) {
   brought = 0;
   BrowserRow work = Entry(s.Row(1));
-  int kind = Find(s, work, 0);
-  if (kind > 1) return 2;
+  ErrorKind kind = Find(s, work, 0);
+  if (Failed(kind)) return 2;
   // An entry that is gone: the one before where it stood.
-  kind = kind == 1 ? Find(s, work, -1) : Previous(s, work);
-  if (kind != 0) return kind > 1 ? 2 : 1;
-  while (brought < n && kind == 0 && s.InRange(work.key)) {
+  kind = kind == ErrorKind::kExpected ? Find(s, work, -1) : Previous(s, work);
+  if (kind != ErrorKind::kNone) return Failed(kind) ? 2 : 1;
+  while (brought < n && kind == ErrorKind::kNone && s.InRange(work.key)) {
     InsertAtTop(s, Entry(work));
     if (++brought < n) {
       kind = Previous(s, work);
-      if (kind > 1) return 2;
+      if (Failed(kind)) return 2;
     }
   }
   return 0;
@@ -108,21 +113,21 @@ int ScrollDownUnlocked(BrowseSession& s, int n) {
   const int c = s.Count();
   if (c == 0) return 1;
   BrowserRow work = Entry(s.Row(c));
-  int kind = Find(s, work, 0);
-  if (kind > 1) return 2;
+  ErrorKind kind = Find(s, work, 0);
+  if (Failed(kind)) return 2;
   kind = Next(s, work);
-  if (kind == 1) {
+  if (kind == ErrorKind::kExpected) {
     s.ref = s.Row(c).ref;
     s.key = s.Row(c).key;
     return RefillAtUnlocked(s, c);
   }
-  if (kind > 1) return 2;
+  if (Failed(kind)) return 2;
   int i = 1;
-  while (i <= n && kind == 0 && s.InRange(work.key)) {
+  while (i <= n && kind == ErrorKind::kNone && s.InRange(work.key)) {
     InsertAtBottom(s, Entry(work));
     if (++i <= n) {
       kind = Next(s, work);
-      if (kind > 1) return 2;
+      if (Failed(kind)) return 2;
     }
   }
   s.scrolled = i - 1;
@@ -131,22 +136,22 @@ int ScrollDownUnlocked(BrowseSession& s, int n) {
 
 int FillFromLowUnlocked(BrowseSession& s) {
   BrowserRow work{s.low_key, 0, {}};
-  const int kind = Search(s, work);
-  if (kind > 1) return 2;
-  if (kind == 1 || !s.InRange(work.key)) return 1;
+  const ErrorKind kind = Search(s, work);
+  if (Failed(kind)) return 2;
+  if (kind == ErrorKind::kExpected || !s.InRange(work.key)) return 1;
   return FillDownFrom(s, work, 1);
 }
 
 int FillFromHighUnlocked(BrowseSession& s) {
   BrowserRow work{PadToTop(s.high_key), kTopRef, {}};
-  int kind = Find(s, work, -1);
-  if (kind > 1) return 2;
-  if (kind == 1 || !s.InRange(work.key)) return 1;
-  for (int i = 1; i <= s.rows && kind == 0 && s.InRange(work.key);) {
+  ErrorKind kind = Find(s, work, -1);
+  if (Failed(kind)) return 2;
+  if (kind == ErrorKind::kExpected || !s.InRange(work.key)) return 1;
+  for (int i = 1; i <= s.rows && kind == ErrorKind::kNone && s.InRange(work.key);) {
     InsertAtTop(s, Entry(work));
     if (++i <= s.rows) {
       kind = Previous(s, work);
-      if (kind > 1) return 2;
+      if (Failed(kind)) return 2;
     }
   }
   return 0;
@@ -154,13 +159,13 @@ int FillFromHighUnlocked(BrowseSession& s) {
 
 int FillFromKeyUnlocked(BrowseSession& s) {
   BrowserRow work = CallerEntry(s);
-  int kind = Find(s, work, -1);
-  if (kind > 1) return 2;
-  if (kind == 1 || !s.InRange(work.key)) {
+  ErrorKind kind = Find(s, work, -1);
+  if (Failed(kind)) return 2;
+  if (kind == ErrorKind::kExpected || !s.InRange(work.key)) {
     kind = Next(s, work);
     // A failing step is a failure, not an empty range.
-    if (kind > 1) return 2;
-    if (kind == 1 || !s.InRange(work.key)) return 1;
+    if (Failed(kind)) return 2;
+    if (kind == ErrorKind::kExpected || !s.InRange(work.key)) return 1;
   }
   if (FillDownFrom(s, work, 1) != 0) return 2;
   s.cursor_row = 1;
@@ -177,32 +182,32 @@ int FillFromKeyUnlocked(BrowseSession& s) {
 // Step 2 of RefillAt: where to start when the caller's entry lies beyond the range.
 int FindBackwards(BrowseSession& s, BrowserRow& work) {
   work = CallerEntry(s);
-  const int kind = Find(s, work, -1);
-  return kind == 0 ? 0 : (kind > 1 ? 2 : 1);
+  const ErrorKind kind = Find(s, work, -1);
+  return kind == ErrorKind::kNone ? 0 : (Failed(kind) ? 2 : 1);
 }
 
 int RefillAtUnlocked(BrowseSession& s, int a) {
   s.EmptyRows();
   BrowserRow work = CallerEntry(s);
-  int kind = Find(s, work, +1);
-  if (kind > 1) return 2;
-  if (kind == 0 && !s.InRange(work.key)) {
+  ErrorKind kind = Find(s, work, +1);
+  if (Failed(kind)) return 2;
+  if (kind == ErrorKind::kNone && !s.InRange(work.key)) {
     if (const int r = FindBackwards(s, work); r != 0) return r;
-  } else if (kind == 1) {
+  } else if (kind == ErrorKind::kExpected) {
     if (IsamError == store::kErrNoNext) {
       if (const int r = FindBackwards(s, work); r != 0) return r;
     } else {
       kind = Next(s, work);
-      if (kind != 0) return kind > 1 ? 2 : 1;
+      if (kind != ErrorKind::kNone) return Failed(kind) ? 2 : 1;
     }
   }
-  kind = 0;
+  kind = ErrorKind::kNone;
   int i = a;
-  while (i >= 1 && kind == 0 && s.InRange(work.key)) {
+  while (i >= 1 && kind == ErrorKind::kNone && s.InRange(work.key)) {
     s.Row(i) = Entry(work);
     if (--i > 0) {
       kind = Previous(s, work);
-      if (kind > 1) return 2;
+      if (Failed(kind)) return 2;
     }
   }
   if (i > 0) {
@@ -213,10 +218,10 @@ int RefillAtUnlocked(BrowseSession& s, int a) {
   }
   if (a < s.rows) {
     kind = FindEntryStep(s.fileblock, s.key_number, s.ref, s.key, +1);
-    if (kind > 1) return 2;
-    if (kind == 0) {
+    if (Failed(kind)) return 2;
+    if (kind == ErrorKind::kNone) {
       kind = Next(s, work);
-      if (kind == 0) FillDownFrom(s, work, a + 1, /*quiet_failures=*/true);
+      if (kind == ErrorKind::kNone) FillDownFrom(s, work, a + 1, /*quiet_failures=*/true);
     }
     s.cursor_row = a;
     // The range ended inside the window: the entries before row 1 fill it up, so that
@@ -240,9 +245,9 @@ bool BuildRowsUnlocked(BrowseSession& s) {
     if (row.empty()) continue;
     if (read && row.ref != LockedRef) {
       ReadCallerRecord(s, row.ref);
-      const int kind = IsamErrorKind();
-      if (kind > 2) return false;
-      if (kind == 2) row.ref = LockedRef;
+      const ErrorKind kind = IsamErrorKind();
+      if (kind > ErrorKind::kTryAgain) return false;
+      if (kind == ErrorKind::kTryAgain) row.ref = LockedRef;
     }
     if (s.build) s.build(row, s.key_number, s.record, s.record_length);
     if (row.text.size() > kMaxRowText) row.text.resize(kMaxRowText);

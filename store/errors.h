@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <iosfwd>
 
 namespace store {
 
@@ -79,7 +80,7 @@ inline constexpr int16_t kErrPreviousInvalid = 10265;
 inline constexpr int16_t kErrEntryAbsent = 10270;
 inline constexpr int16_t kErrEmptyAtPosition = 10280;  // KeyAtPosition
 inline constexpr int16_t kErrEmptyEstimate = 10285;    // EstimateKeyPosition
-// Shared operation (stations on one fileblock), all of class 2: the condition passes when
+// Shared operation (stations on one fileblock), all of kind try again: the condition passes when
 // the other station is done, so the caller may ask and try again.
 inline constexpr int16_t kErrLockedElsewhere = 10305;  // another station holds the write lock
 inline constexpr int16_t kErrReadLockRefused = 10330;  // the read lock: another station writes
@@ -113,10 +114,19 @@ inline constexpr int kTextErrorDiskFull = ENOSPC;        // 28
 inline constexpr int kTextErrorIo = EIO;                 // 5: any other failure
 inline constexpr int kTextErrorLink = ELOOP;             // 40: a symbolic link in its place
 
-// What a caller should do with an error number: 0 success, 1 expected (not found, end of
-// index, missing file), 2 may pass (ask and try again), 3 failed and undone by the
-// journal, 4 failure (the fileblock may need a rebuild).
-int ErrorKindOf(int error);
+// What a caller should do with an error number, in order of severity (so "above
+// expected" reads kind > ErrorKind::kExpected).
+enum class ErrorKind : uint8_t {
+  kNone,      // success
+  kExpected,  // an expected condition: not found, end of index, missing file
+  kTryAgain,  // may pass when another station is done: ask and try again
+  kUndone,    // failed, and undone by the journal
+  kFailure,   // failure: the fileblock may need a rebuild
+};
+ErrorKind ErrorKindOf(int error);
+// "none", "expected", "try again", "undone", "failure": for messages and test output.
+const char* ErrorKindName(ErrorKind kind);
+std::ostream& operator<<(std::ostream& out, ErrorKind kind);
 
 // A short description of an error number in words, for messages to the operator.
 const char* ErrorText(int error);

@@ -23,6 +23,8 @@
 #include <string_view>
 #include <vector>
 
+#include "store/errors.h"
+
 namespace store { struct Fileblock; }
 using Fileblock = store::Fileblock;
 
@@ -40,8 +42,8 @@ struct KeyDefinition {
 
 extern bool IsamSuccess;
 extern int16_t IsamError;
-// 0 success, 1 expected condition, 2 may pass (try again), 3 failed and undone, 4 failure.
-int IsamErrorKind();
+// What to do with IsamError: none, expected, try again, undone, failure (store/errors.h).
+store::ErrorKind IsamErrorKind();
 
 // --- Engine and fileblocks -------------------------------------------------------------
 

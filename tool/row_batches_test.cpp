@@ -100,7 +100,7 @@ TEST(RowBatches, AFailureUndoesTheBatchInFlightAndNoRowBeforeIt) {
     EXPECT_EQ(batches.done(), 1000);
     EXPECT_EQ(batches.lost(), 100);
     EXPECT_EQ(batches.lost_from(), 1002);
-    EXPECT_EQ(store::ErrorKindOf(batches.error()), 3);
+    EXPECT_EQ(store::ErrorKindOf(batches.error()), store::ErrorKind::kUndone);
     EXPECT_EQ(RecordCount(fileblock.fb()), 850);
     EXPECT_EQ(fileblock.CloseAndCheck(), std::vector<std::string>{});
   }

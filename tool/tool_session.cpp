@@ -170,7 +170,7 @@ bool ToolSession::OpenForReading() {
 
 bool ToolSession::ReportOpenFailure(int error, bool reading) {
   fileblock_ = nullptr;
-  if (store::ErrorKindOf(error) == 2) {
+  if (store::ErrorKindOf(error) == store::ErrorKind::kTryAgain) {
     err_ << "archery-tool: the files" << where() << " are in use by another station: " << IsamErrorText(error)
          << "; try again when it has finished\n";
     return false;
@@ -195,11 +195,14 @@ bool ToolSession::ReadLock() {
   // A read lock is tried for a short while per call: 50 calls wait about 2 s in all.
   for (int attempt = 0; attempt < 50; ++attempt) {
     FileblockReadLock(fileblock_);
-    if (IsamSuccess || IsamErrorKind() != 2) break;
+    if (IsamSuccess || IsamErrorKind() != store::ErrorKind::kTryAgain) break;
   }
   if (IsamSuccess) return true;
   err_ << "archery-tool: the files" << where() << " cannot be read now: " << IsamErrorText(IsamError)
-       << (IsamErrorKind() == 2 ? "; another station is changing them (a rebuild?), try again" : "") << "\n";
+       << (IsamErrorKind() == store::ErrorKind::kTryAgain
+               ? "; another station is changing them (a rebuild?), try again"
+               : "")
+       << "\n";
   return false;
 }
 

@@ -6,7 +6,7 @@
 bool IsamSuccess = true;
 int16_t IsamError = 0;
 
-int IsamErrorKind() { return store::ErrorKindOf(IsamError); }
+store::ErrorKind IsamErrorKind() { return store::ErrorKindOf(IsamError); }
 
 namespace store {
 namespace {

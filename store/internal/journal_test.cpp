@@ -504,8 +504,10 @@ TEST_F(JournalTest, ReadOnlyOpenPassesAnEmptyJournalByAndRefusesOneWithRecords) 
 }
 
 TEST(IsamErrorKindTest, SortsNumbersIntoWhatTheCallerShouldDo) {
-  const std::pair<int16_t, int> cases[] = {
-      {0, 0}, {10250, 1}, {10003, 3}, {10110, 2}, {10010, 4}, {10180, 4}, {10001, 3}, {9903, 1},
+  using enum ErrorKind;
+  const std::pair<int16_t, ErrorKind> cases[] = {
+      {0, kNone},         {10250, kExpected}, {10003, kUndone},   {10110, kTryAgain},
+      {10010, kFailure},  {10180, kFailure},  {10001, kUndone},   {9903, kExpected},
   };
   for (auto [error, kind] : cases) {
     IsamError = error;

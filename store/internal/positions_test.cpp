@@ -106,7 +106,7 @@ TEST_F(PositionsTest, EmptyIndexHasNoPlaces) {
   RecordRef ref = 3;
   KeyAtPosition(fb_, 1, 5, 10, key, ref);
   EXPECT_EQ(IsamError, 10280);
-  EXPECT_EQ(IsamErrorKind(), 1);
+  EXPECT_EQ(IsamErrorKind(), store::ErrorKind::kExpected);
   uint16_t pos = 3;
   EstimateKeyPosition(fb_, 1, pos, 10, "00001", 1);
   EXPECT_EQ(IsamError, 10285);

@@ -221,7 +221,7 @@ TEST_F(RebuildTest, MessageFileFailureIsATextFileError) {
     });
     RebuildParticipants("Arch");
     EXPECT_EQ(IsamError, c.error);
-    EXPECT_EQ(IsamErrorKind(), 4);
+    EXPECT_EQ(IsamErrorKind(), store::ErrorKind::kFailure);
     files_->ClearFaults();
     EXPECT_TRUE(OpenRefused());
 
@@ -236,7 +236,7 @@ TEST_F(RebuildTest, MessageFileFailureIsATextFileError) {
 TEST_F(RebuildTest, NeitherDataNorSaveFileIsAnExpectedCondition) {
   RebuildParticipants("Arch");
   EXPECT_EQ(IsamError, 10410);
-  EXPECT_EQ(IsamErrorKind(), 1);
+  EXPECT_EQ(IsamErrorKind(), store::ErrorKind::kExpected);
   EXPECT_TRUE(files_->Names().empty());
 }
 

@@ -182,7 +182,7 @@ TEST_F(StationsTest, AHeldWriteLockKeepsTheOthersOutWithTheirOwnNumbers) {
     const uint64_t before = files_->NowMicros();
     c.call();
     EXPECT_EQ(IsamError, c.error) << c.what;
-    EXPECT_EQ(IsamErrorKind(), 2) << c.what;
+    EXPECT_EQ(IsamErrorKind(), store::ErrorKind::kTryAgain) << c.what;
     EXPECT_GT(files_->NowMicros() - before, 0u) << c.what << " was tried again for a while";
   }
   EXPECT_FALSE(FileblockReadLocked(b));
