@@ -31,6 +31,7 @@
 
 #include "participant/club_lock.h"
 #include "participant/participant.h"
+#include "store/errors.h"
 #include "store/isam.h"
 
 namespace app {
@@ -47,18 +48,21 @@ ClubFiles& Club();
 inline constexpr std::string_view kFilesInUse = "The club's files are in use by another program.";
 
 // True when the fileblock is open (Club().fileblock); false when the operator
-// declined every repair offered, or another program holds the files.
+// declined every repair offered, or another program holds the files. failure: the error
+// of the last open that failed (10020 or 10060 for a fileblock of another layout), ok
+// when none did.
 bool OpenParticipantFileblock();
+bool OpenParticipantFileblock(store::Status& failure);
 
 // Turns automatic repositioning on for the five indexes (after every open).
 void SetAutoRepositionForAllKeys(Fileblock* fileblock);
 
 // Rebuilds the closed fileblock from its data records (or its save file) with the
-// participant keys, showing the progress on the message line. IsamSuccess afterwards.
-bool RebuildParticipantFileblock();
+// participant keys, showing the progress on the message line. The rebuild's result.
+store::Status RebuildParticipantFileblock();
 
 // The rebuild's progress procedure: its line (participant::RebuildProgressText) on the message
-// line, brought to the terminal at most once a clock tick. Leaves IsamSuccess alone.
+// line, brought to the terminal at most once a clock tick.
 void ShowRebuildProgress(int key_number, std::int32_t records_read, std::int32_t records_written);
 
 // ---- F10 Rebuild ----

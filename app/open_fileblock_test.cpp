@@ -413,13 +413,14 @@ TEST_F(OpenFileblockTest, ARepairWhoseRebuildRefusesTellsWhy) {
 TEST_F(OpenFileblockTest, TheRebuildShowsItsProgressAndReportsItsSuccess) {
   participant::testing::MakeClub(File("Arch"), kThree, {2});
   StartRecordStore(0, 10000, 0);
-  ASSERT_TRUE(RebuildParticipantFileblock());
+  ASSERT_TRUE(RebuildParticipantFileblock().ok());
   // The last report: index 5, RecordRef 2 of the two records left.
   EXPECT_EQ(testing::MessageText(script_),
             "Working on key --> 5   records read -->      2   written -->      2");
   std::filesystem::remove(File("Arch.DAT"));
-  EXPECT_FALSE(RebuildParticipantFileblock());
-  EXPECT_EQ(IsamError, 10410);
+  const store::Status failed = RebuildParticipantFileblock();
+  EXPECT_FALSE(failed.ok());
+  EXPECT_EQ(failed.code(), 10410);
 }
 
 }  // namespace

@@ -30,8 +30,7 @@ Outcome Exit(BrowseSession& s, std::uint8_t command) {
   s.command = command;
   s.TakeCursorEntry();
   if (s.ref == LockedRef || s.ref == 0) return std::nullopt;
-  ReadCallerRecord(s, s.ref);
-  const store::ErrorKind kind = IsamErrorKind();
+  const store::ErrorKind kind = ReadCallerRecord(s, s.ref).kind();
   if (kind > store::ErrorKind::kTryAgain) return kBrowseFailed;
   if (DeletedLinkOf(s) != 0 || kind == store::ErrorKind::kTryAgain) {
     // Deleted or locked since the page was read: show the page as it is now.
@@ -178,8 +177,7 @@ Outcome UserCommand(BrowseSession& s, std::uint8_t& command) {
     command = 0;
     return std::nullopt;
   }
-  ReadCallerRecord(s, s.ref);
-  const store::ErrorKind kind = IsamErrorKind();
+  const store::ErrorKind kind = ReadCallerRecord(s, s.ref).kind();
   if (kind > store::ErrorKind::kTryAgain) return kBrowseFailed;
   if (DeletedLinkOf(s) != 0 || kind == store::ErrorKind::kTryAgain) {
     s.TakeCursorEntry();

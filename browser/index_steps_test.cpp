@@ -24,25 +24,25 @@ TEST_F(IndexStepsTest, FilteredStepsPassOverRejectedEntries) {
   FilterTens();
   RecordRef ref = 0;
   std::string key = "N011";
-  EXPECT_EQ(SearchStep(fb_, 1, ref, key), store::ErrorKind::kNone);
+  EXPECT_EQ(SearchStep(fb_, 1, ref, key).kind(), store::ErrorKind::kNone);
   EXPECT_EQ(ref, 20);
-  EXPECT_EQ(NextStep(fb_, 1, ref, key), store::ErrorKind::kNone);
+  EXPECT_EQ(NextStep(fb_, 1, ref, key).kind(), store::ErrorKind::kNone);
   EXPECT_EQ(ref, 30);
-  EXPECT_EQ(PreviousStep(fb_, 1, ref, key), store::ErrorKind::kNone);
+  EXPECT_EQ(PreviousStep(fb_, 1, ref, key).kind(), store::ErrorKind::kNone);
   EXPECT_EQ(ref, 20);
   key = "N155";
   ref = 155;
-  EXPECT_EQ(FindEntryStep(fb_, 1, ref, key, +1), store::ErrorKind::kNone);
+  EXPECT_EQ(FindEntryStep(fb_, 1, ref, key, +1).kind(), store::ErrorKind::kNone);
   EXPECT_EQ(key, "N160");
   key = "N155";
   ref = 155;
-  EXPECT_EQ(FindEntryStep(fb_, 1, ref, key, -1), store::ErrorKind::kNone);
+  EXPECT_EQ(FindEntryStep(fb_, 1, ref, key, -1).kind(), store::ErrorKind::kNone);
   EXPECT_EQ(key, "N150");
   EXPECT_TRUE(BrowserFiltering());
   ClearBrowserFilter();
   EXPECT_FALSE(BrowserFiltering());
   key = "N155";
-  EXPECT_EQ(FindEntryStep(fb_, 1, ref, key, +1), store::ErrorKind::kNone);
+  EXPECT_EQ(FindEntryStep(fb_, 1, ref, key, +1).kind(), store::ErrorKind::kNone);
   EXPECT_EQ(key, "N155");
 }
 
@@ -50,7 +50,7 @@ TEST_F(IndexStepsTest, FilteredStepsThatFindNothingSayWhy) {
   FilterTens();
   struct Case {
     const char* what;
-    std::function<store::ErrorKind(RecordRef&, std::string&)> step;
+    std::function<store::Status(RecordRef&, std::string&)> step;
     std::string key;
     RecordRef ref;
     int16_t error;
@@ -76,9 +76,10 @@ TEST_F(IndexStepsTest, FilteredStepsThatFindNothingSayWhy) {
     SCOPED_TRACE(c.what);
     RecordRef ref = c.ref;
     std::string key = c.key;
-    EXPECT_EQ(c.step(ref, key), store::ErrorKind::kExpected);
-    EXPECT_FALSE(IsamSuccess);
-    EXPECT_EQ(IsamError, c.error);
+    const store::Status step = c.step(ref, key);
+    EXPECT_EQ(step.kind(), store::ErrorKind::kExpected);
+    EXPECT_FALSE(step.ok());
+    EXPECT_EQ(step.code(), c.error);
   }
 }
 
@@ -90,7 +91,7 @@ TEST_F(IndexStepsTest, WhatTheFilterDoesToTheStoreResultIsUndone) {
   });
   RecordRef ref = 0;
   std::string key;
-  EXPECT_EQ(SearchStep(fb_, 1, ref, key), store::ErrorKind::kNone);
+  EXPECT_EQ(SearchStep(fb_, 1, ref, key).kind(), store::ErrorKind::kNone);
   EXPECT_TRUE(IsamSuccess);
   EXPECT_EQ(ref, 7);
 }
@@ -109,7 +110,7 @@ TEST_F(IndexStepsTest, AStepIsRetriedWhileALockStopsItUpToTheRetryCount) {
     const uint64_t reads = files().reads();
     RecordRef ref = 0;
     std::string key = "N123";
-    EXPECT_EQ(SearchStep(fb_, 1, ref, key), c.kind);
+    EXPECT_EQ(SearchStep(fb_, 1, ref, key).kind(), c.kind);
     if (c.kind == kNone) {
       EXPECT_EQ(ref, 123);
     } else {

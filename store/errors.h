@@ -14,6 +14,8 @@
 
 namespace store {
 
+enum class ErrorKind : uint8_t;  // below
+
 // The result of a store function: 0 is success, anything else an error number.
 class [[nodiscard]] Status {
  public:
@@ -23,6 +25,7 @@ class [[nodiscard]] Status {
 
   constexpr bool ok() const { return code_ == 0; }
   constexpr int16_t code() const { return code_; }
+  ErrorKind kind() const;  // ErrorKindOf(code()), below
   friend constexpr bool operator==(Status a, Status b) = default;
 
  private:
@@ -124,6 +127,7 @@ enum class ErrorKind : uint8_t {
   kFailure,   // failure: the fileblock may need a rebuild
 };
 ErrorKind ErrorKindOf(int error);
+inline ErrorKind Status::kind() const { return ErrorKindOf(code_); }
 // "none", "expected", "try again", "undone", "failure": for messages and test output.
 const char* ErrorKindName(ErrorKind kind);
 std::ostream& operator<<(std::ostream& out, ErrorKind kind);

@@ -7,7 +7,8 @@
 //
 // Every operation sets IsamSuccess and IsamError (0 after success, else an error number
 // of store/errors.h); callers test them after each call and IsamErrorKind() says what to do
-// with a failure. The store is single-threaded and not re-entrant: no call may be made
+// with a failure. Callers only read them: code above the store hands a result on as a
+// store::Status (IsamStatus()) and keeps one across later calls with KeptIsamResult. The store is single-threaded and not re-entrant: no call may be made
 // from a callback the store is running, except where a callback's comment allows it.
 //
 // Lifetime: StartRecordStore before anything else, StopRecordStore at the end. A
@@ -44,6 +45,25 @@ extern bool IsamSuccess;
 extern int16_t IsamError;
 // What to do with IsamError: none, expected, try again, undone, failure (store/errors.h).
 store::ErrorKind IsamErrorKind();
+// IsamError as a Status, for callers that hand the result on.
+inline store::Status IsamStatus() { return store::Status(IsamError); }
+
+// Keeps the result of the last call across the calls made while it lives, and puts it
+// back when it ends: for a caller that reports a failed call through IsamSuccess and
+// IsamError after calls of its own that only clean up (an unlock, a setting put back),
+// or that run code which may call the store (a filter). The store alone writes the
+// globals; a caller keeps a result with this, or holds a store::Status of its own.
+class KeptIsamResult {
+ public:
+  KeptIsamResult();
+  ~KeptIsamResult();
+  KeptIsamResult(const KeptIsamResult&) = delete;
+  KeptIsamResult& operator=(const KeptIsamResult&) = delete;
+
+ private:
+  bool success_;
+  int16_t error_;
+};
 
 // --- Engine and fileblocks -------------------------------------------------------------
 
@@ -153,9 +173,9 @@ void SetReplayKeyCheck(BuildKeyProc proc);
 
 // Called during a rebuild: keyNumber 0 once per record read while copying (count = records
 // read, written = records added), then keyNumber 1..n once per record per index
-// (count = the RecordRef, written = entries added to that index). It may stop the rebuild
-// by setting IsamSuccess to false (10460); it must make no other store call.
-using RebuildProgressProc = std::function<void(int keyNumber, int32_t count, int32_t written,
+// (count = the RecordRef, written = entries added to that index). It returns true to go
+// on; false stops the rebuild (kErrRebuildStopped). It must make no store call.
+using RebuildProgressProc = std::function<bool(int keyNumber, int32_t count, int32_t written,
                                                std::span<const uint8_t> record)>;
 void SetRebuildProgressProc(RebuildProgressProc proc);  // empty function: none
 

@@ -134,14 +134,12 @@ int RebuildCommand(const ToolArguments& args, Streams io) {
       relocked = true;
       if (session.lock().Refresh() != participant::ClubLock::Outcome::kHeld) {
         progress.messages() << "archery-tool: " << session.lock().message() << "\n";
-        IsamSuccess = false;  // stops the rebuild; the save file keeps every record
-        return;
+        return false;  // stops the rebuild; the save file keeps every record
       }
     }
     if (const int signal = StopSignal()) {
       stopped_by = signal;
-      IsamSuccess = false;  // as above: the next rebuild starts again from the save file
-      return;
+      return false;  // as above: the next rebuild starts again from the save file
     }
     if (key_number != last_key) {
       last_key = key_number;
@@ -150,6 +148,7 @@ int RebuildCommand(const ToolArguments& args, Streams io) {
                                               std::to_string(participant::kParticipantKeyCount));
     }
     progress.Update(count, static_cast<std::int64_t>(key_number) * slots + count);
+    return true;
   });
   RebuildSummary summary;
   const bool rebuilt = participant::RebuildParticipantFiles(participant::kParticipantFileblock, &summary);

@@ -30,6 +30,10 @@ class CallScope {
   void Finish(Status status, const Fileblock* handle = nullptr);
 };
 
+// For the calls that leave the result of the last call alone (FileExists): a failure
+// sets the globals, success changes nothing.
+void FailOnly(Status status);
+
 // True when handle is one of the open fileblocks and carries the validity mark. Safe on
 // any pointer value: it is looked up in the open list before it is dereferenced.
 bool IsOpenHandle(const Fileblock* handle);

@@ -2,6 +2,7 @@
 
 #include "store/isam.h"
 #include "store/file_services.h"
+#include "store/internal/api_edge.h"
 #include "store/internal/fileblock.h"
 
 namespace store {
@@ -57,9 +58,6 @@ bool FileExists(std::string_view name) {
   // missing file is no error.
   bool exists = false;
   store::Status status = store::Files().Exists(std::string(name), exists);
-  if (status.code() == store::kErrNotReady) {
-    IsamSuccess = false;
-    IsamError = status.code();
-  }
+  if (status.code() == store::kErrNotReady) store::FailOnly(status);
   return exists;
 }

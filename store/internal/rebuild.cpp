@@ -532,15 +532,7 @@ void FileblockRebuild(std::string_view name, int32_t recordLength, int16_t index
   if (!call.CheckStarted()) return;
   // A copy: the procedure may install another one while it runs.
   const RebuildProgressProc proc = ProgressProc();
-  store::RebuildReport report;
-  if (proc) {
-    // The procedure stops the rebuild by setting IsamSuccess false.
-    report = [&proc](int key_number, int32_t count, int32_t written,
-                     std::span<const uint8_t> record) {
-      proc(key_number, count, written, record);
-      return IsamSuccess;
-    };
-  }
+  const store::RebuildReport report = proc;
   call.Finish(store::RebuildFileblock(name, recordLength, indexCount, definitions, buildKey,
                                       report, &summary));
 }

@@ -144,6 +144,7 @@ Outcome RunRebuild(store::FaultFiles& files, const Bytes& original, std::span<co
   files.SetContents("Arch.DAT", original);
   SetRebuildProgressProc([&](int key, int32_t count, int32_t written, std::span<const uint8_t> r) {
     out.progress.push_back({key, count, written, Bytes(r.begin(), r.end())});
+    return true;
   });
   FileblockRebuild("Arch", kLength, 5, defs, KeyOf);
   SetRebuildProgressProc(nullptr);

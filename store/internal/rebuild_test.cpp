@@ -218,6 +218,7 @@ TEST_F(RebuildTest, MessageFileFailureIsATextFileError) {
     // created, written and committed.
     SetRebuildProgressProc([&](int key, int32_t count, int32_t, std::span<const uint8_t>) {
       if (key == 1 && count == 10) ((*files_).*c.arm)(1, c.fault);
+      return true;
     });
     RebuildParticipants("Arch");
     EXPECT_EQ(IsamError, c.error);
@@ -272,6 +273,7 @@ TEST_F(RebuildTest, ProgressIsReportedPerRecordReadAndPerRecordPerIndex) {
   SetRebuildProgressProc([&](int key, int32_t count, int32_t written, std::span<const uint8_t> r) {
     calls.push_back({key, count, written});
     seen.emplace_back(r.begin(), r.end());
+    return true;
   });
 
   RebuildParticipants("Arch");
@@ -296,7 +298,7 @@ TEST_F(RebuildTest, ProgressProcedureStopsTheRebuildAndTheNextOneRecovers) {
     SCOPED_TRACE(testing::Message() << "key " << stop[0] << " count " << stop[1]);
     MakeDataFile("Arch", records);
     SetRebuildProgressProc([stop](int key, int32_t count, int32_t, std::span<const uint8_t>) {
-      if (key == stop[0] && count == stop[1]) IsamSuccess = false;
+      return !(key == stop[0] && count == stop[1]);
     });
     RebuildParticipants("Arch");
     EXPECT_EQ(IsamError, 10460);
@@ -425,6 +427,7 @@ TEST_F(RebuildTest, SaveNameFollowsTheSavePartUnlessItIsTheIndexPart) {
       if (key == 0) {
         EXPECT_TRUE(files_->Has(save));
       }
+      return true;
     });
     RebuildParticipants(name);
     ASSERT_TRUE(IsamSuccess) << IsamError;
@@ -447,7 +450,7 @@ TEST_F(RebuildTest, IndexAtTheNameLengthLimitIsBuiltInPlace) {
         EXPECT_EQ(file.find('~'), std::string::npos) << file;
       }
     }
-    if (key == 2 && count == 10) IsamSuccess = false;
+    return !(key == 2 && count == 10);
   });
   RebuildParticipants(name);
   EXPECT_EQ(IsamError, 10460);
