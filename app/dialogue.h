@@ -239,9 +239,9 @@ bool Retrying(const std::function<void()>& store_call);
 // to its next entry (ref and key: the entry reached last, as IndexNext takes and gives
 // them) and reads that entry's record into `record`.
 //
-// Passing the end of the index (10250) steps once more, which brings the index to its
-// first entry, reads that record, and returns false. False also when the operator gave
-// up at a lock question during a step. True otherwise, even after another failure:
+// Passing the end of the index (kErrNoNext) steps once more, which brings the index to
+// its first entry, reads that record, and returns false. False also when the operator
+// gave up at a lock question during a step. True otherwise, even after another failure:
 // the caller tests IsamSuccess, and AppState::lock_retry to know whether the operator
 // gave up (also possible during the read, which then returns what the step gave).
 bool NextRecordInOrder(Fileblock* fileblock, int key_number, RecordRef& ref, std::string& key,

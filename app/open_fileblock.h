@@ -7,10 +7,10 @@
 // The fileblock is named "Arch" in the working directory; tests name one elsewhere.
 //
 // OpenParticipantFileblock asks the operator on the message line (dialogue.h):
-//   open failed with 10010         "Index file defective. Rebuild it?" [Y]
-//   9903, Arch.SAV present         "Only data save file found. Rebuild fileblock?" [Y]
-//   9903, no save file             "Data file does not exist. Create new?" [Y]
-//   any other error n              "Data error n. Attempt rebuild?" [Y]
+//   open failed with kErrNotClosed      "Index file defective. Rebuild it?" [Y]
+//   kErrFileNotFound, Arch.SAV present  "Only data save file found. Rebuild fileblock?" [Y]
+//   kErrFileNotFound, no save file      "Data file does not exist. Create new?" [Y]
+//   any other error n                   "Data error n. Attempt rebuild?" [Y]
 // Yes repairs and opens again (a failed rebuild leads to the same question again), No
 // gives up. A rebuild that refuses to start, changing nothing, says why in a notice: an
 // Arch.SAV older than the data, a symbolic link named Arch.MSG, too little disk space
@@ -47,10 +47,10 @@ ClubFiles& Club();
 
 inline constexpr std::string_view kFilesInUse = "The club's files are in use by another program.";
 
-// True when the fileblock is open (Club().fileblock); false when the operator
-// declined every repair offered, or another program holds the files. failure: the error
-// of the last open that failed (10020 or 10060 for a fileblock of another layout), ok
-// when none did.
+// True when the fileblock is open (Club().fileblock); false when the operator declined
+// every repair offered, or another program holds the files. failure: the error of the
+// last open that failed (kErrRecordTooShort or kErrHeaderIndexCount for a fileblock of
+// another layout), ok when none did.
 bool OpenParticipantFileblock();
 bool OpenParticipantFileblock(store::Status& failure);
 

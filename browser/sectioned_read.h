@@ -10,7 +10,7 @@
 // SectionedRead copies the data of every section, in chain order, into buffer and sets
 // length to the bytes copied (at most 65520, and at most buffer.size()). A byte count
 // larger than the section's data area is taken as the whole area. A chain that comes
-// back to a section already read is damaged: the read stops with 10070.
+// back to a section already read is damaged: the read stops with kErrShortRead.
 //
 // IsamSuccess and IsamError are those of the failing read, or success; on failure
 // length is 0 and the buffer may hold part of the record. On a shared fileblock that

@@ -97,9 +97,10 @@ class ChangeUnit {
   ChangeUnit(const ChangeUnit&) = delete;
   ChangeUnit& operator=(const ChangeUnit&) = delete;
 
-  // keep: every step of the change went through. Returns IsamSuccess of SaveUnitEnd:
-  // with keep, false when the unit's writes failed and it was undone (10005, or 10180
-  // when the undo failed too); without, false when undoing it failed (10180).
+  // keep: every step of the change went through. Returns IsamSuccess of SaveUnitEnd: with
+  // keep, false when the unit's writes failed and it was undone (kErrUnitUndone, or
+  // kErrReplayFailed when the undo failed too); without, false when undoing it failed
+  // (kErrReplayFailed).
   bool End(bool keep);
 
  private:

@@ -23,22 +23,23 @@
 // FileblockFlush and FileblockClose finish a load that is under way first.
 //
 // Errors: as RecordInsert and IndexInsert give them; BulkLoadRecord refuses, changing
-// nothing, a record shorter than the fileblock's record length (10020), fewer keys than
-// indexes (10164) and a key longer than its index's key length (10125); BulkLoadFinish
-// reports 10230 when an index without duplicates would get two entries with one key
-// (the caller keeps them apart, as it would before IndexInsert). 10411 when memory for
-// the keys cannot be had. Keys beyond what memory allows go to a scratch file beside the
-// data file (its name with "~.SRT"), erased at the end.
+// nothing, a record shorter than the fileblock's record length (kErrRecordTooShort),
+// fewer keys than indexes (kErrBadKeyNumber) and a key longer than its index's key length
+// (kErrKeyTooLong); BulkLoadFinish reports kErrEntryPresent when an index without
+// duplicates would get two entries with one key (the caller keeps them apart, as it would
+// before IndexInsert). kErrNoRebuildMemory when memory for the keys cannot be had. Keys
+// beyond what memory allows go to a scratch file beside the data file (its name with
+// "~.SRT"), erased at the end.
 //
-// A failure outside Save mode fails the whole load: what it wrote stays, every later
-// call of the load repeats the error, and the fileblock keeps UpdateFlag 1 through flush
-// and close (which then report nothing more; the close commits the data file), so the
-// next open refuses it (10010) and a rebuild recovers every record written. Records are
-// stored in the order they were taken: those BulkLoadStatus counts stored are in the
+// A failure outside Save mode fails the whole load: what it wrote stays, every later call
+// of the load repeats the error, and the fileblock keeps UpdateFlag 1 through flush and
+// close (which then report nothing more; the close commits the data file), so the next
+// open refuses it (kErrNotClosed) and a rebuild recovers every record written. Records
+// are stored in the order they were taken: those BulkLoadStatus counts stored are in the
 // data file, whole, and the others are not (still waiting for their write, or in the
-// write that failed), so a caller can tell exactly which of its records the rebuild
-// will find. In Save mode every record goes in at once with its keys, each call
-// journaled, and a record that fails part-way is taken out again.
+// write that failed), so a caller can tell exactly which of its records the rebuild will
+// find. In Save mode every record goes in at once with its keys, each call journaled, and
+// a record that fails part-way is taken out again.
 #pragma once
 
 #include <span>
@@ -48,10 +49,10 @@
 #include "store/isam.h"
 
 // firstKeyAtOnce: index 1 takes each record's key at once (as IndexInsert), before the
-// record is stored; a key it refuses (10230, the key is there already, in an index
-// without duplicates) refuses the record, which then takes nothing and leaves the load
-// going. The insertion is the test for the key, so a caller that must refuse taken keys
-// needs no lookup of its own.
+// record is stored; a key it refuses (kErrEntryPresent, the key is there already, in an
+// index without duplicates) refuses the record, which then takes nothing and leaves the
+// load going. The insertion is the test for the key, so a caller that must refuse taken
+// keys needs no lookup of its own.
 void BulkLoadBegin(Fileblock* handle, bool firstKeyAtOnce = false);
 void BulkLoadRecord(Fileblock* handle, RecordRef& ref, std::span<const uint8_t> record,
                     std::span<const std::string_view> keys);

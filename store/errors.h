@@ -51,7 +51,10 @@ inline constexpr int16_t kErrRemoveUndone = 10002;     // RecordRemove
 inline constexpr int16_t kErrIndexInsertUndone = 10003;
 inline constexpr int16_t kErrIndexRemoveUndone = 10004;
 inline constexpr int16_t kErrUnitUndone = 10005;       // a unit of changes failed, undone whole
-inline constexpr int16_t kErrNotClosed = 10010;        // index file unusable, or UpdateFlag 1
+inline constexpr int16_t kErrNotClosed = 10010;        // UpdateFlag 1: not closed properly
+// The same number where a file is found damaged (a page, a chain or a header that
+// cannot be so) or the index file cannot be used: either way a rebuild is needed.
+inline constexpr int16_t kErrDamaged = kErrNotClosed;
 inline constexpr int16_t kErrRecordTooShort = 10020;
 inline constexpr int16_t kErrNoDescriptorMemory = 10030;
 inline constexpr int16_t kErrTooManyIndexes = 10050;

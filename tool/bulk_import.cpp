@@ -113,7 +113,7 @@ BulkImport::Result BulkImport::Add(const participant::ParticipantRecord& record,
   }
   const participant::StoredParticipantKeys keys(record);
   // Into an empty index 1 the names of the file are kept apart here; into a filled one
-  // the insertion of the name at once is the test (10230: the name exists).
+  // the insertion of the name at once is the test (kErrEntryPresent: the name exists).
   if (!names_in_index_ && !names_.Insert(keys.views()[participant::kKeyLastName - 1], name_hash)) {
     return Result{Outcome::kNameExists, 0, {}, {}};
   }

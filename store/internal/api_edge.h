@@ -6,7 +6,7 @@
 //
 //   void RecordRead(Fileblock* h, RecordRef ref, std::span<uint8_t> dest) {
 //     store::CallScope call;
-//     if (!call.CheckHandle(h)) return;            // 10455, 10445 set for you
+//     if (!call.CheckHandle(h)) return;  // kErrNotStarted, kErrBadHandle set for you
 //     call.Finish(store::ReadRecord(*h, ref, dest), h);
 //   }
 #pragma once
@@ -22,11 +22,12 @@ class CallScope {
   CallScope();  // IsamSuccess := true, IsamError := 0
 
   // The common argument checks, in order. Each sets the error and returns false when it fails.
-  bool CheckStarted();                                       // 10455
-  bool CheckHandle(const Fileblock* handle);                 // 10455, 10445
-  bool CheckKey(const Fileblock* handle, int key_number);    // 10455, 10445, 10164
+  bool CheckStarted();                                     // kErrNotStarted
+  bool CheckHandle(const Fileblock* handle);               // and kErrBadHandle
+  bool CheckKey(const Fileblock* handle, int key_number);  // and kErrBadKeyNumber
 
-  // Sets the globals from status; a 10140 on a read-only fileblock becomes 10397.
+  // Sets the globals from status; a kErrOs on a read-only fileblock becomes
+  // kErrReadOnlyOs.
   void Finish(Status status, const Fileblock* handle = nullptr);
 };
 

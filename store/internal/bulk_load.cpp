@@ -129,7 +129,7 @@ Status AddJournaled(Fileblock& fb, RecordRef& ref, std::span<const uint8_t> reco
 // Reads every entry of index k's tree into `keys` and notes its pages. The tree is read
 // from the file (the caller has written back the pool's pages); a link outside the
 // index's pages, a page reached twice, a tree deeper than 8 levels or an entry count
-// other than the header's is a damaged index (10010).
+// other than the header's is a damaged index (kErrDamaged).
 Status ReadTree(Fileblock& fb, int k, EntrySorter& keys, std::vector<int32_t>& pages) {
   const StoreDescriptor& index = fb.descriptors[k];
   std::vector<bool> seen(static_cast<size_t>(index.slots_used) + 1, false);
@@ -145,7 +145,7 @@ Status ReadTree(Fileblock& fb, int k, EntrySorter& keys, std::vector<int32_t>& p
     stack.pop_back();
     if (step.page < 1 || static_cast<uint32_t>(step.page) > index.slots_used || seen[step.page] ||
         step.level > kPathDepth) {
-      return Status(kErrNotClosed);
+      return Status(kErrDamaged);
     }
     seen[step.page] = true;
     pages.push_back(step.page);
@@ -158,12 +158,13 @@ Status ReadTree(Fileblock& fb, int k, EntrySorter& keys, std::vector<int32_t>& p
       for (int i = 0; i <= page.count; ++i) stack.push_back({page.Child(i), step.level + 1});
     }
   }
-  if (entries != index.entry_count) return Status(kErrNotClosed);
+  if (entries != index.entry_count) return Status(kErrDamaged);
   std::sort(pages.begin(), pages.end());
   return Status::Ok();
 }
 
-// In an index without duplicates two entries with one key refuse the load (10230).
+// In an index without duplicates two entries with one key refuse the load
+// (kErrEntryPresent).
 Status CheckNoDuplicates(EntrySorter& keys) {
   STORE_RETURN_IF_ERROR(ForEachRepeatedKey(keys, [](RecordRef) { return Status(kErrEntryPresent); }));
   return keys.Rewind();
@@ -224,9 +225,9 @@ Status LoadIndex(Fileblock& fb, int k, EntrySorter& keys) {
 // whole slots per write rather than a write per page (the same bytes in the end). Each
 // build is driven until its SlotsUsed reaches the window's end, the window then written.
 //
-// An index without duplicates is checked for them in the same pass, key by key against the
-// one before: a duplicate (10230) fails the load part-way through the builds, and the
-// fileblock is left for the rebuild as after any failure of the load.
+// An index without duplicates is checked for them in the same pass, key by key against
+// the one before: a duplicate (kErrEntryPresent) fails the load part-way through the
+// builds, and the fileblock is left for the rebuild as after any failure of the load.
 Status BuildTogether(Fileblock& fb, const std::vector<int>& ks, BulkLoad& load) {
   for (int k : ks) STORE_RETURN_IF_ERROR(load.keys[k]->Sort());
   struct Previous {
@@ -336,12 +337,12 @@ Status AddBulkRecord(Fileblock& fb, RecordRef& ref, std::span<const uint8_t> rec
     const Status allocated = AllocateSlot(fb, 0, slot);
     if (!allocated.ok()) return Fail(fb, allocated, fb.data.name);
   } else {
-    if (data.slots_used >= static_cast<uint32_t>(INT32_MAX)) return Fail(fb, Status(kErrNotClosed), {});
+    if (data.slots_used >= static_cast<uint32_t>(INT32_MAX)) return Fail(fb, Status(kErrDamaged), {});
     slot = static_cast<int32_t>(data.slots_used + 1);
   }
   if (load.first_key_at_once) {
     // The slot is known, so index 1's insertion is its own test for the key: a key it
-    // refuses (10230) refuses the record, which then takes nothing.
+    // refuses (kErrEntryPresent) refuses the record, which then takes nothing.
     const Status inserted = InsertEntry(fb, 1, slot, keys[0]);
     if (!inserted.ok()) {
       data.first_free = before.first_free;

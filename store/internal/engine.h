@@ -30,7 +30,7 @@ namespace store {
 
 void SetStoreStarted(bool started);
 
-// Takes ownership of an opened fileblock; 10100 when the list cannot grow.
+// Takes ownership of an opened fileblock; kErrNoOpenMemory when the list cannot grow.
 Status AdoptOpenFileblock(std::unique_ptr<Fileblock> fb);
 // Removes fb from the open list and hands it back (null when it is not there).
 std::unique_ptr<Fileblock> ReleaseOpenFileblock(const Fileblock* fb);

@@ -14,8 +14,9 @@
 // The scratch file is erased when the SortScratch goes (and replaced by the next job
 // when a stopped program left it).
 //
-// Errors: the file errors of the scratch file; 10125 for a key longer than the sorter's
-// key length (nothing added); 10411 when memory for the entries cannot be had.
+// Errors: the file errors of the scratch file; kErrKeyTooLong for a key longer than the
+// sorter's key length (nothing added); kErrNoRebuildMemory when memory for the entries
+// cannot be had.
 #pragma once
 
 #include <cstdint>

@@ -15,9 +15,9 @@
 //  (4) A replay at open is checked against the records (replay_check.h) before its
 //      journal is emptied; a fileblock that fails the check is left unclean.
 //  (5) A read-only open writes, erases and creates nothing, so that a user who may only
-//      read the files, or files on read-only media, can be read. It refuses (10440) a
-//      journal holding records, which only an open that may write can put in place, and
-//      passes an empty one (one byte) by.
+//      read the files, or files on read-only media, can be read. It refuses
+//      (kErrJournalReadOnly) a journal holding records, which only an open that may write
+//      can put in place, and passes an empty one (one byte) by.
 #include <new>
 #include <vector>
 
@@ -91,7 +91,7 @@ Status ReadIndexHeaders(Fileblock& fb) {
   for (int k = 1; k <= fb.index_count; ++k) {
     StoreDescriptor& index = fb.index_descriptor(k);
     std::array<uint8_t, kIndexHeaderSize> bytes{};
-    if (!fb.index.file->ReadAt(fb.slot_size, bytes).ok()) return Status(kErrNotClosed);
+    if (!fb.index.file->ReadAt(fb.slot_size, bytes).ok()) return Status(kErrDamaged);
     DecodeIndexHeader(bytes, index);
     int64_t rest = static_cast<int64_t>(index.size) - kPageSizeBase;
     if (rest % kPageSizePerKeyByte != 0) return Status(kErrPageSizeInexact);
@@ -120,7 +120,7 @@ Status OpenFiles(Fileblock& fb, const FileblockName& names, bool read_only, bool
     fb.index.name = names.IndexFile();
     Status status = Files().Open(fb.index.name, read_only, fb.index.file);
     if (status.code() == kErrTooManyOpenFiles || status.code() == kErrNotReady) return status;
-    if (!status.ok()) return Status(kErrNotClosed);
+    if (!status.ok()) return Status(kErrDamaged);
     STORE_RETURN_IF_ERROR(ReadIndexHeaders(fb));
   }
   if (update_flag != 0 && !accept_unclean) return Status(kErrNotClosed);
@@ -130,16 +130,16 @@ Status OpenFiles(Fileblock& fb, const FileblockName& names, bool read_only, bool
 // A header claiming slots its file lacks is damaged: the next record or page would be
 // written far past the end of the file, growing it to any size. Checked once the
 // headers are final (after a replay). A data file's cut-short last record is tolerated:
-// it reads as 10070 and the others stay readable.
+// it reads as kErrShortRead and the others stay readable.
 Status CheckSlotsInFiles(Fileblock& fb) {
   uint64_t size = 0;
   STORE_RETURN_IF_ERROR(fb.data.file->Size(size));
   const StoreDescriptor& data = fb.data_descriptor();
-  if (size < static_cast<uint64_t>(data.slots_used) * data.size) return Status(kErrNotClosed);
+  if (size < static_cast<uint64_t>(data.slots_used) * data.size) return Status(kErrDamaged);
   if (!fb.index.is_open()) return Status::Ok();
   STORE_RETURN_IF_ERROR(fb.index.file->Size(size));
   const uint64_t slots = static_cast<uint64_t>(fb.slot_count) + 1;  // slot 0 holds the headers
-  return size < slots * fb.slot_size ? Status(kErrNotClosed) : Status::Ok();
+  return size < slots * fb.slot_size ? Status(kErrDamaged) : Status::Ok();
 }
 
 // Closes every file of fb that is open; the first error.
@@ -223,7 +223,7 @@ Status ReloadDataHeader(Fileblock& fb, uint8_t& update_flag) {
   int32_t index_count = 0;
   update_flag = DecodeDataHeader(bytes, data, index_count);
   if (index_count != fb.index_count || data.size != fb.data_descriptor().size) {
-    return Status(kErrNotClosed);
+    return Status(kErrDamaged);
   }
   StoreDescriptor& d = fb.data_descriptor();
   d.first_free = data.first_free;
@@ -240,7 +240,7 @@ Status ReloadIndexHeader(Fileblock& fb, int key_number) {
   STORE_RETURN_IF_ERROR(fb.index.file->ReadAt(index.key_offset, bytes));
   const uint32_t size = index.size;
   DecodeIndexHeader(bytes, index);
-  if (index.size != size) return Status(kErrNotClosed);
+  if (index.size != size) return Status(kErrDamaged);
   index.depth = 0;
   index.position_valid = false;
   index.header_changed = false;
@@ -259,7 +259,7 @@ Status ReopenFileblockFiles(Fileblock& fb, const FileblockName& names) {
   }
   const int index_count = fb.index_count;
   Status status = OpenFiles(fb, names, fb.read_only, false);
-  if (status.ok() && fb.index_count != index_count) status = Status(kErrNotClosed);
+  if (status.ok() && fb.index_count != index_count) status = Status(kErrDamaged);
   if (status.ok()) status = CheckSlotsInFiles(fb);
   if (!status.ok()) {
     for (OpenFile* f : {&fb.index, &fb.data}) f->file.reset();

@@ -44,7 +44,7 @@ Status EstimatePosition(Fileblock& fb, int key_number, std::string_view key, Rec
   if (child_page != 0) {
     PageRef child;
     STORE_RETURN_IF_ERROR(GetPage(fb, key_number, child_page, child));
-    if (child->count == 0) return Status(kErrNotClosed);
+    if (child->count == 0) return Status(kErrDamaged);
     child_count = child->count;
     i1 = static_cast<uint32_t>(SearchPage(*child, key, ref, index.allow_duplicates, k, r) ? k : r);
   }
@@ -94,7 +94,7 @@ Status EntryAtPosition(Fileblock& fb, int key_number, uint16_t pos, uint16_t sca
   }
 
   const int32_t child_page = root->Child(static_cast<int>(i0));
-  if (child_page == 0) return Status(kErrNotClosed);
+  if (child_page == 0) return Status(kErrDamaged);
   PageRef child;
   STORE_RETURN_IF_ERROR(GetPage(fb, key_number, child_page, child));
   const uint32_t child_count = child->count;
@@ -106,7 +106,7 @@ Status EntryAtPosition(Fileblock& fb, int key_number, uint16_t pos, uint16_t sca
     j = t - t / 2;
     if (j == 0) j = 1;
   }
-  if (j > child_count) return Status(kErrNotClosed);
+  if (j > child_count) return Status(kErrDamaged);
   const PageItem& item = child->Item(static_cast<int>(j));
   key.assign(item.Key());
   ref = item.ref;

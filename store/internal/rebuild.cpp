@@ -4,12 +4,14 @@
 // rebuild then do):
 //   check     nothing changed yet             open: as before
 //   move      data file → save file, the folder committed
-//                                             open: 9903 (or 10010); rebuild: from save
+//                                             open: kErrFileNotFound (or kErrNotClosed);
+//                                             rebuild: from save
 //   create    fresh fileblock, UpdateFlag 1, working index
-//                                             open: 10010; rebuild: from save
+//                                             open: kErrNotClosed; rebuild: from save
 //   copy      live records → new data file    ditto
 //   secure    copied records durable, save file erased
-//                                             open: 10010; rebuild: from the new data file
+//                                             open: kErrNotClosed; rebuild: from the new
+//                                             data file
 //   index     keys of every record            ditto
 //   finish    flushed, closed, index renamed, the folder committed
 //                                             open: succeeds
@@ -21,10 +23,10 @@
 // lowest RecordRef keeps its entry and every later one is a duplicate; the pass over the
 // records in RecordRef order then reports each duplicate in the message file, takes its
 // entries out of the indexes built before (IndexRemove) and removes the record, and calls
-// the progress procedure for every live record with the same arguments as an insertion
-// of its key would have, so the message file, the data file and the progress reports are
-// the same, and a stop (10460) or a key longer than its index (10125) ends the rebuild at
-// the same record. Only the shape of the trees differs.
+// the progress procedure for every live record with the same arguments as an insertion of
+// its key would have, so the message file, the data file and the progress reports are the
+// same, and a stop (kErrRebuildStopped) or a key longer than its index (kErrKeyTooLong)
+// ends the rebuild at the same record. Only the shape of the trees differs.
 #include "store/internal/rebuild.h"
 
 #include <algorithm>
@@ -239,7 +241,7 @@ class Rebuild {
     const uint64_t length = static_cast<uint64_t>(record_length_);
     const uint64_t slots = size / length;
     const uint64_t per_block = block_.size() / length;
-    if (slots > static_cast<uint64_t>(INT32_MAX)) return Status(kErrNotClosed);
+    if (slots > static_cast<uint64_t>(INT32_MAX)) return Status(kErrDamaged);
     std::unique_ptr<DeletedSlots> deleted;
     STORE_RETURN_IF_ERROR(OldDeletedSlots(slots, deleted));
     int32_t count = 0;
@@ -297,8 +299,8 @@ class Rebuild {
   }
 
   // Adds record ref's key of index key_number to the keys being collected. A key too long
-  // for its index is noted, not added: the rebuild fails with 10125 when that index's
-  // pass reaches the record, as the insertion of the key would.
+  // for its index is noted, not added: the rebuild fails with kErrKeyTooLong when that
+  // index's pass reaches the record, as the insertion of the key would.
   Status CollectKey(int key_number, int32_t ref, std::span<const uint8_t> record) {
     std::string built;
     const std::string stored = StoredKey(key_number, record, built);
@@ -433,7 +435,7 @@ class Rebuild {
     next_keys_.reset();
     if (!work_index_.empty()) (void)Files().Erase(work_index_);
     // A new data file that could not be made (unclean) holds nothing the save file
-    // lacks; without it the open reports the save file (9903). A link stays.
+    // lacks; without it the open reports the save file (kErrFileNotFound). A link stays.
     if (!marked_unclean_ && !save_erased_ && !files_.data_facts.link) {
       (void)Files().Erase(files_.data);
     }

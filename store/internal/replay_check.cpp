@@ -30,8 +30,9 @@ bool Live(std::span<const uint8_t> record) {
 
 // Refuses the fileblock for a rebuild, naming the cause for a verifier: the journal's
 // first byte says a change cut off in Save mode could not be finished (it stays when the
-// journal is emptied), and UpdateFlag 1 makes every open refuse the fileblock. 10010;
-// 10180 when the marks cannot be written (the journal then waits for the next open).
+// journal is emptied), and UpdateFlag 1 makes every open refuse the fileblock.
+// kErrNotClosed; kErrReplayFailed when the marks cannot be written (the journal then
+// waits for the next open).
 Status RefuseCutChange(Fileblock& fb) {
   const uint8_t mark = kJournalMarkCutChange;
   const uint8_t one = 1;
