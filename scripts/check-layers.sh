@@ -23,6 +23,10 @@
 # macro) and a relative one that leaves the project fail. So does a tree in which it
 # finds nothing to read: a layer folder missing or without code, or no include of ours.
 #
+# The store's globals IsamSuccess and IsamError (store/isam.h) are its API edge's, in the
+# public face (store/*.cpp): the code of store/internal/ never names them (outside
+# comments; its tests may).
+#
 # Usage: scripts/check-layers.sh [ROOT]   (exit 0 clean, 1 with one line per bad include)
 set -euo pipefail
 root="${1:-$(cd "$(dirname "$0")/.." && pwd)}"
@@ -81,6 +85,7 @@ ours=0
 include_re='^[[:space:]]*#[[:space:]]*include[[:space:]]*(.*)$'
 quoted_re='^"([^"]*)"'
 angled_re='^<([^>]*)>'
+globals_re='(^|[^A-Za-z0-9_])(Isam(Success|Error))([^A-Za-z0-9_]|$)'
 while IFS= read -r -d '' file; do
   files=$((files + 1))
   from="${file%%/*}"
@@ -93,6 +98,12 @@ while IFS= read -r -d '' file; do
   line_no=0
   while IFS= read -r line || [ -n "$line" ]; do
     line_no=$((line_no + 1))
+    if ((!test_code)) && [[ "$line" == *Isam* ]]; then
+      code="${line%%//*}"
+      if [[ "$file" == store/internal/* && "$code" =~ $globals_re ]]; then
+        fail "$file:$line_no: the store's internal code names ${BASH_REMATCH[2]}: only the API edge uses the globals"
+      fi
+    fi
     [[ "$line" =~ $include_re ]] || continue
     spec="${BASH_REMATCH[1]}"
     where="$file:$line_no"

@@ -1,8 +1,10 @@
 // The edge between the public API (isam.h) and the store's internals.
 //
-// Every public operation (except FileExists and WithExtension) starts with a
-// CallScope, which clears IsamSuccess/IsamError, and ends by handing its Status to
-// Finish, which sets them once. Internal code never reads or writes the globals.
+// The public operations are defined in the store's public face, store/*.cpp (the
+// globals in store/api_edge.cpp). Every one (except FileExists and WithExtension)
+// starts with a CallScope, which clears IsamSuccess/IsamError, and ends by handing its
+// Status to Finish, which sets them once. The code of store/internal/ never reads or
+// writes the globals: it returns a Status (scripts/check-layers.sh checks it).
 //
 //   void RecordRead(Fileblock* h, RecordRef ref, std::span<uint8_t> dest) {
 //     store::CallScope call;
@@ -12,6 +14,7 @@
 #pragma once
 
 #include "store/errors.h"
+#include "store/internal/engine.h"
 #include "store/internal/fileblock.h"
 #include "store/internal/stations.h"
 
@@ -35,10 +38,6 @@ class CallScope {
 // sets the globals, success changes nothing.
 void FailOnly(Status status);
 
-// True when handle is one of the open fileblocks and carries the validity mark. Safe on
-// any pointer value: it is looked up in the open list before it is dereferenced.
-bool IsOpenHandle(const Fileblock* handle);
-
 // Runs work (a function returning Status) as one call on fb: on a shared handle between
 // the lock the access needs, when the caller holds none, and its release (stations.h);
 // descriptor names what a change changes (0 data file, k index k, -1 everything).
@@ -49,6 +48,5 @@ Status SharedCall(Fileblock& fb, Access access, int descriptor, Work&& work) {
   if (status.ok()) status = work();
   return LeaveCall(fb, access, took, status);
 }
-bool StoreStarted();
 
 }  // namespace store

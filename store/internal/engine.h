@@ -28,7 +28,12 @@
 
 namespace store {
 
+bool StoreStarted();
 void SetStoreStarted(bool started);
+
+// True when handle is one of the open fileblocks and carries the validity mark. Safe on
+// any pointer value: it is looked up in the open list before it is dereferenced.
+bool IsOpenHandle(const Fileblock* handle);
 
 // Takes ownership of an opened fileblock; kErrNoOpenMemory when the list cannot grow.
 Status AdoptOpenFileblock(std::unique_ptr<Fileblock> fb);

@@ -21,7 +21,6 @@
 #include <new>
 #include <vector>
 
-#include "store/internal/api_edge.h"
 #include "store/internal/bulk_load.h"
 #include "store/internal/data_file.h"
 #include "store/internal/engine.h"
@@ -349,33 +348,3 @@ Status CloseFileblock(Fileblock*& handle) {
 }
 
 }  // namespace store
-
-void FileblockOpen(Fileblock*& handle, std::string_view name, bool readOnly, bool allReadOnly,
-                   bool saveMode, bool shared) {
-  store::CallScope call;
-  if (!call.CheckStarted()) return;
-  store::OpenOptions options{readOnly, allReadOnly, saveMode, shared};
-  Fileblock* opened = nullptr;
-  store::Status status = store::OpenFileblock(name, options, opened);
-  if (status.ok()) handle = opened;
-  call.Finish(status);
-}
-
-void FileblockClose(Fileblock*& handle) {
-  store::CallScope call;
-  if (!call.CheckStarted()) return;
-  if (handle == nullptr) {
-    call.Finish(store::Status(store::kErrNotOpen));
-    return;
-  }
-  if (!call.CheckHandle(handle)) return;
-  call.Finish(store::CloseFileblock(handle), handle);
-}
-
-void FileblockFlush(Fileblock* handle) {
-  store::CallScope call;
-  if (!call.CheckHandle(handle)) return;
-  // Shared: nothing waits outside the write lock, whose release writes it all.
-  if (handle->shared != nullptr && handle->shared->held != store::HeldLock::kWrite) return;
-  call.Finish(store::FlushFileblock(*handle), handle);
-}

@@ -39,7 +39,6 @@
 #include <vector>
 
 #include "store/byte_order.h"
-#include "store/internal/api_edge.h"
 #include "store/internal/btree.h"
 #include "store/internal/bulk_build.h"
 #include "store/internal/data_file.h"
@@ -489,52 +488,3 @@ Status RebuildFileblock(std::string_view name, int32_t record_length, int16_t in
 }
 
 }  // namespace store
-
-namespace {
-
-RebuildProgressProc& ProgressProc() {
-  static RebuildProgressProc proc;
-  return proc;
-}
-
-}  // namespace
-
-void SetRebuildProgressProc(RebuildProgressProc proc) { ProgressProc() = std::move(proc); }
-
-void FileblockRebuildCheck(std::string_view name, int32_t recordLength, int16_t indexCount,
-                           std::span<const KeyDefinition> definitions, RebuildSpace& space) {
-  store::CallScope call;
-  if (!call.CheckStarted()) return;
-  store::RebuildFiles files = store::RebuildFileNames(name);
-  store::Status status = store::LearnFacts(files);
-  if (status.ok()) {
-    status = store::CheckBeforeRebuild(files, recordLength, indexCount, definitions, space);
-  }
-  call.Finish(status);
-}
-
-void FileblockWorkingFiles(std::string_view name, std::vector<WorkingFile>& files) {
-  store::CallScope call;
-  files.clear();
-  if (!call.CheckStarted()) return;
-  call.Finish(store::FindWorkingFiles(store::RebuildFileNames(name), files));
-}
-
-void FileblockRebuild(std::string_view name, int32_t recordLength, int16_t indexCount,
-                      std::span<const KeyDefinition> definitions, const BuildKeyProc& buildKey) {
-  RebuildSummary ignored;
-  FileblockRebuild(name, recordLength, indexCount, definitions, buildKey, ignored);
-}
-
-void FileblockRebuild(std::string_view name, int32_t recordLength, int16_t indexCount,
-                      std::span<const KeyDefinition> definitions, const BuildKeyProc& buildKey,
-                      RebuildSummary& summary) {
-  summary = RebuildSummary{};
-  store::CallScope call;
-  if (!call.CheckStarted()) return;
-  // A copy: the procedure may install another one while it runs.
-  const RebuildProgressProc proc = ProgressProc();
-  const store::RebuildReport report = proc;
-  call.Finish(store::RebuildFileblock(name, recordLength, indexCount, definitions, buildKey,
-                                      report, &summary));
-}

@@ -113,6 +113,6 @@ std::string StoredIndexKey(const BuildKeyProc& build_key, std::span<const uint8_
   return stored;
 }
 
-}  // namespace store
+void SetReplayKeyBuilder(BuildKeyProc build_key) { KeyProc() = std::move(build_key); }
 
-void SetReplayKeyCheck(BuildKeyProc proc) { store::KeyProc() = std::move(proc); }
+}  // namespace store

@@ -36,6 +36,8 @@
 
 namespace store {
 
+// The key builder of every later check (SetReplayKeyCheck); an empty function: none.
+void SetReplayKeyBuilder(BuildKeyProc build_key);
 // The check for fb, or an empty function when no key builder is set.
 ReplayCheck ReplayKeyCheck(Fileblock& fb);
 

@@ -2,7 +2,8 @@
 # The layer check fails where it must: on a bad include in each form it reads (through
 # the include path in quotes and in angle brackets, relative to the including file), in
 # each folder it reads by its own rules (tests/, fuzz/, bench/), on an include it cannot
-# read, and on a tree where it finds nothing to read. A small tree of the project's
+# read, on a tree where it finds nothing to read, and on the store's globals named in its
+# internal code. A small tree of the project's
 # folders is made for each case, clean but for the one line of the case.
 #
 # Usage: check_layers_fails.sh SOURCE_DIR
@@ -66,6 +67,13 @@ clean_tree
 printf '#include "../store/internal/x.h"\n' >"$work/tree/fuzz/y.cpp"
 printf '#include <store/internal/x.h>\n' >"$work/tree/bench/y.cpp"
 expect "fuzz/ and bench/ may read the store's internals" 0 '^Layer check: 3 includes'
+bad "the store's internal code names the globals" store/internal/y.cpp 'bool Done() { return IsamSuccess; }' \
+  "^store/internal/y.cpp:1: the store's internal code names IsamSuccess"
+clean_tree
+printf 'void Set() { IsamSuccess = true; }  // the edge\n' >"$work/tree/store/y.cpp"
+printf '// IsamError in a comment\n' >"$work/tree/store/internal/y.cpp"
+printf 'void Arrange() { IsamError = 10010; }\n' >"$work/tree/store/internal/y_test.cpp"
+expect "the edge using the globals, a comment and a test of the internals naming them" 0 '^Layer check'
 bad "a macro" app/y.cpp '#include HEADER' "^app/y.cpp:1: an include the check cannot read: HEADER$"
 bad "outside the project" app/y.cpp '#include "../../x.h"' "^app/y.cpp:1: includes ../../x.h, outside"
 
