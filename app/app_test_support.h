@@ -32,7 +32,7 @@
 #include "console/scripted_console.h"
 #include "entry/entry_defaults.h"
 #include "entry/entry_keys_test_util.h"
-#include "store/fault_files.h"
+#include "testing/fault_files.h"
 #include "store/isam.h"
 #include "testing/store_session.h"
 #include "testing/temp_dir.h"

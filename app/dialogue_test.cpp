@@ -14,7 +14,7 @@
 #include "console/console.h"
 #include "console/scripted_console.h"
 #include "store/errors.h"
-#include "store/fault_files.h"
+#include "testing/fault_files.h"
 #include "store/isam.h"
 
 namespace app {

@@ -20,7 +20,7 @@
 #include "console/commands.h"
 #include "console/console.h"
 #include "console/keys.h"
-#include "store/fault_files.h"
+#include "testing/fault_files.h"
 #include "store/file_services.h"
 #include "testing/fifo_release.h"
 

@@ -11,9 +11,12 @@
 #   app         -> everything below it
 #   http        <- includes nothing of ours: the HTTP server of archery-tool serve
 #   tool        -> participant, http, store, text  (no console, entry-screen or browser code)
-#   testing     -> store, text               (fixtures shared by the tests)
-#   bench       -> everything (benchmarks of the pool may read store/internal/)
-#   fuzz        -> everything (fuzz harnesses are test code; they may read store/internal/)
+#   testing     -> store, text   (fixtures shared by the tests, and the store's test double
+#                                 fault_files, on its public file services)
+#   bench       -> everything (benchmarks of the pool may read store/internal/, which
+#                  they link as the target store_internals)
+#   fuzz        -> everything (fuzz harnesses are test code; they may read store/internal/
+#                  through store_internals too)
 #   tests       -> everything but store/internal/ (tests that drive the programs from outside)
 # Tests (*_test.cpp, *_test_*.h, test support headers) may also include testing/.
 #
@@ -47,7 +50,8 @@ declare -A allowed=(
   [fuzz]="text store console entry browser participant app http tool testing"
   [tests]="text store console entry browser participant app http tool testing"
 )
-# The folders that may read the store's internals besides the store itself.
+# The folders that may read the store's internals besides the store itself: the build
+# gives them store/internal/ through the target store_internals (store/CMakeLists.txt).
 inside_store="bench fuzz"
 # The libraries: each must be there and hold code (tests/ holds scripts so far).
 libraries="text store console entry browser participant app http tool testing bench fuzz"

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "store/fault_files.h"
+#include "testing/fault_files.h"
 #include "store/file_services.h"
 #include "testing/temp_dir.h"
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "store/isam.h"
-#include "store/fault_files.h"
+#include "testing/fault_files.h"
 #include "testing/store_session.h"
 
 namespace store {

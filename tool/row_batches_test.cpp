@@ -4,7 +4,7 @@
 
 #include "participant/club_test_support.h"
 #include "store/errors.h"
-#include "store/fault_files.h"
+#include "testing/fault_files.h"
 #include "store/verifier.h"
 #include "tool/participant_changes.h"
 #include "tool/participant_check.h"

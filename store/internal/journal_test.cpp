@@ -7,7 +7,7 @@
 
 #include "store/isam.h"
 #include "store/byte_order.h"
-#include "store/fault_files.h"
+#include "testing/fault_files.h"
 #include "store/internal/save_mode_test_support.h"
 #include "testing/store_session.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "store/isam.h"
-#include "store/fault_files.h"
+#include "testing/fault_files.h"
 #include "store/internal/fileblock.h"
 #include "store/internal/index_file.h"
 #include "store/internal/page_pool.h"

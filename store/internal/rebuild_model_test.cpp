@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "store/fault_files.h"
+#include "testing/fault_files.h"
 #include "store/index_shape.h"
 #include "store/internal/rebuild.h"
 #include "store/isam.h"

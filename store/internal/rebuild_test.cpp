@@ -12,7 +12,7 @@
 #include "store/byte_order.h"
 #include "store/isam.h"
 #include "store/verifier.h"
-#include "store/fault_files.h"
+#include "testing/fault_files.h"
 #include "store/internal/rebuild_test_support.h"
 #include "testing/participant_records.h"
 #include "testing/store_session.h"

@@ -23,7 +23,7 @@
 #include "store/isam.h"
 #include "store/byte_order.h"
 #include "store/internal/data_file.h"
-#include "store/fault_files.h"
+#include "testing/fault_files.h"
 #include "store/file_services.h"
 #include "store/internal/index_file.h"
 #include "store/keys.h"

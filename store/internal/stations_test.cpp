@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "store/errors.h"
-#include "store/fault_files.h"
+#include "testing/fault_files.h"
 #include "store/isam.h"
 #include "store/verifier.h"
 #include "store/internal/engine.h"
