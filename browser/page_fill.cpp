@@ -5,8 +5,9 @@
 
 #include "browser/index_steps.h"
 #include "browser/key_range.h"
-#include "browser/sectioned_read.h"
+#include "store/byte_order.h"
 #include "store/errors.h"
+#include "store/sectioned_read.h"
 
 namespace browser {
 namespace {
@@ -293,12 +294,7 @@ Status ReadCallerRecord(BrowseSession& s, RecordRef ref) {
 }
 
 std::int32_t DeletedLinkOf(const BrowseSession& s) {
-  if (s.record.size() < 4) return 0;
-  const std::uint32_t v = static_cast<std::uint32_t>(s.record[0]) |
-                          (static_cast<std::uint32_t>(s.record[1]) << 8) |
-                          (static_cast<std::uint32_t>(s.record[2]) << 16) |
-                          (static_cast<std::uint32_t>(s.record[3]) << 24);
-  return static_cast<std::int32_t>(v);
+  return s.record.size() < 4 ? 0 : store::GetI32(s.record.data());
 }
 
 void InsertAtTop(BrowseSession& s, const BrowserRow& entry) {

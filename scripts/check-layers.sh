@@ -26,9 +26,10 @@
 # macro) and a relative one that leaves the project fail. So does a tree in which it
 # finds nothing to read: a layer folder missing or without code, or no include of ours.
 #
-# The store's globals IsamSuccess and IsamError (store/isam.h) are its API edge's, in the
-# public face (store/*.cpp): the code of store/internal/ never names them (outside
-# comments; its tests may).
+# The store's globals IsamSuccess and IsamError (store/isam.h) are written by its API edge
+# alone, in the public face (store/*.cpp): the code of store/internal/ never names them,
+# and the code above the store only reads them (a test may set them up). Both are
+# checked here too, outside comments.
 #
 # Usage: scripts/check-layers.sh [ROOT]   (exit 0 clean, 1 with one line per bad include)
 set -euo pipefail
@@ -90,6 +91,7 @@ include_re='^[[:space:]]*#[[:space:]]*include[[:space:]]*(.*)$'
 quoted_re='^"([^"]*)"'
 angled_re='^<([^>]*)>'
 globals_re='(^|[^A-Za-z0-9_])(Isam(Success|Error))([^A-Za-z0-9_]|$)'
+assign_re='(^|[^A-Za-z0-9_])(Isam(Success|Error))[[:space:]]*(=[^=]|[-+*/|&^]=|\+\+|--)'
 while IFS= read -r -d '' file; do
   files=$((files + 1))
   from="${file%%/*}"
@@ -106,6 +108,8 @@ while IFS= read -r -d '' file; do
       code="${line%%//*}"
       if [[ "$file" == store/internal/* && "$code" =~ $globals_re ]]; then
         fail "$file:$line_no: the store's internal code names ${BASH_REMATCH[2]}: only the API edge uses the globals"
+      elif [[ "$from" != store && "$code" =~ $assign_re ]]; then
+        fail "$file:$line_no: writes ${BASH_REMATCH[2]}: only the store's API edge writes it"
       fi
     fi
     [[ "$line" =~ $include_re ]] || continue
