@@ -2,8 +2,11 @@
 // protocol.
 #include "app/change_commands.h"
 
+#include "app/app_state.h"
 #include "app/dialogue.h"
 #include "app/participant_form.h"
+#include "app/retry_protocol.h"
+#include "app/screen_layout.h"
 #include "participant/participant.h"
 #include "participant/participant_store.h"
 #include "store/errors.h"
@@ -145,13 +148,9 @@ void ModifyParticipant(Fileblock* fileblock) {
 
     // In Save mode one unit: the record's rewrite reaches the disk after its new keys.
     participant::ChangeUnit unit(fileblock);
-    bool ok = RewriteRecordRetrying(fileblock, edited, state.current_ref);
-    for (int n = 1; ok && n <= participant::kParticipantKeyCount; ++n) {
-      if (new_keys[n] == old_keys[n]) continue;
-      ok = ReplaceKeyRetrying(fileblock, old_keys[n], new_keys[n], state.current_ref, n);
-    }
-    const int step_error = ok ? 0 : IsamError;
-    ok = FinishChange(unit, ok, step_error);
+    const participant::ParticipantProgress progress =
+        participant::ReplaceParticipant(fileblock, state.current_ref, edited, old_keys, new_keys, ReportingStep);
+    const bool ok = FinishChange(unit, progress.complete, progress.error);
     lock.Release();
     if (ok) {
       state.current_record = edited;
@@ -203,50 +202,6 @@ void DeleteParticipant(Fileblock* fileblock) {
   if (!FinishChange(unit, progress.complete, progress.error) && !state.save_mode_flag && state.lock_retry) {
     ShowIsamError(progress.error);
   }
-}
-
-// ---- Store calls through the retry protocol ----
-
-bool ReportingStep(const std::function<void()>& call) {
-  if (!Retrying(call)) return false;
-  if (IsamSuccess) return true;
-  ShowIsamError(IsamError);
-  return false;
-}
-
-bool RewriteRecordRetrying(Fileblock* fileblock, const participant::ParticipantRecord& record, RecordRef ref) {
-  return ReportingStep([&] { RecordRewrite(fileblock, ref, record.Bytes()); });
-}
-
-bool InsertKeyRetrying(Fileblock* fileblock, std::string_view key, RecordRef ref, int key_number) {
-  const std::string stored = participant::StoredKey(key, key_number);
-  return ReportingStep([&] { IndexInsert(fileblock, key_number, ref, stored); });
-}
-
-bool RemoveKeyRetrying(Fileblock* fileblock, std::string_view key, RecordRef ref, int key_number) {
-  // Reversed once: a retry after a lock removes the same entry.
-  const std::string stored = participant::StoredKey(key, key_number);
-  return ReportingStep([&] { IndexRemove(fileblock, key_number, ref, stored); });
-}
-
-bool ReplaceKeyRetrying(Fileblock* fileblock, std::string_view old_key, std::string_view new_key,
-                        RecordRef ref, int key_number) {
-  return RemoveKeyRetrying(fileblock, old_key, ref, key_number) &&
-         InsertKeyRetrying(fileblock, new_key, ref, key_number);
-}
-
-bool LockFileblockRetrying() {
-  for (;;) {
-    StoreLockAll();
-    if (IsamSuccess) return true;
-    if (!AskYesNo("The file is presently in use. Try again?", 'Y')) return false;
-  }
-}
-
-void FileblockLock::Release() {
-  if (!held_) return;
-  held_ = false;
-  StoreUnlockAll();
 }
 
 }  // namespace app

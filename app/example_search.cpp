@@ -6,8 +6,8 @@
 #include <array>
 #include <optional>
 
-#include "app/dialogue.h"
 #include "app/lookup_commands.h"
+#include "app/retry_protocol.h"
 #include "store/errors.h"
 #include "text/intl_case.h"
 

@@ -3,9 +3,11 @@
 
 #include <algorithm>
 
+#include "app/app_state.h"
 #include "app/dialogue.h"
-#include "participant/write_access.h"
+#include "app/screen_layout.h"
 #include "console/console.h"
+#include "participant/write_access.h"
 #include "store/errors.h"
 #include "store/rebuild_check.h"
 #include "text/text_fit.h"

@@ -10,11 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "app/app_state.h"
 #include "app/app_test_support.h"
-#include "app/dialogue.h"
+#include "app/colours.h"
+#include "console/scripted_console.h"
 #include "participant/club_test_support.h"
 #include "participant/write_access.h"
-#include "console/scripted_console.h"
 #include "testing/store_session.h"
 
 namespace app {

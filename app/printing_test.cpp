@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/app_test_support.h"
+#include "app/dialogue.h"
 #include "participant/results.h"
 #include "participant/results_writers.h"
 #include "store/errors.h"
