@@ -377,4 +377,17 @@ Status ReplacementLock::End() {
   return status.ok() ? closed : status;
 }
 
+Status ReplacementLock::Abandon() {
+  if (file_ == nullptr) return Status::Ok();
+  StationCounters counters;
+  Status status = ReadCounters(*file_, counters);
+  if (status.ok()) {
+    counters.writer = 0;
+    status = WriteCounters(*file_, counters);
+  }
+  Status closed = file_->Close();
+  file_.reset();
+  return status.ok() ? closed : status;
+}
+
 }  // namespace store

@@ -218,6 +218,34 @@ TEST_F(StationsTest, ASingleUserProgramAndStationsNeverShareTheFiles) {
   EXPECT_EQ(single->Lock(kModeLockByte, 1, LockKind::kExclusive).code(), kErrLockedElsewhere);
 }
 
+// Two stations that both found no files and both chose to create them: the second
+// create, under the write lock, finds the first's files and leaves them.
+TEST_F(StationsTest, TheSecondOfTwoCreatesLeavesTheFirstsFiles) {
+  for (const std::string& name : files_->Names()) (void)Files().Erase(name);
+  bool made = false;
+  FileblockCreateNew("Arch", kRecordLength, 2, kKeys, made);
+  ASSERT_TRUE(IsamSuccess && made) << IsamError;
+  Fileblock* a = OpenStation();
+  RecordRef ref = 0;
+  ASSERT_TRUE(Add(a, "FIRST", "G", ref));
+  FileblockCreateNew("Arch", kRecordLength, 2, kKeys, made);
+  EXPECT_TRUE(IsamSuccess) << IsamError;
+  EXPECT_FALSE(made);
+  EXPECT_FALSE(IndexChangedElsewhere(a, 1)) << "nothing replaced: no station opens its files again";
+  EXPECT_EQ(Names(a).count("FIRST"), 1u);
+  Fileblock* b = OpenStation();
+  EXPECT_EQ(Names(b).count("FIRST"), 1u) << "and no writer mark left behind";
+  FileblockClose(a);
+  FileblockClose(b);
+
+  // A save file (a rebuild cut off) is a fileblock there too.
+  ASSERT_TRUE(Files().Rename("Arch.DAT", "Arch.SAV").ok());
+  FileblockCreateNew("Arch", kRecordLength, 2, kKeys, made);
+  EXPECT_TRUE(IsamSuccess) << IsamError;
+  EXPECT_FALSE(made);
+  EXPECT_FALSE(files_->Has("Arch.DAT"));
+}
+
 TEST_F(StationsTest, ARebuildElsewhereIsFoundAndTheNewFilesOpened) {
   Fileblock* a = OpenStation(false);
   RecordRef ref = 0;
