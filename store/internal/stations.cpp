@@ -61,6 +61,16 @@ Status JournalHoldsRecords(Fileblock& fb, const FileblockName& names, bool& hold
   return Status::Ok();
 }
 
+// The files opened again by name after another station replaced them. A file missing
+// then is a rebuild that did not finish (its data file moved aside, its index not yet
+// in place): the fileblock is to be rebuilt (10010), not a fileblock without records,
+// which a missing file's 9903 would read as to a caller walking an index.
+Status ReopenReplacedFiles(Fileblock& fb, const FileblockName& names) {
+  Status status = ReopenFileblockFiles(fb, names);
+  if (status.code() == kErrFileNotFound || status.code() == kErrPathNotFound) return Status(kErrNotClosed);
+  return status;
+}
+
 // Every header again, every cached page dropped, every position gone.
 Status ReloadAll(Fileblock& fb, uint8_t& update_flag) {
   DiscardPages(fb);
@@ -75,7 +85,7 @@ Status Repair(Fileblock& fb, StationCounters& counters) {
   const FileblockName names = ParseFileblockName(s.name);
   if (counters.generation != s.known.generation || s.files_lost) {
     s.files_lost = true;
-    STORE_RETURN_IF_ERROR(ReopenFileblockFiles(fb, names));
+    STORE_RETURN_IF_ERROR(ReopenReplacedFiles(fb, names));
     s.files_lost = false;
   }
   uint8_t update_flag = 0;
@@ -121,7 +131,7 @@ Status Catchup(Fileblock& fb) {
   }
   if (counters.generation != s.known.generation || s.files_lost) {
     s.files_lost = true;
-    STORE_RETURN_IF_ERROR(ReopenFileblockFiles(fb, ParseFileblockName(s.name)));
+    STORE_RETURN_IF_ERROR(ReopenReplacedFiles(fb, ParseFileblockName(s.name)));
     s.files_lost = false;
   } else {
     if (counters.data != s.known.data) {

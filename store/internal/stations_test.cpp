@@ -401,6 +401,8 @@ TEST_F(StationsTest, ARebuildDyingAtAnyWriteLeavesTheStationsNothingHalfDone) {
       FileblockUnlock(a);
     } else {
       ++refused;
+      // Refused as files to rebuild, never taken for a fileblock without records.
+      EXPECT_EQ(IsamErrorKind(), 4) << IsamError;
     }
     // What the station stores now is never lost to the rebuild that finishes.
     const bool added = Add(a, "FOUR", "G", ref);
