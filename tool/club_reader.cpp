@@ -50,6 +50,14 @@ ClubReader::Outcome ClubReader::Read(Reading& reading) {
   };
   if (!shared_) reading.mark = MarkFiles();
   FileblockOpen(fileblock, participant::kParticipantFileblock, true, false, false, shared_);
+  if (!IsamSuccess && shared_ && IsamError == store::kErrFileNotFound && FileExists("Arch.DAT")) {
+    // No station has made the station file yet (or it was removed while none ran): an
+    // open that may write makes it, with the data file's access, and the reading goes on.
+    FileblockOpen(fileblock, participant::kParticipantFileblock, false, false, false, true);
+    if (IsamSuccess) FileblockClose(fileblock);
+    fileblock = nullptr;
+    if (IsamSuccess) FileblockOpen(fileblock, participant::kParticipantFileblock, true, false, false, true);
+  }
   if (!IsamSuccess) {
     const int error = IsamError;
     fileblock = nullptr;

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "http/http_test_support.h"
@@ -203,6 +204,12 @@ TEST_F(ServeTest, EndsCleanlyOnCtrlCAndSigterm) {
 // lock for long (a rebuild) the page keeps its results, with no word of switching.
 TEST_F(ServeTest, InSharedOperationReadsBesideTheStations) {
   ASSERT_EQ(dir_.Run({"stations", "shared"}).code, 0);
+  {
+    // Before any station made the station file.
+    ASSERT_FALSE(std::filesystem::exists(dir_.File("Arch.LCK")));
+    ServedClub first(dir_, {});
+    EXPECT_NE(first.port(), 0) << first.Said();
+  }
   testing::StationProcess station(dir_.path());
   ASSERT_TRUE(station.ok());
   ServedClub served(dir_, {});
