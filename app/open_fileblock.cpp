@@ -92,7 +92,9 @@ bool OfferRepair(int error) {
       return true;
     }
     if (!AskYesNo("Data file does not exist. Create new?", 'Y')) return false;
-    return participant::CreateParticipantFileblock(club.name);
+    // Another station may have made the files since: the open then finds them.
+    bool made = false;
+    return participant::CreateNewParticipantFileblock(made, club.name);
   }
   if (!AskYesNo("Data error " + text::NumberText(error) + ". Attempt rebuild?", 'Y')) return false;
   RepairByRebuild();

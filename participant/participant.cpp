@@ -222,6 +222,11 @@ bool CreateParticipantFileblock(std::string_view name) {
   return IsamSuccess;
 }
 
+bool CreateNewParticipantFileblock(bool& made, std::string_view name) {
+  FileblockCreateNew(name, kParticipantSize, kParticipantKeyCount, kParticipantKeys, made);
+  return IsamSuccess;
+}
+
 bool RebuildParticipantFiles(std::string_view name, RebuildSummary* summary) {
   RebuildSummary ignored;
   FileblockRebuild(name, kParticipantSize, kParticipantKeyCount, kParticipantKeys,

@@ -117,6 +117,10 @@ using store::ReverseSortKey;
 // Creates the fileblock (default Arch): record length 180 and the five indexes.
 // Returns IsamSuccess.
 bool CreateParticipantFileblock(std::string_view name = kParticipantFileblock);
+// The same where no fileblock is (FileblockCreateNew): made is false when its data file
+// or save file was there by the time of the create, another station's perhaps, which is
+// then left as it is. Returns IsamSuccess.
+bool CreateNewParticipantFileblock(bool& made, std::string_view name = kParticipantFileblock);
 
 // Rebuilds the closed fileblock (default Arch) from its data records, or from the save
 // file a rebuild left, with the five participant keys (FileblockRebuild). The progress

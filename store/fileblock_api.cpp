@@ -21,6 +21,33 @@ void FileblockCreate(std::string_view name, int32_t recordLength, int16_t indexC
   call.Finish(status.ok() ? ended : status);
 }
 
+void FileblockCreateNew(std::string_view name, int32_t recordLength, int16_t indexCount,
+                        std::span<const KeyDefinition> definitions, bool& made) {
+  made = false;
+  store::CallScope call;
+  if (!call.CheckStarted()) return;
+  store::ReplacementLock lock;
+  store::Status status = lock.Begin(name);
+  bool there = false;
+  if (status.ok()) {
+    // Looked at under the lock: another station may have made the files meanwhile.
+    const store::FileblockName names = store::ParseFileblockName(name);
+    for (const std::string& file : {names.DataFile(), names.SaveFile()}) {
+      bool exists = false;
+      status = store::Files().Exists(file, exists);
+      if (!status.ok()) break;
+      there = there || exists;
+    }
+  }
+  if (status.ok() && !there) {
+    status = store::CreateFileblock(name, recordLength, indexCount, definitions);
+    made = status.ok();
+  }
+  // Nothing replaced: the stations need not open the files again.
+  store::Status ended = made ? lock.End() : lock.Abandon();
+  call.Finish(status.ok() ? ended : status);
+}
+
 void FileblockOpen(Fileblock*& handle, std::string_view name, bool readOnly, bool allReadOnly,
                    bool saveMode, bool shared) {
   store::CallScope call;

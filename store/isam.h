@@ -75,6 +75,12 @@ void StopRecordStore();
 // name: "data[;index[;save]]", blanks removed. definitions holds indexCount entries (or more).
 void FileblockCreate(std::string_view name, int32_t recordLength, int16_t indexCount,
                      std::span<const KeyDefinition> definitions);
+// FileblockCreate that leaves a fileblock already there as it is: when its data file or
+// its save file exists at the moment of the create (in a networked store: once the
+// write lock is held, so that of two stations that both found no files and both chose
+// to create them only the first does), nothing is made or changed and made is false.
+void FileblockCreateNew(std::string_view name, int32_t recordLength, int16_t indexCount,
+                        std::span<const KeyDefinition> definitions, bool& made);
 // readOnly (allReadOnly implies it; it switches saveMode off) opens the files for reading
 // alone and writes, creates and erases nothing, open to close: files a user may read but
 // not write, or on read-only media, serve. A journal holding records (a change cut short

@@ -48,12 +48,13 @@
 // File object, as open-file-description locks are: two Files of one file exclude each
 // other, closing or destroying a File ends its locks, a reboot ends them all. FailLock(n)
 // makes the n-th Lock from now fail as on a file system without locks (kErrLockFailed).
-// KillAfterWrites(k) plays the death of a process after its k-th write from now: that
-// write and those before it happen, and every later write, truncate and commit (of a file
-// or a folder) is dropped (reported as success) until Revive; the test then drops the
-// dead station's handles, which ends its locks. The clock (NowMicros) is the machine's
-// own: Pause moves it on at once, so a wait for a lock that never comes costs a test
-// nothing.
+// KillAfterWrites(k) plays the death of a process after its k-th change from now (a
+// write, truncate, create, rename or erase): that change and those before it happen, and
+// every later one, every commit (of a file or a folder) and change of access is dropped
+// (reported as success; a create's handle is on no file) until Revive; the test then
+// drops the dead station's handles, which ends its locks. The clock (NowMicros) is the
+// machine's own: Pause moves it on at once, so a wait for a lock that never comes costs a
+// test nothing.
 #pragma once
 
 #include <cstdint>

@@ -75,8 +75,16 @@ int CreateCommand(const ToolArguments& args, Streams io) {
       return kExitFailed;
     }
   }
-  if (!participant::CreateParticipantFileblock()) {
+  // Without --force nothing is replaced, not even files a station made since the look
+  // above: the create looks again under the write lock.
+  bool made = true;
+  if (!(args.force ? participant::CreateParticipantFileblock() : participant::CreateNewParticipantFileblock(made))) {
     io.err << "archery-tool: creating the fileblock" << session.where() << " failed: " << IsamErrorText(IsamError) << "\n";
+    return kExitFailed;
+  }
+  if (!made) {
+    io.err << "archery-tool: a fileblock Arch exists here already (made by another program just now); 'create "
+              "--force' erases it and starts empty\n";
     return kExitFailed;
   }
   session.lock().Refresh();  // the data file is a new file now

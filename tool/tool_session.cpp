@@ -179,6 +179,12 @@ bool ToolSession::ReportOpenFailure(int error, bool reading) {
     err_ << "archery-tool: no club files in " << folder() << " (archery-tool create makes them)\n";
     return false;
   }
+  if (error == store::kErrFileNotFound && shared_ && FileExists("Arch.DAT")) {
+    err_ << "archery-tool: the station file Arch.LCK of shared operation" << where()
+         << " is not there, and this user may not make it (any station, or archery-tool run by a user who may "
+            "write the club's files, makes it)\n";
+    return false;
+  }
   err_ << "archery-tool: " << CannotOpenText(error, where());
   // A write the system refused is only an operating-system error to the store.
   if (!reading && (error == store::kErrOs || error == store::kErrInvalidAccess)) {

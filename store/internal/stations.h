@@ -86,6 +86,8 @@ class ReplacementLock {
   ReplacementLock& operator=(const ReplacementLock&) = delete;
   Status Begin(std::string_view name);
   Status End();
+  // Lets go with nothing replaced: the writer mark cleared, the generation as it was.
+  Status Abandon();
 
  private:
   std::unique_ptr<File> file_;
