@@ -3,9 +3,6 @@
 namespace participant {
 namespace {
 
-// The Total Score key is always reversed within 5 characters, the index's key length.
-constexpr int kTotalKeyLength = 5;
-
 ParticipantProgress Stopped(ParticipantProgress progress) {
   progress.error = IsamError;
   return progress;
@@ -21,7 +18,7 @@ ParticipantKeys KeysOf(const ParticipantRecord& record) {
 }
 
 std::string StoredKey(std::string_view key, int key_number) {
-  if (key_number == kKeyTotalScore) return ReverseSortKey(key, kTotalKeyLength);
+  if (key_number == kKeyTotalScore) return ReverseSortKey(key, store::kReversedKeyLength);
   return std::string(key);
 }
 
@@ -34,7 +31,7 @@ StoredParticipantKeys::StoredParticipantKeys(const ParticipantRecord& record) {
     char* out = bytes_[static_cast<std::size_t>(k - 1)].data();
     std::size_t n = ParticipantKeyInto(record, k, out);
     if (k == kKeyTotalScore) {
-      const std::string reversed = ReverseSortKey(std::string_view(out, n), kTotalKeyLength);
+      const std::string reversed = ReverseSortKey(std::string_view(out, n), store::kReversedKeyLength);
       n = reversed.copy(out, kMaxParticipantKey);
     }
     views_[static_cast<std::size_t>(k - 1)] = std::string_view(out, n);

@@ -6,7 +6,7 @@
 //   replace  RecordRewrite; then, for each of keys 1..5 in order that changed,
 //            IndexRemove of the old key and IndexInsert of the new one
 //
-// Key 2 (Total Score) enters and leaves the index through ReverseSortKey (maximum 5), so
+// Key 2 (Total Score) enters and leaves the index through ReverseSortKey (maximum store::kReversedKeyLength), so
 // that the highest total comes first; every other key is stored as ParticipantKey builds
 // it. Each store call of a sequence is made through the caller's StoreStep, which
 // decides what a failure means (a plain call, or the operator's retry question); the

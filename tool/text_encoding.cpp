@@ -11,6 +11,7 @@
 
 #include "text/cp437.h"
 #include "text/message_text.h"
+#include "text/utf8.h"
 
 namespace tool {
 namespace {
@@ -103,30 +104,7 @@ std::size_t FirstBadUtf8Byte(std::string_view bytes) {
       if ((word & 0x8080808080808080ull) != 0) break;
     }
     if (i == bytes.size()) break;
-    const auto lead = static_cast<unsigned char>(bytes[i]);
-    std::size_t extra = 0;
-    char32_t c = 0, least = 0;
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    }
-    if ((lead & 0xE0) == 0xC0) {
-      extra = 1, c = lead & 0x1F, least = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-      extra = 2, c = lead & 0x0F, least = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-      extra = 3, c = lead & 0x07, least = 0x10000;
-    } else {
-      return i;
-    }
-    if (i + extra >= bytes.size()) return i;
-    for (std::size_t k = 1; k <= extra; ++k) {
-      const auto b = static_cast<unsigned char>(bytes[i + k]);
-      if ((b & 0xC0) != 0x80) return i;
-      c = (c << 6) | (b & 0x3F);
-    }
-    if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return i;
-    i += extra + 1;
+    if (!text::DecodeUtf8(bytes, i)) return i;
   }
   return std::string_view::npos;
 }

@@ -173,14 +173,7 @@ Status BuildFrom(Fileblock& fb, int k, EntrySorter& keys, std::vector<int32_t> r
   TreeBuilder tree(fb, k);
   tree.ReusePages(std::move(reuse));
   STORE_RETURN_IF_ERROR(tree.Start(keys.count()));
-  for (;;) {
-    bool more = false;
-    std::string_view key;
-    RecordRef ref = 0;
-    STORE_RETURN_IF_ERROR(keys.Next(more, key, ref));
-    if (!more) break;
-    STORE_RETURN_IF_ERROR(tree.Add(key, ref));
-  }
+  STORE_RETURN_IF_ERROR(DrainEntries(keys, [&](std::string_view key, RecordRef ref) { return tree.Add(key, ref); }));
   STORE_RETURN_IF_ERROR(tree.Finish());
   // Pages of the old tree the new one did not need go on the free chain.
   for (int32_t page : tree.UnusedPages()) STORE_RETURN_IF_ERROR(ReleaseSlot(fb, k, page));
@@ -202,14 +195,7 @@ Status LoadIndex(Fileblock& fb, int k, EntrySorter& keys) {
   STORE_RETURN_IF_ERROR(keys.Sort());
   if (!index.allow_duplicates) STORE_RETURN_IF_ERROR(CheckNoDuplicates(keys));
   if (way == BulkWay::kInsert) {
-    for (;;) {
-      bool more = false;
-      std::string_view key;
-      RecordRef ref = 0;
-      STORE_RETURN_IF_ERROR(keys.Next(more, key, ref));
-      if (!more) return Status::Ok();
-      STORE_RETURN_IF_ERROR(InsertEntry(fb, k, ref, key));
-    }
+    return DrainEntries(keys, [&](std::string_view key, RecordRef ref) { return InsertEntry(fb, k, ref, key); });
   }
   if (way == BulkWay::kMerge) {
     index.root_page = 0;

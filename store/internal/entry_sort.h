@@ -153,4 +153,19 @@ class EntrySorter {
 // lowest RecordRef); stops at the first error either gives.
 Status ForEachRepeatedKey(EntrySorter& keys, const std::function<Status(RecordRef)>& repeated);
 
+// Drains the sorter: every entry from the one it stands on to the last, in entry order,
+// to take(key, ref), which returns a Status (key valid during the call). An error of the
+// sorter's or of take's ends the drain with it.
+template <typename Take>
+Status DrainEntries(EntrySorter& keys, Take&& take) {
+  for (;;) {
+    bool more = false;
+    std::string_view key;
+    RecordRef ref = 0;
+    STORE_RETURN_IF_ERROR(keys.Next(more, key, ref));
+    if (!more) return Status::Ok();
+    STORE_RETURN_IF_ERROR(take(key, ref));
+  }
+}
+
 }  // namespace store

@@ -344,15 +344,9 @@ class Rebuild {
   Status WriteTree(int key_number, EntrySorter& keys, uint64_t entries) {
     TreeBuilder tree(*fb_, key_number);
     STORE_RETURN_IF_ERROR(tree.Start(entries));
-    for (;;) {
-      bool more = false;
-      std::string_view key;
-      RecordRef ref = 0;
-      STORE_RETURN_IF_ERROR(keys.Next(more, key, ref));
-      if (!more) break;
-      if (state_[static_cast<size_t>(ref)] == kDuplicate) continue;
-      STORE_RETURN_IF_ERROR(tree.Add(key, ref));
-    }
+    STORE_RETURN_IF_ERROR(DrainEntries(keys, [&](std::string_view key, RecordRef ref) {
+      return state_[static_cast<size_t>(ref)] == kDuplicate ? Status::Ok() : tree.Add(key, ref);
+    }));
     return tree.Finish();
   }
 

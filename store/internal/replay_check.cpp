@@ -15,10 +15,6 @@
 namespace store {
 namespace {
 
-// The Total Score index of the participant fileblock stores its keys reversed.
-constexpr int kReversedIndex = 2;
-constexpr int kReversedKeyLength = 5;
-
 BuildKeyProc& KeyProc() {
   static BuildKeyProc proc;
   return proc;
@@ -108,7 +104,7 @@ std::string StoredIndexKey(const BuildKeyProc& build_key, std::span<const uint8_
                            int key_number, std::string* built) {
   std::string key = build_key(record, key_number);
   if (key.size() > static_cast<size_t>(kMaxKeyLength)) key.resize(kMaxKeyLength);
-  std::string stored = key_number == kReversedIndex ? ReverseSortKey(key, kReversedKeyLength) : key;
+  std::string stored = key_number == kReversedKeyIndex ? ReverseSortKey(key, kReversedKeyLength) : key;
   if (built != nullptr) *built = std::move(key);
   return stored;
 }

@@ -61,7 +61,7 @@ inline Participant MakeParticipant(int serial) {
                      std::to_string(serial);
   std::string total = std::to_string(1000 + pick(1200)).substr(1);  // four digits
   p.keys[0] = name.substr(0, 30);
-  p.keys[1] = ReverseSortKey(total, 5);
+  p.keys[1] = ReverseSortKey(total, kReversedKeyLength);
   p.keys[2] = kCities[pick(9)];
   p.keys[3] = kClasses[pick(4)];
   p.keys[4] = kClubs[pick(6)];
