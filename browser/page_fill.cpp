@@ -249,9 +249,9 @@ bool BuildRowsUnlocked(BrowseSession& s) {
     BrowserRow& row = s.Row(i);
     if (row.empty()) continue;
     if (read && row.ref != LockedRef) {
-      const ErrorKind read = ReadCallerRecord(s, row.ref).kind();
-      if (read > ErrorKind::kTryAgain) return false;
-      if (read == ErrorKind::kTryAgain) row.ref = LockedRef;
+      const ErrorKind kind = ReadCallerRecord(s, row.ref).kind();
+      if (kind > ErrorKind::kTryAgain) return false;
+      if (kind == ErrorKind::kTryAgain) row.ref = LockedRef;
     }
     if (s.build) s.build(row, s.key_number, s.record, s.record_length);
     if (row.text.size() > kMaxRowText) row.text.resize(kMaxRowText);

@@ -32,12 +32,16 @@ class [[nodiscard]] Status {
   int16_t code_ = 0;
 };
 
-// Propagates a failed Status to the caller.
-#define STORE_RETURN_IF_ERROR(expr)      \
-  do {                                   \
-    ::store::Status status_ = (expr);    \
-    if (!status_.ok()) return status_;   \
+// Propagates a failed Status to the caller. Each use has a local of its own name, so
+// that one inside a lambda within another's expression shadows nothing.
+#define STORE_RETURN_IF_ERROR(expr) STORE_RETURN_IF_ERROR_NAMED_((expr), STORE_JOIN_(status_, __COUNTER__))
+#define STORE_RETURN_IF_ERROR_NAMED_(expr, name) \
+  do {                                           \
+    ::store::Status name = expr;                 \
+    if (!name.ok()) return name;                 \
   } while (0)
+#define STORE_JOIN_(a, b) STORE_JOIN2_(a, b)
+#define STORE_JOIN2_(a, b) a##b
 
 inline constexpr int16_t kErrMessageFileBase = 9500;   // + text-file error n, below
 inline constexpr int16_t kErrPathNotFound = 9900;      // create: path not found; rename across devices

@@ -128,7 +128,10 @@ TEST_F(JournalTest, JournalRecordsAreLaidOutByteForByte) {
   std::vector<uint8_t> journal = files_->Contents(kJournal);
 
   std::vector<uint8_t> expected(1, journal.empty() ? 0 : journal[0]);
-  auto u16 = [&](uint16_t v) { expected.push_back(v & 0xFF); expected.push_back(v >> 8); };
+  auto u16 = [&](uint16_t v) {
+    expected.push_back(static_cast<uint8_t>(v & 0xFF));
+    expected.push_back(static_cast<uint8_t>(v >> 8));
+  };
   auto i32 = [&](int32_t v) {
     for (int i = 0; i < 4; ++i) expected.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i)));
   };

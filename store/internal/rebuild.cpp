@@ -224,9 +224,9 @@ class Rebuild {
     const uint64_t length = static_cast<uint64_t>(record_length_);
     deleted = std::make_unique<DeletedSlots>(header.first_free, static_cast<uint32_t>(slots > 0 ? slots - 1 : 0), update_flag != 0,
                         [this, length](int32_t slot, int32_t& link) {
-                          uint8_t bytes[4];
-                          STORE_RETURN_IF_ERROR(save_->ReadAt(static_cast<uint64_t>(slot) * length, bytes));
-                          link = GetI32(bytes);
+                          uint8_t link_bytes[4];
+                          STORE_RETURN_IF_ERROR(save_->ReadAt(static_cast<uint64_t>(slot) * length, link_bytes));
+                          link = GetI32(link_bytes);
                           return Status::Ok();
                         });
     return deleted->status();

@@ -187,7 +187,7 @@ Bytes MakeOriginal(const Shape& shape, std::span<const KeyDefinition> defs, std:
       record[at] = static_cast<uint8_t>(length);
       for (int c = 0; c < length; ++c) {
         // The alphabet's values spread over the bytes, 0x00 and 0xFF among them.
-        const uint32_t letter = random() % static_cast<uint32_t>(shape.alphabet);
+        const uint32_t letter = static_cast<uint32_t>(random()) % static_cast<uint32_t>(shape.alphabet);
         record[at + 1 + c] = static_cast<uint8_t>(shape.alphabet == 1 ? 'A' : letter * 255 / (shape.alphabet - 1));
       }
     }
