@@ -48,6 +48,30 @@ bool FinishChange(participant::ChangeUnit& unit, bool complete, int step_error) 
   return false;
 }
 
+// Under the lock: the current record as it is on disk now must still be the one the
+// operator started from, or another change came in between. When it is not (or cannot
+// be read), the lock goes, the operator is told, and the result is false; a record
+// changed meanwhile becomes the current record.
+bool UnchangedOnDisk(Fileblock* fileblock, FileblockLock& lock) {
+  AppState& state = State();
+  participant::ParticipantRecord on_disk;
+  RecordRead(fileblock, state.current_ref, on_disk.Bytes());
+  const char* meantime = nullptr;
+  if (!IsamSuccess) {
+    meantime = "Record could not be read from disk.";
+  } else if (on_disk.Status() != 0) {
+    meantime = "The record has been erased in the meantime.";
+  } else if (!participant::SameParticipant(on_disk, state.current_record)) {
+    meantime = "The record has been changed in the meantime.";
+    state.current_record = on_disk;
+  } else {
+    return true;
+  }
+  lock.Release();
+  ShowTimedMessage(meantime, kMeantimeMs);
+  return false;
+}
+
 }  // namespace
 
 void AddParticipant(Fileblock* fileblock) {
@@ -125,26 +149,7 @@ void ModifyParticipant(Fileblock* fileblock) {
       }
     }
 
-    // Under the lock: the record as it is on disk now must still be the one the
-    // operator started from, or another change came in between.
-    participant::ParticipantRecord on_disk;
-    RecordRead(fileblock, state.current_ref, on_disk.Bytes());
-    if (!IsamSuccess) {
-      lock.Release();
-      ShowTimedMessage("Record could not be read from disk.", kMeantimeMs);
-      return;
-    }
-    if (on_disk.Status() != 0) {
-      lock.Release();
-      ShowTimedMessage("The record has been erased in the meantime.", kMeantimeMs);
-      return;
-    }
-    if (!participant::SameParticipant(on_disk, state.current_record)) {
-      lock.Release();
-      ShowTimedMessage("The record has been changed in the meantime.", kMeantimeMs);
-      state.current_record = on_disk;
-      return;
-    }
+    if (!UnchangedOnDisk(fileblock, lock)) return;
 
     // In Save mode one unit: the record's rewrite reaches the disk after its new keys.
     participant::ChangeUnit unit(fileblock);
@@ -173,26 +178,7 @@ void DeleteParticipant(Fileblock* fileblock) {
   // Shared operation, under the lock, as Modify does: another station may have changed
   // or erased the record since the Browser showed it, and its keys would then not be
   // these. Single-user nothing else changes the files.
-  if (FileblockShared(fileblock)) {
-    participant::ParticipantRecord on_disk;
-    RecordRead(fileblock, state.current_ref, on_disk.Bytes());
-    if (!IsamSuccess) {
-      lock.Release();
-      ShowTimedMessage("Record could not be read from disk.", kMeantimeMs);
-      return;
-    }
-    if (on_disk.Status() != 0) {
-      lock.Release();
-      ShowTimedMessage("The record has been erased in the meantime.", kMeantimeMs);
-      return;
-    }
-    if (!participant::SameParticipant(on_disk, state.current_record)) {
-      lock.Release();
-      ShowTimedMessage("The record has been changed in the meantime.", kMeantimeMs);
-      state.current_record = on_disk;
-      return;
-    }
-  }
+  if (FileblockShared(fileblock) && !UnchangedOnDisk(fileblock, lock)) return;
   participant::ChangeUnit unit(fileblock);
   const participant::ParticipantProgress progress =
       participant::RemoveParticipant(fileblock, state.current_ref, keys, ReportingStep);

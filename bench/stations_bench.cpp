@@ -38,40 +38,16 @@
 
 #include "store/isam.h"
 #include "store/internal/save_mode_test_support.h"
+#include "testing/temp_dir.h"
 
 namespace {
 
+using store::save_test::ChangedParticipant;
 using store::save_test::MakeParticipant;
 using store::save_test::Participant;
 
-class TempDirectory {
- public:
-  TempDirectory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "archery-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    path_ = pattern;
-  }
-  ~TempDirectory() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  std::string File(const std::string& name) const { return (path_ / name).string(); }
-  std::string path() const { return path_.string(); }
+using TempDirectory = testing_support::TempDir;
 
- private:
-  std::filesystem::path path_;
-};
-
-// Participant serial in its second form: another name and total, so two keys change.
-Participant Changed(int serial) {
-  Participant p = MakeParticipant(serial);
-  const Participant q = MakeParticipant(serial + 500000);
-  for (int k : {0, 1}) {
-    p.keys[k] = q.keys[k];
-    std::copy_n(q.record.begin() + 8 + 32 * k, 32, p.record.begin() + 8 + 32 * k);
-  }
-  return p;
-}
 
 constexpr int kPrefill = 2000;
 constexpr int kChanges = 300;
@@ -111,7 +87,7 @@ class Fileblocks {
   bool Modify(int station, int serial) {
     Fileblock* fb = stations_[static_cast<size_t>(station)];
     const Participant before = MakeParticipant(serial);
-    const Participant after = Changed(serial);
+    const Participant after = ChangedParticipant(serial);
     const RecordRef ref = refs_[serial];
     SaveUnitBegin(fb);
     std::vector<uint8_t> on_disk(store::save_test::kRecordLength);
@@ -180,7 +156,7 @@ class SqliteStations {
   }
   bool Modify(int c, int serial) {
     const Participant before = MakeParticipant(serial);
-    const Participant after = Changed(serial);
+    const Participant after = ChangedParticipant(serial);
     Exec(c, "BEGIN IMMEDIATE");
     sqlite3_bind_int(read_[c], 1, serial);
     bool ok = sqlite3_step(read_[c]) == SQLITE_ROW &&
@@ -361,15 +337,15 @@ void BM_WaitingStation(benchmark::State& state) {
   const bool shared = state.range(0) == 1;
   TempDirectory dir;
   std::ofstream(dir.File("in.csv")) << "last_name,first_name\nSmith,John\nAdams,Mary\nJones,Bob\n";
-  if (!RunTool(dir.path(), "create") || !RunTool(dir.path(), shared ? "stations shared" : "stations single") ||
-      !RunTool(dir.path(), "import " + dir.File("in.csv"))) {
+  if (!RunTool(dir.path().string(), "create") || !RunTool(dir.path().string(), shared ? "stations shared" : "stations single") ||
+      !RunTool(dir.path().string(), "import " + dir.File("in.csv"))) {
     state.SkipWithError("archery-tool could not make the club");
     return;
   }
   constexpr double kSeconds = 5;
   double ms_per_s = 0;
   for (auto _ : state) {
-    ProgramOnTerminal program(dir.path());
+    ProgramOnTerminal program(dir.path().string());
     program.Drain(std::chrono::milliseconds(500));
     program.Type(" ");  // past the title
     if (!program.WaitFor("Save mode", std::chrono::seconds(8))) {

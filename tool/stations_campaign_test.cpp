@@ -37,6 +37,7 @@
 #include <thread>
 #include <vector>
 
+#include "testing/temp_dir.h"
 #include "tool/sample_participants.h"
 #include "tool/tool_test_support.h"
 
@@ -80,12 +81,7 @@ int Wait(pid_t child) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using testing_support::FileText;
 
 // One logged change (station_driver.cpp's line), with whether it surely happened.
 struct Change {
@@ -97,7 +93,7 @@ struct Change {
 
 std::vector<Change> ReadLog(const std::string& path, const std::string& writer, bool killed) {
   std::vector<Change> changes;
-  std::istringstream lines(ReadFile(path));
+  std::istringstream lines(FileText(path));
   for (Change c; lines >> c.counter >> c.index >> c.before >> c.after;) {
     c.writer = writer;
     changes.push_back(c);
@@ -206,19 +202,19 @@ struct Readers {
         for (int turn = 0; !stop; ++turn) {
           const bool check = !exports || turn % 2 == 0;
           const int code = Wait(Spawn(testing::ToolBinary(), {"-C", dir.path(), check ? "check" : "export"}, out));
-          const std::string said = ReadFile(out);
+          const std::string said = FileText(out);
           std::lock_guard<std::mutex> hold(mutex);
           if (check) {
             ++checks;
             if (code != 0 || said != "check: clean\n") {
-              failures.push_back("check exit " + std::to_string(code) + ": " + said + ReadFile(out + ".err"));
+              failures.push_back("check exit " + std::to_string(code) + ": " + said + FileText(out + ".err"));
             }
             continue;
           }
           State state;
           std::string bad;
           if (code != 0 || !StateOfExport(said, state, bad)) {
-            failures.push_back("export exit " + std::to_string(code) + " (" + bad + "): " + ReadFile(out + ".err"));
+            failures.push_back("export exit " + std::to_string(code) + " (" + bad + "): " + FileText(out + ".err"));
           } else {
             snapshots.push_back(state);
           }
@@ -260,7 +256,7 @@ void Stress(int writers, int readers, double seconds, std::uint32_t seed) {
   std::vector<Change> all;
   for (int w = 0; w < writers; ++w) {
     const std::string name = "writer" + std::to_string(w);
-    EXPECT_EQ(Wait(children[w]), 0) << name << ": " << ReadFile(dir.File(name + ".out.err"));
+    EXPECT_EQ(Wait(children[w]), 0) << name << ": " << FileText(dir.File(name + ".out.err"));
     const auto changes = ReadLog(dir.File(name + ".log"), name, false);
     EXPECT_FALSE(changes.empty()) << name << " never had the write lock";
     all.insert(all.end(), changes.begin(), changes.end());
@@ -292,7 +288,7 @@ void Stress(int writers, int readers, double seconds, std::uint32_t seed) {
 // killed while it is set died in the middle of a change. Read at once after the death,
 // before another station's lock clears it (a waiter looks every few milliseconds).
 bool WriterMarkSet(const ToolDirectory& dir) {
-  const std::string lck = ReadFile(dir.File("Arch.LCK"));
+  const std::string lck = FileText(dir.File("Arch.LCK"));
   return lck.size() >= 16 && (lck[12] != 0 || lck[13] != 0 || lck[14] != 0 || lck[15] != 0);
 }
 
@@ -321,14 +317,14 @@ void Kills(int kills, std::uint32_t seed, bool require_mid_change) {
     kill(victim, SIGKILL);
     const int code = Wait(victim);
     mid_change += WriterMarkSet(dir) ? 1 : 0;
-    EXPECT_EQ(code, 128 + SIGKILL) << name << ": " << ReadFile(dir.File(name + ".out.err"));
+    EXPECT_EQ(code, 128 + SIGKILL) << name << ": " << FileText(dir.File(name + ".out.err"));
     const auto changes = ReadLog(dir.File(name + ".log"), name, code == 128 + SIGKILL);
     landed += changes.empty() ? 0 : 1;
     all.insert(all.end(), changes.begin(), changes.end());
   }
   for (int w = 0; w < 2; ++w) {
     const std::string name = "survivor" + std::to_string(w);
-    EXPECT_EQ(Wait(survivors[w]), 0) << name << ": " << ReadFile(dir.File(name + ".out.err"));
+    EXPECT_EQ(Wait(survivors[w]), 0) << name << ": " << FileText(dir.File(name + ".out.err"));
     const auto changes = ReadLog(dir.File(name + ".log"), name, false);
     EXPECT_FALSE(changes.empty()) << name << " never had the write lock";
     all.insert(all.end(), changes.begin(), changes.end());

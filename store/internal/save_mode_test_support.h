@@ -76,6 +76,18 @@ inline Participant MakeParticipant(int serial) {
   return p;
 }
 
+// Participant serial in a second form: the name and total of another one, so that a
+// change to it changes two keys (the record's fields of keys 1 and 2 too).
+inline Participant ChangedParticipant(int serial) {
+  Participant p = MakeParticipant(serial);
+  const Participant q = MakeParticipant(serial + 500000);
+  for (int k : {0, 1}) {
+    p.keys[static_cast<size_t>(k)] = q.keys[static_cast<size_t>(k)];
+    std::copy_n(q.record.begin() + 8 + 32 * k, 32, p.record.begin() + 8 + 32 * k);
+  }
+  return p;
+}
+
 enum class CallKind { kRecordInsert, kIndexInsert, kIndexRemove, kRecordRemove };
 
 struct Call {
