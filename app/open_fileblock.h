@@ -21,7 +21,7 @@
 // participant/write_access.h), where no repair could work: the notice says why, e.g.
 // "The club's files cannot be written: permission denied.", and no question is asked.
 //
-// The record store must be started; AppState::save_mode_flag (dialogue.h) chooses Save
+// The record store must be started; AppState::save_mode_flag (app_state.h) chooses Save
 // mode.
 #pragma once
 
