@@ -23,10 +23,7 @@ STATION1=() STATION2=() STATION3=() PID1="" PID2="" PID3=""
 REBUILD=""
 stop_all() {
   [ -n "$REBUILD" ] && kill -KILL "$REBUILD" 2>/dev/null
-  for s in 1 2 3; do
-    eval "TMUX_CMD=(\"\${STATION$s[@]}\")"
-    tmux_stop
-  done
+  tmux_stop_all
   rm -rf "$CLUB"
 }
 trap stop_all EXIT
