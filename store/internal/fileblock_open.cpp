@@ -260,8 +260,21 @@ Status ReopenFileblockFiles(Fileblock& fb, const FileblockName& names) {
   Status status = OpenFiles(fb, names, fb.read_only, false);
   if (status.ok() && fb.index_count != index_count) status = Status(kErrDamaged);
   if (status.ok()) status = CheckSlotsInFiles(fb);
+  // The journal went with the files replaced (a create or a rebuild erases it): a
+  // Save-mode handle journals again in the one under the name, where the other stations
+  // and the next open look for a dead writer's unit; another handle takes it up by name
+  // when it looks.
+  if (fb.journal.is_open()) (void)fb.journal.file->Close();
+  fb.journal.file.reset();
+  if (status.ok() && fb.save_mode) {
+    OpenOptions journal_options;
+    journal_options.save_mode = true;
+    bool existed = false;
+    bool created = false;
+    status = OpenJournal(fb, names.JournalFile(), journal_options, existed, created);
+  }
   if (!status.ok()) {
-    for (OpenFile* f : {&fb.index, &fb.data}) f->file.reset();
+    for (OpenFile* f : {&fb.journal, &fb.index, &fb.data}) f->file.reset();
     return status;
   }
   for (size_t i = 0; i < fb.descriptors.size() && i < auto_reposition.size(); ++i) {

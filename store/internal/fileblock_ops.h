@@ -80,8 +80,9 @@ struct FileblockName;
 Status ReloadDataHeader(Fileblock& fb, uint8_t& update_flag);
 Status ReloadIndexHeader(Fileblock& fb, int key_number);
 // Closes the data and index files and opens them again by name, as an open does, after
-// another station replaced them; the settings of AutoReposition stay. When that fails
-// both stay closed (the caller must not touch them) and the error is returned.
+// another station replaced them, and the journal with them (a Save-mode handle's made
+// anew when the replacement erased it); the settings of AutoReposition stay. When that
+// fails they stay closed (the caller must not touch them) and the error is returned.
 Status ReopenFileblockFiles(Fileblock& fb, const FileblockName& names);
 
 }  // namespace store

@@ -416,6 +416,47 @@ TEST_F(StationsTest, ARebuildDyingAtAnyWriteLeavesTheStationsNothingHalfDone) {
   EXPECT_GT(refused, 0) << "no death of a rebuild was ever seen by the station";
 }
 
+// A rebuild (or a create) elsewhere makes the files anew and takes the journal away with
+// the old ones: a Save-mode station that goes on must journal where the next station
+// looks, so that its death at any write of a change afterwards still costs nothing.
+TEST_F(StationsTest, ASaveModeStationKeepsItsJournalWhereTheOthersLookAfterARebuild) {
+  const BuildKeyProc keys = [](std::span<const uint8_t> rec, int k) {
+    std::vector<uint8_t> r(rec.begin(), rec.end());
+    return k == 1 ? NameOf(r) : GroupOf(r);
+  };
+  for (int cut = 1;; ++cut) {
+    SCOPED_TRACE("killed after write " + std::to_string(cut));
+    StopRecordStore();
+    files_->Reboot();
+    for (const std::string& name : files_->Names()) (void)Files().Erase(name);
+    StartRecordStore(1, 10000, 0);
+    FileblockCreate("Arch", kRecordLength, 2, kKeys);
+    Fileblock* a = OpenStation();
+    RecordRef ref = 0;
+    ASSERT_TRUE(Add(a, "BEFORE", "A", ref));
+    FileblockRebuild("Arch", kRecordLength, 2, kKeys, keys);
+    ASSERT_TRUE(IsamSuccess) << IsamError;
+    Fileblock* b = OpenStation();  // started after the rebuild
+    ASSERT_TRUE(Add(a, "FIRST", "A", ref)) << "the station opens the rebuilt files";
+    files_->KillAfterWrites(cut);
+    Add(a, "VICTIM", "A", ref);
+    const bool died = files_->Killed();
+    files_->Revive();
+    Kill(a);
+    ASSERT_TRUE(Add(b, "AFTER", "B", ref)) << IsamError;
+    const auto names = Names(b);
+    EXPECT_EQ(names.count("BEFORE"), 1u);
+    EXPECT_EQ(names.count("FIRST"), 1u);
+    EXPECT_EQ(names.count("AFTER"), 1u);
+    EXPECT_EQ(RecordCount(b), static_cast<int32_t>(names.size())) << "whole or absent";
+    EXPECT_EQ(KeyCount(b, 2), static_cast<int32_t>(names.size()));
+    FileblockClose(b);
+    const VerifyReport report = VerifyFileblock("Arch");
+    EXPECT_TRUE(report.clean()) << (report.findings.empty() ? "" : report.findings.front());
+    if (!died || HasFailure()) break;
+  }
+}
+
 TEST_F(StationsTest, AStationStoppedMidChangeOutsideSaveModeLeavesTheFileblockRefused) {
   Fileblock* a = OpenStation(false);
   Fileblock* b = OpenStation(false);
