@@ -3,7 +3,8 @@
 
 #include <algorithm>
 
-#include "app/dialogue.h"
+#include "app/colours.h"
+#include "app/screen_layout.h"
 #include "console/console.h"
 #include "text/text_fit.h"
 

@@ -20,7 +20,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/dialogue.h"
+#include "app/screen_layout.h"
 #include "browser/browser_settings.h"
 #include "participant/participant.h"
 #include "store/isam.h"

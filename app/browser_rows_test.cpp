@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/app_test_support.h"
-#include "app/dialogue.h"
+#include "app/colours.h"
 #include "console/scripted_console.h"
 #include "text/text_fit.h"
 

@@ -2,8 +2,11 @@
 // protocol.
 #include "app/change_commands.h"
 
+#include "app/app_state.h"
 #include "app/dialogue.h"
 #include "app/participant_form.h"
+#include "app/retry_protocol.h"
+#include "app/screen_layout.h"
 #include "participant/participant.h"
 #include "participant/participant_store.h"
 #include "store/errors.h"
@@ -42,6 +45,30 @@ bool FinishChange(participant::ChangeUnit& unit, bool complete, int step_error) 
   } else {
     ShowNotice("The change was not made: " + std::string(store::ErrorText(error)), true, true);
   }
+  return false;
+}
+
+// Under the lock: the current record as it is on disk now must still be the one the
+// operator started from, or another change came in between. When it is not (or cannot
+// be read), the lock goes, the operator is told, and the result is false; a record
+// changed meanwhile becomes the current record.
+bool UnchangedOnDisk(Fileblock* fileblock, FileblockLock& lock) {
+  AppState& state = State();
+  participant::ParticipantRecord on_disk;
+  RecordRead(fileblock, state.current_ref, on_disk.Bytes());
+  const char* meantime = nullptr;
+  if (!IsamSuccess) {
+    meantime = "Record could not be read from disk.";
+  } else if (on_disk.Status() != 0) {
+    meantime = "The record has been erased in the meantime.";
+  } else if (!participant::SameParticipant(on_disk, state.current_record)) {
+    meantime = "The record has been changed in the meantime.";
+    state.current_record = on_disk;
+  } else {
+    return true;
+  }
+  lock.Release();
+  ShowTimedMessage(meantime, kMeantimeMs);
   return false;
 }
 
@@ -122,36 +149,13 @@ void ModifyParticipant(Fileblock* fileblock) {
       }
     }
 
-    // Under the lock: the record as it is on disk now must still be the one the
-    // operator started from, or another change came in between.
-    participant::ParticipantRecord on_disk;
-    RecordRead(fileblock, state.current_ref, on_disk.Bytes());
-    if (!IsamSuccess) {
-      lock.Release();
-      ShowTimedMessage("Record could not be read from disk.", kMeantimeMs);
-      return;
-    }
-    if (on_disk.Status() != 0) {
-      lock.Release();
-      ShowTimedMessage("The record has been erased in the meantime.", kMeantimeMs);
-      return;
-    }
-    if (!participant::SameParticipant(on_disk, state.current_record)) {
-      lock.Release();
-      ShowTimedMessage("The record has been changed in the meantime.", kMeantimeMs);
-      state.current_record = on_disk;
-      return;
-    }
+    if (!UnchangedOnDisk(fileblock, lock)) return;
 
     // In Save mode one unit: the record's rewrite reaches the disk after its new keys.
     participant::ChangeUnit unit(fileblock);
-    bool ok = RewriteRecordRetrying(fileblock, edited, state.current_ref);
-    for (int n = 1; ok && n <= participant::kParticipantKeyCount; ++n) {
-      if (new_keys[n] == old_keys[n]) continue;
-      ok = ReplaceKeyRetrying(fileblock, old_keys[n], new_keys[n], state.current_ref, n);
-    }
-    const int step_error = ok ? 0 : IsamError;
-    ok = FinishChange(unit, ok, step_error);
+    const participant::ParticipantProgress progress =
+        participant::ReplaceParticipant(fileblock, state.current_ref, edited, old_keys, new_keys, ReportingStep);
+    const bool ok = FinishChange(unit, progress.complete, progress.error);
     lock.Release();
     if (ok) {
       state.current_record = edited;
@@ -174,26 +178,7 @@ void DeleteParticipant(Fileblock* fileblock) {
   // Shared operation, under the lock, as Modify does: another station may have changed
   // or erased the record since the Browser showed it, and its keys would then not be
   // these. Single-user nothing else changes the files.
-  if (FileblockShared(fileblock)) {
-    participant::ParticipantRecord on_disk;
-    RecordRead(fileblock, state.current_ref, on_disk.Bytes());
-    if (!IsamSuccess) {
-      lock.Release();
-      ShowTimedMessage("Record could not be read from disk.", kMeantimeMs);
-      return;
-    }
-    if (on_disk.Status() != 0) {
-      lock.Release();
-      ShowTimedMessage("The record has been erased in the meantime.", kMeantimeMs);
-      return;
-    }
-    if (!participant::SameParticipant(on_disk, state.current_record)) {
-      lock.Release();
-      ShowTimedMessage("The record has been changed in the meantime.", kMeantimeMs);
-      state.current_record = on_disk;
-      return;
-    }
-  }
+  if (FileblockShared(fileblock) && !UnchangedOnDisk(fileblock, lock)) return;
   participant::ChangeUnit unit(fileblock);
   const participant::ParticipantProgress progress =
       participant::RemoveParticipant(fileblock, state.current_ref, keys, ReportingStep);
@@ -203,50 +188,6 @@ void DeleteParticipant(Fileblock* fileblock) {
   if (!FinishChange(unit, progress.complete, progress.error) && !state.save_mode_flag && state.lock_retry) {
     ShowIsamError(progress.error);
   }
-}
-
-// ---- Store calls through the retry protocol ----
-
-bool ReportingStep(const std::function<void()>& call) {
-  if (!Retrying(call)) return false;
-  if (IsamSuccess) return true;
-  ShowIsamError(IsamError);
-  return false;
-}
-
-bool RewriteRecordRetrying(Fileblock* fileblock, const participant::ParticipantRecord& record, RecordRef ref) {
-  return ReportingStep([&] { RecordRewrite(fileblock, ref, record.Bytes()); });
-}
-
-bool InsertKeyRetrying(Fileblock* fileblock, std::string_view key, RecordRef ref, int key_number) {
-  const std::string stored = participant::StoredKey(key, key_number);
-  return ReportingStep([&] { IndexInsert(fileblock, key_number, ref, stored); });
-}
-
-bool RemoveKeyRetrying(Fileblock* fileblock, std::string_view key, RecordRef ref, int key_number) {
-  // Reversed once: a retry after a lock removes the same entry.
-  const std::string stored = participant::StoredKey(key, key_number);
-  return ReportingStep([&] { IndexRemove(fileblock, key_number, ref, stored); });
-}
-
-bool ReplaceKeyRetrying(Fileblock* fileblock, std::string_view old_key, std::string_view new_key,
-                        RecordRef ref, int key_number) {
-  return RemoveKeyRetrying(fileblock, old_key, ref, key_number) &&
-         InsertKeyRetrying(fileblock, new_key, ref, key_number);
-}
-
-bool LockFileblockRetrying() {
-  for (;;) {
-    StoreLockAll();
-    if (IsamSuccess) return true;
-    if (!AskYesNo("The file is presently in use. Try again?", 'Y')) return false;
-  }
-}
-
-void FileblockLock::Release() {
-  if (!held_) return;
-  held_ = false;
-  StoreUnlockAll();
 }
 
 }  // namespace app

@@ -6,7 +6,7 @@
 // (FileblockLock, below), keeps the five indexes in step with the data record and keeps a
 // second participant of the same name (index 1) out. The calls that change the store (the
 // record's insert, rewrite or delete, each key's insert and removal) and Add's test for a
-// taken name go through the retry protocol (the wrappers below); Modify's test for a
+// taken name go through the retry protocol (retry_protocol.h, ReportingStep); Modify's test for a
 // taken name and its read of the record as it now is on disk are made once, under the
 // write lock. A failure is shown (ShowIsamError, or a timed message for the re-read) and
 // ends the command. In Save mode
@@ -19,9 +19,6 @@
 //
 // The fileblock must be the open participant fileblock.
 #pragma once
-
-#include <functional>
-#include <string_view>
 
 #include "participant/participant.h"
 #include "store/isam.h"
@@ -47,46 +44,5 @@ void ModifyParticipant(Fileblock* fileblock);
 // A delete left part-way is told once: by the failing step's IsamError notice, or, when
 // the operator gave up at a lock question, by an IsamError notice of its own.
 void DeleteParticipant(Fileblock* fileblock);
-
-// ---- Their store calls, through the retry protocol ----
-//
-// Every wrapper returns true when the call succeeded. False when the operator gave up at
-// "A lock prevents access. Try again?" (nothing more is said; AppState::lock_retry is
-// true) or when the call failed otherwise (the failure was shown with ShowIsamError).
-// IsamError is left as the failing call set it. Keys are passed as ParticipantKey builds
-// them; the wrappers store key 2 through ReverseSortKey.
-
-// One store call through the retry protocol, its failure shown (a StoreStep,
-// participant/participant_store.h).
-bool ReportingStep(const std::function<void()>& call);
-
-bool RewriteRecordRetrying(Fileblock* fileblock, const participant::ParticipantRecord& record, RecordRef ref);
-bool InsertKeyRetrying(Fileblock* fileblock, std::string_view key, RecordRef ref, int key_number);
-bool RemoveKeyRetrying(Fileblock* fileblock, std::string_view key, RecordRef ref, int key_number);
-// RemoveKeyRetrying with the old key, then, when that succeeded, InsertKeyRetrying with
-// the new one; true only when both succeeded.
-bool ReplaceKeyRetrying(Fileblock* fileblock, std::string_view old_key, std::string_view new_key,
-                        RecordRef ref, int key_number);
-
-// The write lock of the open fileblocks (StoreLockAll), asked for again while it is
-// refused and "The file is presently in use. Try again?" [Y] is answered Yes. False
-// when the operator answers No. Every path that got the lock ends with StoreUnlockAll.
-bool LockFileblockRetrying();
-
-// Holds the lock from a successful LockFileblockRetrying until Release or the end of
-// the scope, whichever comes first.
-class FileblockLock {
- public:
-  FileblockLock() : held_(LockFileblockRetrying()) {}
-  ~FileblockLock() { Release(); }
-  FileblockLock(const FileblockLock&) = delete;
-  FileblockLock& operator=(const FileblockLock&) = delete;
-
-  bool held() const { return held_; }
-  void Release();
-
- private:
-  bool held_;
-};
 
 }  // namespace app

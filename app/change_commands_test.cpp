@@ -1,5 +1,8 @@
 // Tests of F2 Add, Enter Modify and F3 Delete, and of their retrying store calls.
+#include "app/app_state.h"
 #include "app/change_commands.h"
+#include "app/colours.h"
+#include "app/retry_protocol.h"
 
 #include <gtest/gtest.h>
 
@@ -476,10 +479,10 @@ using StoreRetryingTest = CommandsTest;
 
 TEST_F(StoreRetryingTest, KeysAreStoredAsTheirIndexHoldsThem) {
   const RecordRef ref = Seed(Participant("SMITH", "JOHN"));
-  EXPECT_TRUE(InsertKeyRetrying(fb_, "  250", ref, participant::kKeyTotalScore));
+  EXPECT_TRUE(participant::InsertParticipantKey(fb_, "  250", ref, participant::kKeyTotalScore, ReportingStep));
   EXPECT_TRUE(IndexHasEntry(fb_, participant::kKeyTotalScore, ref, store::ReverseSortKey("  250", 5)));
   EXPECT_FALSE(IndexHasEntry(fb_, participant::kKeyTotalScore, ref, "  250"));
-  EXPECT_TRUE(ReplaceKeyRetrying(fb_, "  250", "  300", ref, participant::kKeyTotalScore));
+  EXPECT_TRUE(participant::ReplaceParticipantKey(fb_, "  250", "  300", ref, participant::kKeyTotalScore, ReportingStep));
   EXPECT_FALSE(IndexHasEntry(fb_, participant::kKeyTotalScore, ref, store::ReverseSortKey("  250", 5)));
   EXPECT_TRUE(IndexHasEntry(fb_, participant::kKeyTotalScore, ref, store::ReverseSortKey("  300", 5)));
   EXPECT_TRUE(lines_.empty());
@@ -488,7 +491,7 @@ TEST_F(StoreRetryingTest, KeysAreStoredAsTheirIndexHoldsThem) {
 TEST_F(StoreRetryingTest, AFailureIsShownAndAReplaceStopsAtAFailedRemove) {
   const RecordRef ref = Seed(Participant("SMITH", "JOHN", "PERTH"));
   Acknowledge();
-  EXPECT_FALSE(ReplaceKeyRetrying(fb_, "KINGSTON", "OTTAWA", ref, participant::kKeyCity));
+  EXPECT_FALSE(participant::ReplaceParticipantKey(fb_, "KINGSTON", "OTTAWA", ref, participant::kKeyCity, ReportingStep));
   EXPECT_EQ(lines_, std::vector<std::string>{Padded(" IsamError: 10220. Press any key...")});
   EXPECT_EQ(IsamError, store::kErrNoEntryToRemove) << "left as the failing call set it";
   EXPECT_FALSE(IndexHasEntry(fb_, participant::kKeyCity, ref, "OTTAWA")) << "nothing inserted";
@@ -502,7 +505,7 @@ TEST_F(StoreRetryingTest, ALockIsAskedAboutAndGivingUpEndsTheCallWithoutAReport)
     lines_.clear();
     files_->FailRead(1, store::Fault::kNotReady);
     Answer(answer);
-    const bool stored = InsertKeyRetrying(fb_, "OTTAWA", ref, participant::kKeyCity);
+    const bool stored = participant::InsertParticipantKey(fb_, "OTTAWA", ref, participant::kKeyCity, ReportingStep);
     EXPECT_EQ(lines_, std::vector<std::string>{Padded("A lock prevents access. Try again? [Y]")}) << answer;
     EXPECT_EQ(stored, answer == kKeyEnter) << answer;
     EXPECT_EQ(State().lock_retry, !stored) << answer;

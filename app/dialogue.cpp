@@ -1,94 +1,16 @@
-// The dialogue layer: application state, colour roles, header line, message-line
-// dialogue and the retry protocol of store calls.
+// The message-line dialogue: questions, menus, notices and the wait for a key.
 #include "app/dialogue.h"
 
 #include <algorithm>
-#include <array>
 #include <string>
 
+#include "app/colours.h"
 #include "app/keys_help.h"
-#include "browser/browser_settings.h"
+#include "app/screen_layout.h"
 #include "console/console.h"
-#include "store/errors.h"
-#include "store/isam.h"
 #include "text/text_fit.h"
 
 namespace app {
-
-// ---- Application state ----
-
-AppState& State() {
-  static AppState state;
-  return state;
-}
-
-void ResetState() { State() = AppState(); }
-
-void ShowListFromTheStart() {
-  AppState& state = State();
-  state.current_ref = 0;
-  state.key_number = participant::kKeyLastName;
-  state.current_key.clear();
-}
-
-// ---- Colour roles ----
-
-namespace {
-
-ColourSet roles = kColourTextSet;
-
-}  // namespace
-
-const ColourSet& ColourSetForMode(int video_mode) {
-  return video_mode == kColourVideoMode ? kColourTextSet : kMonochromeSet;
-}
-
-void ChooseColours() {
-  roles = ColourSetForMode(console::VideoMode());
-  console::SetColourMapping(false);
-}
-
-const ColourSet& Colours() { return roles; }
-void SetColours(const ColourSet& set) { roles = set; }
-
-std::uint8_t NormalColour() { return roles.normal; }
-std::uint8_t HighlightColour() { return roles.highlight; }
-std::uint8_t HeadingColour() { return roles.heading; }
-std::uint8_t FormColour() { return roles.form; }
-std::uint8_t HeaderColour() { return roles.header; }
-
-// ---- Header line ----
-
-namespace {
-
-constexpr std::array<std::string_view, 5> kKeyNames = {
-    " Key: Last Name ", " Key: Total Score", " Key: City ", " Key: Class ", " Key : Home Club"};
-
-}  // namespace
-
-std::string_view KeyNameText(int key_number) {
-  if (key_number < 1 || key_number > static_cast<int>(kKeyNames.size())) return {};
-  return kKeyNames[static_cast<std::size_t>(key_number - 1)];
-}
-
-void ShowHeaderLine(std::string_view title) {
-  console::DrawFrame(1, kFrameTopRow, kScreenWidth, kFrameBottomRow, HeaderColour(), HeaderColour(),
-                     "", kMainFrame);
-  const std::string& club = State().club_name;
-  std::string line = text::PadOrTruncate(club.empty() ? kClubLine : std::string_view(club), kScreenWidth);
-  const int n = std::min(static_cast<int>(title.size()), kScreenWidth);
-  const int start = kTitleCentre - n / 2;  // 0-based index of the title's first character
-  for (int i = 0; i < n && start + i < kScreenWidth; ++i) {
-    line[static_cast<std::size_t>(start + i)] = title[static_cast<std::size_t>(i)];
-  }
-  console::PutText(line, kHeaderRow, 1, HeaderColour());
-  if (browser::BrowserFiltering()) {
-    console::PutText(kFilterMarker, kHeaderRow, kFilterMarkerColumn, HeaderColour());
-  }
-  console::PutText(KeyNameText(State().key_number), kHeaderRow, kKeyNameColumn, HeaderColour());
-}
-
-// ---- Message-line dialogue ----
 
 namespace {
 
@@ -239,36 +161,6 @@ bool PrintAbortRequested() {
   if (AskYesNo("Do you really wish to quit?", 'N')) return true;
   ShowMessageLine("Press any key to abort print ");
   return false;
-}
-
-// ---- Retry protocol of the record-store calls ----
-
-bool AbortOnLock() {
-  State().lock_retry = IsamErrorKind() == kTryAgainKind;
-  if (!State().lock_retry) return false;
-  return !AskYesNo("A lock prevents access. Try again?", 'Y');
-}
-
-bool Retrying(const std::function<void()>& store_call) {
-  do {
-    store_call();
-    if (AbortOnLock()) return false;
-  } while (State().lock_retry);
-  return true;
-}
-
-bool NextRecordInOrder(Fileblock* fileblock, int key_number, RecordRef& ref, std::string& key,
-                       participant::ParticipantRecord& record) {
-  const auto step = [&] { IndexNext(fileblock, key_number, ref, key); };
-  if (!Retrying(step)) return false;
-  bool result = true;
-  if (!IsamSuccess && IsamError == store::kErrNoNext) {
-    // At depth 0 again: the next step starts over at the first entry.
-    if (!Retrying(step)) return false;
-    result = false;
-  }
-  if (IsamSuccess) Retrying([&] { RecordRead(fileblock, ref, record.Bytes()); });
-  return result;
 }
 
 }  // namespace app

@@ -1,5 +1,4 @@
-// Tests of the dialogue layer: colour roles, header line, message-line dialogue, the
-// retry protocol and the index walk through it.
+// The message-line dialogue: questions, menus, notices and the wait for a key.
 #include "app/dialogue.h"
 
 #include <gtest/gtest.h>
@@ -10,126 +9,20 @@
 
 #include "app/app_test_support.h"
 #include "browser/browser_settings.h"
-#include "participant/participant.h"
 #include "console/console.h"
 #include "console/scripted_console.h"
+#include "participant/participant.h"
 #include "store/errors.h"
-#include "store/fault_files.h"
 #include "store/isam.h"
+#include "testing/fault_files.h"
 
 namespace app {
 namespace {
 
 using namespace console;  // key words
 using testing::AnswerLater;
-using testing::Entrant;
-using testing::ListsFixture;
 using testing::MessageRow;
 using testing::Padded;
-
-// ---- Colour roles ----
-
-TEST(Colours, OnlyVideoMode3SelectsTheColourSet) {
-  struct Case {
-    int mode;
-    ColourSet expect;
-  } cases[] = {{3, {0x6B, 0x1E, 0x4F, 0x4E, 0x1F}},
-               {7, {0x07, 0x70, 0x0F, 0x07, 0x0F}},
-               {2, {0x07, 0x70, 0x0F, 0x07, 0x0F}},
-               {0, {0x07, 0x70, 0x0F, 0x07, 0x0F}}};
-  for (const Case& c : cases) {
-    console::ScriptedConsole script;
-    script.SetVideoMode(c.mode);
-    console::SetColourMapping(true);
-    ChooseColours();
-    EXPECT_EQ(Colours(), c.expect) << "mode " << c.mode;
-    EXPECT_EQ(NormalColour(), c.expect.normal);
-    EXPECT_EQ(HighlightColour(), c.expect.highlight);
-    EXPECT_EQ(HeadingColour(), c.expect.heading);
-    EXPECT_EQ(FormColour(), c.expect.form);
-    EXPECT_EQ(HeaderColour(), c.expect.header);
-    EXPECT_FALSE(console::ColourMapping()) << "the set is chosen: no further mapping";
-  }
-  SetColours(kColourTextSet);
-}
-
-// ---- Header line ----
-
-class HeaderLineTest : public ::testing::Test {
- protected:
-  HeaderLineTest() {
-    SetColours(kColourTextSet);
-    ResetState();
-    browser::InitBrowser();
-  }
-  ~HeaderLineTest() override {
-    browser::InitBrowser();
-    ResetState();
-  }
-  std::string Cols(int row, int first, int last) const {
-    return testing::Cells(script_, row, first, last - first + 1);
-  }
-  console::ScriptedConsole script_;
-};
-
-TEST_F(HeaderLineTest, TitleIsCentredOnColumn50BesideTheClubLineAndTheKeyName) {
-  ShowHeaderLine(" Main Menu ");
-  EXPECT_EQ(Cols(1, 1, 24), "Your club name goes here");
-  EXPECT_EQ(Cols(1, 46, 56), " Main Menu ");
-  EXPECT_EQ(Cols(1, 25, 45), std::string(21, ' '));
-  EXPECT_EQ(Cols(1, 64, 80), " Key: Last Name  ");
-  EXPECT_EQ(script_.AttrRuns(1), "1F*80");
-}
-
-TEST_F(HeaderLineTest, DrawsTheMainFrame) {
-  ShowHeaderLine(" Main Menu ");
-  EXPECT_EQ(script_.RowText(2), "\xD5" + std::string(78, '\xCD') + "\xB8");
-  EXPECT_EQ(script_.RowText(24), "\xD4" + std::string(78, '\xCD') + "\xBE");
-  for (int row = 3; row <= 23; ++row) {
-    EXPECT_EQ(Cols(row, 1, 1), "\xB3") << row;
-    EXPECT_EQ(Cols(row, 80, 80), "\xB3") << row;
-  }
-  EXPECT_EQ(script_.AttrRuns(2), "1F*80");
-}
-
-TEST_F(HeaderLineTest, NamesTheKeyInForce) {
-  const char* names[] = {" Key: Last Name ", " Key: Total Score", " Key: City ", " Key: Class ",
-                         " Key : Home Club"};
-  for (int key = 1; key <= 5; ++key) {
-    console::ScriptedConsole script;
-    State().key_number = static_cast<std::uint16_t>(key);
-    ShowHeaderLine("");
-    const std::string name = names[key - 1];
-    EXPECT_EQ(script.RowText(1).substr(63, name.size()), name) << key;
-  }
-  State().key_number = 9;  // no such key: nothing is written there
-  ShowHeaderLine("");
-  EXPECT_EQ(Cols(1, 64, 80), std::string(17, ' '));
-}
-
-TEST_F(HeaderLineTest, FilterMarkerCoversTheTitleWhileFiltering) {
-  browser::SetBrowserFilter([](Fileblock*, int, RecordRef, const std::string&) { return true; });
-  ShowHeaderLine(" Main Menu ");
-  EXPECT_EQ(Cols(1, 42, 57), "\xAE    Filter    \xAF");
-  browser::ClearBrowserFilter();
-  ShowHeaderLine(" Main Menu ");
-  EXPECT_EQ(Cols(1, 42, 57), "     Main Menu  ");
-}
-
-TEST_F(HeaderLineTest, ALongTitleIsCutAndWhatFallsBeyondColumn80IsDropped) {
-  State().key_number = 0;  // leave column 64 on to the title
-  std::string title;
-  for (int i = 0; i < 100; ++i) title += static_cast<char>('0' + i % 10);
-  ShowHeaderLine(title);
-  // 80 characters centred on 50 start at column 11; the last ten fall off the line.
-  EXPECT_EQ(Cols(1, 1, 10), "Your club ");
-  EXPECT_EQ(Cols(1, 11, 80), title.substr(0, 70));
-
-  ShowHeaderLine("ab");  // an even length: one more character after the centre
-  EXPECT_EQ(Cols(1, 49, 52), " ab ");
-}
-
-// ---- Message-line dialogue ----
 
 class DialogueTest : public ::testing::Test {
  protected:
@@ -308,143 +201,6 @@ TEST_F(DialogueTest, PrintAbortAsksOnlyWhenAKeyIsWaiting) {
   AnswerLater(script_, {kKeyEnter});  // default N
   EXPECT_FALSE(PrintAbortRequested());
   EXPECT_EQ(MessageRow(script_), Padded("Press any key to abort print "));
-}
-
-// ---- Retry protocol and the index walk ----
-
-// A participant fileblock with one record (no keys), in memory, whose reads can be made
-// to fail.
-class LockRetryTest : public participant::testing::ParticipantFileblockTest {
- protected:
-  void SetUp() override {
-    ParticipantFileblockTest::SetUp();
-    SetColours(kColourTextSet);
-    ResetState();
-    record_.SetLastName("SMITH");
-    RecordInsert(fb_, ref_, record_.Bytes());
-    EXPECT_TRUE(IsamSuccess) << IsamError;
-  }
-  ~LockRetryTest() override { ResetState(); }
-
-  // The operator's answer comes after the question has thrown away what was typed ahead.
-  // `meanwhile` runs while the question is on the screen.
-  void Answer(console::KeyWord key, std::function<void()> meanwhile = nullptr) {
-    script_.Then([this, meanwhile] {
-      questions_.push_back(MessageRow(script_));
-      if (meanwhile) meanwhile();
-    });
-    AnswerLater(script_, {key});
-  }
-  // Reads the record through the retry loop, counting the tries.
-  bool ReadRetrying() {
-    return Retrying([this] {
-      ++tries_;
-      participant::ParticipantRecord read;
-      RecordRead(fb_, ref_, read.Bytes());
-      if (IsamSuccess) read_ = read;
-    });
-  }
-
-  console::ScriptedConsole script_;
-  participant::ParticipantRecord record_;
-  participant::ParticipantRecord read_;
-  RecordRef ref_ = 0;
-  int tries_ = 0;
-  std::vector<std::string> questions_;
-};
-
-const std::string kQuestion = [] {
-  std::string line = "A lock prevents access. Try again? [Y]";
-  line.resize(80, ' ');
-  return line;
-}();
-
-TEST_F(LockRetryTest, ADriveNotReadyAsksAndYesTriesAgain) {
-  files_->FailRead(1, store::Fault::kNotReady);
-  Answer(console::kKeyEnter);  // Enter takes the default: Yes
-  EXPECT_TRUE(ReadRetrying());
-  EXPECT_EQ(tries_, 2);
-  EXPECT_EQ(questions_, std::vector<std::string>{kQuestion});
-  EXPECT_TRUE(IsamSuccess);
-  EXPECT_FALSE(State().lock_retry);
-  EXPECT_EQ(read_.LastName(), "SMITH");
-  EXPECT_TRUE(script_.Exhausted());
-}
-
-TEST_F(LockRetryTest, NoAbandonsTheCommandAndLeavesLockRetrySet) {
-  files_->FailRead(1, store::Fault::kNotReady);
-  Answer('y', [this] { files_->FailRead(1, store::Fault::kNotReady); });  // still not ready
-  Answer('n');
-  EXPECT_FALSE(ReadRetrying());
-  EXPECT_EQ(tries_, 2);
-  EXPECT_EQ(questions_.size(), 2u);
-  EXPECT_TRUE(State().lock_retry);
-  EXPECT_EQ(IsamError, store::kErrNotReady);
-  EXPECT_EQ(script_.RowText(25), std::string(80, ' ')) << "no further message";
-}
-
-TEST_F(LockRetryTest, OtherOutcomesAskNothing) {
-  EXPECT_TRUE(ReadRetrying()) << "success";
-  EXPECT_EQ(tries_, 1);
-
-  files_->FailRead(1, store::Fault::kIoError);  // a failure, not a lock: the caller reports it
-  EXPECT_TRUE(ReadRetrying());
-  EXPECT_EQ(tries_, 2);
-  EXPECT_FALSE(IsamSuccess);
-  EXPECT_EQ(IsamError, store::kErrOs);
-  EXPECT_FALSE(State().lock_retry);
-
-  RecordRef missing = 0;
-  EXPECT_TRUE(Retrying([&] { IndexFind(fb_, participant::kKeyLastName, missing, "NOBODY"); })) << "not found";
-  EXPECT_EQ(IsamErrorKind(), 1);
-  EXPECT_TRUE(questions_.empty());
-}
-
-class NextRecordInOrderTest : public ListsFixture {};
-
-TEST_F(NextRecordInOrderTest, WalksTheIndexThenWrapsToTheFirstEntryAndSaysSo) {
-  Build({{"YOUNG", "PETER", 3, 1, {1, 2, 3, 4}, ""},
-         {"ADAMS", "JOHN", 3, 1, {9, 9, 9, 9}, ""},
-         {"KING", "ED", 3, 1, {5, 5, 5, 5}, ""}});
-  IndexResetPosition(fileblock_, participant::kKeyLastName);
-  RecordRef ref = 0;
-  std::string key;
-  participant::ParticipantRecord record;
-  struct Step {
-    bool result;
-    RecordRef ref;
-    const char* last;
-  } steps[] = {
-      {true, 2, "ADAMS"},  {true, 3, "KING"}, {true, 1, "YOUNG"},
-      {false, 2, "ADAMS"},  // passed the end: back on the first entry, its record read
-      {true, 3, "KING"},    // and the walk goes on from there
-  };
-  for (const Step& s : steps) {
-    EXPECT_EQ(NextRecordInOrder(fileblock_, participant::kKeyLastName, ref, key, record), s.result) << s.last;
-    EXPECT_TRUE(IsamSuccess) << s.last;
-    EXPECT_EQ(ref, s.ref);
-    EXPECT_EQ(record.LastName(), s.last);
-  }
-  EXPECT_FALSE(State().lock_retry);
-
-  // The Total Score index hands back its stored keys, which the next step takes again.
-  IndexResetPosition(fileblock_, participant::kKeyTotalScore);
-  std::vector<int> totals;
-  while (NextRecordInOrder(fileblock_, participant::kKeyTotalScore, ref, key, record))
-    totals.push_back(record.TotalScore());
-  EXPECT_EQ(totals, (std::vector<int>{36, 20, 10}));
-}
-
-TEST_F(NextRecordInOrderTest, AnEmptyIndexGivesFalseAndAFailure) {
-  Build({});
-  RecordRef ref = 0;
-  std::string key;
-  participant::ParticipantRecord record;
-  record.SetLastName("UNTOUCHED");
-  EXPECT_FALSE(NextRecordInOrder(fileblock_, participant::kKeyLastName, ref, key, record));
-  EXPECT_FALSE(IsamSuccess);
-  EXPECT_EQ(IsamError, store::kErrNoNext);
-  EXPECT_EQ(record.LastName(), "UNTOUCHED");
 }
 
 }  // namespace

@@ -6,15 +6,13 @@
 #include <array>
 #include <optional>
 
-#include "app/dialogue.h"
 #include "app/lookup_commands.h"
+#include "app/retry_protocol.h"
 #include "store/errors.h"
 #include "text/intl_case.h"
 
 namespace app {
 namespace {
-
-constexpr int kExpectedKind = 1;  // not found, end of the index
 
 bool Wanted(const participant::ParticipantRecord& example, const participant::ParticipantRecord* filter,
             const participant::ParticipantRecord& record) {
@@ -59,7 +57,7 @@ struct RangeScan {
     }
     if (!IsamSuccess) {
       done = true;  // the end of the index
-      return IsamErrorKind() == kExpectedKind;
+      return IsamErrorKind() == store::ErrorKind::kExpected;
     }
     if (StartsWithIgnoringCase(pattern, key)) {
       refs.push_back(ref);

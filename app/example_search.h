@@ -23,7 +23,7 @@
 // left out of step by a change that failed part-way (Rebuild mends it) can make them
 // differ.
 //
-// Store calls go through the retry protocol (dialogue.h); the fileblock must be the
+// Store calls go through the retry protocol (retry_protocol.h); the fileblock must be the
 // open participant fileblock, and index positions other than the result's are left
 // wherever the steps left them.
 #pragma once

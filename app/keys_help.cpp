@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <array>
 
+#include "app/colours.h"
 #include "app/dialogue.h"
+#include "app/screen_layout.h"
 #include "console/console.h"
 
 namespace app {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/app_test_support.h"
+#include "app/colours.h"
 #include "app/dialogue.h"
 #include "console/console.h"
 #include "console/scripted_console.h"

@@ -7,9 +7,12 @@
 #include <functional>
 #include <string>
 
+#include "app/app_state.h"
 #include "app/dialogue.h"
 #include "app/example_search.h"
 #include "app/participant_form.h"
+#include "app/retry_protocol.h"
+#include "app/screen_layout.h"
 #include "browser/browser_settings.h"
 #include "participant/participant.h"
 #include "participant/participant_store.h"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/app_test_support.h"
+#include "app/dialogue.h"
 #include "browser/browser_settings.h"
 
 namespace app {

@@ -3,9 +3,11 @@
 
 #include <algorithm>
 
+#include "app/app_state.h"
 #include "app/dialogue.h"
-#include "participant/write_access.h"
+#include "app/screen_layout.h"
 #include "console/console.h"
+#include "participant/write_access.h"
 #include "store/errors.h"
 #include "store/rebuild_check.h"
 #include "text/text_fit.h"
@@ -55,14 +57,12 @@ std::string RefusalText(int error, const RebuildSpace& space) {
 
 // A rebuild for a repair; when it refused to start, the operator is told why.
 void RepairByRebuild() {
-  if (RebuildParticipantFileblock()) return;
-  const std::int16_t error = IsamError;
+  const store::Status rebuilt = RebuildParticipantFileblock();
+  if (rebuilt.ok()) return;
   RebuildSpace space;
   (void)participant::ParticipantRebuildWouldStart(space, Club().name);
-  const std::string refusal = RefusalText(error, space);
+  const std::string refusal = RefusalText(rebuilt.code(), space);
   if (!refusal.empty()) ShowNotice(refusal, true, true);
-  IsamSuccess = false;
-  IsamError = error;
 }
 
 // Every repair writes the club's files. When the folder or the files refuse writing
@@ -92,7 +92,9 @@ bool OfferRepair(int error) {
       return true;
     }
     if (!AskYesNo("Data file does not exist. Create new?", 'Y')) return false;
-    return participant::CreateParticipantFileblock(club.name);
+    // Another station may have made the files since: the open then finds them.
+    bool made = false;
+    return participant::CreateNewParticipantFileblock(made, club.name);
   }
   if (!AskYesNo("Data error " + text::NumberText(error) + ". Attempt rebuild?", 'Y')) return false;
   RepairByRebuild();
@@ -121,19 +123,24 @@ bool HasParticipantIndexes(Fileblock* fileblock) {
 // wrong size, or fail at the first missing index, every time the program starts. It is
 // closed again and reported as a data error, whose rebuild makes the fileblock anew
 // from the records read in their true length.
-bool HasParticipantLayout(Fileblock*& fileblock) {
-  int error = 0;
+store::Status CheckParticipantLayout(Fileblock*& fileblock) {
+  store::Status error;
   if (RecordLength(fileblock) != participant::kParticipantSize) {
-    error = store::kErrRecordTooShort;
+    error = store::Status(store::kErrRecordTooShort);
   } else if (!HasParticipantIndexes(fileblock)) {
-    error = store::kErrHeaderIndexCount;
+    error = store::Status(store::kErrHeaderIndexCount);
   } else {
-    return true;
+    return store::Status::Ok();
   }
   FileblockClose(fileblock);
-  IsamSuccess = false;
-  IsamError = static_cast<std::int16_t>(error);
-  return false;
+  return error;
+}
+
+// One open of the fileblock and the check of its layout.
+store::Status OpenOnce(ClubFiles& club) {
+  FileblockOpen(club.fileblock, club.name, false, false, State().save_mode_flag, NetworkInUse());
+  if (!IsamSuccess) return store::Status(IsamError);
+  return CheckParticipantLayout(club.fileblock);
 }
 
 }  // namespace
@@ -144,20 +151,26 @@ ClubFiles& Club() {
 }
 
 bool OpenParticipantFileblock() {
+  store::Status failure;
+  return OpenParticipantFileblock(failure);
+}
+
+bool OpenParticipantFileblock(store::Status& failure) {
   ClubFiles& club = Club();
+  failure = store::Status::Ok();
   if (!HoldClubLock()) return false;
   for (;;) {
-    FileblockOpen(club.fileblock, club.name, false, false, State().save_mode_flag, NetworkInUse());
-    if (IsamSuccess && HasParticipantLayout(club.fileblock)) {
+    failure = OpenOnce(club);
+    if (failure.ok()) {
       ReportLeftoverSaveFile();
       return true;
     }
     // Shared operation: another station holds the files for a while (a rebuild).
-    if (!IsamSuccess && IsamErrorKind() == 2) {
+    if (store::ErrorKindOf(failure.code()) == store::ErrorKind::kTryAgain) {
       if (AskYesNo("The file is presently in use. Try again?", 'Y')) continue;
       return false;
     }
-    if (!OfferRepair(IsamError) || !HoldClubLock()) return false;
+    if (!OfferRepair(failure.code()) || !HoldClubLock()) return false;
   }
 }
 
@@ -165,7 +178,7 @@ void SetAutoRepositionForAllKeys(Fileblock* fileblock) {
   for (int key = 1; key <= participant::kParticipantKeyCount; ++key) SetAutoReposition(fileblock, key, true);
 }
 
-bool RebuildParticipantFileblock() {
+store::Status RebuildParticipantFileblock() {
   // The new data file exists from the first progress report on; it is locked at once so
   // that no other program takes it while the old one lies under the save file's name.
   bool relocked = false;
@@ -173,19 +186,15 @@ bool RebuildParticipantFileblock() {
                                      std::span<const std::uint8_t>) {
     if (!relocked) {
       relocked = true;
-      if (Club().lock.Refresh() != participant::ClubLock::Outcome::kHeld) {
-        IsamSuccess = false;  // stops the rebuild; the save file keeps every record
-        return;
-      }
+      // A refusal stops the rebuild; the save file keeps every record.
+      if (Club().lock.Refresh() != participant::ClubLock::Outcome::kHeld) return false;
     }
     ShowRebuildProgress(key_number, count, written);
+    return true;
   });
-  const bool success = participant::RebuildParticipantFiles(Club().name);
-  const std::int16_t error = IsamError;
+  const store::Status rebuilt(participant::RebuildParticipantFiles(Club().name) ? 0 : IsamError);
   SetRebuildProgressProc({});  // the procedure above refers to this call's state
-  IsamSuccess = success;
-  IsamError = error;
-  return success;
+  return rebuilt;
 }
 
 void ShowRebuildProgress(int key_number, std::int32_t records_read, std::int32_t records_written) {
@@ -228,12 +237,12 @@ bool RebuildCommand() {
     ShowIsamError(IsamError);
     return false;
   }
-  if (!RebuildParticipantFileblock()) {
+  if (!RebuildParticipantFileblock().ok()) {
     ShowNotice("Unable to rebuild data files", true, true);
     return false;
   }
-  if (!OpenParticipantFileblock()) {
-    ShowIsamError(IsamError);
+  if (store::Status failure; !OpenParticipantFileblock(failure)) {
+    ShowIsamError(failure.code());
     return false;
   }
   SetAutoRepositionForAllKeys(Club().fileblock);

@@ -7,10 +7,10 @@
 // The fileblock is named "Arch" in the working directory; tests name one elsewhere.
 //
 // OpenParticipantFileblock asks the operator on the message line (dialogue.h):
-//   open failed with 10010         "Index file defective. Rebuild it?" [Y]
-//   9903, Arch.SAV present         "Only data save file found. Rebuild fileblock?" [Y]
-//   9903, no save file             "Data file does not exist. Create new?" [Y]
-//   any other error n              "Data error n. Attempt rebuild?" [Y]
+//   open failed with kErrNotClosed      "Index file defective. Rebuild it?" [Y]
+//   kErrFileNotFound, Arch.SAV present  "Only data save file found. Rebuild fileblock?" [Y]
+//   kErrFileNotFound, no save file      "Data file does not exist. Create new?" [Y]
+//   any other error n                   "Data error n. Attempt rebuild?" [Y]
 // Yes repairs and opens again (a failed rebuild leads to the same question again), No
 // gives up. A rebuild that refuses to start, changing nothing, says why in a notice: an
 // Arch.SAV older than the data, a symbolic link named Arch.MSG, too little disk space
@@ -21,7 +21,7 @@
 // participant/write_access.h), where no repair could work: the notice says why, e.g.
 // "The club's files cannot be written: permission denied.", and no question is asked.
 //
-// The record store must be started; AppState::save_mode_flag (dialogue.h) chooses Save
+// The record store must be started; AppState::save_mode_flag (app_state.h) chooses Save
 // mode.
 #pragma once
 
@@ -31,6 +31,7 @@
 
 #include "participant/club_lock.h"
 #include "participant/participant.h"
+#include "store/errors.h"
 #include "store/isam.h"
 
 namespace app {
@@ -46,19 +47,22 @@ ClubFiles& Club();
 
 inline constexpr std::string_view kFilesInUse = "The club's files are in use by another program.";
 
-// True when the fileblock is open (Club().fileblock); false when the operator
-// declined every repair offered, or another program holds the files.
+// True when the fileblock is open (Club().fileblock); false when the operator declined
+// every repair offered, or another program holds the files. failure: the error of the
+// last open that failed (kErrRecordTooShort or kErrHeaderIndexCount for a fileblock of
+// another layout), ok when none did.
 bool OpenParticipantFileblock();
+bool OpenParticipantFileblock(store::Status& failure);
 
 // Turns automatic repositioning on for the five indexes (after every open).
 void SetAutoRepositionForAllKeys(Fileblock* fileblock);
 
 // Rebuilds the closed fileblock from its data records (or its save file) with the
-// participant keys, showing the progress on the message line. IsamSuccess afterwards.
-bool RebuildParticipantFileblock();
+// participant keys, showing the progress on the message line. The rebuild's result.
+store::Status RebuildParticipantFileblock();
 
 // The rebuild's progress procedure: its line (participant::RebuildProgressText) on the message
-// line, brought to the terminal at most once a clock tick. Leaves IsamSuccess alone.
+// line, brought to the terminal at most once a clock tick.
 void ShowRebuildProgress(int key_number, std::int32_t records_read, std::int32_t records_written);
 
 // ---- F10 Rebuild ----

@@ -10,11 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "app/app_state.h"
 #include "app/app_test_support.h"
-#include "app/dialogue.h"
+#include "app/colours.h"
+#include "console/scripted_console.h"
 #include "participant/club_test_support.h"
 #include "participant/write_access.h"
-#include "console/scripted_console.h"
 #include "testing/store_session.h"
 
 namespace app {
@@ -413,13 +414,14 @@ TEST_F(OpenFileblockTest, ARepairWhoseRebuildRefusesTellsWhy) {
 TEST_F(OpenFileblockTest, TheRebuildShowsItsProgressAndReportsItsSuccess) {
   participant::testing::MakeClub(File("Arch"), kThree, {2});
   StartRecordStore(0, 10000, 0);
-  ASSERT_TRUE(RebuildParticipantFileblock());
+  ASSERT_TRUE(RebuildParticipantFileblock().ok());
   // The last report: index 5, RecordRef 2 of the two records left.
   EXPECT_EQ(testing::MessageText(script_),
             "Working on key --> 5   records read -->      2   written -->      2");
   std::filesystem::remove(File("Arch.DAT"));
-  EXPECT_FALSE(RebuildParticipantFileblock());
-  EXPECT_EQ(IsamError, 10410);
+  const store::Status failed = RebuildParticipantFileblock();
+  EXPECT_FALSE(failed.ok());
+  EXPECT_EQ(failed.code(), 10410);
 }
 
 }  // namespace

@@ -6,10 +6,11 @@
 #include <array>
 #include <span>
 
+#include "app/colours.h"
 #include "app/dialogue.h"
 #include "app/keys_help.h"
 #include "app/lookup_commands.h"
-#include "participant/participant_fields.h"
+#include "app/screen_layout.h"
 #include "console/console.h"
 #include "entry/define_field.h"
 #include "entry/entry_command.h"
@@ -17,6 +18,7 @@
 #include "entry/entry_draw.h"
 #include "entry/entry_field.h"
 #include "entry/run_entry_screen.h"
+#include "participant/participant_fields.h"
 #include "text/entry_errors.h"
 #include "text/text_fit.h"
 

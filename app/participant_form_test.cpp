@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/app_test_support.h"
-#include "app/dialogue.h"
+#include "app/colours.h"
 #include "app/lookup_commands.h"
 #include "console/commands.h"
 #include "console/scripted_console.h"

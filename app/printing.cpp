@@ -13,7 +13,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/app_state.h"
 #include "app/dialogue.h"
+#include "app/retry_protocol.h"
+#include "app/screen_layout.h"
 #include "console/console.h"
 #include "participant/club_name.h"
 #include "participant/output_file.h"

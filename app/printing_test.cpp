@@ -18,9 +18,11 @@
 #include <vector>
 
 #include "app/app_test_support.h"
+#include "app/dialogue.h"
 #include "participant/results.h"
 #include "participant/results_writers.h"
 #include "store/errors.h"
+#include "testing/shell.h"
 #include "testing/store_session.h"
 #include "testing/temp_dir.h"
 
@@ -35,10 +37,7 @@ using testing::Padded;
 
 // ---- The printer ----
 
-std::string FileText(const std::string& name) {
-  const std::vector<uint8_t> bytes = testing_support::FileBytes(name);
-  return std::string(bytes.begin(), bytes.end());
-}
+using testing_support::FileText;
 
 TEST(FilePrinterTest, EachListIsAppendedLineByLineWithCrLf) {
   testing_support::TempDir dir;
@@ -851,13 +850,9 @@ TEST_F(PrintCommandTest, AnEmptyFileblockAnswersEveryListWithTheNotice) {
 std::string ToolOutput(const std::string& folder, const std::string& arguments) {
   const char* build = std::getenv("ARCHERY_BUILD_DIR");
   const std::string command = std::string(build ? build : ".") + "/archery-tool -C " + folder + " " + arguments;
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buffer[4096];
-  for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-  EXPECT_EQ(pclose(pipe), 0) << command;
-  return out;
+  const testing_support::ShellRun run = testing_support::RunShell(command);
+  EXPECT_EQ(run.code, 0) << command;
+  return run.out;
 }
 
 class PrintParityTest : public ListsFixture {};

@@ -6,23 +6,26 @@
 #include <array>
 #include <string>
 
+#include "app/app_state.h"
 #include "app/browser_rows.h"
 #include "app/change_commands.h"
+#include "app/colours.h"
 #include "app/dialogue.h"
 #include "app/keys_help.h"
 #include "app/lookup_commands.h"
 #include "app/open_fileblock.h"
 #include "app/participant_form.h"
 #include "app/printing.h"
+#include "app/screen_layout.h"
 #include "browser/browse.h"
 #include "browser/browser_settings.h"
-#include "participant/club_name.h"
-#include "participant/club_stations.h"
-#include "participant/participant.h"
 #include "console/commands.h"
 #include "console/console.h"
 #include "console/keys.h"
 #include "entry/entry_defaults.h"
+#include "participant/club_name.h"
+#include "participant/club_stations.h"
+#include "participant/participant.h"
 #include "store/isam.h"
 #include "text/cp437.h"
 
@@ -183,7 +186,7 @@ LoopEnd RunCommandLoop(const MainMenuCommands& commands) {
         state.browser_command =
             AskYesNo("There are no records. Add one?", 'Y') ? kCommandAdd : kCommandQuit;
       }
-    } else if (result == browser::kBrowseFailed && IsamErrorKind() == 2 &&
+    } else if (result == browser::kBrowseFailed && IsamErrorKind() == store::ErrorKind::kTryAgain &&
                AskYesNo("The file is presently in use. Try again?", 'Y')) {
       // Shared operation: another station holds the files (a rebuild, say) for longer
       // than the Browser's retries last. The window is built again when the operator asks.

@@ -59,7 +59,7 @@ void MessageLineClick(int column, int row, std::uint8_t& command);
 //
 // The one main loop of the program. Each pass shows the header line " Main Menu " and
 // the menu line, lets the Browser list the whole index key_number from the current
-// entry (AppState, dialogue.h) until it returns a command, and carries the command out:
+// entry (AppState, app_state.h) until it returns a command, and carries the command out:
 //   2 Modify, 30 Add, 31 Delete, 32 Search, 33 next key order, 34 Filter, 36 Print,
 //   37 Status (the MainMenuCommands below), 28 Rebuild (open_fileblock.h), 29 the
 //   keys of the main list (keys_help.h), 3 Quit after "Quit program?" [N]; every other

@@ -10,18 +10,20 @@
 #include <string>
 #include <vector>
 
+#include "app/app_state.h"
 #include "app/app_test_support.h"
 #include "app/browser_rows.h"
+#include "app/colours.h"
 #include "app/dialogue.h"
 #include "app/open_fileblock.h"
 #include "browser/browser_settings.h"
-#include "participant/club_lock.h"
-#include "participant/club_name.h"
 #include "console/commands.h"
 #include "console/console.h"
 #include "console/keys.h"
-#include "store/fault_files.h"
+#include "participant/club_lock.h"
+#include "participant/club_name.h"
 #include "store/file_services.h"
+#include "testing/fault_files.h"
 #include "testing/fifo_release.h"
 
 namespace app {

@@ -152,6 +152,7 @@ int RebuildOnly(const std::string& name) {
   double copy = 0;
   SetRebuildProgressProc([&](int key_number, int32_t, int32_t, std::span<const uint8_t>) {
     if (key_number == 1 && copy == 0) copy = Seconds(start);
+    return true;
   });
   FileblockRebuild(name, kRecordLength, kIndexCount, kKeyDefinitions, testing_support::ParticipantLikeKey);
   const bool ok = IsamSuccess;

@@ -18,10 +18,12 @@
 
 #include "store/isam.h"
 #include "store/internal/save_mode_test_support.h"
+#include "testing/temp_dir.h"
 
 namespace {
 
 using store::save_test::Participant;
+using store::save_test::ChangedParticipant;
 using store::save_test::MakeParticipant;
 
 // POSIX file services that count commits.
@@ -73,37 +75,12 @@ class CountingFiles : public store::FileServices {
   }
 };
 
-class TempDirectory {
- public:
-  TempDirectory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "archery-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    path_ = pattern;
-  }
-  ~TempDirectory() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  std::string File(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path path_;
-};
+using TempDirectory = testing_support::TempDir;
 
 // How a Save-mode change is made: each store call atomic on its own (as before units
 // existed, and still for a caller that opens none), or the participant's calls one unit.
 enum class Way { kPerCall, kUnit };
 
-// A participant with its name and total taken from another one: a change of two keys.
-Participant Changed(int serial) {
-  Participant p = MakeParticipant(serial);
-  const Participant q = MakeParticipant(serial + 500000);
-  for (int k : {0, 1}) {
-    p.keys[k] = q.keys[k];
-    std::copy_n(q.record.begin() + 8 + 32 * k, 32, p.record.begin() + 8 + 32 * k);
-  }
-  return p;
-}
 
 // A Save-mode fileblock holding `prefill` participants (added outside Save mode).
 class SaveModeFileblock {
@@ -142,7 +119,7 @@ class SaveModeFileblock {
   void Modify(int serial, Way way) {
     Unit unit(fb_, way);
     const Participant before = MakeParticipant(serial);
-    const Participant after = Changed(serial);
+    const Participant after = ChangedParticipant(serial);
     const RecordRef ref = refs_[serial];
     RecordRewrite(fb_, ref, after.record);
     for (int k : {1, 2}) {
@@ -277,7 +254,7 @@ class SqliteParticipants {
     return ok;
   }
   bool Modify(int serial) {
-    const Participant p = Changed(serial);
+    const Participant p = ChangedParticipant(serial);
     Bind(update_, 1, p.keys[0]);
     Bind(update_, 2, p.keys[1]);
     sqlite3_bind_blob(update_, 3, p.record.data(), static_cast<int>(p.record.size()), SQLITE_TRANSIENT);

@@ -29,7 +29,7 @@
 #include <string>
 #include <vector>
 
-#include "store/fault_files.h"
+#include "testing/fault_files.h"
 #include "store/index_shape.h"
 #include "store/isam.h"
 #include "store/internal/page_pool.h"

@@ -144,10 +144,8 @@ std::int16_t Browse(Fileblock* fileblock, bool sectioned, int key_number, std::s
   if (IsamSuccess) {
     SetAutoReposition(fileblock, key_number, true);
     result = Run(s, current_row);
-    const std::int16_t kept = IsamError;
+    const KeptIsamResult kept;  // IsamError keeps the number it had
     SetAutoReposition(fileblock, key_number, auto_reposition);
-    IsamError = kept;
-    IsamSuccess = kept == 0;
   }
 
   console::SetCursorShape(shape);

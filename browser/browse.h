@@ -3,7 +3,7 @@
 // BrowserCommands() (console/commands.h) until one the caller must carry out arrives.
 //
 // Arguments: the open fileblock; whether its records are stored in sections
-// (sectioned_read.h); the index; the key range (low_key .. high_key, each cut to 30
+// (store/sectioned_read.h); the index; the key range (low_key .. high_key, each cut to 30
 // characters; "" .. "\xFF" is the whole index); the first screen row of the window and
 // its row count (clamped to 4..20).
 //

@@ -30,10 +30,9 @@ Outcome Exit(BrowseSession& s, std::uint8_t command) {
   s.command = command;
   s.TakeCursorEntry();
   if (s.ref == LockedRef || s.ref == 0) return std::nullopt;
-  ReadCallerRecord(s, s.ref);
-  const int kind = IsamErrorKind();
-  if (kind > 2) return kBrowseFailed;
-  if (DeletedLinkOf(s) != 0 || kind == 2) {
+  const store::ErrorKind kind = ReadCallerRecord(s, s.ref).kind();
+  if (kind > store::ErrorKind::kTryAgain) return kBrowseFailed;
+  if (DeletedLinkOf(s) != 0 || kind == store::ErrorKind::kTryAgain) {
     // Deleted or locked since the page was read: show the page as it is now.
     s.TakeCursorEntry();
     return EndIf(FillFromKeyAndShow(s, true));
@@ -178,10 +177,9 @@ Outcome UserCommand(BrowseSession& s, std::uint8_t& command) {
     command = 0;
     return std::nullopt;
   }
-  ReadCallerRecord(s, s.ref);
-  const int kind = IsamErrorKind();
-  if (kind > 2) return kBrowseFailed;
-  if (DeletedLinkOf(s) != 0 || kind == 2) {
+  const store::ErrorKind kind = ReadCallerRecord(s, s.ref).kind();
+  if (kind > store::ErrorKind::kTryAgain) return kBrowseFailed;
+  if (DeletedLinkOf(s) != 0 || kind == store::ErrorKind::kTryAgain) {
     s.TakeCursorEntry();
     PaintPlain(s);
     if (const int r = FillFromKeyAndShow(s, true); r != 0) return static_cast<std::int16_t>(r);

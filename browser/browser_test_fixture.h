@@ -30,7 +30,7 @@
 #include "browser/browser_settings.h"
 #include "console/commands.h"
 #include "console/scripted_console.h"
-#include "store/fault_files.h"
+#include "testing/fault_files.h"
 #include "store/isam.h"
 #include "testing/store_session.h"
 #include "testing/temp_dir.h"

@@ -24,25 +24,25 @@ TEST_F(IndexStepsTest, FilteredStepsPassOverRejectedEntries) {
   FilterTens();
   RecordRef ref = 0;
   std::string key = "N011";
-  EXPECT_EQ(SearchStep(fb_, 1, ref, key), 0);
+  EXPECT_EQ(SearchStep(fb_, 1, ref, key).kind(), store::ErrorKind::kNone);
   EXPECT_EQ(ref, 20);
-  EXPECT_EQ(NextStep(fb_, 1, ref, key), 0);
+  EXPECT_EQ(NextStep(fb_, 1, ref, key).kind(), store::ErrorKind::kNone);
   EXPECT_EQ(ref, 30);
-  EXPECT_EQ(PreviousStep(fb_, 1, ref, key), 0);
+  EXPECT_EQ(PreviousStep(fb_, 1, ref, key).kind(), store::ErrorKind::kNone);
   EXPECT_EQ(ref, 20);
   key = "N155";
   ref = 155;
-  EXPECT_EQ(FindEntryStep(fb_, 1, ref, key, +1), 0);
+  EXPECT_EQ(FindEntryStep(fb_, 1, ref, key, +1).kind(), store::ErrorKind::kNone);
   EXPECT_EQ(key, "N160");
   key = "N155";
   ref = 155;
-  EXPECT_EQ(FindEntryStep(fb_, 1, ref, key, -1), 0);
+  EXPECT_EQ(FindEntryStep(fb_, 1, ref, key, -1).kind(), store::ErrorKind::kNone);
   EXPECT_EQ(key, "N150");
   EXPECT_TRUE(BrowserFiltering());
   ClearBrowserFilter();
   EXPECT_FALSE(BrowserFiltering());
   key = "N155";
-  EXPECT_EQ(FindEntryStep(fb_, 1, ref, key, +1), 0);
+  EXPECT_EQ(FindEntryStep(fb_, 1, ref, key, +1).kind(), store::ErrorKind::kNone);
   EXPECT_EQ(key, "N155");
 }
 
@@ -50,7 +50,7 @@ TEST_F(IndexStepsTest, FilteredStepsThatFindNothingSayWhy) {
   FilterTens();
   struct Case {
     const char* what;
-    std::function<int(RecordRef&, std::string&)> step;
+    std::function<store::Status(RecordRef&, std::string&)> step;
     std::string key;
     RecordRef ref;
     int16_t error;
@@ -76,9 +76,10 @@ TEST_F(IndexStepsTest, FilteredStepsThatFindNothingSayWhy) {
     SCOPED_TRACE(c.what);
     RecordRef ref = c.ref;
     std::string key = c.key;
-    EXPECT_EQ(c.step(ref, key), 1);
-    EXPECT_FALSE(IsamSuccess);
-    EXPECT_EQ(IsamError, c.error);
+    const store::Status step = c.step(ref, key);
+    EXPECT_EQ(step.kind(), store::ErrorKind::kExpected);
+    EXPECT_FALSE(step.ok());
+    EXPECT_EQ(step.code(), c.error);
   }
 }
 
@@ -90,7 +91,7 @@ TEST_F(IndexStepsTest, WhatTheFilterDoesToTheStoreResultIsUndone) {
   });
   RecordRef ref = 0;
   std::string key;
-  EXPECT_EQ(SearchStep(fb_, 1, ref, key), 0);
+  EXPECT_EQ(SearchStep(fb_, 1, ref, key).kind(), store::ErrorKind::kNone);
   EXPECT_TRUE(IsamSuccess);
   EXPECT_EQ(ref, 7);
 }
@@ -98,9 +99,10 @@ TEST_F(IndexStepsTest, WhatTheFilterDoesToTheStoreResultIsUndone) {
 TEST_F(IndexStepsTest, AStepIsRetriedWhileALockStopsItUpToTheRetryCount) {
   struct Case {
     std::uint16_t retries;
-    int kind;
+    store::ErrorKind kind;
   };
-  for (const Case c : {Case{50, 0}, Case{2, 0}, Case{1, 2}, Case{0, 2}}) {
+  using enum store::ErrorKind;
+  for (const Case c : {Case{50, kNone}, Case{2, kNone}, Case{1, kTryAgain}, Case{0, kTryAgain}}) {
     SCOPED_TRACE(c.retries);
     Settings().lock_retry_count = c.retries;
     Reopen();
@@ -108,8 +110,8 @@ TEST_F(IndexStepsTest, AStepIsRetriedWhileALockStopsItUpToTheRetryCount) {
     const uint64_t reads = files().reads();
     RecordRef ref = 0;
     std::string key = "N123";
-    EXPECT_EQ(SearchStep(fb_, 1, ref, key), c.kind);
-    if (c.kind == 0) {
+    EXPECT_EQ(SearchStep(fb_, 1, ref, key).kind(), c.kind);
+    if (c.kind == kNone) {
       EXPECT_EQ(ref, 123);
     } else {
       EXPECT_EQ(IsamError, store::kErrNotReady);

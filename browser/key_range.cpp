@@ -20,14 +20,14 @@ int FindRangeEnds(Fileblock* fb, int key_number, std::string& low, std::string& 
                   RecordRef& first, RecordRef& last) {
   const std::string low_bound = low;
   const std::string high_bound = high;
-  int kind = SearchStep(fb, key_number, first, low);
-  if (kind > 1) return 2;
-  if (kind == 1 || !InKeyRange(low, low_bound, high_bound)) return 1;
+  store::ErrorKind kind = SearchStep(fb, key_number, first, low).kind();
+  if (kind > store::ErrorKind::kExpected) return 2;
+  if (kind == store::ErrorKind::kExpected || !InKeyRange(low, low_bound, high_bound)) return 1;
   high = PadToTop(high_bound);
   last = kTopRef;
-  kind = FindEntryStep(fb, key_number, last, high, -1);
-  if (kind > 1) return 2;
-  if (kind == 1 || !InKeyRange(high, low_bound, high_bound)) return 1;
+  kind = FindEntryStep(fb, key_number, last, high, -1).kind();
+  if (kind > store::ErrorKind::kExpected) return 2;
+  if (kind == store::ErrorKind::kExpected || !InKeyRange(high, low_bound, high_bound)) return 1;
   return 0;
 }
 

@@ -5,23 +5,32 @@
 
 #include "browser/index_steps.h"
 #include "browser/key_range.h"
-#include "browser/sectioned_read.h"
+#include "store/byte_order.h"
 #include "store/errors.h"
+#include "store/sectioned_read.h"
 
 namespace browser {
 namespace {
 
+using store::ErrorKind;
+using store::Status;
+
+// A step that failed: the fill gives 2.
+bool Failed(Status step) { return step.kind() > ErrorKind::kExpected; }
+// A step that found nothing there (end of index, not found).
+bool Nothing(Status step) { return step.kind() == ErrorKind::kExpected; }
+
 // The steps on a work row.
-int Search(BrowseSession& s, BrowserRow& w) {
+Status Search(BrowseSession& s, BrowserRow& w) {
   return SearchStep(s.fileblock, s.key_number, w.ref, w.key);
 }
-int Next(BrowseSession& s, BrowserRow& w) {
+Status Next(BrowseSession& s, BrowserRow& w) {
   return NextStep(s.fileblock, s.key_number, w.ref, w.key);
 }
-int Previous(BrowseSession& s, BrowserRow& w) {
+Status Previous(BrowseSession& s, BrowserRow& w) {
   return PreviousStep(s.fileblock, s.key_number, w.ref, w.key);
 }
-int Find(BrowseSession& s, BrowserRow& w, int direction) {
+Status Find(BrowseSession& s, BrowserRow& w, int direction) {
   return FindEntryStep(s.fileblock, s.key_number, w.ref, w.key, direction);
 }
 
@@ -29,37 +38,38 @@ BrowserRow Entry(const BrowserRow& w) { return BrowserRow{w.key, w.ref, {}}; }
 BrowserRow CallerEntry(const BrowseSession& s) { return BrowserRow{s.key, s.ref, {}}; }
 
 template <typename Call>
-void RetryWhileFailing(Call call) {
+Status RetryWhileFailing(Call call) {
   const int attempts = std::max<int>(1, Settings().lock_retry_count);
+  Status status;
   for (int i = 0; i < attempts; ++i) {
     call();
-    if (IsamSuccess) return;
+    status = IsamStatus();
+    if (status.ok()) break;
   }
+  return status;
 }
 
-// Runs op between a read lock and its release when read locking is on.
+// Runs op between a read lock and its release when read locking is on. The release
+// leaves the fill's store result as the fill ended.
 int UnderReadLock(BrowseSession& s, const std::function<int()>& op) {
   if (!Settings().read_locking) return op();
-  RetryWhileFailing([&] { FileblockReadLock(s.fileblock); });
-  if (!IsamSuccess) return IsamErrorKind() > 2 ? 2 : op();
+  const Status locked = RetryWhileFailing([&] { FileblockReadLock(s.fileblock); });
+  if (!locked.ok()) return locked.kind() > ErrorKind::kTryAgain ? 2 : op();
   const int result = op();
-  const bool success = IsamSuccess;
-  const int16_t error = IsamError;
-  RetryWhileFailing([&] { FileblockUnlock(s.fileblock); });
-  IsamSuccess = success;
-  IsamError = error;
+  const KeptIsamResult kept;
+  (void)RetryWhileFailing([&] { FileblockUnlock(s.fileblock); });
   return result;
 }
 
 // Rows from..N get work and the entries after it while they are in the range. A failed
 // step gives 2, or with quiet_failures only ends the filling.
 int FillDownFrom(BrowseSession& s, BrowserRow& work, int from, bool quiet_failures = false) {
-  int kind = 0;
-  for (int i = from; i <= s.rows && kind == 0 && s.InRange(work.key);) {
+  Status step;
+  for (int i = from; i <= s.rows && step.ok() && s.InRange(work.key);) {
     s.Row(i) = Entry(work);
     if (++i <= s.rows) {
-      kind = Next(s, work);
-      if (kind > 1 && !quiet_failures) return 2;
+      step = Next(s, work);
+      if (Failed(step) && !quiet_failures) return 2;
     }
   }
   return 0;
@@ -73,16 +83,16 @@ int RefillAtUnlocked(BrowseSession& s, int a);
 int BringInAbove(BrowseSession& s, int n, int& brought) {
   brought = 0;
   BrowserRow work = Entry(s.Row(1));
-  int kind = Find(s, work, 0);
-  if (kind > 1) return 2;
+  Status step = Find(s, work, 0);
+  if (Failed(step)) return 2;
   // An entry that is gone: the one before where it stood.
-  kind = kind == 1 ? Find(s, work, -1) : Previous(s, work);
-  if (kind != 0) return kind > 1 ? 2 : 1;
-  while (brought < n && kind == 0 && s.InRange(work.key)) {
+  step = Nothing(step) ? Find(s, work, -1) : Previous(s, work);
+  if (!step.ok()) return Failed(step) ? 2 : 1;
+  while (brought < n && step.ok() && s.InRange(work.key)) {
     InsertAtTop(s, Entry(work));
     if (++brought < n) {
-      kind = Previous(s, work);
-      if (kind > 1) return 2;
+      step = Previous(s, work);
+      if (Failed(step)) return 2;
     }
   }
   return 0;
@@ -108,21 +118,21 @@ int ScrollDownUnlocked(BrowseSession& s, int n) {
   const int c = s.Count();
   if (c == 0) return 1;
   BrowserRow work = Entry(s.Row(c));
-  int kind = Find(s, work, 0);
-  if (kind > 1) return 2;
-  kind = Next(s, work);
-  if (kind == 1) {
+  Status step = Find(s, work, 0);
+  if (Failed(step)) return 2;
+  step = Next(s, work);
+  if (Nothing(step)) {
     s.ref = s.Row(c).ref;
     s.key = s.Row(c).key;
     return RefillAtUnlocked(s, c);
   }
-  if (kind > 1) return 2;
+  if (Failed(step)) return 2;
   int i = 1;
-  while (i <= n && kind == 0 && s.InRange(work.key)) {
+  while (i <= n && step.ok() && s.InRange(work.key)) {
     InsertAtBottom(s, Entry(work));
     if (++i <= n) {
-      kind = Next(s, work);
-      if (kind > 1) return 2;
+      step = Next(s, work);
+      if (Failed(step)) return 2;
     }
   }
   s.scrolled = i - 1;
@@ -131,22 +141,22 @@ int ScrollDownUnlocked(BrowseSession& s, int n) {
 
 int FillFromLowUnlocked(BrowseSession& s) {
   BrowserRow work{s.low_key, 0, {}};
-  const int kind = Search(s, work);
-  if (kind > 1) return 2;
-  if (kind == 1 || !s.InRange(work.key)) return 1;
+  const Status step = Search(s, work);
+  if (Failed(step)) return 2;
+  if (Nothing(step) || !s.InRange(work.key)) return 1;
   return FillDownFrom(s, work, 1);
 }
 
 int FillFromHighUnlocked(BrowseSession& s) {
   BrowserRow work{PadToTop(s.high_key), kTopRef, {}};
-  int kind = Find(s, work, -1);
-  if (kind > 1) return 2;
-  if (kind == 1 || !s.InRange(work.key)) return 1;
-  for (int i = 1; i <= s.rows && kind == 0 && s.InRange(work.key);) {
+  Status step = Find(s, work, -1);
+  if (Failed(step)) return 2;
+  if (Nothing(step) || !s.InRange(work.key)) return 1;
+  for (int i = 1; i <= s.rows && step.ok() && s.InRange(work.key);) {
     InsertAtTop(s, Entry(work));
     if (++i <= s.rows) {
-      kind = Previous(s, work);
-      if (kind > 1) return 2;
+      step = Previous(s, work);
+      if (Failed(step)) return 2;
     }
   }
   return 0;
@@ -154,13 +164,13 @@ int FillFromHighUnlocked(BrowseSession& s) {
 
 int FillFromKeyUnlocked(BrowseSession& s) {
   BrowserRow work = CallerEntry(s);
-  int kind = Find(s, work, -1);
-  if (kind > 1) return 2;
-  if (kind == 1 || !s.InRange(work.key)) {
-    kind = Next(s, work);
+  Status step = Find(s, work, -1);
+  if (Failed(step)) return 2;
+  if (Nothing(step) || !s.InRange(work.key)) {
+    step = Next(s, work);
     // A failing step is a failure, not an empty range.
-    if (kind > 1) return 2;
-    if (kind == 1 || !s.InRange(work.key)) return 1;
+    if (Failed(step)) return 2;
+    if (Nothing(step) || !s.InRange(work.key)) return 1;
   }
   if (FillDownFrom(s, work, 1) != 0) return 2;
   s.cursor_row = 1;
@@ -177,32 +187,32 @@ int FillFromKeyUnlocked(BrowseSession& s) {
 // Step 2 of RefillAt: where to start when the caller's entry lies beyond the range.
 int FindBackwards(BrowseSession& s, BrowserRow& work) {
   work = CallerEntry(s);
-  const int kind = Find(s, work, -1);
-  return kind == 0 ? 0 : (kind > 1 ? 2 : 1);
+  const Status step = Find(s, work, -1);
+  return step.ok() ? 0 : (Failed(step) ? 2 : 1);
 }
 
 int RefillAtUnlocked(BrowseSession& s, int a) {
   s.EmptyRows();
   BrowserRow work = CallerEntry(s);
-  int kind = Find(s, work, +1);
-  if (kind > 1) return 2;
-  if (kind == 0 && !s.InRange(work.key)) {
+  Status step = Find(s, work, +1);
+  if (Failed(step)) return 2;
+  if (step.ok() && !s.InRange(work.key)) {
     if (const int r = FindBackwards(s, work); r != 0) return r;
-  } else if (kind == 1) {
-    if (IsamError == store::kErrNoNext) {
+  } else if (Nothing(step)) {
+    if (step.code() == store::kErrNoNext) {
       if (const int r = FindBackwards(s, work); r != 0) return r;
     } else {
-      kind = Next(s, work);
-      if (kind != 0) return kind > 1 ? 2 : 1;
+      step = Next(s, work);
+      if (!step.ok()) return Failed(step) ? 2 : 1;
     }
   }
-  kind = 0;
+  step = Status::Ok();
   int i = a;
-  while (i >= 1 && kind == 0 && s.InRange(work.key)) {
+  while (i >= 1 && step.ok() && s.InRange(work.key)) {
     s.Row(i) = Entry(work);
     if (--i > 0) {
-      kind = Previous(s, work);
-      if (kind > 1) return 2;
+      step = Previous(s, work);
+      if (Failed(step)) return 2;
     }
   }
   if (i > 0) {
@@ -212,11 +222,11 @@ int RefillAtUnlocked(BrowseSession& s, int a) {
     a = std::max(a - i, 1);
   }
   if (a < s.rows) {
-    kind = FindEntryStep(s.fileblock, s.key_number, s.ref, s.key, +1);
-    if (kind > 1) return 2;
-    if (kind == 0) {
-      kind = Next(s, work);
-      if (kind == 0) FillDownFrom(s, work, a + 1, /*quiet_failures=*/true);
+    step = FindEntryStep(s.fileblock, s.key_number, s.ref, s.key, +1);
+    if (Failed(step)) return 2;
+    if (step.ok()) {
+      step = Next(s, work);
+      if (step.ok()) FillDownFrom(s, work, a + 1, /*quiet_failures=*/true);
     }
     s.cursor_row = a;
     // The range ended inside the window: the entries before row 1 fill it up, so that
@@ -239,10 +249,9 @@ bool BuildRowsUnlocked(BrowseSession& s) {
     BrowserRow& row = s.Row(i);
     if (row.empty()) continue;
     if (read && row.ref != LockedRef) {
-      ReadCallerRecord(s, row.ref);
-      const int kind = IsamErrorKind();
-      if (kind > 2) return false;
-      if (kind == 2) row.ref = LockedRef;
+      const ErrorKind kind = ReadCallerRecord(s, row.ref).kind();
+      if (kind > ErrorKind::kTryAgain) return false;
+      if (kind == ErrorKind::kTryAgain) row.ref = LockedRef;
     }
     if (s.build) s.build(row, s.key_number, s.record, s.record_length);
     if (row.text.size() > kMaxRowText) row.text.resize(kMaxRowText);
@@ -275,21 +284,17 @@ bool BuildRows(BrowseSession& s) {
   return UnderReadLock(s, [&] { return BuildRowsUnlocked(s) ? 0 : 2; }) == 0;
 }
 
-void ReadCallerRecord(BrowseSession& s, RecordRef ref) {
+Status ReadCallerRecord(BrowseSession& s, RecordRef ref) {
   if (s.sectioned) {
     SectionedRead(s.fileblock, ref, s.record, s.record_length);
   } else {
     RecordRead(s.fileblock, ref, s.record);
   }
+  return IsamStatus();
 }
 
 std::int32_t DeletedLinkOf(const BrowseSession& s) {
-  if (s.record.size() < 4) return 0;
-  const std::uint32_t v = static_cast<std::uint32_t>(s.record[0]) |
-                          (static_cast<std::uint32_t>(s.record[1]) << 8) |
-                          (static_cast<std::uint32_t>(s.record[2]) << 16) |
-                          (static_cast<std::uint32_t>(s.record[3]) << 24);
-  return static_cast<std::int32_t>(v);
+  return s.record.size() < 4 ? 0 : store::GetI32(s.record.data());
 }
 
 void InsertAtTop(BrowseSession& s, const BrowserRow& entry) {

@@ -46,8 +46,8 @@ bool BuildRows(BrowseSession& s);
 
 // Reads record ref into the caller's buffer: through the chain of sections when the
 // session browses sectioned records (setting the record length), else with RecordRead.
-// IsamSuccess and IsamError tell how it went.
-void ReadCallerRecord(BrowseSession& s, RecordRef ref);
+// The read's result.
+store::Status ReadCallerRecord(BrowseSession& s, RecordRef ref);
 // The record's DeletedLink in the caller's buffer: not 0 once the record is deleted.
 std::int32_t DeletedLinkOf(const BrowseSession& s);
 

@@ -2,6 +2,8 @@
 
 #include <cwchar>
 
+#include "text/utf8.h"
+
 namespace console {
 namespace {
 
@@ -25,20 +27,10 @@ std::size_t SequenceLength(std::uint8_t b) {
 // The character of a whole sequence; nothing for an overlong form, a surrogate or a
 // value beyond Unicode.
 std::optional<char32_t> Decode(const std::string& bytes) {
-  const auto b = [&bytes](std::size_t i) { return static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[i])); };
-  std::uint32_t cp = 0;
-  std::uint32_t least = 0;
-  switch (bytes.size()) {
-    case 2: cp = (b(0) & 0x1F) << 6 | (b(1) & 0x3F); least = 0x80; break;
-    case 3: cp = (b(0) & 0x0F) << 12 | (b(1) & 0x3F) << 6 | (b(2) & 0x3F); least = 0x800; break;
-    case 4:
-      cp = (b(0) & 0x07) << 18 | (b(1) & 0x3F) << 12 | (b(2) & 0x3F) << 6 | (b(3) & 0x3F);
-      least = 0x10000;
-      break;
-    default: return std::nullopt;
-  }
-  if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
-  return static_cast<char32_t>(cp);
+  if (bytes.empty()) return std::nullopt;
+  std::size_t end = 0;
+  const std::optional<char32_t> c = text::DecodeUtf8(bytes, end);
+  return end == bytes.size() ? c : std::nullopt;
 }
 
 }  // namespace

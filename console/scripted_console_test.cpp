@@ -26,7 +26,7 @@ TEST(ScriptedConsole, TextAndUtf8BecomeKeyWordsWithTheirScanCodes) {
   ScriptedConsole script;
   script.Text("aZ1 ").Utf8("é«");
   EXPECT_EQ(script.Remaining(), 6u);
-  for (KeyWord expected : {0x1E61, 0x2C5A, 0x0231, 0x3920, 0x0082, 0x00AE}) {
+  for (KeyWord expected : std::initializer_list<KeyWord>{0x1E61, 0x2C5A, 0x0231, 0x3920, 0x0082, 0x00AE}) {
     EXPECT_EQ(ReadKeyCode(), expected);
   }
   EXPECT_TRUE(script.Exhausted());

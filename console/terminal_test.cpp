@@ -223,8 +223,8 @@ INSTANTIATE_TEST_SUITE_P(Terminals, TerminalKeys,
                                            TerminalSetting{"tmux-256color", "C.UTF-8"},
                                            TerminalSetting{"xterm-256color", "C"},
                                            TerminalSetting{"tmux-256color", "C"}),
-                         [](const auto& info) {
-                           std::string name = std::string(info.param.term) + "_" + info.param.locale;
+                         [](const auto& setting) {
+                           std::string name = std::string(setting.param.term) + "_" + setting.param.locale;
                            for (char& c : name) if (c == '-' || c == '.') c = '_';
                            return name;
                          });

@@ -106,7 +106,7 @@ TEST(Conversions, IntegerValidationGivesFormatThenRange) {
 }
 
 TEST(Conversions, YesNoShowsAndStoresTheLetter) {
-  for (std::uint8_t value : {0, 1, 2}) {
+  for (std::uint8_t value : std::initializer_list<std::uint8_t>{0, 1, 2}) {
     std::uint8_t var = value;
     EntryField f = FieldWith("Y", &var);
     ConvertYesNo(f, false);

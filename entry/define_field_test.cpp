@@ -92,7 +92,9 @@ TEST_F(DefineFieldTest, KindsInstallTheirOptionsAndRanges) {
 
 TEST_F(DefineFieldTest, FieldByIndexWalksFromTheCacheOrFromTheStart) {
   std::string s;
-  for (int i = 0; i < 5; ++i) DefinePictureField(screen_, "", 1, 1, "X", i + 1, 1, 0, 0, nullptr, &s);
+  for (int i = 0; i < 5; ++i) {
+    DefinePictureField(screen_, "", 1, 1, "X", static_cast<std::uint16_t>(i + 1), 1, 0, 0, nullptr, &s);
+  }
   EXPECT_EQ(screen_.lookup_cache, screen_.first_field);
   for (int index : {3, 4, 1, 1, 0, 2}) {
     EntryField* f = EntryFieldByIndex(screen_, static_cast<std::uint16_t>(index));

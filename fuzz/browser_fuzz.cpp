@@ -27,7 +27,7 @@
 #include "participant/participant.h"
 #include "participant/participant_fields.h"
 #include "participant/participant_store.h"
-#include "store/fault_files.h"
+#include "testing/fault_files.h"
 #include "store/internal/page_pool.h"
 #include "store/isam.h"
 #include "store/verifier.h"

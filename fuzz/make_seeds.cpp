@@ -14,7 +14,7 @@
 
 #include "console/keys.h"
 #include "fuzz/fuzz_input.h"
-#include "store/fault_files.h"
+#include "testing/fault_files.h"
 #include "store/isam.h"
 #include "testing/participant_records.h"
 

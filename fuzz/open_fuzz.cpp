@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_input.h"
-#include "store/fault_files.h"
+#include "testing/fault_files.h"
 #include "store/index_shape.h"
 #include "store/isam.h"
 #include "store/verifier.h"

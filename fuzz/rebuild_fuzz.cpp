@@ -20,7 +20,7 @@
 
 #include "fuzz/fuzz_input.h"
 #include "store/errors.h"
-#include "store/fault_files.h"
+#include "testing/fault_files.h"
 #include "store/isam.h"
 #include "store/verifier.h"
 #include "testing/participant_records.h"

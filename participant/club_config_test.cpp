@@ -21,12 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string FileText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using testing_support::FileText;
 
 TEST(ClubConfig, OnlyARegularFileIsReadAndNothingElseIsWaitedOn) {
   struct Kind {

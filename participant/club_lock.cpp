@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <chrono>
+#include <thread>
 #include <cerrno>
 #include <cstring>
 
@@ -42,13 +44,20 @@ constexpr const char* kInUseSingle =
     "wait until it has ended";
 
 ClubLock::Outcome ClubLock::Acquire(std::string_view fileblock_name, bool shared) {
-  Release();
   name_ = std::string(fileblock_name);
   shared_ = shared;
-  Outcome outcome = LockExisting();
-  if (outcome == Outcome::kHeld && !shared_) outcome = LockMode();
-  if (outcome != Outcome::kHeld) Release();
-  return outcome;
+  // Another program may hold the lock for a moment only (serve while it reads, a tool
+  // command ending): tried again for a short while before the refusal.
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  for (;;) {
+    Release();
+    Outcome outcome = LockExisting();
+    if (outcome == Outcome::kHeld && !shared_) outcome = LockMode();
+    if (outcome == Outcome::kHeld) return outcome;
+    Release();
+    if (outcome != Outcome::kInUse || std::chrono::steady_clock::now() >= deadline) return outcome;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
 }
 
 ClubLock::Outcome ClubLock::Refresh() { return LockExisting(); }

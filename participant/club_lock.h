@@ -20,6 +20,7 @@
 // comes second is refused with a message that names the other mode.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,8 @@ namespace participant {
 
 class ClubLock {
  public:
+  static constexpr std::chrono::milliseconds kPatience{300};
+
   enum class Outcome { kHeld, kInUse, kFailed };
 
   ClubLock() = default;
@@ -35,9 +38,10 @@ class ClubLock {
   ClubLock(const ClubLock&) = delete;
   ClubLock& operator=(const ClubLock&) = delete;
 
-  // Locks NAME.DAT and NAME.SAV, those that exist, without waiting. kInUse when another
-  // program holds either (nothing is then held); kFailed when a file cannot be opened
-  // or locked for another reason. message() says which in words.
+  // Locks NAME.DAT and NAME.SAV, those that exist, tried again for up to kPatience while
+  // another program holds either (it may be one that holds the lock for a moment). kInUse
+  // when it still does (nothing is then held); kFailed when a file cannot be opened or
+  // locked for another reason. message() says which in words.
   Outcome Acquire(std::string_view fileblock_name, bool shared = false);
   // Locks the files now bearing the names, when they are other files than those held
   // (after this program re-created the data file). Keeps what it held.

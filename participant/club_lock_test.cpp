@@ -61,6 +61,35 @@ TEST_F(ClubLockTest, AnotherProcessHoldingTheDataFileRefusesUsAndItsEndFreesIt) 
   for (int fd : {ready[0], ready[1], finish[0], finish[1]}) close(fd);
 }
 
+// A program that holds the lock for a moment (serve reading, a command ending) does not
+// refuse the next one: it is tried again for a short while.
+TEST_F(ClubLockTest, ALockHeldForAMomentIsWaitedFor) {
+  Touch(File("Arch.DAT"));
+  for (bool shared : {false, true}) {
+    SCOPED_TRACE(shared ? "stations" : "single-user");
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ClubLock lock;
+      const char ok = lock.Acquire(Name()) == ClubLock::Outcome::kHeld ? 'y' : 'n';
+      (void)!write(ready[1], &ok, 1);
+      usleep(60 * 1000);
+      _exit(0);
+    }
+    char ok = 0;
+    ASSERT_EQ(read(ready[0], &ok, 1), 1);
+    ASSERT_EQ(ok, 'y');
+    ClubLock mine;
+    EXPECT_EQ(mine.Acquire(Name(), shared), ClubLock::Outcome::kHeld) << mine.message();
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(ready[0]);
+    close(ready[1]);
+  }
+}
+
 TEST_F(ClubLockTest, StaysExclusiveWhileARebuildReplacesTheDataFile) {
   Touch(File("Arch.DAT"));
   ClubLock holder;

@@ -75,8 +75,9 @@ void SetString(std::span<uint8_t> bytes, StringField field, std::string_view tex
 }  // namespace
 
 const std::array<KeyDefinition, kParticipantKeyCount> kParticipantKeys = {{
-    {30, false}, {5, true}, {15, true}, {10, true}, {26, true},
+    {30, false}, {store::kReversedKeyLength, true}, {15, true}, {10, true}, {26, true},
 }};
+static_assert(kKeyTotalScore == store::kReversedKeyIndex, "the Total Score index is the one stored reversed");
 
 std::string_view CategoryName(int category) {
   return category >= 0 && category < kCategoryCount ? kCategoryNames[category] : std::string_view();
@@ -226,6 +227,11 @@ std::string ParticipantKey(std::span<const uint8_t> bytes, int key_number) {
 
 bool CreateParticipantFileblock(std::string_view name) {
   FileblockCreate(name, kParticipantSize, kParticipantKeyCount, kParticipantKeys);
+  return IsamSuccess;
+}
+
+bool CreateNewParticipantFileblock(bool& made, std::string_view name) {
+  FileblockCreateNew(name, kParticipantSize, kParticipantKeyCount, kParticipantKeys, made);
   return IsamSuccess;
 }
 

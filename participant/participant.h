@@ -119,6 +119,10 @@ using store::ReverseSortKey;
 // Creates the fileblock (default Arch): record length 180 and the five indexes.
 // Returns IsamSuccess.
 bool CreateParticipantFileblock(std::string_view name = kParticipantFileblock);
+// The same where no fileblock is (FileblockCreateNew): made is false when its data file
+// or save file was there by the time of the create, another station's perhaps, which is
+// then left as it is. Returns IsamSuccess.
+bool CreateNewParticipantFileblock(bool& made, std::string_view name = kParticipantFileblock);
 
 // Rebuilds the closed fileblock (default Arch) from its data records, or from the save
 // file a rebuild left, with the five participant keys (FileblockRebuild). The progress
@@ -128,15 +132,16 @@ bool CreateParticipantFileblock(std::string_view name = kParticipantFileblock);
 bool RebuildParticipantFiles(std::string_view name = kParticipantFileblock, RebuildSummary* summary = nullptr);
 
 // Whether a rebuild of the fileblock would start (store/rebuild_check.h): false, with
-// IsamError, when it would refuse before changing anything (9540 the message file is a
-// link, 10413 a stale save file, 10410 nothing to rebuild, 10075 too little room; space
-// tells the room needed and free) or the files cannot be looked at.
+// IsamError, when it would refuse before changing anything (kErrMessageFileBase +
+// kTextErrorLink the message file is a link, kErrStaleSaveFile a stale save file,
+// kErrNothingToRebuild nothing to rebuild, kErrShortWrite too little room; space tells
+// the room needed and free) or the files cannot be looked at.
 bool ParticipantRebuildWouldStart(RebuildSpace& space, std::string_view name = kParticipantFileblock);
 
 // Makes every open that replays a Save-mode journal check the entries the journal named
 // against their records with the participant keys (SetReplayKeyCheck): a change cut off
-// in its last commit is then finished (or, where it cannot be, refused with 10010 for a
-// rebuild) instead of passing silently.
+// in its last commit is then finished (or, where it cannot be, refused with kErrNotClosed
+// for a rebuild) instead of passing silently.
 void CheckReplaysWithParticipantKeys();
 
 // The rebuild's progress line in both programs' words:

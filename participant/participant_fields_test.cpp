@@ -105,9 +105,9 @@ TEST(QuickCells, AgreeWithTheFullConversionOrDecline) {
     for (int c = 0; c < length; ++c) cell += alphabet[next() % (i % 3 == 0 ? std::size(alphabet) : 6)];
     for (const std::string_view picture : pictures) {
       std::string out;
-      const std::size_t length = picture.size() > 15 ? 15 : picture.size();
-      const CellResult full = ConvertTextCell(cell, picture, length);
-      const bool quick = QuickTextCell(cell, picture, length, out);
+      const std::size_t field_length = picture.size() > 15 ? 15 : picture.size();
+      const CellResult full = ConvertTextCell(cell, picture, field_length);
+      const bool quick = QuickTextCell(cell, picture, field_length, out);
       if (quick) {
         ++quick_texts;
         if (cell.find('\xC3') != std::string::npos) ++quick_accented;
@@ -116,7 +116,7 @@ TEST(QuickCells, AgreeWithTheFullConversionOrDecline) {
       }
       // The rule made once for the field answers as QuickTextCell does.
       char typed[32];
-      const int n = TextCellRule(picture, length).Quick(cell, typed);
+      const int n = TextCellRule(picture, field_length).Quick(cell, typed);
       ASSERT_EQ(n >= 0, quick) << "[" << cell << "] " << picture;
       if (n >= 0) {
         EXPECT_EQ(std::string(typed, static_cast<std::size_t>(n)), full.value);

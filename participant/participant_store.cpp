@@ -3,9 +3,6 @@
 namespace participant {
 namespace {
 
-// The Total Score key is always reversed within 5 characters, the index's key length.
-constexpr int kTotalKeyLength = 5;
-
 ParticipantProgress Stopped(ParticipantProgress progress) {
   progress.error = IsamError;
   return progress;
@@ -21,7 +18,7 @@ ParticipantKeys KeysOf(const ParticipantRecord& record) {
 }
 
 std::string StoredKey(std::string_view key, int key_number) {
-  if (key_number == kKeyTotalScore) return ReverseSortKey(key, kTotalKeyLength);
+  if (key_number == kKeyTotalScore) return ReverseSortKey(key, store::kReversedKeyLength);
   return std::string(key);
 }
 
@@ -34,7 +31,7 @@ StoredParticipantKeys::StoredParticipantKeys(const ParticipantRecord& record) {
     char* out = bytes_[static_cast<std::size_t>(k - 1)].data();
     std::size_t n = ParticipantKeyInto(record, k, out);
     if (k == kKeyTotalScore) {
-      const std::string reversed = ReverseSortKey(std::string_view(out, n), kTotalKeyLength);
+      const std::string reversed = ReverseSortKey(std::string_view(out, n), store::kReversedKeyLength);
       n = reversed.copy(out, kMaxParticipantKey);
     }
     views_[static_cast<std::size_t>(k - 1)] = std::string_view(out, n);
@@ -50,12 +47,22 @@ bool NameTaken(Fileblock* fileblock, const ParticipantKeys& keys) {
   return IndexHasEntry(fileblock, kKeyLastName, 0, keys[kKeyLastName]);
 }
 
-void InsertParticipantKey(Fileblock* fileblock, std::string_view key, RecordRef ref, int key_number) {
-  IndexInsert(fileblock, key_number, ref, StoredKey(key, key_number));
+bool InsertParticipantKey(Fileblock* fileblock, std::string_view key, RecordRef ref, int key_number,
+                          const StoreStep& step) {
+  const std::string stored = StoredKey(key, key_number);
+  return step([&] { IndexInsert(fileblock, key_number, ref, stored); });
 }
 
-void RemoveParticipantKey(Fileblock* fileblock, std::string_view key, RecordRef ref, int key_number) {
-  IndexRemove(fileblock, key_number, ref, StoredKey(key, key_number));
+bool RemoveParticipantKey(Fileblock* fileblock, std::string_view key, RecordRef ref, int key_number,
+                          const StoreStep& step) {
+  const std::string stored = StoredKey(key, key_number);
+  return step([&] { IndexRemove(fileblock, key_number, ref, stored); });
+}
+
+bool ReplaceParticipantKey(Fileblock* fileblock, std::string_view old_key, std::string_view new_key,
+                           RecordRef ref, int key_number, const StoreStep& step) {
+  return RemoveParticipantKey(fileblock, old_key, ref, key_number, step) &&
+         InsertParticipantKey(fileblock, new_key, ref, key_number, step);
 }
 
 ParticipantProgress InsertParticipant(Fileblock* fileblock, const ParticipantRecord& record,
@@ -66,9 +73,7 @@ ParticipantProgress InsertParticipant(Fileblock* fileblock, const ParticipantRec
   progress.ref = ref;
   progress.record_done = true;
   for (int n = 1; n <= kParticipantKeyCount; ++n) {
-    // Derived once, so that a retried call stores the same key.
-    const std::string stored = StoredKey(keys[n], n);
-    if (!step([&] { IndexInsert(fileblock, n, ref, stored); })) return Stopped(progress);
+    if (!InsertParticipantKey(fileblock, keys[n], ref, n, step)) return Stopped(progress);
     progress.keys_done = n;
   }
   progress.complete = true;
@@ -80,12 +85,28 @@ ParticipantProgress RemoveParticipant(Fileblock* fileblock, RecordRef ref, const
   ParticipantProgress progress;
   progress.ref = ref;
   for (int n = 1; n <= kParticipantKeyCount; ++n) {
-    const std::string stored = StoredKey(keys[n], n);
-    if (!step([&] { IndexRemove(fileblock, n, ref, stored); })) return Stopped(progress);
+    if (!RemoveParticipantKey(fileblock, keys[n], ref, n, step)) return Stopped(progress);
     progress.keys_done = n;
   }
   if (!step([&] { RecordRemove(fileblock, ref); })) return Stopped(progress);
   progress.record_done = true;
+  progress.complete = true;
+  return progress;
+}
+
+ParticipantProgress ReplaceParticipant(Fileblock* fileblock, RecordRef ref, const ParticipantRecord& record,
+                                       const ParticipantKeys& old_keys, const ParticipantKeys& new_keys,
+                                       const StoreStep& step) {
+  ParticipantProgress progress;
+  progress.ref = ref;
+  if (!step([&] { RecordRewrite(fileblock, ref, record.Bytes()); })) return Stopped(progress);
+  progress.record_done = true;
+  for (int n = 1; n <= kParticipantKeyCount; ++n) {
+    if (new_keys[n] != old_keys[n] && !ReplaceParticipantKey(fileblock, old_keys[n], new_keys[n], ref, n, step)) {
+      return Stopped(progress);
+    }
+    progress.keys_done = n;
+  }
   progress.complete = true;
   return progress;
 }
@@ -105,8 +126,7 @@ bool ChangeUnit::End(bool keep) {
 bool UndoInsert(Fileblock* fileblock, const ParticipantKeys& keys, const ParticipantProgress& progress) {
   bool undone = true;
   for (int n = progress.keys_done; n >= 1; --n) {
-    RemoveParticipantKey(fileblock, keys[n], progress.ref, n);
-    undone = undone && IsamSuccess;
+    undone = RemoveParticipantKey(fileblock, keys[n], progress.ref, n) && undone;
   }
   if (progress.record_done) {
     RecordRemove(fileblock, progress.ref);
@@ -118,8 +138,7 @@ bool UndoInsert(Fileblock* fileblock, const ParticipantKeys& keys, const Partici
 bool UndoRemove(Fileblock* fileblock, const ParticipantKeys& keys, const ParticipantProgress& progress) {
   bool undone = true;
   for (int n = 1; n <= progress.keys_done; ++n) {
-    InsertParticipantKey(fileblock, keys[n], progress.ref, n);
-    undone = undone && IsamSuccess;
+    undone = InsertParticipantKey(fileblock, keys[n], progress.ref, n) && undone;
   }
   return undone;
 }

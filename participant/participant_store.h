@@ -1,10 +1,12 @@
 // How one participant goes into and out of the fileblock: its data record and its five
 // index entries, in the order both the interactive program and archery-tool follow.
 //
-//   insert  RecordInsert; then IndexInsert of keys 1..5 in order
-//   remove  IndexRemove of keys 1..5 in order; then RecordRemove
+//   insert   RecordInsert; then IndexInsert of keys 1..5 in order
+//   remove   IndexRemove of keys 1..5 in order; then RecordRemove
+//   replace  RecordRewrite; then, for each of keys 1..5 in order that changed,
+//            IndexRemove of the old key and IndexInsert of the new one
 //
-// Key 2 (Total Score) enters and leaves the index through ReverseSortKey (maximum 5), so
+// Key 2 (Total Score) enters and leaves the index through ReverseSortKey (maximum store::kReversedKeyLength), so
 // that the highest total comes first; every other key is stored as ParticipantKey builds
 // it. Each store call of a sequence is made through the caller's StoreStep, which
 // decides what a failure means (a plain call, or the operator's retry question); the
@@ -64,9 +66,10 @@ bool PlainStep(const std::function<void()>& call);
 // How far a sequence got. complete: every step succeeded. Otherwise error is the
 // IsamError of the step that failed (0 when the step gave up without one).
 struct ParticipantProgress {
-  RecordRef ref = 0;          // the record added (insert) or removed (remove)
-  bool record_done = false;   // RecordInsert / RecordRemove succeeded
-  int keys_done = 0;          // entries 1..keys_done were inserted / removed
+  RecordRef ref = 0;          // the record added (insert), removed (remove) or rewritten
+  bool record_done = false;   // RecordInsert / RecordRemove / RecordRewrite succeeded
+  int keys_done = 0;          // entries 1..keys_done were inserted / removed / replaced (a
+                              // replaced key whose new entry failed is not done)
   bool complete = false;
   std::int16_t error = 0;
 };
@@ -74,8 +77,17 @@ struct ParticipantProgress {
 // Index 1 allows no duplicates, so only the name key counts. Sets IsamSuccess.
 bool NameTaken(Fileblock* fileblock, const ParticipantKeys& keys);
 
-void InsertParticipantKey(Fileblock* fileblock, std::string_view key, RecordRef ref, int key_number);
-void RemoveParticipantKey(Fileblock* fileblock, std::string_view key, RecordRef ref, int key_number);
+// One entry of index key_number in or out, the key as ParticipantKey builds it (stored
+// through StoredKey, derived once so that a step that makes its call again stores the
+// same key); true when the step succeeded.
+bool InsertParticipantKey(Fileblock* fileblock, std::string_view key, RecordRef ref, int key_number,
+                          const StoreStep& step = PlainStep);
+bool RemoveParticipantKey(Fileblock* fileblock, std::string_view key, RecordRef ref, int key_number,
+                          const StoreStep& step = PlainStep);
+// RemoveParticipantKey of old_key, then, when that succeeded, InsertParticipantKey of
+// new_key; true only when both succeeded.
+bool ReplaceParticipantKey(Fileblock* fileblock, std::string_view old_key, std::string_view new_key,
+                           RecordRef ref, int key_number, const StoreStep& step = PlainStep);
 
 // The record, then its five keys.
 ParticipantProgress InsertParticipant(Fileblock* fileblock, const ParticipantRecord& record,
@@ -83,6 +95,12 @@ ParticipantProgress InsertParticipant(Fileblock* fileblock, const ParticipantRec
 // The five keys of the record at ref, then the record.
 ParticipantProgress RemoveParticipant(Fileblock* fileblock, RecordRef ref, const ParticipantKeys& keys,
                                       const StoreStep& step);
+// The record at ref rewritten as record, then each key whose old_keys and new_keys
+// differ replaced. In Save mode, as one unit (ChangeUnit), the rewrite reaches the disk
+// after the new keys.
+ParticipantProgress ReplaceParticipant(Fileblock* fileblock, RecordRef ref, const ParticipantRecord& record,
+                                       const ParticipantKeys& old_keys, const ParticipantKeys& new_keys,
+                                       const StoreStep& step);
 
 // One participant's change as one Save-mode unit of the record store (SaveUnitBegin to
 // SaveUnitEnd, store/isam.h): in Save mode its store calls reach the files together, and
@@ -97,9 +115,10 @@ class ChangeUnit {
   ChangeUnit(const ChangeUnit&) = delete;
   ChangeUnit& operator=(const ChangeUnit&) = delete;
 
-  // keep: every step of the change went through. Returns IsamSuccess of SaveUnitEnd:
-  // with keep, false when the unit's writes failed and it was undone (10005, or 10180
-  // when the undo failed too); without, false when undoing it failed (10180).
+  // keep: every step of the change went through. Returns IsamSuccess of SaveUnitEnd: with
+  // keep, false when the unit's writes failed and it was undone (kErrUnitUndone, or
+  // kErrReplayFailed when the undo failed too); without, false when undoing it failed
+  // (kErrReplayFailed).
   bool End(bool keep);
 
  private:

@@ -86,6 +86,57 @@ TEST_F(ParticipantStoreTest, ASequenceStopsAtTheFailingStepAndUndoPutsBackWhatIt
   EXPECT_EQ(RecordCount(fb_), 1);
 }
 
+// Replace: call 1 rewrites the record; the Total Score (2) and the City (3) changed, so
+// calls 2 and 3 replace key 2 (old out, new in), calls 4 and 5 key 3; the other keys are
+// left alone.
+TEST_F(ParticipantStoreTest, AReplaceRewritesTheRecordAndReplacesTheChangedKeysInOrder) {
+  const ParticipantRecord before = Participant("SMITH", "JOHN", "PERTH", 1, "QUINTE", 40);
+  const ParticipantRecord after = Participant("SMITH", "JOHN", "OTTAWA", 1, "QUINTE", 55);
+  const ParticipantKeys old_keys = KeysOf(before);
+  const ParticipantKeys new_keys = KeysOf(after);
+  struct Case {
+    int failing_call;
+    bool record_done;
+    int keys_done;
+    int old_entries;  // of the record as it was, after the step that failed
+    int new_entries;  // of the record as it is to be
+  };
+  const Case cases[] = {
+      {1, false, 0, kAllEntries, 0x19},  // nothing done: keys 1, 4 and 5 are both's
+      {2, true, 1, kAllEntries, 0x19},
+      {3, true, 1, kAllEntries & ~0x02, 0x19},
+      {4, true, 2, kAllEntries & ~0x02, 0x1B},
+      {5, true, 2, 0x19, 0x1B},
+  };
+  // Each case on a fileblock made anew.
+  const auto fresh = [this] {
+    Close();
+    ASSERT_TRUE(CreateParticipantFileblock(name_)) << IsamError;
+    Open();
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.failing_call);
+    fresh();
+    const RecordRef ref = Seed(before);
+    const ParticipantProgress p = ReplaceParticipant(fb_, ref, after, old_keys, new_keys, FailingOnCall(c.failing_call));
+    EXPECT_FALSE(p.complete);
+    EXPECT_EQ(p.ref, ref);
+    EXPECT_EQ(p.record_done, c.record_done);
+    EXPECT_EQ(p.keys_done, c.keys_done);
+    EXPECT_EQ(EntriesOf(before, ref), c.old_entries);
+    EXPECT_EQ(EntriesOf(after, ref), c.new_entries);
+  }
+  fresh();
+  const RecordRef ref = Seed(before);
+  const ParticipantProgress p = ReplaceParticipant(fb_, ref, after, old_keys, new_keys, PlainStep);
+  EXPECT_TRUE(p.complete && p.record_done && p.keys_done == kParticipantKeyCount);
+  EXPECT_EQ(EntriesOf(after, ref), kAllEntries);
+  ParticipantRecord stored;
+  RecordRead(fb_, ref, stored.Bytes());
+  EXPECT_TRUE(SameParticipant(stored, after));
+  EXPECT_EQ(Inconsistencies(), std::vector<std::string>{});
+}
+
 TEST_F(ParticipantStoreTest, TheFailingStepsErrorIsKept) {
   const ParticipantRecord subject = Participant("SMITH", "JOHN");
   Seed(subject);

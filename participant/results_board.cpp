@@ -62,9 +62,7 @@ footer { display: flex; justify-content: space-between; gap: 2vw; padding: 1vh 2
 }
 )";
 
-constexpr std::string_view kScript = R"(//<![CDATA[
-(() => {
-  const body = document.body;
+constexpr std::string_view kScript = R"(  const body = document.body;
   const poll = Number(body.dataset.poll) * 1000;
   const turn = Math.max(2, Number(body.dataset.turn) || 8) * 1000;
   let version = body.dataset.version;
@@ -121,29 +119,21 @@ constexpr std::string_view kScript = R"(//<![CDATA[
     if (at >= 0) { table = at; } else { page = 0; }
     show();
   };
-  const check = async () => {
-    try {
-      const answer = await fetch(location.pathname, { cache: 'no-store', headers: { 'If-None-Match': '"' + version + '"' } });
-      if (answer.status === 200) {
-        const fresh = new DOMParser().parseFromString(await answer.text(), 'text/html');
-        const mark = fresh.body.dataset.version;
-        if (mark && mark !== version) { version = mark; swap(fresh); }
-      }
-      say('live', answer.status === 200 || answer.status === 304 ? '' : 'The server answered ' + answer.status);
-    } catch (e) {
-      say('live', 'No answer from the server: trying again');
-    }
-    setTimeout(check, poll);
-  };
   window.addEventListener('resize', show);
   // /board#men-limited starts at that table.
   const start = sections().findIndex((s) => '#' + s.id === location.hash);
   if (start >= 0) table = start;
   show();
   setTimeout(advance, turn);
-  if (poll > 0) setTimeout(check, poll);
-})();
-//]]>
+  if (poll > 0) {
+    watch(version, poll, (fresh, mark) => {
+      version = mark;
+      swap(fresh);
+    }, (status) => {
+      say('live', status === 200 || status === 304 ? ''
+                  : status ? 'The server answered ' + status : 'No answer from the server: trying again');
+    });
+  }
 )";
 
 void WriteBoardTable(std::ostream& out, const ResultTable& table) {
@@ -167,7 +157,10 @@ void WriteBoardTable(std::ostream& out, const ResultTable& table) {
 }  // namespace
 
 std::string_view BoardStyle() { return kStyle; }
-std::string_view BoardScript() { return kScript; }
+std::string_view BoardScript() {
+  static const std::string script = LiveScript(kScript);
+  return script;
+}
 
 void WriteResultsBoard(std::ostream& out, const Results& results, const ResultsHeading& heading, const LivePage& live,
                        int turn_seconds) {
@@ -183,7 +176,7 @@ void WriteResultsBoard(std::ostream& out, const Results& results, const ResultsH
   if (results.tables.empty()) out << "<p class=\"none\">No participant has a total above 0 yet.</p>\n";
   for (const ResultTable& table : results.tables) WriteBoardTable(out, table);
   out << "</main>\n<footer><span id=\"next\"></span><span id=\"live\" role=\"status\"></span></footer>\n<script>"
-      << kScript << "</script>\n</body>\n</html>\n";
+      << BoardScript() << "</script>\n</body>\n</html>\n";
 }
 
 }  // namespace participant

@@ -79,9 +79,39 @@ p.to-contents a { display: inline-block; padding: .35rem .8rem; border-radius: 1
 // nothing changed. A newer page is parsed and its parts put in place of the old ones
 // without a reload, the reader kept at the same part of the page. The CDATA markers
 // (JavaScript comments to a browser) keep the page well-formed XML around its && and <.
-constexpr std::string_view kScript = R"(//<![CDATA[
+constexpr std::string_view kScriptStart = R"(//<![CDATA[
 (() => {
-  const body = document.body;
+)";
+constexpr std::string_view kScriptEnd = R"(})();
+//]]>
+)";
+
+// The part the page and the board share: every poll ms it asks the server for the page
+// (If-None-Match: the version it holds) and hands a page of another data-version to
+// fresh(page, mark); answered(status) after each answer, 0 when none came.
+constexpr std::string_view kWatch = R"(  const watch = (version, poll, fresh, answered) => {
+    const check = async () => {
+      try {
+        const answer = await fetch(location.pathname, { cache: 'no-store', headers: { 'If-None-Match': '"' + version + '"' } });
+        if (answer.status === 200) {
+          const page = new DOMParser().parseFromString(await answer.text(), 'text/html');
+          const mark = page.body.dataset.version;
+          if (mark && mark !== version) {
+            version = mark;
+            fresh(page, mark);
+          }
+        }
+        answered(answer.status);
+      } catch (e) {
+        answered(0);
+      }
+      setTimeout(check, poll);
+    };
+    setTimeout(check, poll);
+  };
+)";
+
+constexpr std::string_view kScript = R"(  const body = document.body;
   const poll = Number(body.dataset.poll) * 1000;
   if (!(poll > 0)) return;
   const self = document.currentScript;
@@ -108,28 +138,16 @@ constexpr std::string_view kScript = R"(//<![CDATA[
     const again = here && document.getElementById(here.id);
     if (again) window.scrollBy(0, again.getBoundingClientRect().top - here.top);
   };
-  const check = async () => {
-    try {
-      const answer = await fetch(location.pathname, { cache: 'no-store', headers: { 'If-None-Match': '"' + version + '"' } });
-      if (answer.status === 200) {
-        const fresh = new DOMParser().parseFromString(await answer.text(), 'text/html');
-        const mark = fresh.body.dataset.version;
-        if (mark && mark !== version) {
-          version = mark;
-          shown = 'Live: updated ' + clock();
-          swap(fresh);
-        }
-      }
-      say(answer.status === 200 || answer.status === 304 ? shown : 'Live: the server answered ' + answer.status + '; trying again');
-    } catch (e) {
-      say('Live: no answer from the server; trying again');
-    }
-    setTimeout(check, poll);
-  };
   say(shown);
-  setTimeout(check, poll);
-})();
-//]]>
+  watch(version, poll, (fresh, mark) => {
+    version = mark;
+    shown = 'Live: updated ' + clock();
+    swap(fresh);
+  }, (status) => {
+    say(status === 200 || status === 304 ? shown
+        : status ? 'Live: the server answered ' + status + '; trying again'
+        : 'Live: no answer from the server; trying again');
+  });
 )";
 
 // context: the club, title and date, printed above every table but the first (which
@@ -186,7 +204,14 @@ std::string HtmlEscaped(std::string_view utf8) {
 }
 
 std::string_view ResultsPageStyle() { return kStyle; }
-std::string_view ResultsPageScript() { return kScript; }
+std::string LiveScript(std::string_view own) {
+  return std::string(kScriptStart) + std::string(kWatch) + std::string(own) + std::string(kScriptEnd);
+}
+
+std::string_view ResultsPageScript() {
+  static const std::string script = LiveScript(kScript);
+  return script;
+}
 
 std::string PageTitle(const ResultsHeading& heading) {
   std::string title = heading.title;
@@ -233,7 +258,7 @@ bool WriteResultsHtml(std::ostream& out, ResultsSource& source, const ResultsHea
     }
     out << "</main>\n<p class=\"to-contents\"><a href=\"#contents\">\u2191 Contents</a></p>\n";
   }
-  if (live != nullptr) out << "<script>" << kScript << "</script>\n";
+  if (live != nullptr) out << "<script>" << ResultsPageScript() << "</script>\n";
   out << "</body>\n</html>\n";
   return true;
 }

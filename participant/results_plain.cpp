@@ -3,43 +3,17 @@
 #include <algorithm>
 #include <array>
 #include <ctime>
+#include <optional>
 
 #include "participant/export_row.h"
 #include "participant/results_writers.h"
 #include "text/csv_field.h"
+#include "text/utf8.h"
 
 namespace participant {
 namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
-
-// The length of the UTF-8 sequence that starts text[at] when it is a well-formed one
-// (no overlong form, no surrogate, nothing above U+10FFFF), else 0; its code point in cp.
-std::size_t Sequence(std::string_view text, std::size_t at, char32_t& cp) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[at + i]); };
-  const unsigned char lead = byte(0);
-  std::size_t length = 0;
-  char32_t min = 0;
-  if (lead < 0x80) {
-    cp = lead;
-    return 1;
-  } else if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2, cp = lead & 0x1F, min = 0x80;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3, cp = lead & 0x0F, min = 0x800;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4, cp = lead & 0x07, min = 0x10000;
-  } else {
-    return 0;
-  }
-  if (at + length > text.size()) return 0;
-  for (std::size_t i = 1; i < length; ++i) {
-    if ((byte(i) & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (byte(i) & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  return length;
-}
 
 // Characters as a reader sees them: a UTF-8 sequence counts as one (every character
 // a record can hold is one column wide).
@@ -64,20 +38,19 @@ std::string CleanUtf8(std::string_view utf8) {
   std::string out;
   out.reserve(utf8.size());
   for (std::size_t at = 0; at < utf8.size();) {
-    char32_t cp = 0;
-    const std::size_t length = Sequence(utf8, at, cp);
-    if (length == 0) {
+    const std::size_t from = at;
+    const std::optional<char32_t> cp = text::DecodeUtf8(utf8, at);
+    if (!cp) {
       out += kReplacement;
       ++at;
       continue;
     }
-    const bool control = cp < 0x20 || (cp >= 0x7F && cp <= 0x9F);
+    const bool control = *cp < 0x20 || (*cp >= 0x7F && *cp <= 0x9F);
     if (control) {
       out += kReplacement;
     } else {
-      out.append(utf8.substr(at, length));
+      out.append(utf8.substr(from, at - from));
     }
-    at += length;
   }
   return out;
 }

@@ -70,6 +70,10 @@ void WriteResultsText(std::ostream& out, const Results& results, const ResultsHe
 // (the season's standings) stand on the same style sheet.
 std::string_view ResultsPageStyle();
 std::string_view ResultsPageScript();
+// A live script whole: its own part (statements of JavaScript, in a function that
+// returns early where it must) after the watch of the server that the page and the
+// board share, in a CDATA section.
+std::string LiveScript(std::string_view own);
 
 // "CLUB – TITLE – DATE", those given: the page's title.
 std::string PageTitle(const ResultsHeading& heading);

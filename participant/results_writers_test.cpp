@@ -3,10 +3,8 @@
 #include "participant/results_writers.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -17,6 +15,7 @@
 #include "participant/export_row.h"
 #include "participant/results_board.h"
 #include "participant/results_chart.h"
+#include "testing/shell.h"
 #include "testing/temp_dir.h"
 
 namespace participant {
@@ -27,21 +26,8 @@ using testing::MakeRecord;
 using enum testing::Category;
 using enum testing::Bow;
 
-struct Ran {
-  int code = -1;
-  std::string out;
-};
-
-Ran Shell(const std::string& command) {
-  Ran ran;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return ran;
-  char buffer[4096];
-  for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) ran.out.append(buffer, n);
-  const int status = pclose(pipe);
-  ran.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return ran;
-}
+using Ran = testing_support::ShellRun;
+const auto Shell = testing_support::RunShell;
 
 // A name with every character that means something in HTML, in a record as the store
 // holds it (code page 437).

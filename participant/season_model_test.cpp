@@ -15,16 +15,14 @@
 #include <vector>
 
 #include "participant/club_test_support.h"
+#include "participant/season_test_support.h"
 #include "participant/results.h"
 #include "participant/season.h"
 
 namespace participant {
 namespace {
 
-struct Shot {
-  std::string last, first;
-  int category = 0, bow_class = 0, total = 0;
-};
+using testing::Shot;
 using Weeks = std::vector<std::vector<Shot>>;
 struct Member {
   std::string last, first;
@@ -179,21 +177,7 @@ std::vector<std::string> Model(const Weeks& weeks, const SeasonRules& rules, con
 }
 
 std::vector<std::string> Computed(const Season& season) {
-  std::vector<std::string> shown;
-  for (const SeasonTable& table : season.tables) {
-    std::string text = SeasonTableTitle(table) + ":";
-    for (const SeasonArcher& a : table.archers) {
-      text += " " + std::to_string(a.place) + " " + a.name + " " + std::to_string(a.total) + "/" +
-              std::to_string(a.weeks_shot) + " =";
-      for (const SeasonWeekScore& w : a.weeks) {
-        const std::string g = std::to_string(w.gross) + "+" + std::to_string(w.handicap) + "=" + std::to_string(w.net);
-        text += " " + (!w.shot ? std::string("-") : w.counted ? g : "(" + g + ")");
-      }
-      text += ";";
-    }
-    text.pop_back();
-    shown.push_back(text);
-  }
+  std::vector<std::string> shown = testing::ShownTables(season);
   for (const SeasonTeam& t : season.teams) {
     std::string text = "team " + std::to_string(t.place) + " " + t.name + " " + std::to_string(t.total) + " =";
     for (const int w : t.weeks) text += " " + std::to_string(w);
@@ -279,11 +263,7 @@ TEST(SeasonModel, GeneratedSeasonsAgreeWithThePlainModel) {
   for (std::uint32_t seed = 1; seed <= 5000; ++seed) {
     std::mt19937 rng(seed);
     Generated g = Generate(rng);
-    std::vector<std::vector<ParticipantRecord>> records;
-    for (const auto& week : g.weeks) {
-      records.emplace_back();
-      for (const Shot& s : week) records.back().push_back(testing::MakeRecord({s.last, s.first, s.category, s.bow_class, {s.total}}));
-    }
+    const std::vector<std::vector<ParticipantRecord>> records = testing::WeekRecords(g.weeks);
     SeasonRules rules = g.rules;
     for (const TeamRule& t : g.teams) {
       SeasonTeamRule team{t.name, {}};

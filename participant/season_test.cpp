@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "participant/club_test_support.h"
+#include "participant/season_test_support.h"
 
 namespace participant {
 namespace {
@@ -19,22 +20,7 @@ using testing::MakeRecord;
 using enum testing::Category;
 using enum testing::Bow;
 
-// One week's participant: name, category, class, total (0: entered but not shot).
-struct Shot {
-  std::string last, first;
-  int category = kMen;
-  int bow_class = kLimited;
-  int total = 0;
-};
-
-std::vector<std::vector<ParticipantRecord>> Weeks(const std::vector<std::vector<Shot>>& weeks) {
-  std::vector<std::vector<ParticipantRecord>> records;
-  for (const auto& week : weeks) {
-    records.emplace_back();
-    for (const Shot& s : week) records.back().push_back(MakeRecord({s.last, s.first, s.category, s.bow_class, {s.total}}));
-  }
-  return records;
-}
+using testing::Shot;
 
 SeasonTeamRule Team(const std::string& name, const std::vector<std::pair<std::string, std::string>>& members) {
   SeasonTeamRule team{name, {}};
@@ -51,21 +37,7 @@ SeasonTeamRule Team(const std::string& name, const std::vector<std::pair<std::st
 // total/weeks shot, then each week as gross+handicap=net, "(...)" when it does not
 // count, "-" when not shot. Teams as "Teams: 1 Red Hawks 1646 = 540 510 596".
 std::vector<std::string> Shown(const Season& season) {
-  std::vector<std::string> shown;
-  for (const SeasonTable& table : season.tables) {
-    std::string text = SeasonTableTitle(table) + ":";
-    for (const SeasonArcher& a : table.archers) {
-      text += " " + std::to_string(a.place) + " " + a.name + " " + std::to_string(a.total) + "/" +
-              std::to_string(a.weeks_shot) + " =";
-      for (const SeasonWeekScore& w : a.weeks) {
-        const std::string g = std::to_string(w.gross) + "+" + std::to_string(w.handicap) + "=" + std::to_string(w.net);
-        text += " " + (!w.shot ? std::string("-") : w.counted ? g : "(" + g + ")");
-      }
-      text += ";";
-    }
-    text.pop_back();
-    shown.push_back(text);
-  }
+  std::vector<std::string> shown = testing::ShownTables(season);
   if (!season.teams.empty()) {
     std::string text = "Teams:";
     for (const SeasonTeam& t : season.teams) {
@@ -161,7 +133,7 @@ TEST(Season, HandWorkedCases) {
        {"Ladies Unlimited: 1 LONG, ALEXANDRINE 586/2 = 280+0=280 290+16=306 -"}},
   };
   for (const Case& c : cases) {
-    const auto weeks = Weeks(c.weeks);
+    const auto weeks = testing::WeekRecords(c.weeks);
     EXPECT_EQ(Shown(ComputeSeason(weeks, c.rules)), c.standings) << c.what;
   }
 }
@@ -176,7 +148,7 @@ TEST(Season, HandWorkedTeams) {
   rules.handicap_from = 3;
   rules.teams = {Team("Blue Jays", {{"EVANS", "EVE"}, {"NOBODY", "NEMO"}}),
                  Team("Red Hawks", {{"ABLE", "AL"}, {"BAKER", "BO"}, {"CROSS", "CY"}, {"DUNN", "DI"}})};
-  const auto weeks = Weeks({
+  const auto weeks = testing::WeekRecords({
       {{"ABLE", "AL", kMen, kLimited, 280},
        {"BAKER", "BO", kMen, kLimited, 250},
        {"CROSS", "CY", kMen, kLimited, 260},
@@ -214,7 +186,7 @@ TEST(Season, TeamsTieInNameOrderAndDamagedRecordsAreCountedNotRanked) {
   SeasonRules rules;
   rules.handicap = 0;
   rules.teams = {Team("Zebras", {{"ZED", "ZOE"}}), Team("Ants", {{"ANT", "ADA"}})};
-  auto weeks = Weeks({{{"ZED", "ZOE", kCadet, kLimited, 50}, {"ANT", "ADA", kCadet, kLimited, 50}}});
+  auto weeks = testing::WeekRecords({{{"ZED", "ZOE", kCadet, kLimited, 50}, {"ANT", "ADA", kCadet, kLimited, 50}}});
   ParticipantRecord damaged = MakeRecord({"ODD", "OTTO", kMen, kLimited, {70}});
   damaged.SetCategory(9);
   weeks[0].push_back(damaged);
@@ -230,7 +202,7 @@ TEST(Season, NoWeeksAndNobodyShotGiveEmptyStandings) {
   SeasonRules rules;
   rules.teams = {Team("Alone", {{"SOLO", "SAM"}})};
   EXPECT_EQ(Shown(ComputeSeason({}, rules)), (std::vector<std::string>{"Teams: 1 Alone 0 ="}));
-  const auto weeks = Weeks({{{"SOLO", "SAM", kMen, kLimited, 0}}});
+  const auto weeks = testing::WeekRecords({{{"SOLO", "SAM", kMen, kLimited, 0}}});
   const Season season = ComputeSeason(weeks, rules);
   EXPECT_TRUE(season.tables.empty());
   EXPECT_EQ(season.teams.at(0).members.at(0).name, "SOLO, SAM");

@@ -4,9 +4,7 @@
 #include "participant/season_writers.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -14,6 +12,7 @@
 #include <vector>
 
 #include "participant/club_test_support.h"
+#include "testing/shell.h"
 #include "testing/temp_dir.h"
 
 namespace participant {
@@ -24,15 +23,10 @@ using testing::MakeRecord;
 using enum testing::Category;
 using enum testing::Bow;
 
+// The command's output, and "[exit N]" after it when it did not end with 0.
 std::string Shell(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return "popen failed";
-  char buffer[4096];
-  for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-  const int status = pclose(pipe);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) out += "[exit " + std::to_string(WEXITSTATUS(status)) + "]";
-  return out;
+  const testing_support::ShellRun run = testing_support::RunShell(command);
+  return run.code == 0 ? run.out : run.out + "[exit " + std::to_string(run.code) + "]";
 }
 
 // Three weeks: SMITH shoots all three (the worst week does not count, best 2), the

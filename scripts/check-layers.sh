@@ -11,9 +11,12 @@
 #   app         -> everything below it
 #   http        <- includes nothing of ours: the HTTP server of archery-tool serve
 #   tool        -> participant, http, store, text  (no console, entry-screen or browser code)
-#   testing     -> store, text               (fixtures shared by the tests)
-#   bench       -> everything (benchmarks of the pool may read store/internal/)
-#   fuzz        -> everything (fuzz harnesses are test code; they may read store/internal/)
+#   testing     -> store, text   (fixtures shared by the tests, and the store's test double
+#                                 fault_files, on its public file services)
+#   bench       -> everything (benchmarks of the pool may read store/internal/, which
+#                  they link as the target store_internals)
+#   fuzz        -> everything (fuzz harnesses are test code; they may read store/internal/
+#                  through store_internals too)
 #   tests       -> everything but store/internal/ (tests that drive the programs from outside)
 # Tests (*_test.cpp, *_test_*.h, test support headers) may also include testing/.
 #
@@ -22,6 +25,11 @@
 # which is resolved first, as the compiler does. An include the check cannot read (a
 # macro) and a relative one that leaves the project fail. So does a tree in which it
 # finds nothing to read: a layer folder missing or without code, or no include of ours.
+#
+# The store's globals IsamSuccess and IsamError (store/isam.h) are written by its API edge
+# alone, in the public face (store/*.cpp): the code of store/internal/ never names them,
+# and the code above the store only reads them (a test may set them up). Both are
+# checked here too, outside comments.
 #
 # Usage: scripts/check-layers.sh [ROOT]   (exit 0 clean, 1 with one line per bad include)
 set -euo pipefail
@@ -43,7 +51,8 @@ declare -A allowed=(
   [fuzz]="text store console entry browser participant app http tool testing"
   [tests]="text store console entry browser participant app http tool testing"
 )
-# The folders that may read the store's internals besides the store itself.
+# The folders that may read the store's internals besides the store itself: the build
+# gives them store/internal/ through the target store_internals (store/CMakeLists.txt).
 inside_store="bench fuzz"
 # The libraries: each must be there and hold code (tests/ holds scripts so far).
 libraries="text store console entry browser participant app http tool testing bench fuzz"
@@ -81,6 +90,8 @@ ours=0
 include_re='^[[:space:]]*#[[:space:]]*include[[:space:]]*(.*)$'
 quoted_re='^"([^"]*)"'
 angled_re='^<([^>]*)>'
+globals_re='(^|[^A-Za-z0-9_])(Isam(Success|Error))([^A-Za-z0-9_]|$)'
+assign_re='(^|[^A-Za-z0-9_])(Isam(Success|Error))[[:space:]]*(=[^=]|[-+*/|&^]=|\+\+|--)'
 while IFS= read -r -d '' file; do
   files=$((files + 1))
   from="${file%%/*}"
@@ -93,6 +104,14 @@ while IFS= read -r -d '' file; do
   line_no=0
   while IFS= read -r line || [ -n "$line" ]; do
     line_no=$((line_no + 1))
+    if ((!test_code)) && [[ "$line" == *Isam* ]]; then
+      code="${line%%//*}"
+      if [[ "$file" == store/internal/* && "$code" =~ $globals_re ]]; then
+        fail "$file:$line_no: the store's internal code names ${BASH_REMATCH[2]}: only the API edge uses the globals"
+      elif [[ "$from" != store && "$code" =~ $assign_re ]]; then
+        fail "$file:$line_no: writes ${BASH_REMATCH[2]}: only the store's API edge writes it"
+      fi
+    fi
     [[ "$line" =~ $include_re ]] || continue
     spec="${BASH_REMATCH[1]}"
     where="$file:$line_no"

@@ -58,7 +58,7 @@ TEST_F(IndexApiTest, EmptyIndexGivesTheFiveExpectedFailures) {
     c.call();
     EXPECT_FALSE(IsamSuccess);
     EXPECT_EQ(IsamError, c.error);
-    EXPECT_EQ(IsamErrorKind(), 1);
+    EXPECT_EQ(IsamErrorKind(), store::ErrorKind::kExpected);
   }
   EXPECT_EQ(key, "SMITH");
 }

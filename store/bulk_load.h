@@ -24,19 +24,19 @@
 // FileblockFlush and FileblockClose finish a load that is under way first.
 //
 // Errors: as RecordInsert and IndexInsert give them; BulkLoadRecord refuses, changing
-// nothing, a record shorter than the fileblock's record length (10020), fewer keys than
-// indexes (10164) and a key longer than its index's key length (10125); BulkLoadFinish
-// reports 10230 when an index without duplicates would get two entries with one key
+// nothing, a record shorter than the fileblock's record length (kErrRecordTooShort), fewer keys than
+// indexes (kErrBadKeyNumber) and a key longer than its index's key length (kErrKeyTooLong); BulkLoadFinish
+// reports kErrEntryPresent when an index without duplicates would get two entries with one key
 // (the caller keeps them apart, as it would before IndexInsert, or lets index 1 refuse
-// them: BulkRepeatedKey). 10411 when memory for
+// them: BulkRepeatedKey). kErrNoRebuildMemory when memory for
 // the keys cannot be had. Keys beyond what memory allows go to a scratch file beside the
 // data file (its name with "~.SRT"), erased at the end.
 //
-// A failure outside Save mode fails the whole load: what it wrote stays, every later
-// call of the load repeats the error, and the fileblock keeps UpdateFlag 1 through flush
-// and close (which then report nothing more; the close commits the data file), so the
-// next open refuses it (10010) and a rebuild recovers every record written. Records are
-// stored in the order they were taken: those BulkLoadStatus counts stored are in the
+// A failure outside Save mode fails the whole load: what it wrote stays, every later call
+// of the load repeats the error, and the fileblock keeps UpdateFlag 1 through flush and
+// close (which then report nothing more; the close commits the data file), so the next
+// open refuses it (kErrNotClosed) and a rebuild recovers every record written. Records
+// are stored in the order they were taken: those BulkLoadStatus counts stored are in the
 // data file, whole, and the others are not (still waiting for their write, or in the
 // write that failed), so a caller can tell exactly which of its records the rebuild
 // will find. In Save mode every record goes in at once with its keys, each call
@@ -56,7 +56,7 @@
 // How index 1 meets a key it has already, or an earlier record of the load brought, when
 // it takes no duplicates:
 enum class BulkRepeatedKey {
-  // The load fails at its finish (10230): the caller keeps such keys apart.
+  // The load fails at its finish (kErrEntryPresent): the caller keeps such keys apart.
   kFail,
   // The record is refused and the load goes on: at the finish, found in index 1's sorted
   // keys as a rebuild finds them (of the records with one key the first taken keeps it,
@@ -64,7 +64,7 @@ enum class BulkRepeatedKey {
   // record taken out again and the records after it moved down a slot each, so that the
   // data file holds what adding the others one at a time gives. Where the data file has
   // deleted slots (their reuse puts records out of the order taken) at once instead:
-  // BulkLoadRecord gives 10230 and stores nothing. A refused record is
+  // BulkLoadRecord gives kErrEntryPresent and stores nothing. A refused record is
   // reported to `refused`, which BulkLoadFinish (or the flush or close that finishes the
   // load) calls once for each, in the order taken, before the indexes are built: `taken`
   // is its number among the records the load took (0 the first), `record` its bytes. It

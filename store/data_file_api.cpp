@@ -1,11 +1,13 @@
-// The public record calls: argument checks and result at the edge, work in data_file.cpp.
+// The public record calls: argument checks and result at the edge, work in data_file.cpp
+// (and sectioned_record.cpp for the chains of sections).
 #include "store/isam.h"
+#include "store/byte_order.h"
+#include "store/sectioned_read.h"
 #include "store/internal/api_edge.h"
 #include "store/internal/data_file.h"
 #include "store/internal/deleted_slots.h"
-
-
-#include "store/byte_order.h"
+#include "store/internal/sectioned_record.h"
+#include "store/internal/station_file.h"
 
 void RecordInsert(Fileblock* handle, RecordRef& ref, std::span<const uint8_t> source) {
   store::CallScope call;
@@ -86,4 +88,34 @@ void DeletedChain(Fileblock* handle, std::vector<RecordRef>& slots) {
                                     });
   slots.assign(deleted.chain().begin(), deleted.chain().end());
   call.Finish(deleted.status(), handle);
+}
+
+void SectionedRead(Fileblock* handle, RecordRef ref, std::span<uint8_t> buffer, uint16_t& length) {
+  store::CallScope call;
+  length = 0;
+  if (!call.CheckHandle(handle)) return;
+  store::Fileblock& fb = *handle;
+  // Shared and unlocked: one read lock for the whole chain, so that it is read as one
+  // station's last change left it.
+  const bool lock = fb.shared != nullptr && fb.shared->station.is_open() &&
+                    fb.shared->held == store::HeldLock::kNone;
+  store::Status status;
+  if (lock) {
+    status = store::AcquireLock(fb, store::HeldLock::kRead, store::kReadPatienceMicros,
+                                store::kErrReadLockRefused);
+    if (!status.ok()) {
+      call.Finish(status, handle);
+      return;
+    }
+  }
+  if (fb.shared != nullptr && fb.shared->files_lost) {
+    status = store::Status(store::kErrFilesReplaced);
+  } else {
+    status = store::ReadSectioned(fb, ref, buffer, length);
+  }
+  if (lock) {
+    const store::Status released = store::ReleaseLock(fb, store::HeldLock::kRead);
+    if (!released.ok()) status = released;
+  }
+  call.Finish(status, handle);
 }

@@ -1,24 +1,39 @@
 #include "store/errors.h"
 
+#include <ostream>
+
 namespace store {
 
-int ErrorKindOf(int error) {
-  if (error == 0) return 0;
+ErrorKind ErrorKindOf(int error) {
+  if (error == 0) return ErrorKind::kNone;
   if (error == kErrPathNotFound || error == kErrFileNotFound || error == kErrNothingToRebuild ||
       (error >= 10200 && error <= 10299)) {
-    return 1;
+    return ErrorKind::kExpected;
   }
   switch (error) {
     case kErrNotReady: case kErrLockedElsewhere: case kErrReadLockRefused:
     case kErrRecordLocked: case kErrFilesReplaced: case kErrOtherMode: case kErrReadOnlyOs:
     case kErrLockFailed:
-      return 2;
+      return ErrorKind::kTryAgain;
     default:
       break;
   }
-  if (error >= 10001 && error <= 10009) return 3;
-  return 4;
+  if (error >= 10001 && error <= 10009) return ErrorKind::kUndone;
+  return ErrorKind::kFailure;
 }
+
+const char* ErrorKindName(ErrorKind kind) {
+  switch (kind) {
+    case ErrorKind::kNone: return "none";
+    case ErrorKind::kExpected: return "expected";
+    case ErrorKind::kTryAgain: return "try again";
+    case ErrorKind::kUndone: return "undone";
+    case ErrorKind::kFailure: return "failure";
+  }
+  return "unknown";
+}
+
+std::ostream& operator<<(std::ostream& out, ErrorKind kind) { return out << ErrorKindName(kind); }
 
 const char* ErrorText(int error) {
   if (error == kErrMessageFileBase + kTextErrorLink) {

@@ -10,8 +10,11 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <iosfwd>
 
 namespace store {
+
+enum class ErrorKind : uint8_t;  // below
 
 // The result of a store function: 0 is success, anything else an error number.
 class [[nodiscard]] Status {
@@ -22,18 +25,23 @@ class [[nodiscard]] Status {
 
   constexpr bool ok() const { return code_ == 0; }
   constexpr int16_t code() const { return code_; }
+  ErrorKind kind() const;  // ErrorKindOf(code()), below
   friend constexpr bool operator==(Status a, Status b) = default;
 
  private:
   int16_t code_ = 0;
 };
 
-// Propagates a failed Status to the caller.
-#define STORE_RETURN_IF_ERROR(expr)      \
-  do {                                   \
-    ::store::Status status_ = (expr);    \
-    if (!status_.ok()) return status_;   \
+// Propagates a failed Status to the caller. Each use has a local of its own name, so
+// that one inside a lambda within another's expression shadows nothing.
+#define STORE_RETURN_IF_ERROR(expr) STORE_RETURN_IF_ERROR_NAMED_((expr), STORE_JOIN_(status_, __COUNTER__))
+#define STORE_RETURN_IF_ERROR_NAMED_(expr, name) \
+  do {                                           \
+    ::store::Status name = expr;                 \
+    if (!name.ok()) return name;                 \
   } while (0)
+#define STORE_JOIN_(a, b) STORE_JOIN2_(a, b)
+#define STORE_JOIN2_(a, b) a##b
 
 inline constexpr int16_t kErrMessageFileBase = 9500;   // + text-file error n, below
 inline constexpr int16_t kErrPathNotFound = 9900;      // create: path not found; rename across devices
@@ -47,7 +55,10 @@ inline constexpr int16_t kErrRemoveUndone = 10002;     // RecordRemove
 inline constexpr int16_t kErrIndexInsertUndone = 10003;
 inline constexpr int16_t kErrIndexRemoveUndone = 10004;
 inline constexpr int16_t kErrUnitUndone = 10005;       // a unit of changes failed, undone whole
-inline constexpr int16_t kErrNotClosed = 10010;        // index file unusable, or UpdateFlag 1
+inline constexpr int16_t kErrNotClosed = 10010;        // UpdateFlag 1: not closed properly
+// The same number where a file is found damaged (a page, a chain or a header that
+// cannot be so) or the index file cannot be used: either way a rebuild is needed.
+inline constexpr int16_t kErrDamaged = kErrNotClosed;
 inline constexpr int16_t kErrRecordTooShort = 10020;
 inline constexpr int16_t kErrNoDescriptorMemory = 10030;
 inline constexpr int16_t kErrTooManyIndexes = 10050;
@@ -79,7 +90,7 @@ inline constexpr int16_t kErrPreviousInvalid = 10265;
 inline constexpr int16_t kErrEntryAbsent = 10270;
 inline constexpr int16_t kErrEmptyAtPosition = 10280;  // KeyAtPosition
 inline constexpr int16_t kErrEmptyEstimate = 10285;    // EstimateKeyPosition
-// Shared operation (stations on one fileblock), all of class 2: the condition passes when
+// Shared operation (stations on one fileblock), all of kind try again: the condition passes when
 // the other station is done, so the caller may ask and try again.
 inline constexpr int16_t kErrLockedElsewhere = 10305;  // another station holds the write lock
 inline constexpr int16_t kErrReadLockRefused = 10330;  // the read lock: another station writes
@@ -113,10 +124,20 @@ inline constexpr int kTextErrorDiskFull = ENOSPC;        // 28
 inline constexpr int kTextErrorIo = EIO;                 // 5: any other failure
 inline constexpr int kTextErrorLink = ELOOP;             // 40: a symbolic link in its place
 
-// What a caller should do with an error number: 0 success, 1 expected (not found, end of
-// index, missing file), 2 may pass (ask and try again), 3 failed and undone by the
-// journal, 4 failure (the fileblock may need a rebuild).
-int ErrorKindOf(int error);
+// What a caller should do with an error number, in order of severity (so "above
+// expected" reads kind > ErrorKind::kExpected).
+enum class ErrorKind : uint8_t {
+  kNone,      // success
+  kExpected,  // an expected condition: not found, end of index, missing file
+  kTryAgain,  // may pass when another station is done: ask and try again
+  kUndone,    // failed, and undone by the journal
+  kFailure,   // failure: the fileblock may need a rebuild
+};
+ErrorKind ErrorKindOf(int error);
+inline ErrorKind Status::kind() const { return ErrorKindOf(code_); }
+// "none", "expected", "try again", "undone", "failure": for messages and test output.
+const char* ErrorKindName(ErrorKind kind);
+std::ostream& operator<<(std::ostream& out, ErrorKind kind);
 
 // A short description of an error number in words, for messages to the operator.
 const char* ErrorText(int error);

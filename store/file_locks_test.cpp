@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "store/fault_files.h"
+#include "testing/fault_files.h"
 #include "store/file_services.h"
 #include "testing/temp_dir.h"
 
@@ -115,7 +115,7 @@ TEST_P(FileLocksTest, PausesMoveTheClockOn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, FileLocksTest, ::testing::Values(Kind::kPosix, Kind::kMemory),
-                         [](const auto& info) { return info.param == Kind::kPosix ? "Posix" : "Memory"; });
+                         [](const auto& kind) { return kind.param == Kind::kPosix ? "Posix" : "Memory"; });
 
 TEST(PosixFileLocks, OpenOrCreateFollowsNoLinkAndMakesTheFileItsOwnersOnly) {
   testing_support::TempDir dir;

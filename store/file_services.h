@@ -3,15 +3,15 @@
 // Every file access of the store goes through Files(), so that tests can install a
 // fault-injecting implementation (fault_files.h) with SetFileServices. The POSIX
 // implementation maps errno to the store's error numbers in one place:
-//   create with a missing directory, rename across devices     9900
-//   too many open files                                       9901
-//   file or path not found (open, erase, rename)              9903
-//   invalid handle (a closed File)                            9904
-//   invalid access mode on open                               9908
-//   device not ready (any call)                               10110
-//   a read that returns fewer bytes than asked                10070
-//   a write that stores fewer bytes than asked (disk full)     10075
-//   any other error                                           10140
+//   create with a missing directory, rename across devices     kErrPathNotFound
+//   too many open files                                       kErrTooManyOpenFiles
+//   file or path not found (open, erase, rename)              kErrFileNotFound
+//   invalid handle (a closed File)                            kErrInvalidHandle
+//   invalid access mode on open                               kErrInvalidAccess
+//   device not ready (any call)                               kErrNotReady
+//   a read that returns fewer bytes than asked                kErrShortRead
+//   a write that stores fewer bytes than asked (disk full)     kErrShortWrite
+//   any other error                                           kErrOs
 //
 // Rename never replaces an existing file: it fails when the target exists (the save
 // file of an interrupted rebuild may be the only complete copy of the data).
@@ -65,8 +65,8 @@ class File {
  public:
   virtual ~File() = default;
 
-  // Reads out.size() bytes at offset. Fewer bytes (end of file) give 10070; *got, when
-  // given, receives the number of bytes actually read into out.
+  // Reads out.size() bytes at offset. Fewer bytes (end of file) give kErrShortRead; *got,
+  // when given, receives the number of bytes actually read into out.
   virtual Status ReadAt(uint64_t offset, std::span<uint8_t> out, size_t* got = nullptr) = 0;
   // Writes all of data at offset, extending the file as needed (a gap reads as zeros).
   virtual Status WriteAt(uint64_t offset, std::span<const uint8_t> data) = 0;
@@ -81,7 +81,7 @@ class File {
   // (Commit alone does) and whose failure is no error. For bytes that are not written
   // again soon: writing over bytes on their way may wait for them. By default nothing.
   virtual void StartWriteback(uint64_t offset, uint64_t length);
-  // Closes the file; every later call gives 9904.
+  // Closes the file; every later call gives kErrInvalidHandle.
   virtual Status Close() = 0;
   // Gives the file the permission bits of `model` and, when the process runs as root,
   // its owner and group: a file made to replace another keeps who may read it. A model
@@ -89,10 +89,10 @@ class File {
   virtual Status TakeAccessOf(const FileFacts& model);
 
   // Locks [offset, offset + length) for this File, shared or exclusive, without waiting:
-  // 10305 when another holder's lock conflicts, 10399 when the file system cannot lock
-  // (also the default, for services that know no locks). Locking a range this File holds
-  // changes its kind in one step (an exclusive lock becomes shared without a gap). The
-  // range may lie beyond the end of the file.
+  // kErrLockedElsewhere when another holder's lock conflicts, kErrLockFailed when the
+  // file system cannot lock (also the default, for services that know no locks). Locking
+  // a range this File holds changes its kind in one step (an exclusive lock becomes
+  // shared without a gap). The range may lie beyond the end of the file.
   virtual Status Lock(uint64_t offset, uint64_t length, LockKind kind);
   // Gives up what this File holds of the range; nothing held is no error.
   virtual Status Unlock(uint64_t offset, uint64_t length);

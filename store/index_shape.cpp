@@ -13,7 +13,7 @@ namespace {
 Status LeftDepth(Fileblock& fb, int key_number, int& depth) {
   depth = 0;
   for (int32_t page_no = fb.index_descriptor(key_number).root_page; page_no != 0;) {
-    if (depth == kPathDepth) return Status(kErrNotClosed);  // deeper than any real tree
+    if (depth == kPathDepth) return Status(kErrDamaged);  // deeper than any real tree
     PageRef page;
     STORE_RETURN_IF_ERROR(GetPage(fb, key_number, page_no, page));
     ++depth;
@@ -33,12 +33,12 @@ Status WalkLevels(Fileblock& fb, int key_number, std::vector<IndexLevel>& levels
   // damaged; so the walk reads each page of the file at most once.
   std::unordered_set<int32_t> visited;
   while (!level.empty()) {
-    if (levels.size() == kPathDepth) return Status(kErrNotClosed);
+    if (levels.size() == kPathDepth) return Status(kErrDamaged);
     IndexLevel shape;
     uint32_t leaves = 0;
     std::vector<int32_t> below;
     for (int32_t page_no : level) {
-      if (!visited.insert(page_no).second) return Status(kErrNotClosed);
+      if (!visited.insert(page_no).second) return Status(kErrDamaged);
       PageRef page;
       STORE_RETURN_IF_ERROR(GetPage(fb, key_number, page_no, page));
       ++shape.pages;
@@ -50,7 +50,7 @@ Status WalkLevels(Fileblock& fb, int key_number, std::vector<IndexLevel>& levels
       for (int k = 0; k <= page->count; ++k) below.push_back(page->Child(k));
     }
     // All leaves stand at one depth.
-    if (leaves != 0 && leaves != shape.pages) return Status(kErrNotClosed);
+    if (leaves != 0 && leaves != shape.pages) return Status(kErrDamaged);
     levels.push_back(shape);
     level = std::move(below);
   }

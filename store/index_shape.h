@@ -2,14 +2,14 @@
 // trees stand: entry count, pages in use and on the free chain, depth, and, when asked,
 // pages and items per level.
 //
-// IndexMeasure sets IsamSuccess/IsamError as every public call does: 10455 store not
-// started, 10445 not an open fileblock, 10164 a keyNumber outside 1..index count; the
-// file errors of page reads; 10010 for a damaged tree (a page that cannot be decoded, a
-// tree deeper than 8 levels, a page linked twice, leaves at different depths). The counts
-// from the index header (entries, pages_in_use, pages_free) are filled whenever the
-// handle and keyNumber are good, even when reading the pages fails; depth and levels
-// only when it succeeds. Pages are read through the page pool, so changes not yet
-// flushed are seen; the index's position is left alone.
+// IndexMeasure sets IsamSuccess/IsamError as every public call does: kErrNotStarted store
+// not started, kErrBadHandle not an open fileblock, kErrBadKeyNumber a keyNumber outside
+// 1..index count; the file errors of page reads; kErrDamaged for a damaged tree (a page
+// that cannot be decoded, a tree deeper than 8 levels, a page linked twice, leaves at
+// different depths). The counts from the index header (entries, pages_in_use, pages_free)
+// are filled whenever the handle and keyNumber are good, even when reading the pages
+// fails; depth and levels only when it succeeds. Pages are read through the page pool, so
+// changes not yet flushed are seen; the index's position is left alone.
 #pragma once
 
 #include <cstdint>

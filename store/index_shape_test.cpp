@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "store/errors.h"
-#include "store/fault_files.h"
+#include "testing/fault_files.h"
 #include "testing/store_session.h"
 
 namespace store {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "store/isam.h"
-#include "store/fault_files.h"
+#include "testing/fault_files.h"
 #include "testing/store_session.h"
 
 namespace store {
@@ -35,7 +35,7 @@ constexpr uint32_t kSlot = kPage1 + kPage2;  // 1500; index 2's region starts at
 class Bytes {
  public:
   Bytes& U8(uint8_t v) { bytes_.push_back(v); return *this; }
-  Bytes& U16(uint16_t v) { return U8(v & 0xFF).U8(v >> 8); }
+  Bytes& U16(uint16_t v) { return U8(static_cast<uint8_t>(v & 0xFF)).U8(static_cast<uint8_t>(v >> 8)); }
   Bytes& I32(int32_t v) {
     for (int i = 0; i < 4; ++i) U8(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i)));
     return *this;

@@ -7,7 +7,8 @@
 //
 // Every operation sets IsamSuccess and IsamError (0 after success, else an error number
 // of store/errors.h); callers test them after each call and IsamErrorKind() says what to do
-// with a failure. The store is single-threaded and not re-entrant: no call may be made
+// with a failure. Callers only read them: code above the store hands a result on as a
+// store::Status (IsamStatus()) and keeps one across later calls with KeptIsamResult. The store is single-threaded and not re-entrant: no call may be made
 // from a callback the store is running, except where a callback's comment allows it.
 //
 // Lifetime: StartRecordStore before anything else, StopRecordStore at the end. A
@@ -22,6 +23,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "store/errors.h"
 
 namespace store { struct Fileblock; }
 using Fileblock = store::Fileblock;
@@ -40,8 +43,27 @@ struct KeyDefinition {
 
 extern bool IsamSuccess;
 extern int16_t IsamError;
-// 0 success, 1 expected condition, 2 may pass (try again), 3 failed and undone, 4 failure.
-int IsamErrorKind();
+// What to do with IsamError: none, expected, try again, undone, failure (store/errors.h).
+store::ErrorKind IsamErrorKind();
+// IsamError as a Status, for callers that hand the result on.
+inline store::Status IsamStatus() { return store::Status(IsamError); }
+
+// Keeps the result of the last call across the calls made while it lives, and puts it
+// back when it ends: for a caller that reports a failed call through IsamSuccess and
+// IsamError after calls of its own that only clean up (an unlock, a setting put back),
+// or that run code which may call the store (a filter). The store alone writes the
+// globals; a caller keeps a result with this, or holds a store::Status of its own.
+class KeptIsamResult {
+ public:
+  KeptIsamResult();
+  ~KeptIsamResult();
+  KeptIsamResult(const KeptIsamResult&) = delete;
+  KeptIsamResult& operator=(const KeptIsamResult&) = delete;
+
+ private:
+  bool success_;
+  int16_t error_;
+};
 
 // --- Engine and fileblocks -------------------------------------------------------------
 
@@ -59,11 +81,18 @@ void SetStoreThreads(int threads);
 // name: "data[;index[;save]]", blanks removed. definitions holds indexCount entries (or more).
 void FileblockCreate(std::string_view name, int32_t recordLength, int16_t indexCount,
                      std::span<const KeyDefinition> definitions);
+// FileblockCreate that leaves a fileblock already there as it is: when its data file or
+// its save file exists at the moment of the create (in a networked store: once the
+// write lock is held, so that of two stations that both found no files and both chose
+// to create them only the first does), nothing is made or changed and made is false.
+void FileblockCreateNew(std::string_view name, int32_t recordLength, int16_t indexCount,
+                        std::span<const KeyDefinition> definitions, bool& made);
 // readOnly (allReadOnly implies it; it switches saveMode off) opens the files for reading
 // alone and writes, creates and erases nothing, open to close: files a user may read but
 // not write, or on read-only media, serve. A journal holding records (a change cut short
-// in Save mode) refuses it with 10440, for only an open that may write can put the change
-// in place; the empty journal a Save-mode session leaves is passed by and stays.
+// in Save mode) refuses it with kErrJournalReadOnly, for only an open that may write can
+// put the change in place; the empty journal a Save-mode session leaves is passed by and
+// stays.
 void FileblockOpen(Fileblock*& handle, std::string_view name, bool readOnly, bool allReadOnly,
                    bool saveMode, bool shared);
 void FileblockClose(Fileblock*& handle);
@@ -77,7 +106,7 @@ void RecordRewrite(Fileblock* handle, RecordRef ref, std::span<const uint8_t> so
 void RecordRemove(Fileblock* handle, RecordRef ref);
 int32_t RecordCount(Fileblock* handle);
 int32_t DeletedRecordCount(Fileblock* handle);
-// Bytes of one record slot (0, with 10445, for a handle that is not open).
+// Bytes of one record slot (0, with kErrBadHandle, for a handle that is not open).
 int32_t RecordLength(Fileblock* handle);
 // The record slots on the data file's deleted chain, in its order: from the header's
 // FirstFree along the DeletedLinks, each slot once, up to a link that is no deleted
@@ -121,19 +150,21 @@ void KeyAtPosition(Fileblock* handle, int keyNumber, uint16_t pos, uint16_t scal
 // read inside the unit are as the unit's own calls left them.
 //
 // A call that fails inside a unit undoes the whole unit at once (it reports its "undone"
-// error, 10001..10004, or 10005 for a rewrite); the unit's later changing calls are then
-// refused with 10005 until its SaveUnitEnd, which reports 10005 too. Expected outcomes
-// (10230 entry present, 10220 not found, 10125 key too long) change nothing and leave the
-// unit going. SaveUnitEnd(keep = false) undoes the unit on purpose (success, or 10180 when
-// the undo fails and the journal waits for the next open). Units nest: only the outermost
-// SaveUnitEnd writes; an inner one with keep = false undoes the whole unit.
+// error, kErrInsertUndone..kErrIndexRemoveUndone, or kErrUnitUndone for a rewrite); the
+// unit's later changing calls are then refused with kErrUnitUndone until its SaveUnitEnd,
+// which reports kErrUnitUndone too. Expected outcomes (kErrEntryPresent entry present,
+// kErrNoEntryToRemove not found, kErrKeyTooLong key too long) change nothing and leave
+// the unit going. SaveUnitEnd(keep = false) undoes the unit on purpose (success, or
+// kErrReplayFailed when the undo fails and the journal waits for the next open). Units
+// nest: only the outermost SaveUnitEnd writes; an inner one with keep = false undoes the
+// whole unit.
 //
 // A rewrite is the one change whose old bytes the journal cannot hold: it is written
 // last, after the unit's index changes are on the device, so that only a crash in the
 // last commit of a unit can leave the rewritten record new under its old keys; the next
 // open finds that (SetReplayKeyCheck) and finishes the change, putting the record's keys
 // in place of the old ones, so that the unit stands as if it had ended. Only where that
-// cannot be done does the open refuse the fileblock for a rebuild (10010).
+// cannot be done does the open refuse the fileblock for a rebuild (kErrNotClosed).
 //
 // Inside a unit a slot the unit deleted is not reused by it: a RecordInsert after a
 // RecordRemove of the same unit appends. FileblockClose of a fileblock with a unit open
@@ -148,18 +179,18 @@ bool SaveUnitFull(Fileblock* handle);
 // The key builder with which an open that replays a journal checks the entries the
 // journal named against their records (the caller's own key rule, as for the rebuild;
 // empty function: no check). A difference on a live record is a change cut off in its
-// last commit, which the open finishes. Any other difference, or one that cannot be
-// put right, makes the open fail with 10010 and marks the fileblock unclean until it is
-// rebuilt (the verifier then names a change cut off in Save mode as the cause).
+// last commit, which the open finishes. Any other difference, or one that cannot be put
+// right, makes the open fail with kErrNotClosed and marks the fileblock unclean until it
+// is rebuilt (the verifier then names a change cut off in Save mode as the cause).
 void SetReplayKeyCheck(BuildKeyProc proc);
 
 // --- Rebuild ----------------------------------------------------------------------------
 
 // Called during a rebuild: keyNumber 0 once per record read while copying (count = records
 // read, written = records added), then keyNumber 1..n once per record per index
-// (count = the RecordRef, written = entries added to that index). It may stop the rebuild
-// by setting IsamSuccess to false (10460); it must make no other store call.
-using RebuildProgressProc = std::function<void(int keyNumber, int32_t count, int32_t written,
+// (count = the RecordRef, written = entries added to that index). It returns true to go
+// on; false stops the rebuild (kErrRebuildStopped). It must make no store call.
+using RebuildProgressProc = std::function<bool(int keyNumber, int32_t count, int32_t written,
                                                std::span<const uint8_t> record)>;
 void SetRebuildProgressProc(RebuildProgressProc proc);  // empty function: none
 
@@ -198,17 +229,18 @@ void FileblockRebuild(std::string_view name, int32_t recordLength, int16_t index
 // below is accepted and has no effect.
 //
 // StoreLockAll takes the write lock of every shared fileblock (all or none), tried for up
-// to 2 s, else 10305; StoreUnlockAll writes every change through and lets go.
-// FileblockReadLock takes a read lock (tried for 40 ms, else 10330; the caller tries again)
-// and FileblockUnlock lets go of it. A call made without a lock takes the one it needs for
-// itself (a change the write lock, up to 2 s, else 10305; a read a read lock, 40 ms, else
-// 10332), as do a Save-mode unit and a bulk load from their begin to their end. Whatever a
-// call reads under a lock is as the last finished change of any station left it.
+// to 2 s, else kErrLockedElsewhere; StoreUnlockAll writes every change through and lets
+// go. FileblockReadLock takes a read lock (tried for 40 ms, else kErrReadLockRefused; the
+// caller tries again) and FileblockUnlock lets go of it. A call made without a lock takes
+// the one it needs for itself (a change the write lock, up to 2 s, else
+// kErrLockedElsewhere; a read a read lock, 40 ms, else kErrRecordLocked), as do a
+// Save-mode unit and a bulk load from their begin to their end. Whatever a call reads
+// under a lock is as the last finished change of any station left it.
 // IndexChangedElsewhere: another station changed the index (or rebuilt the files) since
-// this station last held a lock on the fileblock. Station: this station's number (1, 2, ...,
-// the lowest free, while a shared fileblock is open; 0 otherwise). An open refused because
-// a single-user program has the files gives 10355. A station that dies mid-change is
-// repaired by the next one to take a lock (internal/stations.h says how).
+// this station last held a lock on the fileblock. Station: this station's number (1, 2,
+// ..., the lowest free, while a shared fileblock is open; 0 otherwise). An open refused
+// because a single-user program has the files gives kErrOtherMode. A station that dies
+// mid-change is repaired by the next one to take a lock (internal/stations.h says how).
 
 extern int16_t Station;
 bool NetworkInUse();

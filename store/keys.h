@@ -11,4 +11,11 @@ namespace store {
 // Score index. Returns the empty string when text is longer than max_length.
 std::string ReverseSortKey(std::string_view text, int max_length);
 
+// The index whose keys are stored through ReverseSortKey, and its maximum length: the
+// Total Score index of the participant fileblock, whose key length this is. The rebuild
+// and the replay's key check store index 2's keys so, as the callers that insert them do;
+// the participant's key table takes its length from here.
+inline constexpr int kReversedKeyIndex = 2;
+inline constexpr int kReversedKeyLength = 5;
+
 }  // namespace store

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "store/errors.h"
-#include "store/fault_files.h"
+#include "testing/fault_files.h"
 #include "store/isam.h"
 #include "testing/store_session.h"
 

@@ -3,13 +3,17 @@
 // the same numbers, leaving every file as it was.
 //
 // The refusals, in the order they are checked:
-//   9540   the message file (data.MSG) is a symbolic link: the rebuild does not write
+//   kErrMessageFileBase + kTextErrorLink
+//          the message file (data.MSG) is a symbolic link: the rebuild does not write
 //          its report through one
-//   10413  a save file lies beside a data file that was closed properly: no rebuild
+//   kErrStaleSaveFile
+//          a save file lies beside a data file that was closed properly: no rebuild
 //          leaves that state (its data file is missing or marked unclean), so the save
 //          file is older than the data, and restoring it would drop the newer records
-//   10410  neither data file nor save file
-//   10075  too little free space for the new files (below)
+//   kErrNothingToRebuild
+//          neither data file nor save file
+//   kErrShortWrite
+//          too little free space for the new files (below)
 //
 // The space: a rebuild writes a new data file (at most as long as the old one: deleted
 // slots are dropped) and a new index file (every page other than a root holds at least
@@ -22,9 +26,9 @@
 // Working files that stopped work left (below) are removed by the next rebuild, which
 // counts their space as free.
 //
-// FileblockRebuildCheck sets IsamSuccess/IsamError as every public call does (10455 the
-// store is not started; file errors of looking at the files) and fills space whenever
-// it could look (also when it refuses for another reason).
+// FileblockRebuildCheck sets IsamSuccess/IsamError as every public call does
+// (kErrNotStarted the store is not started; file errors of looking at the files) and
+// fills space whenever it could look (also when it refuses for another reason).
 #pragma once
 
 #include <cstdint>

@@ -100,7 +100,7 @@ inline std::string ParticipantLikeKey(std::span<const uint8_t> record, int key_n
 // The key as the index stores it.
 inline std::string StoredParticipantLikeKey(std::span<const uint8_t> record, int key_number) {
   std::string key = ParticipantLikeKey(record, key_number);
-  return key_number == 2 ? store::ReverseSortKey(key, 5) : key;
+  return key_number == store::kReversedKeyIndex ? store::ReverseSortKey(key, store::kReversedKeyLength) : key;
 }
 
 }  // namespace testing_support

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "store/fault_files.h"
+#include "testing/fault_files.h"
 #include "store/isam.h"
 
 namespace testing_support {

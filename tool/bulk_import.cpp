@@ -38,7 +38,6 @@ BulkImport::Result BulkImport::Failure(std::string step) {
   } else {
     stored_ = 0;  // nothing can be vouched for
   }
-  IsamError = r.error;
   return r;
 }
 

@@ -6,10 +6,16 @@
 // long as it reads, opens the fileblock read-only, reads it through in name order,
 // closes it and lets the lock go. While another program holds the lock (the club
 // program all the time it runs, archery-tool while it works) nothing is read (kInUse).
-// So a program starting at the moment of a reading is refused for those milliseconds;
-// a reading happens only after the files changed. In shared operation the lock taken
-// here becomes the shared stations' read lock (TakeReadLock), the one thing that
-// changes.
+// A program starting at the moment of a reading waits those milliseconds (the club
+// lock is tried again for a short while); a reading happens only after the files
+// changed.
+//
+// Shared operation (club.conf's stations = shared): the reader is one more station that
+// only reads. It takes the club lock shared, beside the running stations, opens the
+// fileblock read-only and shared (taking no station number) and reads it through under
+// the fileblock's read lock, so that what it reads is the state one finished change left;
+// kInUse only while a station holds the write lock for longer than the read lock waits
+// (a rebuild), or a single-user program has the files.
 //
 // FilesMark tells cheaply, without the lock, whether the files may have changed since a
 // reading: it notes the identity, size and times of Arch.DAT, Arch.IX, Arch.DIA and
@@ -53,15 +59,16 @@ class ClubReader {
     std::string message;  // kInUse, kFailed, or skipped entries: what happened, in lines ending "\n"
   };
 
-  // where: " in DIR" or "", for the messages.
-  explicit ClubReader(std::string where) : where_(std::move(where)) {}
+  // where: " in DIR" or "", for the messages; shared: shared operation (the record
+  // store then started networked).
+  ClubReader(std::string where, bool shared) : where_(std::move(where)), shared_(shared) {}
 
   Outcome Read(Reading& reading);
+  bool shared() const { return shared_; }
 
  private:
-  participant::ClubLock::Outcome TakeReadLock(participant::ClubLock& lock);
-
   std::string where_;
+  bool shared_;
 };
 
 }  // namespace tool

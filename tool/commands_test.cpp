@@ -10,7 +10,7 @@
 
 #include "participant/club_lock.h"
 #include "participant/participant.h"
-#include "store/fault_files.h"
+#include "testing/fault_files.h"
 #include "tool/stop_signals.h"
 #include "tool/tool_test_support.h"
 

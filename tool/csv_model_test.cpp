@@ -328,7 +328,7 @@ TEST(CsvReaderModel, GivesTheModelsRecordsErrorsAndStopsForRandomInputInRandomPi
     const auto ending = static_cast<PieceSource::Ending>(random() % 3);
     const std::size_t largest = random() % 2 ? 1 + random() % 40 : 64 * 1024;
     const char delimiters[] = {0, ',', ';', '\t'};
-    ExpectSameAsModel(text, random(), largest, ending, CsvOptions{delimiters[random() % 4], random() % 2 == 0});
+    ExpectSameAsModel(text, static_cast<std::uint32_t>(random()), largest, ending, CsvOptions{delimiters[random() % 4], random() % 2 == 0});
   }
 }
 
@@ -338,7 +338,7 @@ TEST(CsvReaderModel, GivesTheModelsRefusalsOfRecordsPastTheBound) {
     SCOPED_TRACE("run " + std::to_string(run));
     const std::string text = RandomText(random, true);
     const auto ending = static_cast<PieceSource::Ending>(random() % 3);
-    ExpectSameAsModel(text, random(), random() % 2 ? 1 + random() % 5000 : 64 * 1024, ending, CsvOptions{});
+    ExpectSameAsModel(text, static_cast<std::uint32_t>(random()), random() % 2 ? 1 + random() % 5000 : 64 * 1024, ending, CsvOptions{});
   }
 }
 

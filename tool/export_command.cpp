@@ -1,14 +1,12 @@
 // export: every live participant as CSV, in the order of one index or of the data file.
 #include <sstream>
 
-#include "store/errors.h"
 #include "text/message_text.h"
 #include "tool/commands.h"
 #include "tool/csv.h"
-#include "tool/key_text.h"
 #include "tool/output_target.h"
-#include "tool/participant_walk.h"
 #include "tool/participant_row.h"
+#include "tool/participant_walk.h"
 #include "tool/progress_line.h"
 #include "tool/row_encoder.h"
 #include "tool/stop_signals.h"
@@ -63,73 +61,41 @@ int ExportCommand(const ToolArguments& args, Streams io) {
   std::ostream& err = progress.messages();
   RowEncoder encoder(args.encoding, err);
   int written = 0, skipped = 0;
-  std::int64_t reached = 0;  // live records the order led to, read or not
+  int signal = 0;
   std::vector<std::string> encoded;
   // The order: an index's, or (--order none) the data file's slots one after another,
-  // which depends on no index at all.
-  const bool by_slots = args.order == 0;
-  const std::int64_t slots = std::int64_t{RecordCount(fb)} + DeletedRecordCount(fb);
-  RecordRef next_slot = 0;
-  if (!by_slots) IndexResetPosition(fb, args.order);
-  while (true) {
-    if (const int signal = StopSignal()) {
-      progress.Finish();
-      err << "archery-tool: export stopped by " << SignalName(signal) << " after " << written << " participants"
-          << (output.replaces() ? "; " + shown_file + " is left as it was" : std::string()) << "\n";
-      return ExitForSignal(signal);
-    }
-    RecordRef ref = 0;
-    if (by_slots) {
-      if (next_slot >= slots) break;
-      ref = ++next_slot;
-    } else {
-      std::string key;
-      IndexNext(fb, args.order, ref, key);
-      if (!IsamSuccess) {
-        if (IsamError == store::kErrNoNext) break;
-        err << "archery-tool: reading index " << args.order << " failed: " << IsamErrorText(IsamError) << "\n";
-        return kExitFailed;
-      }
-    }
-    participant::ParticipantRecord record;
-    RecordRead(fb, ref, record.Bytes());
-    if (by_slots && IsamSuccess && record.Status() != 0) continue;  // a deleted slot
-    if (!IsamSuccess || record.Status() != 0) {
-      err << "archery-tool: " << (by_slots ? std::string("the data file's slot ") + std::to_string(ref)
-                                           : "index " + std::to_string(args.order) + " names record " +
-                                                 std::to_string(ref) + ", which")
-          << " is " << (IsamSuccess ? std::string("deleted") : "unreadable: " + IsamErrorText(IsamError))
-          << "; left out ('archery-tool check' tells more)\n";
-      if (!IsamSuccess && ref >= 1 && ref <= slots) ++reached;
-      ++skipped;
-      continue;
-    }
-    ++reached;
-    std::vector<std::string> row = ParticipantToRow(record);
-    if (args.encoding == TextEncoding::kUtf8) {
-      write_row(row);
-      ++written;
-      progress.Update(written, written + skipped);
-      continue;
-    }
-    const std::string who = "record " + std::to_string(ref) + " (" + text::ShownInMessage(row[0] + ", " + row[1]) + ")";
-    if (!encoder.Encode(row, ColumnNames(), who, encoded) || encoder.refused() > 0) continue;  // none written then
-    write_row(encoded);
-    ++written;
-    progress.Update(written, written + skipped);
+  // which depends on no index at all. An index that leads to fewer participants (or
+  // more) than the data file holds is damaged: the file is written, but not whole, and
+  // the walk says so.
+  const bool walked = WalkParticipants(
+      fb, args.order, err, skipped,  // --order none is 0, kSlotOrder
+      [&](RecordRef ref, const participant::ParticipantRecord& record) {
+        std::vector<std::string> row = ParticipantToRow(record);
+        if (args.encoding != TextEncoding::kUtf8) {
+          const std::string who =
+              "record " + std::to_string(ref) + " (" + text::ShownInMessage(row[0] + ", " + row[1]) + ")";
+          // A row that cannot be encoded: none is written from then on.
+          if (!encoder.Encode(row, ColumnNames(), who, encoded) || encoder.refused() > 0) return true;
+          row = std::move(encoded);
+        }
+        write_row(row);
+        ++written;
+        progress.Update(written, written + skipped);
+        return true;
+      },
+      [&] { return (signal = StopSignal()) == 0; },
+      args.order == 0 ? "" : "; 'export --order none' exports from the data file");
+  if (signal != 0) {
+    progress.Finish();
+    err << "archery-tool: export stopped by " << SignalName(signal) << " after " << written << " participants"
+        << (output.replaces() ? "; " + shown_file + " is left as it was" : std::string()) << "\n";
+    return ExitForSignal(signal);
   }
+  if (!walked) return kExitFailed;
   progress.Finish();
   if (encoder.refused() > 0) {
     encoder.Finish(to_file ? shown_file : std::string());
     return kExitFailed;  // a file is left as it was
-  }
-  // An index that leads to fewer participants (or more) than the data file holds is
-  // damaged: the file is written, but not whole, and the command says so.
-  const std::string source = by_slots ? std::string("the data file's slots")
-                                      : "index " + std::to_string(args.order) + " (" +
-                                            std::string(IndexName(args.order)) + ")";
-  if (TellCountDiffers(fb, source, reached, err, by_slots ? "" : "; 'export --order none' exports from the data file")) {
-    ++skipped;
   }
   out << held;
   if (!output.Commit()) return kExitFailed;

@@ -75,8 +75,16 @@ int CreateCommand(const ToolArguments& args, Streams io) {
       return kExitFailed;
     }
   }
-  if (!participant::CreateParticipantFileblock()) {
+  // Without --force nothing is replaced, not even files a station made since the look
+  // above: the create looks again under the write lock.
+  bool made = true;
+  if (!(args.force ? participant::CreateParticipantFileblock() : participant::CreateNewParticipantFileblock(made))) {
     io.err << "archery-tool: creating the fileblock" << session.where() << " failed: " << IsamErrorText(IsamError) << "\n";
+    return kExitFailed;
+  }
+  if (!made) {
+    io.err << "archery-tool: a fileblock Arch exists here already (made by another program just now); 'create "
+              "--force' erases it and starts empty\n";
     return kExitFailed;
   }
   session.lock().Refresh();  // the data file is a new file now
@@ -134,14 +142,12 @@ int RebuildCommand(const ToolArguments& args, Streams io) {
       relocked = true;
       if (session.lock().Refresh() != participant::ClubLock::Outcome::kHeld) {
         progress.messages() << "archery-tool: " << session.lock().message() << "\n";
-        IsamSuccess = false;  // stops the rebuild; the save file keeps every record
-        return;
+        return false;  // stops the rebuild; the save file keeps every record
       }
     }
     if (const int signal = StopSignal()) {
       stopped_by = signal;
-      IsamSuccess = false;  // as above: the next rebuild starts again from the save file
-      return;
+      return false;  // as above: the next rebuild starts again from the save file
     }
     if (key_number != last_key) {
       last_key = key_number;
@@ -150,6 +156,7 @@ int RebuildCommand(const ToolArguments& args, Streams io) {
                                               std::to_string(participant::kParticipantKeyCount));
     }
     progress.Update(count, static_cast<std::int64_t>(key_number) * slots + count);
+    return true;
   });
   RebuildSummary summary;
   const bool rebuilt = participant::RebuildParticipantFiles(participant::kParticipantFileblock, &summary);

@@ -354,13 +354,19 @@ TEST(ImportSignals, EachStopSignalEndsTheImportAfterTheRowInHandWithASummaryAndA
 TEST(ImportSignals, ImportOfAnEndlessFileEndsWithAClearErrorInBoundedMemory) {
   ToolDirectory dir;
   ASSERT_EQ(dir.Run({"create"}).code, kExitOk);
+  // What the program takes before it reads a line (tens of MiB more under the sanitizers)
+  // is measured apart, by a command that opens the same fileblock and reads no input.
+  Program opened(dir, {"stats"}, false);
+  const Finished baseline = opened.Wait(std::chrono::seconds(20));
+  ASSERT_TRUE(baseline.ended);
   Program program(dir, {"import", "/dev/zero"}, false);
   const Finished f = program.Wait(std::chrono::seconds(20));
   ASSERT_TRUE(f.ended) << "import /dev/zero did not end";
   EXPECT_EQ(f.code, kExitFailed);
   EXPECT_NE(f.err.find("line 1: the record is longer than 64 KiB, and no line end follows within 1 MiB"),
             std::string::npos) << f.err;
-  EXPECT_LT(f.max_rss_kib, 64 * 1024) << "peak memory in KiB";
+  EXPECT_LT(f.max_rss_kib - baseline.max_rss_kib, 64 * 1024)
+      << "peak memory in KiB: " << f.max_rss_kib << ", of which " << baseline.max_rss_kib << " before any input";
   EXPECT_EQ(dir.Run({"check"}).out, "check: clean\n");
 }
 

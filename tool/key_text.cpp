@@ -3,6 +3,7 @@
 #include <array>
 
 #include "participant/participant.h"
+#include "store/keys.h"
 #include "text/cp437.h"
 
 namespace tool {
@@ -45,16 +46,18 @@ std::string_view IndexName(int key_number) {
 
 std::string ReadableKey(int key_number, std::string_view stored) {
   if (key_number != participant::kKeyTotalScore) return Quoted(stored);
-  // For five characters of blanks and digits the reversal complements every byte and
-  // takes 5 from the last; undo that and keep the result only when it maps back.
-  if (stored.size() == 5) {
+  // For a total of the key's full length (blanks and digits) the reversal complements
+  // every byte and takes the length from the last; undo that and keep the result only
+  // when it maps back.
+  constexpr std::size_t kLength = store::kReversedKeyLength;
+  if (stored.size() == kLength) {
     std::string text;
-    for (std::size_t i = 0; i < 5; ++i) {
+    for (std::size_t i = 0; i < kLength; ++i) {
       auto b = static_cast<unsigned char>(stored[i]);
-      if (i == 4) b = static_cast<unsigned char>(b + 5);
+      if (i == kLength - 1) b = static_cast<unsigned char>(b + kLength);
       text += static_cast<char>(static_cast<unsigned char>(~b));
     }
-    if (participant::ReverseSortKey(text, 5) == stored) return "total " + Quoted(text);
+    if (participant::ReverseSortKey(text, store::kReversedKeyLength) == stored) return "total " + Quoted(text);
   }
   return "bytes " + Hex(stored);
 }

@@ -19,9 +19,9 @@ struct Unlock {
 };
 
 // In Save mode a failed step undid the whole unit, the participant's change with it
-// (class 3); outside Save mode the steps done are reversed here.
+// (of kind undone); outside Save mode the steps done are reversed here.
 bool UndoneByTheJournal(const participant::ParticipantProgress& progress) {
-  return store::ErrorKindOf(progress.error) == 3;
+  return store::ErrorKindOf(progress.error) == store::ErrorKind::kUndone;
 }
 
 // The change's unit written (it writes only when no caller's unit holds it): a failure

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "participant/club_test_support.h"
-#include "store/fault_files.h"
+#include "testing/fault_files.h"
 #include "store/verifier.h"
 #include "tool/participant_check.h"
 

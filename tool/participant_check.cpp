@@ -133,10 +133,10 @@ std::vector<std::string> CheckParticipants(Fileblock* fileblock) {
       if (slot.entries[static_cast<std::size_t>(n - 1)] == 0) missing += (missing.empty() ? "" : ", ") + IndexLabel(n);
     }
     // The record read again: to name it, and for the values the form could store.
-    const participant::ParticipantRecord record = RecordAt(fileblock, ref);
-    if (!missing.empty()) findings.push_back(Participant(ref, record) + " has no entry in " + missing);
-    for (const std::string& value : participant::UnstorableValues(record)) {
-      findings.push_back(Participant(ref, record) + ": " + value);
+    const participant::ParticipantRecord again = RecordAt(fileblock, ref);
+    if (!missing.empty()) findings.push_back(Participant(ref, again) + " has no entry in " + missing);
+    for (const std::string& value : participant::UnstorableValues(again)) {
+      findings.push_back(Participant(ref, again) + ": " + value);
     }
   }
   return findings;

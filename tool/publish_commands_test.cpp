@@ -8,7 +8,7 @@
 
 #include "participant/club_lock.h"
 #include "participant/club_name.h"
-#include "store/fault_files.h"
+#include "testing/fault_files.h"
 #include "tool/command_line.h"
 #include "tool/tool_test_support.h"
 

@@ -139,6 +139,26 @@ TEST_F(ReadOnlyFilesTest, TheReadingCommandsWorkOnFilesThatMayNotBeWrittenAndCha
   EXPECT_EQ(expected["check"], "check: clean\n");
 }
 
+// Shared operation: a user who may only read reads under the read lock of the station
+// file a station made; before any station made one, the refusal says so.
+TEST_F(ReadOnlyFilesTest, InSharedOperationAReaderUsesTheStationFileOrSaysWhyNot) {
+  ASSERT_TRUE(Possible(Access::kReadOnlyUser));
+  ASSERT_EQ(club_.Run({"stations", "shared"}).code, kExitOk);
+  fs::permissions(club_.File("club.conf"), static_cast<fs::perms>(0644));
+  const Ran missing = Run(Access::kReadOnlyUser, "check");
+  EXPECT_EQ(missing.code, kExitFailed);
+  EXPECT_NE(missing.err.find("the station file Arch.LCK of shared operation"), std::string::npos) << missing.err;
+  for (const std::string command : {"check", "export"}) {
+    SCOPED_TRACE(command);
+    const Ran owner = Run(Access::kOwner, command);  // the owner's reading makes the station file
+    EXPECT_EQ(owner.code, kExitOk) << owner.err;
+    const Ran reader = Run(Access::kReadOnlyUser, command);
+    EXPECT_EQ(reader.code, kExitOk) << reader.err;
+    EXPECT_EQ(reader.out, owner.out);
+  }
+  EXPECT_TRUE(fs::exists(club_.File("Arch.LCK")));
+}
+
 // A file the user may not read, and the one thing a read-only open cannot do (put in
 // place a change a Save-mode session cut short), are refused in words, changing nothing.
 TEST_F(ReadOnlyFilesTest, ARefusalIsToldInWordsAndNothingChanges) {

@@ -4,7 +4,7 @@
 
 #include "participant/club_test_support.h"
 #include "store/errors.h"
-#include "store/fault_files.h"
+#include "testing/fault_files.h"
 #include "store/verifier.h"
 #include "tool/participant_changes.h"
 #include "tool/participant_check.h"
@@ -100,7 +100,7 @@ TEST(RowBatches, AFailureUndoesTheBatchInFlightAndNoRowBeforeIt) {
     EXPECT_EQ(batches.done(), 1000);
     EXPECT_EQ(batches.lost(), 100);
     EXPECT_EQ(batches.lost_from(), 1002);
-    EXPECT_EQ(store::ErrorKindOf(batches.error()), 3);
+    EXPECT_EQ(store::ErrorKindOf(batches.error()), store::ErrorKind::kUndone);
     EXPECT_EQ(RecordCount(fileblock.fb()), 850);
     EXPECT_EQ(fileblock.CloseAndCheck(), std::vector<std::string>{});
   }

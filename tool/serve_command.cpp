@@ -1,7 +1,8 @@
 // serve: the results live over HTTP while the shoot goes on.
 //
 // This thread watches the club's files (a FilesMark every kTick) and, when they may
-// have changed, reads them (ClubReader: the club lock only while it reads), ranks them
+// have changed, reads them (ClubReader: the club lock only while it reads; in shared
+// operation as one more station, under the fileblock's read lock), ranks them
 // and hands the answers to the server (http::Server, a thread of its own), which keeps
 // answering the answers it has meanwhile. A line on the standard output tells each
 // change of the results, not each request. The stop signals reach this thread alone,
@@ -81,11 +82,15 @@ int ServeCommand(const ToolArguments& args, Streams io) {
   }
   ToolSession session(io.err);
   if (!session.EnterDirectory(args.directory) || !session.StartStore()) return kExitFailed;
-  ClubReader reader(session.where());
+  ClubReader reader(session.where(), session.shared());
   ClubReader::Reading reading;
   switch (reader.Read(reading)) {
     case ClubReader::Outcome::kRead: break;
     case ClubReader::Outcome::kInUse:
+      if (reader.shared()) {
+        io.err << "archery-tool: " << reading.message << "  try again when it has finished\n";
+        return kExitFailed;
+      }
       io.err << "archery-tool: " << reading.message << "  serve reads the club's files only while no program "
              << "changes them, and the club program\n  keeps them all the time it runs: " << kSwitchToShared
              << ".\n";
@@ -136,7 +141,8 @@ int ServeCommand(const ToolArguments& args, Streams io) {
         told = reading.message;
         io.out << Clock() << " the results cannot be read now; the page keeps those of " << built_at << ":\n"
                << Indented(reading.message)
-               << (in_use ? "  (" + std::string(kSwitchToShared) + ")\n" : std::string()) << std::flush;
+               << (in_use && !reader.shared() ? "  (" + std::string(kSwitchToShared) + ")\n" : std::string())
+               << std::flush;
       }
       continue;
     }

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "http/http_test_support.h"
@@ -17,6 +18,7 @@
 #include "participant/results_writers.h"
 #include "tool/live_results.h"
 #include "tool/serve_test_support.h"
+#include "tool/station_test_support.h"
 
 namespace tool {
 namespace {
@@ -195,6 +197,39 @@ TEST_F(ServeTest, EndsCleanlyOnCtrlCAndSigterm) {
   ASSERT_NE(told.port(), 0);
   told.Stop(SIGINT);
   EXPECT_NE(told.Said().find("serve: ended by SIGINT"), std::string::npos) << told.Said();
+}
+
+// Shared operation: serve is one more station that reads. It starts beside a running
+// station, takes in what another station changes, and while a station holds the write
+// lock for long (a rebuild) the page keeps its results, with no word of switching.
+TEST_F(ServeTest, InSharedOperationReadsBesideTheStations) {
+  ASSERT_EQ(dir_.Run({"stations", "shared"}).code, 0);
+  {
+    // Before any station made the station file.
+    ASSERT_FALSE(std::filesystem::exists(dir_.File("Arch.LCK")));
+    ServedClub first(dir_, {});
+    EXPECT_NE(first.port(), 0) << first.Said();
+  }
+  testing::StationProcess station(dir_.path());
+  ASSERT_TRUE(station.ok());
+  ServedClub served(dir_, {});
+  ASSERT_NE(served.port(), 0) << served.Said();
+  const std::string first = Etag(served.port());
+  Add("Roe,Rick,,,Quinte,MEN,LIMITED,310,300\n");
+  const std::string second = NewEtag(served.port(), first);
+  EXPECT_NE(second, first) << served.Said();
+  EXPECT_NE(BodyOf(Request(served.port(), "GET", "/results.csv")).find("ROE"), std::string::npos);
+
+  ASSERT_TRUE(station.Lock());
+  std::this_thread::sleep_for(5500ms);  // a look at the files, and the read lock's wait
+  EXPECT_EQ(StatusOf(Request(served.port(), "GET", "/")), 200);
+  EXPECT_EQ(Etag(served.port()), second);
+  EXPECT_NE(served.Said().find("are being changed by another station"), std::string::npos) << served.Said();
+  EXPECT_EQ(served.Said().find("switch the club"), std::string::npos) << served.Said();
+  ASSERT_TRUE(station.Unlock());
+  Add("Poe,Ann,,,Quinte,LADIES,LIMITED,280,270\n");
+  EXPECT_NE(NewEtag(served.port(), second), second) << served.Said();
+  EXPECT_NE(BodyOf(Request(served.port(), "GET", "/results.csv")).find("POE"), std::string::npos);
 }
 
 TEST(ServeStart, AFolderWithoutAClubOrABadAddressIsRefusedInWords) {

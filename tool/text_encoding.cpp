@@ -15,6 +15,7 @@
 
 #include "text/cp437.h"
 #include "text/message_text.h"
+#include "text/utf8.h"
 
 namespace tool {
 namespace {
@@ -101,10 +102,6 @@ std::string_view TextEncodingTitle(TextEncoding encoding) {
 std::size_t FirstBadUtf8Byte(std::string_view bytes) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const std::size_t n = bytes.size();
-  // Byte k of the sequence at i lies in [low, high].
-  const auto follows = [&](std::size_t i, std::size_t k, unsigned char low = 0x80, unsigned char high = 0xBF) {
-    return i + k < n && p[i + k] >= low && p[i + k] <= high;
-  };
   std::size_t i = 0;
   while (i < n) {
     // Plain ASCII, most of every text, is passed sixteen (else eight) bytes at a time, to
@@ -125,24 +122,7 @@ std::size_t FirstBadUtf8Byte(std::string_view bytes) {
 #endif
     while (i < n && p[i] < 0x80) ++i;
     if (i == n) break;
-    // The sequences of one to four bytes, by their lead: no overlong form, no surrogate,
-    // nothing above U+10FFFF.
-    const unsigned char lead = p[i];
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      if (!follows(i, 1)) return i;
-      i += 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      if (!follows(i, 1, lead == 0xE0 ? 0xA0 : 0x80, lead == 0xED ? 0x9F : 0xBF) || !follows(i, 2)) return i;
-      i += 3;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      if (!follows(i, 1, lead == 0xF0 ? 0x90 : 0x80, lead == 0xF4 ? 0x8F : 0xBF) || !follows(i, 2) ||
-          !follows(i, 3)) {
-        return i;
-      }
-      i += 4;
-    } else {
-      return i;
-    }
+    if (!text::DecodeUtf8(bytes, i)) return i;
   }
   return std::string_view::npos;
 }

@@ -170,13 +170,19 @@ bool ToolSession::OpenForReading() {
 
 bool ToolSession::ReportOpenFailure(int error, bool reading) {
   fileblock_ = nullptr;
-  if (store::ErrorKindOf(error) == 2) {
+  if (store::ErrorKindOf(error) == store::ErrorKind::kTryAgain) {
     err_ << "archery-tool: the files" << where() << " are in use by another station: " << IsamErrorText(error)
          << "; try again when it has finished\n";
     return false;
   }
   if (error == store::kErrFileNotFound && !HasClubFiles()) {
     err_ << "archery-tool: no club files in " << folder() << " (archery-tool create makes them)\n";
+    return false;
+  }
+  if (error == store::kErrFileNotFound && shared_ && FileExists("Arch.DAT")) {
+    err_ << "archery-tool: the station file Arch.LCK of shared operation" << where()
+         << " is not there, and this user may not make it (any station, or archery-tool run by a user who may "
+            "write the club's files, makes it)\n";
     return false;
   }
   err_ << "archery-tool: " << CannotOpenText(error, where());
@@ -195,11 +201,14 @@ bool ToolSession::ReadLock() {
   // A read lock is tried for a short while per call: 50 calls wait about 2 s in all.
   for (int attempt = 0; attempt < 50; ++attempt) {
     FileblockReadLock(fileblock_);
-    if (IsamSuccess || IsamErrorKind() != 2) break;
+    if (IsamSuccess || IsamErrorKind() != store::ErrorKind::kTryAgain) break;
   }
   if (IsamSuccess) return true;
   err_ << "archery-tool: the files" << where() << " cannot be read now: " << IsamErrorText(IsamError)
-       << (IsamErrorKind() == 2 ? "; another station is changing them (a rebuild?), try again" : "") << "\n";
+       << (IsamErrorKind() == store::ErrorKind::kTryAgain
+               ? "; another station is changing them (a rebuild?), try again"
+               : "")
+       << "\n";
   return false;
 }
 

@@ -1,17 +1,20 @@
 // The edge between the public API (isam.h) and the store's internals.
 //
-// Every public operation (except FileExists and WithExtension) starts with a
-// CallScope, which clears IsamSuccess/IsamError, and ends by handing its Status to
-// Finish, which sets them once. Internal code never reads or writes the globals.
+// The public operations are defined in the store's public face, store/*.cpp (the
+// globals in store/api_edge.cpp). Every one (except FileExists and WithExtension)
+// starts with a CallScope, which clears IsamSuccess/IsamError, and ends by handing its
+// Status to Finish, which sets them once. The code of store/internal/ never reads or
+// writes the globals: it returns a Status (scripts/check-layers.sh checks it).
 //
 //   void RecordRead(Fileblock* h, RecordRef ref, std::span<uint8_t> dest) {
 //     store::CallScope call;
-//     if (!call.CheckHandle(h)) return;            // 10455, 10445 set for you
+//     if (!call.CheckHandle(h)) return;  // kErrNotStarted, kErrBadHandle set for you
 //     call.Finish(store::ReadRecord(*h, ref, dest), h);
 //   }
 #pragma once
 
 #include "store/errors.h"
+#include "store/internal/engine.h"
 #include "store/internal/fileblock.h"
 #include "store/internal/stations.h"
 
@@ -22,17 +25,18 @@ class CallScope {
   CallScope();  // IsamSuccess := true, IsamError := 0
 
   // The common argument checks, in order. Each sets the error and returns false when it fails.
-  bool CheckStarted();                                       // 10455
-  bool CheckHandle(const Fileblock* handle);                 // 10455, 10445
-  bool CheckKey(const Fileblock* handle, int key_number);    // 10455, 10445, 10164
+  bool CheckStarted();                                     // kErrNotStarted
+  bool CheckHandle(const Fileblock* handle);               // and kErrBadHandle
+  bool CheckKey(const Fileblock* handle, int key_number);  // and kErrBadKeyNumber
 
-  // Sets the globals from status; a 10140 on a read-only fileblock becomes 10397.
+  // Sets the globals from status; a kErrOs on a read-only fileblock becomes
+  // kErrReadOnlyOs.
   void Finish(Status status, const Fileblock* handle = nullptr);
 };
 
-// True when handle is one of the open fileblocks and carries the validity mark. Safe on
-// any pointer value: it is looked up in the open list before it is dereferenced.
-bool IsOpenHandle(const Fileblock* handle);
+// For the calls that leave the result of the last call alone (FileExists): a failure
+// sets the globals, success changes nothing.
+void FailOnly(Status status);
 
 // Runs work (a function returning Status) as one call on fb: on a shared handle between
 // the lock the access needs, when the caller holds none, and its release (stations.h);
@@ -44,6 +48,5 @@ Status SharedCall(Fileblock& fb, Access access, int descriptor, Work&& work) {
   if (status.ok()) status = work();
   return LeaveCall(fb, access, took, status);
 }
-bool StoreStarted();
 
 }  // namespace store

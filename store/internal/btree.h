@@ -8,11 +8,12 @@
 // Preconditions: the pool is started, fb is open and 1 ≤ key_number ≤ index count (the
 // public edge checks all three). Keys are at most 30 bytes (the edge cuts longer ones).
 //
-// Errors: the not-found family (10200..10270) and 10125/10230 as the public calls give
-// them; file errors of page access; 10010 for a damaged page met on the way (an item
-// count above 62, a key length byte above the index's, a link outside the index's
-// pages, a tree deeper than 8 levels). In Save mode InsertEntry/RemoveEntry report a
-// failure undone by the journal as 10003/10004.
+// Errors: the not-found family (kErrNoSuchKey..kErrEntryAbsent) and
+// kErrKeyTooLong/kErrEntryPresent as the public calls give them; file errors of page
+// access; kErrDamaged for a damaged page met on the way (an item count above 62, a key
+// length byte above the index's, a link outside the index's pages, a tree deeper than 8
+// levels). In Save mode InsertEntry/RemoveEntry report a failure undone by the journal as
+// kErrIndexInsertUndone/kErrIndexRemoveUndone.
 #pragma once
 
 #include <cstdint>
@@ -53,9 +54,10 @@ Status ChangeIndex(Fileblock& fb, int key_number, int delta, int16_t undone_erro
 // last entry before it, or depth 0 when none is.
 Status FindPath(Fileblock& fb, int key_number, std::string_view key, RecordRef ref, bool& found);
 
-// The entry after / before the position; 10250 / 10260 at the end (depth 0 then), and
-// 10255 / 10265 when the position is not valid and AutoReposition is off. With the
-// position not valid, (ref, key) name the entry to re-find it from.
+// The entry after / before the position; kErrNoNext / kErrNoPrevious at the end (depth 0
+// then), and kErrNextInvalid / kErrPreviousInvalid when the position is not valid and
+// AutoReposition is off. With the position not valid, (ref, key) name the entry to
+// re-find it from.
 Status StepNext(Fileblock& fb, int key_number, RecordRef& ref, std::string& key);
 Status StepPrevious(Fileblock& fb, int key_number, RecordRef& ref, std::string& key);
 

@@ -49,7 +49,7 @@ Status Redistribute(InsertWork& w, int32_t p_no, int r, int32_t c_no, int s, boo
   PageRef c;
   STORE_RETURN_IF_ERROR(GetPage(w.fb, w.key_number, c_no, c));
   bool right = s < c->count;
-  if (!right && s < 1) return Status(kErrNotClosed);
+  if (!right && s < 1) return Status(kErrDamaged);
   int sep_index = right ? s + 1 : s;  // C's item between P and its sibling
   int32_t s_no = c->Child(right ? s + 1 : s - 1);
   PageRef sib;
@@ -160,7 +160,7 @@ Status InsertBelow(InsertWork& w, int32_t page_no, int32_t parent_no, int s, int
     w.pending.SetKey(w.key);
     return Status::Ok();
   }
-  if (level == kPathDepth) return Status(kErrNotClosed);
+  if (level == kPathDepth) return Status(kErrDamaged);
   PageRef page;
   STORE_RETURN_IF_ERROR(GetPage(w.fb, w.key_number, page_no, page));
   int k = 0;
@@ -202,7 +202,7 @@ Status InsertEntry(Fileblock& fb, int key_number, RecordRef ref, std::string_vie
   STORE_RETURN_IF_ERROR(ChangeIndex(fb, key_number, 1, kErrIndexInsertUndone, [&w](bool& done) {
     STORE_RETURN_IF_ERROR(InsertTree(w));
     done = w.success;
-    return JournalHeader(w.fb, -2);  // unless an allocation wrote it
+    return JournalHeader(w.fb, kNoLink);  // unless an allocation wrote it
   }));
   return w.success ? Status::Ok() : Status(kErrEntryPresent);
 }

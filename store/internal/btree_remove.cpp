@@ -38,11 +38,11 @@ Status Underflow(RemoveWork& w, int32_t a_no, int s, int32_t c_no) {
   PageRef c;
   STORE_RETURN_IF_ERROR(GetPage(w.fb, w.key_number, c_no, c));
   bool right = s < c->count;
-  if (!right && s < 1) return Status(kErrNotClosed);
+  if (!right && s < 1) return Status(kErrDamaged);
   int32_t b_no = c->Child(right ? s + 1 : s - 1);
   // Only a damaged tree links a page as its own sibling or parent: merging it with
   // itself would give up a page still in use.
-  if (a_no == b_no || a_no == c_no || b_no == c_no) return Status(kErrNotClosed);
+  if (a_no == b_no || a_no == c_no || b_no == c_no) return Status(kErrDamaged);
   PageRef a;
   PageRef b;
   STORE_RETURN_IF_ERROR(GetPage(w.fb, w.key_number, a_no, a));
@@ -54,7 +54,7 @@ Status Underflow(RemoveWork& w, int32_t a_no, int s, int32_t c_no) {
   // Counts that could only come from a damaged page would overflow the page arrays.
   if ((k > 0 && a->count + k > kPageCapacity) ||
       (k <= 0 && a->count + 1 + b->count > kPageCapacity)) {
-    return Status(kErrNotClosed);
+    return Status(kErrDamaged);
   }
   // From a page just fallen to 30 and a sibling that fits, borrowing and merging give
   // pages that fit again (a damaged file may give other counts: they are not promised).
@@ -127,10 +127,10 @@ Status Underflow(RemoveWork& w, int32_t a_no, int s, int32_t c_no) {
 
 // Replaces item k of page target by the last entry of the rightmost leaf below x.
 Status ReplaceByPredecessor(RemoveWork& w, int32_t target_no, int k, int32_t x_no, int level) {
-  if (level == kPathDepth) return Status(kErrNotClosed);
+  if (level == kPathDepth) return Status(kErrDamaged);
   PageRef x;
   STORE_RETURN_IF_ERROR(GetPage(w.fb, w.key_number, x_no, x));
-  if (x->count == 0) return Status(kErrNotClosed);
+  if (x->count == 0) return Status(kErrDamaged);
   int s = x->count;
   int32_t child = x->Child(s);
   if (child != 0) {
@@ -159,7 +159,7 @@ Status RemoveBelow(RemoveWork& w, int32_t page_no, int level) {
     w.underflow = false;
     return Status::Ok();
   }
-  if (level == kPathDepth) return Status(kErrNotClosed);
+  if (level == kPathDepth) return Status(kErrDamaged);
   PageRef page;
   STORE_RETURN_IF_ERROR(GetPage(w.fb, w.key_number, page_no, page));
   int k = 0;
@@ -201,7 +201,7 @@ Status RemoveTree(RemoveWork& w) {
 Status RemoveEntry(Fileblock& fb, int key_number, RecordRef ref, std::string_view key) {
   RemoveWork w{fb, key_number, fb.descriptors[key_number], ref, key};
   STORE_RETURN_IF_ERROR(ChangeIndex(fb, key_number, -1, kErrIndexRemoveUndone, [&w](bool& done) {
-    STORE_RETURN_IF_ERROR(JournalHeader(w.fb, -2));
+    STORE_RETURN_IF_ERROR(JournalHeader(w.fb, kNoLink));
     STORE_RETURN_IF_ERROR(RemoveTree(w));
     done = w.found;
     return Status::Ok();

@@ -31,7 +31,7 @@ Status FindPath(Fileblock& fb, int key_number, std::string_view key, RecordRef r
   while (page_no != 0 && !found) {
     if (d.depth == kPathDepth) {
       d.depth = 0;
-      return Status(kErrNotClosed);  // deeper than any real tree: a cycle of links
+      return Status(kErrDamaged);  // deeper than any real tree: a cycle of links
     }
     PageRef page;
     Status status = GetPage(fb, key_number, page_no, page);
@@ -58,7 +58,7 @@ Status HasEntry(Fileblock& fb, int key_number, RecordRef ref, std::string_view k
   present = false;
   int32_t page_no = d.root_page;
   for (int level = 0; page_no != 0; ++level) {
-    if (level == kPathDepth) return Status(kErrNotClosed);
+    if (level == kPathDepth) return Status(kErrDamaged);
     PageRef page;
     STORE_RETURN_IF_ERROR(GetPage(fb, key_number, page_no, page));
     int k = 0;

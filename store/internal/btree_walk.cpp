@@ -24,13 +24,13 @@ const PathEntry& TopStep(const StoreDescriptor& d) {
 // Gets the page of a path step and checks that the step's index fits it.
 Status PathPage(Fileblock& fb, int key_number, const PathEntry& step, PageRef& page) {
   STORE_RETURN_IF_ERROR(GetPage(fb, key_number, step.page, page));
-  if (step.index > page->count) return Status(kErrNotClosed);
+  if (step.index > page->count) return Status(kErrDamaged);
   return Status::Ok();
 }
 
 Status PushPath(StoreDescriptor& d, int32_t page_no, int index) {
   STORE_CHECK(d.depth <= kPathDepth);
-  if (d.depth == kPathDepth) return Status(kErrNotClosed);
+  if (d.depth == kPathDepth) return Status(kErrDamaged);
   d.path[d.depth++] = PathEntry{page_no, static_cast<uint8_t>(index)};
   return Status::Ok();
 }
@@ -41,7 +41,7 @@ Status ItemAtPosition(Fileblock& fb, int key_number, RecordRef& ref, std::string
   PageRef page;
   STORE_RETURN_IF_ERROR(PathPage(fb, key_number, TopStep(d), page));
   int index = TopStep(d).index;
-  if (index < 1) return Status(kErrNotClosed);
+  if (index < 1) return Status(kErrDamaged);
   ref = page->Item(index).ref;
   key.assign(page->Item(index).Key());
   return Status::Ok();
@@ -123,7 +123,7 @@ Status Previous(Fileblock& fb, int key_number, RecordRef& ref, std::string& key,
   if (d.depth > 0) {
     PathEntry& top = d.path[d.depth - 1];
     STORE_RETURN_IF_ERROR(PathPage(fb, key_number, top, page));
-    if (top.index < 1) return Status(kErrNotClosed);
+    if (top.index < 1) return Status(kErrDamaged);
     if (!has_origin) {
       origin = page->Item(top.index);
       has_origin = true;
@@ -162,8 +162,8 @@ Status ForgetPositionOnFault(Fileblock& fb, int key_number, Status s) {
 // succeeds. In a sound tree every step goes strictly onwards in entry order. A damaged
 // tree whose pages are linked twice (or in a ring) would give the same entries again and
 // again, for as long as the caller keeps asking: a step that does not go onwards ends
-// with 10010. Each entry of a walk is then new, so no walk outlasts the items of the
-// index's pages.
+// with kErrNotClosed. Each entry of a walk is then new, so no walk outlasts the items of
+// the index's pages.
 using StepProc = Status (*)(Fileblock&, int, RecordRef&, std::string&, PageItem&, bool&);
 
 Status Step(StepProc step, int direction, Fileblock& fb, int key_number, RecordRef& ref,
@@ -176,7 +176,7 @@ Status Step(StepProc step, int direction, Fileblock& fb, int key_number, RecordR
   if (s.ok() && has_origin) {
     const bool duplicates = fb.descriptors[key_number].allow_duplicates;
     if (CompareEntries(k, r, origin.Key(), origin.ref, duplicates) * direction <= 0) {
-      s = ForgetPositionOnFault(fb, key_number, Status(kErrNotClosed));
+      s = ForgetPositionOnFault(fb, key_number, Status(kErrDamaged));
     }
   }
   if (s.ok()) {

@@ -130,7 +130,7 @@ Status TreeBuilder::Start(uint64_t entries) {
   const uint64_t at_hand = reuse_.size() + index.free_count;
   const uint64_t new_pages = pages > at_hand ? pages - at_hand : 0;
   const uint64_t slots = static_cast<uint64_t>(index.slots_used) + new_pages;
-  if (slots > static_cast<uint64_t>(INT32_MAX)) return Status(kErrNotClosed);
+  if (slots > static_cast<uint64_t>(INT32_MAX)) return Status(kErrDamaged);
   return ExtendIndexFile(fb_, static_cast<uint32_t>(slots));
 }
 

@@ -27,7 +27,7 @@
 // (RootPage 0) and none of its pages is in the pool. The first-change step is taken at
 // Start, before anything is written.
 //
-// Errors: the file errors of the index file; 10010 for a damaged free chain.
+// Errors: the file errors of the index file; kErrDamaged for a damaged free chain.
 #pragma once
 
 #include <cstddef>

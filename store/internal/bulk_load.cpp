@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "store/bulk_load.h"
-#include "store/internal/api_edge.h"
 #include "store/internal/station_file.h"
 #include "store/internal/btree.h"
 #include "store/internal/bulk_build.h"
@@ -153,7 +152,7 @@ Status AddJournaled(Fileblock& fb, RecordRef& ref, std::span<const uint8_t> reco
 // Reads every entry of index k's tree into `keys` and notes its pages. The tree is read
 // from the file (the caller has written back the pool's pages); a link outside the
 // index's pages, a page reached twice, a tree deeper than 8 levels or an entry count
-// other than the header's is a damaged index (10010).
+// other than the header's is a damaged index (kErrDamaged).
 Status ReadTree(Fileblock& fb, int k, EntrySorter& keys, std::vector<int32_t>& pages) {
   const StoreDescriptor& index = fb.descriptors[k];
   std::vector<bool> seen(static_cast<size_t>(index.slots_used) + 1, false);
@@ -169,7 +168,7 @@ Status ReadTree(Fileblock& fb, int k, EntrySorter& keys, std::vector<int32_t>& p
     stack.pop_back();
     if (step.page < 1 || static_cast<uint32_t>(step.page) > index.slots_used || seen[step.page] ||
         step.level > kPathDepth) {
-      return Status(kErrNotClosed);
+      return Status(kErrDamaged);
     }
     seen[step.page] = true;
     pages.push_back(step.page);
@@ -182,12 +181,12 @@ Status ReadTree(Fileblock& fb, int k, EntrySorter& keys, std::vector<int32_t>& p
       for (int i = 0; i <= page.count; ++i) stack.push_back({page.Child(i), step.level + 1});
     }
   }
-  if (entries != index.entry_count) return Status(kErrNotClosed);
+  if (entries != index.entry_count) return Status(kErrDamaged);
   std::sort(pages.begin(), pages.end());
   return Status::Ok();
 }
 
-// In an index without duplicates two entries with one key refuse the load (10230).
+// In an index without duplicates two entries with one key refuse the load (kErrEntryPresent).
 Status CheckNoDuplicates(EntrySorter& keys, const RefusedSlots& refused) {
   STORE_RETURN_IF_ERROR(ForEachRepeatedKey(keys, [&](RecordRef ref) {
     return refused.Keep(ref) ? Status(kErrEntryPresent) : Status::Ok();
@@ -343,7 +342,7 @@ Status LoadIndex(Fileblock& fb, int k, BulkWay way, EntrySorter& keys, const Ref
 }
 
 // The empty indexes `ks` take their entries side by side (BuildSideBySide, bulk_build.h);
-// an index without duplicates is checked for them in the same pass: a duplicate (10230)
+// an index without duplicates is checked for them in the same pass: a duplicate (kErrEntryPresent)
 // fails the load part-way through the builds, and the fileblock is left for the rebuild
 // as after any failure of the load.
 Status BuildTogether(Fileblock& fb, const std::vector<int>& ks, BulkLoad& load) {
@@ -555,12 +554,12 @@ Status AddBulkRecord(Fileblock& fb, RecordRef& ref, std::span<const uint8_t> rec
     const Status allocated = AllocateSlot(fb, 0, slot);
     if (!allocated.ok()) return Fail(fb, allocated, fb.data.name);
   } else {
-    if (data.slots_used >= static_cast<uint32_t>(INT32_MAX)) return Fail(fb, Status(kErrNotClosed), {});
+    if (data.slots_used >= static_cast<uint32_t>(INT32_MAX)) return Fail(fb, Status(kErrDamaged), {});
     slot = static_cast<int32_t>(data.slots_used + 1);
   }
   if (load.first_key_at_once) {
     // The slot is known, so index 1's insertion is its own test for the key: a key it
-    // refuses (10230) refuses the record, which then takes nothing.
+    // refuses (kErrEntryPresent) refuses the record, which then takes nothing.
     const Status inserted = InsertEntry(fb, 1, slot, keys[0]);
     if (!inserted.ok()) {
       data.first_free = before.first_free;
@@ -623,63 +622,3 @@ Status FinishBulkLoad(Fileblock& fb) {
 }
 
 }  // namespace store
-
-void BulkLoadBegin(Fileblock* handle, BulkRepeatedKey repeated, BulkRefusedProc refused) {
-  store::CallScope call;
-  if (!call.CheckHandle(handle)) return;
-  store::Fileblock& fb = *handle;
-  // Shared: the load holds the write lock until its finish.
-  if (fb.shared != nullptr && fb.bulk_load == nullptr && !fb.shared->bulk_write) {
-    bool took = false;
-    store::Status status = store::EnterCall(fb, store::Access::kWrite, -1, took);
-    if (status.ok() && !took) {
-      status = store::AcquireLock(fb, store::HeldLock::kWrite, store::kWritePatienceMicros,
-                                  store::kErrLockedElsewhere);
-      took = status.ok();
-    }
-    if (status.ok()) status = store::BeginBulkLoad(fb, repeated, std::move(refused));
-    if (status.ok()) {
-      fb.shared->bulk_write = true;
-    } else if (took) {
-      (void)store::ReleaseLock(fb, store::HeldLock::kWrite);
-    }
-    call.Finish(status, handle);
-    return;
-  }
-  call.Finish(store::BeginBulkLoad(fb, repeated, std::move(refused)), handle);
-}
-
-void BulkLoadRecord(Fileblock* handle, RecordRef& ref, std::span<const uint8_t> record,
-                    std::span<const std::string_view> keys) {
-  store::CallScope call;
-  if (!call.CheckHandle(handle)) return;
-  RecordRef added = 0;
-  const store::Status status = store::AddBulkRecord(*handle, added, record, keys);
-  if (status.ok()) ref = added;
-  call.Finish(status, handle);
-}
-
-void BulkLoadFinish(Fileblock* handle) {
-  store::CallScope call;
-  if (!call.CheckHandle(handle)) return;
-  store::Status status = store::FinishBulkLoad(*handle);
-  if (handle->shared != nullptr && handle->shared->bulk_write) {
-    handle->shared->bulk_write = false;
-    store::Status released = store::ReleaseLock(*handle, store::HeldLock::kWrite);
-    if (status.ok()) status = released;
-  }
-  call.Finish(status, handle);
-}
-
-void BulkLoadStatus(Fileblock* handle, BulkLoadState& state) {
-  store::CallScope call;
-  state = BulkLoadState{};
-  if (!call.CheckHandle(handle)) return;
-  const store::BulkLoadTally& tally = handle->bulk_tally;
-  state.taken = static_cast<int32_t>(tally.taken);
-  state.refused = static_cast<int32_t>(tally.refused);
-  state.stored = static_cast<int32_t>(tally.stored);
-  state.failed = tally.failed;
-  state.failedFile = tally.failed_file;
-  call.Finish(store::Status::Ok(), handle);
-}

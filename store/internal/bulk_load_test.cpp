@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "store/bulk_load.h"
-#include "store/fault_files.h"
+#include "testing/fault_files.h"
 #include "store/internal/entry_sort.h"
 #include "store/isam.h"
 #include "store/verifier.h"

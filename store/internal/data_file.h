@@ -1,13 +1,14 @@
 // The data file's header and the record operations behind the public Record* calls.
 //
-// Records are RecordLength bytes at ref × RecordLength; the spans given must be at
-// least that long (else 10020). The record operations give, besides the file errors:
-// ReadRecord 10070 for a ref of 0 or below or a slot past the end of the file (a
-// truncated last record included); RewriteRecord 10130 and RemoveRecord 10135 for a
-// ref outside 1..SlotsUsed; in Save mode InsertRecord 10001 and RemoveRecord 10002 when
-// they failed and were undone by the journal. Every changing operation, RewriteRecord
-// included, takes the first-change step first, so that a program stopped between a
-// rewrite and the change of the record's keys leaves an UpdateFlag of 1 behind.
+// Records are RecordLength bytes at ref × RecordLength; the spans given must be at least
+// that long (else kErrRecordTooShort). The record operations give, besides the file
+// errors: ReadRecord kErrShortRead for a ref of 0 or below or a slot past the end of the
+// file (a truncated last record included); RewriteRecord kErrRewriteZero and RemoveRecord
+// kErrRemoveZero for a ref outside 1..SlotsUsed; in Save mode InsertRecord
+// kErrInsertUndone and RemoveRecord kErrRemoveUndone when they failed and were undone by
+// the journal. Every changing operation, RewriteRecord included, takes the first-change
+// step first, so that a program stopped between a rewrite and the change of the record's
+// keys leaves an UpdateFlag of 1 behind.
 #pragma once
 
 #include <array>

@@ -1,11 +1,12 @@
 // The message file of a rebuild (data.MSG): the records it dropped because one of
 // their keys duplicated an entry of an index without duplicates.
 //
-// The file is created (replacing an older one) at the first report of a rebuild and
-// never erased by the store. It is never written through a symbolic link: a link in its
-// place gives 9540 (kTextErrorLink), and its target is left alone. Every report is committed before it returns, because the
-// caller then removes the record from the data file and the report is its only copy.
-// Errors are text-file errors: 9500 + n (kTextError* in errors.h).
+// The file is created (replacing an older one) at the first report of a rebuild and never
+// erased by the store. It is never written through a symbolic link: a link in its place
+// gives kErrMessageFileBase + kTextErrorLink (kTextErrorLink), and its target is left
+// alone. Every report is committed before it returns, because the caller then removes the
+// record from the data file and the report is its only copy. Errors are text-file errors:
+// kErrMessageFileBase + n (kTextError* in errors.h).
 #pragma once
 
 #include <cstdint>
@@ -22,7 +23,7 @@ namespace store {
 // The line end of the system's text files.
 inline constexpr std::string_view kLineEnd = "\n";
 
-// 9500 + the text-file error n behind a failed file call.
+// kErrMessageFileBase + the text-file error n behind a failed file call.
 Status MessageFileError(Status failure);
 
 class DuplicateReport {

@@ -28,9 +28,14 @@
 
 namespace store {
 
+bool StoreStarted();
 void SetStoreStarted(bool started);
 
-// Takes ownership of an opened fileblock; 10100 when the list cannot grow.
+// True when handle is one of the open fileblocks and carries the validity mark. Safe on
+// any pointer value: it is looked up in the open list before it is dereferenced.
+bool IsOpenHandle(const Fileblock* handle);
+
+// Takes ownership of an opened fileblock; kErrNoOpenMemory when the list cannot grow.
 Status AdoptOpenFileblock(std::unique_ptr<Fileblock> fb);
 // Removes fb from the open list and hands it back (null when it is not there).
 std::unique_ptr<Fileblock> ReleaseOpenFileblock(const Fileblock* fb);

@@ -816,19 +816,12 @@ Status EntrySorter::Next(bool& more, std::string_view& key, RecordRef& ref) {
 Status ForEachRepeatedKey(EntrySorter& keys, const std::function<Status(RecordRef)>& repeated) {
   std::string previous;
   bool first = true;
-  for (;;) {
-    bool more = false;
-    std::string_view key;
-    RecordRef ref = 0;
-    STORE_RETURN_IF_ERROR(keys.Next(more, key, ref));
-    if (!more) return Status::Ok();
-    if (!first && key == previous) {
-      STORE_RETURN_IF_ERROR(repeated(ref));
-    } else {
-      previous.assign(key);
-      first = false;
-    }
-  }
+  return DrainEntries(keys, [&](std::string_view key, RecordRef ref) {
+    if (!first && key == previous) return repeated(ref);
+    previous.assign(key);
+    first = false;
+    return Status::Ok();
+  });
 }
 
 }  // namespace store

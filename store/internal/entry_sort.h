@@ -23,8 +23,9 @@
 // Sorting several sorters at the end of their adding: SortSideBySide sorts what each
 // holds in memory on up to WorkThreads() threads at once.
 //
-// Errors: the file errors of the scratch file; 10125 for a key longer than the sorter's
-// key length (nothing added); 10411 when memory for the entries cannot be had.
+// Errors: the file errors of the scratch file; kErrKeyTooLong for a key longer than the
+// sorter's key length (nothing added); kErrNoRebuildMemory when memory for the entries
+// cannot be had.
 #pragma once
 
 #include <cstdint>
@@ -190,5 +191,20 @@ class EntrySorter {
 // for each entry whose key is its predecessor's (every one of a key but the first, the
 // lowest RecordRef); stops at the first error either gives.
 Status ForEachRepeatedKey(EntrySorter& keys, const std::function<Status(RecordRef)>& repeated);
+
+// Drains the sorter: every entry from the one it stands on to the last, in entry order,
+// to take(key, ref), which returns a Status (key valid during the call). An error of the
+// sorter's or of take's ends the drain with it.
+template <typename Take>
+Status DrainEntries(EntrySorter& keys, Take&& take) {
+  for (;;) {
+    bool more = false;
+    std::string_view key;
+    RecordRef ref = 0;
+    STORE_RETURN_IF_ERROR(keys.Next(more, key, ref));
+    if (!more) return Status::Ok();
+    STORE_RETURN_IF_ERROR(take(key, ref));
+  }
+}
 
 }  // namespace store

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "store/fault_files.h"
+#include "testing/fault_files.h"
 #include "store/internal/index_file.h"
 
 namespace store {

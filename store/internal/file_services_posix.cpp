@@ -108,7 +108,8 @@ class PosixFile : public File {
 
   Status WriteAt(uint64_t offset, std::span<const uint8_t> data) override {
     if (fd_ < 0) return Status(kErrInvalidHandle);
-    // A read-only file refuses writes as access denied, which callers turn into 10397.
+    // A read-only file refuses writes as access denied, which callers turn into
+    // kErrReadOnlyOs.
     if (read_only_) return Status(kErrOs);
     size_t done = 0;
     while (done < data.size()) {
@@ -238,9 +239,9 @@ class PosixFile : public File {
     return lock;
   }
 
-  // A lock another holder keeps is 10305; a file system or descriptor that cannot lock
-  // (no lock manager on a network folder, a read-only descriptor asked for an exclusive
-  // lock) 10399; a closed file 9904.
+  // A lock another holder keeps is kErrLockedElsewhere; a file system or descriptor that
+  // cannot lock (no lock manager on a network folder, a read-only descriptor asked for an
+  // exclusive lock) kErrLockFailed; a closed file kErrInvalidHandle.
   static Status LockError(int err) {
     if (err == EAGAIN || err == EACCES) return Status(kErrLockedElsewhere);
     return Status(kErrLockFailed);

@@ -231,7 +231,7 @@ TEST(FileServicesSwitch, TestsInstallTheirOwnAndGetPosixBack) {
   SetFileServices(&refusing);
   EXPECT_FALSE(FileExists("anything"));
   EXPECT_EQ(IsamError, kErrNotReady);  // the one error FileExists reports
-  EXPECT_EQ(IsamErrorKind(), 2);
+  EXPECT_EQ(IsamErrorKind(), store::ErrorKind::kTryAgain);
   SetFileServices(nullptr);
   EXPECT_EQ(&Files(), &PosixFiles());
 }

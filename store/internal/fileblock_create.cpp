@@ -6,7 +6,6 @@
 #include <new>
 #include <vector>
 
-#include "store/internal/api_edge.h"
 #include "store/internal/data_file.h"
 #include "store/internal/fileblock_name.h"
 #include "store/internal/fileblock_ops.h"
@@ -136,15 +135,3 @@ Status CreateFileblock(std::string_view name, int32_t record_length, int16_t ind
 }
 
 }  // namespace store
-
-void FileblockCreate(std::string_view name, int32_t recordLength, int16_t indexCount,
-                     std::span<const KeyDefinition> definitions) {
-  store::CallScope call;
-  if (!call.CheckStarted()) return;
-  // In a networked store the stations wait for the create, and then open the new files.
-  store::ReplacementLock lock;
-  store::Status status = lock.Begin(name);
-  if (status.ok()) status = store::CreateFileblock(name, recordLength, indexCount, definitions);
-  store::Status ended = lock.End();
-  call.Finish(status.ok() ? ended : status);
-}

@@ -9,7 +9,7 @@
 
 #include "store/byte_order.h"
 #include "store/errors.h"
-#include "store/fault_files.h"
+#include "testing/fault_files.h"
 #include "store/internal/fileblock.h"
 #include "store/isam.h"
 #include "testing/store_session.h"

@@ -47,19 +47,3 @@ std::string FileblockName::SaveFile() const { return FileNameWithExtension(save,
 std::string FileblockName::MessageFile() const { return FileNameWithExtension(data, "MSG"); }
 
 }  // namespace store
-
-std::string WithExtension(std::string_view name, std::string_view extension) {
-  return store::FileNameWithExtension(name, extension);
-}
-
-bool FileExists(std::string_view name) {
-  // Leaves the result of the last operation alone unless the device is not ready; a
-  // missing file is no error.
-  bool exists = false;
-  store::Status status = store::Files().Exists(std::string(name), exists);
-  if (status.code() == store::kErrNotReady) {
-    IsamSuccess = false;
-    IsamError = status.code();
-  }
-  return exists;
-}

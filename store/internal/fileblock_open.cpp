@@ -15,13 +15,12 @@
 //  (4) A replay at open is checked against the records (replay_check.h) before its
 //      journal is emptied; a fileblock that fails the check is left unclean.
 //  (5) A read-only open writes, erases and creates nothing, so that a user who may only
-//      read the files, or files on read-only media, can be read. It refuses (10440) a
-//      journal holding records, which only an open that may write can put in place, and
-//      passes an empty one (one byte) by.
+//      read the files, or files on read-only media, can be read. It refuses
+//      (kErrJournalReadOnly) a journal holding records, which only an open that may write
+//      can put in place, and passes an empty one (one byte) by.
 #include <new>
 #include <vector>
 
-#include "store/internal/api_edge.h"
 #include "store/internal/bulk_load.h"
 #include "store/internal/data_file.h"
 #include "store/internal/engine.h"
@@ -91,7 +90,7 @@ Status ReadIndexHeaders(Fileblock& fb) {
   for (int k = 1; k <= fb.index_count; ++k) {
     StoreDescriptor& index = fb.index_descriptor(k);
     std::array<uint8_t, kIndexHeaderSize> bytes{};
-    if (!fb.index.file->ReadAt(fb.slot_size, bytes).ok()) return Status(kErrNotClosed);
+    if (!fb.index.file->ReadAt(fb.slot_size, bytes).ok()) return Status(kErrDamaged);
     DecodeIndexHeader(bytes, index);
     int64_t rest = static_cast<int64_t>(index.size) - kPageSizeBase;
     if (rest % kPageSizePerKeyByte != 0) return Status(kErrPageSizeInexact);
@@ -120,7 +119,7 @@ Status OpenFiles(Fileblock& fb, const FileblockName& names, bool read_only, bool
     fb.index.name = names.IndexFile();
     Status status = Files().Open(fb.index.name, read_only, fb.index.file);
     if (status.code() == kErrTooManyOpenFiles || status.code() == kErrNotReady) return status;
-    if (!status.ok()) return Status(kErrNotClosed);
+    if (!status.ok()) return Status(kErrDamaged);
     STORE_RETURN_IF_ERROR(ReadIndexHeaders(fb));
   }
   if (update_flag != 0 && !accept_unclean) return Status(kErrNotClosed);
@@ -130,16 +129,16 @@ Status OpenFiles(Fileblock& fb, const FileblockName& names, bool read_only, bool
 // A header claiming slots its file lacks is damaged: the next record or page would be
 // written far past the end of the file, growing it to any size. Checked once the
 // headers are final (after a replay). A data file's cut-short last record is tolerated:
-// it reads as 10070 and the others stay readable.
+// it reads as kErrShortRead and the others stay readable.
 Status CheckSlotsInFiles(Fileblock& fb) {
   uint64_t size = 0;
   STORE_RETURN_IF_ERROR(fb.data.file->Size(size));
   const StoreDescriptor& data = fb.data_descriptor();
-  if (size < static_cast<uint64_t>(data.slots_used) * data.size) return Status(kErrNotClosed);
+  if (size < static_cast<uint64_t>(data.slots_used) * data.size) return Status(kErrDamaged);
   if (!fb.index.is_open()) return Status::Ok();
   STORE_RETURN_IF_ERROR(fb.index.file->Size(size));
   const uint64_t slots = static_cast<uint64_t>(fb.slot_count) + 1;  // slot 0 holds the headers
-  return size < slots * fb.slot_size ? Status(kErrNotClosed) : Status::Ok();
+  return size < slots * fb.slot_size ? Status(kErrDamaged) : Status::Ok();
 }
 
 // Closes every file of fb that is open; the first error.
@@ -223,7 +222,7 @@ Status ReloadDataHeader(Fileblock& fb, uint8_t& update_flag) {
   int32_t index_count = 0;
   update_flag = DecodeDataHeader(bytes, data, index_count);
   if (index_count != fb.index_count || data.size != fb.data_descriptor().size) {
-    return Status(kErrNotClosed);
+    return Status(kErrDamaged);
   }
   StoreDescriptor& d = fb.data_descriptor();
   d.first_free = data.first_free;
@@ -240,7 +239,7 @@ Status ReloadIndexHeader(Fileblock& fb, int key_number) {
   STORE_RETURN_IF_ERROR(fb.index.file->ReadAt(index.key_offset, bytes));
   const uint32_t size = index.size;
   DecodeIndexHeader(bytes, index);
-  if (index.size != size) return Status(kErrNotClosed);
+  if (index.size != size) return Status(kErrDamaged);
   index.depth = 0;
   index.position_valid = false;
   index.header_changed = false;
@@ -259,10 +258,23 @@ Status ReopenFileblockFiles(Fileblock& fb, const FileblockName& names) {
   }
   const int index_count = fb.index_count;
   Status status = OpenFiles(fb, names, fb.read_only, false);
-  if (status.ok() && fb.index_count != index_count) status = Status(kErrNotClosed);
+  if (status.ok() && fb.index_count != index_count) status = Status(kErrDamaged);
   if (status.ok()) status = CheckSlotsInFiles(fb);
+  // The journal went with the files replaced (a create or a rebuild erases it): a
+  // Save-mode handle journals again in the one under the name, where the other stations
+  // and the next open look for a dead writer's unit; another handle takes it up by name
+  // when it looks.
+  if (fb.journal.is_open()) (void)fb.journal.file->Close();
+  fb.journal.file.reset();
+  if (status.ok() && fb.save_mode) {
+    OpenOptions journal_options;
+    journal_options.save_mode = true;
+    bool existed = false;
+    bool created = false;
+    status = OpenJournal(fb, names.JournalFile(), journal_options, existed, created);
+  }
   if (!status.ok()) {
-    for (OpenFile* f : {&fb.index, &fb.data}) f->file.reset();
+    for (OpenFile* f : {&fb.journal, &fb.index, &fb.data}) f->file.reset();
     return status;
   }
   for (size_t i = 0; i < fb.descriptors.size() && i < auto_reposition.size(); ++i) {
@@ -349,33 +361,3 @@ Status CloseFileblock(Fileblock*& handle) {
 }
 
 }  // namespace store
-
-void FileblockOpen(Fileblock*& handle, std::string_view name, bool readOnly, bool allReadOnly,
-                   bool saveMode, bool shared) {
-  store::CallScope call;
-  if (!call.CheckStarted()) return;
-  store::OpenOptions options{readOnly, allReadOnly, saveMode, shared};
-  Fileblock* opened = nullptr;
-  store::Status status = store::OpenFileblock(name, options, opened);
-  if (status.ok()) handle = opened;
-  call.Finish(status);
-}
-
-void FileblockClose(Fileblock*& handle) {
-  store::CallScope call;
-  if (!call.CheckStarted()) return;
-  if (handle == nullptr) {
-    call.Finish(store::Status(store::kErrNotOpen));
-    return;
-  }
-  if (!call.CheckHandle(handle)) return;
-  call.Finish(store::CloseFileblock(handle), handle);
-}
-
-void FileblockFlush(Fileblock* handle) {
-  store::CallScope call;
-  if (!call.CheckHandle(handle)) return;
-  // Shared: nothing waits outside the write lock, whose release writes it all.
-  if (handle->shared != nullptr && handle->shared->held != store::HeldLock::kWrite) return;
-  call.Finish(store::FlushFileblock(*handle), handle);
-}

@@ -1,25 +1,28 @@
 // Creating, opening, closing and flushing fileblocks: the internal forms of the public
 // FileblockCreate/Open/Close/Flush (the rebuild calls these directly).
 //
-// CreateFileblock checks every argument before it touches a file: 10020 record length
-// below 21, 10412 above 65,535, 10050 more than 100 indexes, 10055 a key length outside
-// 1..30 (or a definition missing). A failure after the files were begun erases them.
+// CreateFileblock checks every argument before it touches a file: kErrRecordTooShort
+// record length below 21, kErrRebuildRecordLength above 65,535, kErrTooManyIndexes more
+// than 100 indexes, kErrBadKeyLength a key length outside 1..30 (or a definition
+// missing). A failure after the files were begun erases them.
 //
-// OpenFileblock gives, besides the file errors: 10070 a data file shorter than its
-// header, 10060 a header naming more than 100 indexes, 10020/10412 a header record
-// length below 21 or above 65,535, 10010 an index file that cannot be opened or read, an
-// UpdateFlag of 1 or a SlotsUsed beyond the slots its file holds, 10121/10120 an index
-// header whose page size is not exact or gives a key length outside 1..30, 10440 a
-// journal holding records found on a read-only open, 10180 a failed replay. A failed open leaves `out`
-// unchanged and every file as it found it (except a journal that replayed).
+// OpenFileblock gives, besides the file errors: kErrShortRead a data file shorter than
+// its header, kErrHeaderIndexCount a header naming more than 100 indexes,
+// kErrRecordTooShort/kErrRebuildRecordLength a header record length below 21 or above
+// 65,535, kErrNotClosed an index file that cannot be opened or read, an UpdateFlag of 1
+// or a SlotsUsed beyond the slots its file holds, kErrPageSizeInexact/kErrKeyLengthRange
+// an index header whose page size is not exact or gives a key length outside 1..30,
+// kErrJournalReadOnly a journal holding records found on a read-only open,
+// kErrReplayFailed a failed replay. A failed open leaves `out` unchanged and every file
+// as it found it (except a journal that replayed).
 //
 // FlushFileblock and CloseFileblock finish a bulk load under way first (bulk_load.h); after
 // a failed one (needs_rebuild) they write nothing that would mark the fileblock clean, and
 // the close releases it all the same, reporting the load's failure when it fails there.
 //
-// CloseFileblock: a failed write of pages or headers leaves the fileblock open (the
-// error is reported and fb kept); a failure while closing the files is 10160, and then
-// the fileblock is released all the same (fb becomes null).
+// CloseFileblock: a failed write of pages or headers leaves the fileblock open (the error
+// is reported and fb kept); a failure while closing the files is kErrCloseFailed, and
+// then the fileblock is released all the same (fb becomes null).
 #pragma once
 
 #include <cstdint>
@@ -71,14 +74,15 @@ Status FlushFileblock(Fileblock& fb);
 
 // For shared operation (stations.h). Reads the data header again into descriptor 0
 // (update_flag := its UpdateFlag), or index key_number's header (its position goes);
-// 10010 when the file no longer fits the handle (another record length, index count or
-// page size).
+// kErrNotClosed when the file no longer fits the handle (another record length, index
+// count or page size).
 struct FileblockName;
 Status ReloadDataHeader(Fileblock& fb, uint8_t& update_flag);
 Status ReloadIndexHeader(Fileblock& fb, int key_number);
 // Closes the data and index files and opens them again by name, as an open does, after
-// another station replaced them; the settings of AutoReposition stay. When that fails
-// both stay closed (the caller must not touch them) and the error is returned.
+// another station replaced them, and the journal with them (a Save-mode handle's made
+// anew when the replacement erased it); the settings of AutoReposition stay. When that
+// fails they stay closed (the caller must not touch them) and the error is returned.
 Status ReopenFileblockFiles(Fileblock& fb, const FileblockName& names);
 
 }  // namespace store

@@ -320,14 +320,14 @@ TEST_F(FileblockTest, HandlesAreCheckedBeforeTheyAreUsed) {
   }
   FileblockClose(fb);
   EXPECT_EQ(IsamError, kErrNotOpen);
-  EXPECT_EQ(IsamErrorKind(), 4);
+  EXPECT_EQ(IsamErrorKind(), store::ErrorKind::kFailure);
 }
 
 TEST_F(FileblockTest, OpeningAMissingFileblockIsAnExpectedCondition) {
   Fileblock* fb = Open();
   EXPECT_EQ(fb, nullptr);
   EXPECT_EQ(IsamError, kErrFileNotFound);
-  EXPECT_EQ(IsamErrorKind(), 1);
+  EXPECT_EQ(IsamErrorKind(), store::ErrorKind::kExpected);
   Fileblock* in_save_mode = Open(true);
   EXPECT_EQ(in_save_mode, nullptr);
   EXPECT_FALSE(Exists("Arch.DIA"));  // the journal this open created went with it
@@ -345,7 +345,7 @@ TEST_F(FileblockTest, ReadOnlyFileblocksRefuseChangesAsTryAgain) {
   RecordRef ref = 0;
   RecordInsert(fb, ref, record);
   EXPECT_EQ(IsamError, kErrReadOnlyOs);
-  EXPECT_EQ(IsamErrorKind(), 2);
+  EXPECT_EQ(IsamErrorKind(), store::ErrorKind::kTryAgain);
   FileblockClose(fb);
   EXPECT_TRUE(IsamSuccess);
   EXPECT_EQ(FileBytes(File("Arch.DAT")), before);

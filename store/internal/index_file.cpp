@@ -114,18 +114,18 @@ void EncodePage(const IndexPage& page, int key_length, std::vector<uint8_t>& out
 
 Status DecodePage(std::span<const uint8_t> bytes, int key_length, IndexPage& page) {
   if (bytes.size() < kPageHeaderSize || key_length < 1 || key_length > kMaxKeyLength) {
-    return Status(kErrNotClosed);
+    return Status(kErrDamaged);
   }
   uint16_t count = GetU16(bytes.data());
   if (count > kPageCapacity || bytes.size() < kPageHeaderSize + count * ItemSize(key_length)) {
-    return Status(kErrNotClosed);
+    return Status(kErrDamaged);
   }
   page.count = count;
   page.left_child = GetI32(bytes.data() + 2);
   const uint8_t* p = bytes.data() + kPageHeaderSize;
   for (int k = 1; k <= count; ++k) {
     PageItem& item = page.Item(k);
-    if (p[8] > key_length) return Status(kErrNotClosed);
+    if (p[8] > key_length) return Status(kErrDamaged);
     item.ref = GetI32(p);
     item.child = GetI32(p + 4);
     item.key_length = p[8];
@@ -139,9 +139,9 @@ Status DecodePage(std::span<const uint8_t> bytes, int key_length, IndexPage& pag
 Status ReadPage(Fileblock& fb, int key_number, int32_t page_no, IndexPage& page) {
   const StoreDescriptor& d = fb.descriptors[key_number];
   // A page number outside the pages this index ever allocated comes from a damaged link.
-  if (page_no < 1 || static_cast<uint32_t>(page_no) > d.slots_used) return Status(kErrNotClosed);
+  if (page_no < 1 || static_cast<uint32_t>(page_no) > d.slots_used) return Status(kErrDamaged);
   if (!fb.index.is_open()) return Status(kErrInvalidHandle);
-  if (d.size > kMaxPageSize) return Status(kErrNotClosed);
+  if (d.size > kMaxPageSize) return Status(kErrDamaged);
   std::array<uint8_t, kMaxPageSize> buffer;
   std::span<uint8_t> bytes(buffer.data(), d.size);
   STORE_RETURN_IF_ERROR(fb.index.file->ReadAt(PagePosition(fb, key_number, page_no), bytes));
@@ -151,7 +151,7 @@ Status ReadPage(Fileblock& fb, int key_number, int32_t page_no, IndexPage& page)
 Status WritePage(Fileblock& fb, int key_number, int32_t page_no, const IndexPage& page) {
   if (!fb.index.is_open()) return Status(kErrInvalidHandle);
   const StoreDescriptor& d = fb.descriptors[key_number];
-  if (page.count > kPageCapacity || page_no < 1) return Status(kErrNotClosed);
+  if (page.count > kPageCapacity || page_no < 1) return Status(kErrDamaged);
   std::array<uint8_t, kMaxPageSize> buffer;
   size_t n = EncodeInto(page, d.key_length, buffer.data());
   return fb.index.file->WriteAt(PagePosition(fb, key_number, page_no),

@@ -2,10 +2,10 @@
 // the in-memory form of a page (byte layouts in index_file.cpp).
 //
 // Pages are read and written through the page pool (page_pool.h); ReadPage/WritePage are
-// the pool's own access to the file. Errors: the file errors of file_services.h, 10070
-// for a page past the end of the file, and 10010 for a damaged page (an item count above
-// 62, a key length byte above the index's key length) or a page number outside
-// 1..SlotsUsed of its index.
+// the pool's own access to the file. Errors: the file errors of file_services.h,
+// kErrShortRead for a page past the end of the file, and kErrDamaged for a damaged page
+// (an item count above 62, a key length byte above the index's key length) or a page
+// number outside 1..SlotsUsed of its index.
 #pragma once
 
 #include <array>
@@ -58,13 +58,14 @@ Status WriteIndexHeader(Fileblock& fb, int key_number);
 // Disk form: 6 + count × (L + 9) bytes (only the used items).
 void EncodePage(const IndexPage& page, int key_length, std::vector<uint8_t>& out);
 // Expands a page read from disk. A count above 62 or a key length byte above L is a
-// damaged index file: 10010.
+// damaged index file: kErrDamaged.
 Status DecodePage(std::span<const uint8_t> bytes, int key_length, IndexPage& page);
 
 // The disk form written into out, which has room for PageSizeFor(key_length) bytes; its size.
 size_t EncodePageInto(const IndexPage& page, int key_length, uint8_t* out);
 
-Status ReadPage(Fileblock& fb, int key_number, int32_t page_no, IndexPage& page);   // 10070 past the end
+// kErrShortRead past the end of the file.
+Status ReadPage(Fileblock& fb, int key_number, int32_t page_no, IndexPage& page);
 Status WritePage(Fileblock& fb, int key_number, int32_t page_no, const IndexPage& page);
 
 // Entry order: unsigned bytes, a shorter prefix first, then ref when duplicates are allowed.

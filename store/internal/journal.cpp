@@ -91,7 +91,6 @@ constexpr uint16_t kHeaderRecordType = 1000;
 constexpr uint16_t kEndRecordType = 2000;
 constexpr size_t kHeaderRecordSize = 34;
 constexpr size_t kPageRecordFixed = 14;  // 6 before the items, 8 after them
-constexpr int32_t kNoLink = -2;
 // A journal holds the before-images of one unit: a few dozen pages for a single call,
 // at most this much for a unit of many (JournalPage refuses more). A longer file is
 // damaged, and is not read into memory.
@@ -449,7 +448,7 @@ Status JournalPage(Fileblock& fb, const PageRef& page) {
   if (FindJournaled(journal, id) != nullptr) return Status::Ok();
   // A page in a tree holds at least one item; an empty one cannot be journaled (its
   // record type would be 0) and means the index is damaged.
-  if (page->count < 1 || page->count > kPageCapacity) return Status(kErrNotClosed);
+  if (page->count < 1 || page->count > kPageCapacity) return Status(kErrDamaged);
   // A unit that outgrew what a replay reads back fails here, and is undone.
   if (journal.records.size() + kPageRecordFixed + kPageCapacity * (kMaxKeyLength + 9u) >
       kLargestJournal) {
@@ -478,7 +477,7 @@ Status JournalHeader(Fileblock& fb, int32_t link) {
   // A header damaged in the file would be an image the replay refuses: the operation
   // fails instead, as one that meets the damage in the chain or the tree does.
   if (!HeaderImageInRange(fb, fb.save_state.key_number, Current(fb).header_before)) {
-    return Status(kErrNotClosed);
+    return Status(kErrDamaged);
   }
   JournalImage(fb, Current(fb).header_before, link);
   return Status::Ok();
@@ -567,7 +566,7 @@ Status JournalFinish(Fileblock& fb, Status result, int16_t undone_error) {
     // would undo them. Undo them now, so that what the caller is told stays true.
   }
   // Records of an earlier unit still in the file (its undo failed) stay there for the
-  // next open; this unit is then undone in memory only and reports 10180.
+  // next open; this unit is then undone in memory only and reports kErrReplayFailed.
   Status undo = UndoOperation(fb, journal, JournalFileUsable(fb, journal));
   return undo.ok() ? Status(undone_error) : undo;
 }
@@ -613,10 +612,10 @@ void ResumeReplayedUnit(Fileblock& fb, std::span<const uint8_t> bytes, const std
 
 // Runs finish as that unit and writes it through: the records after the replayed ones
 // committed first, then every page and header, the index file committed. It takes no
-// UpdateFlag (the journal keeps it whole), and the fileblock is clean after it. A
-// failure undoes the unit from its records, the replayed ones with them, which leaves
-// the files as the replay left them and the journal file as it is: 10005, or 10180
-// when the undo failed too.
+// UpdateFlag (the journal keeps it whole), and the fileblock is clean after it. A failure
+// undoes the unit from its records, the replayed ones with them, which leaves the files
+// as the replay left them and the journal file as it is: kErrUnitUndone, or
+// kErrReplayFailed when the undo failed too.
 Status FinishReplayedUnit(Fileblock& fb, std::span<const uint8_t> bytes, const std::vector<ParsedRecord>& records,
                           const ReplayFinish& finish) {
   const bool save_mode = fb.save_mode;

@@ -16,12 +16,12 @@
 // made it. JournalPage, JournalHeader, JournalPageAllocated, JournalRecordTaken and
 // JournalRecordRelease therefore do no I/O and cannot fail on the device.
 //
-// Errors: JournalCommit gives the file errors, or 10180 when the journal still holds
-// records of an earlier unit whose undo failed (the fileblock then takes no changes
-// until it is reopened, which replays them). JournalPage gives 10005 when a unit's
-// journal would outgrow what a replay reads back (16 MiB). JournalFinish, JournalAbandon
-// and JournalReplay as below. Outside Save mode every call except JournalReplay does
-// nothing.
+// Errors: JournalCommit gives the file errors, or kErrReplayFailed when the journal still
+// holds records of an earlier unit whose undo failed (the fileblock then takes no changes
+// until it is reopened, which replays them). JournalPage gives kErrUnitUndone when a
+// unit's journal would outgrow what a replay reads back (16 MiB). JournalFinish,
+// JournalAbandon and JournalReplay as below. Outside Save mode every call except
+// JournalReplay does nothing.
 #pragma once
 
 #include <cstdint>
@@ -44,7 +44,10 @@ void BeginSaveOperation(Fileblock& fb, int key_number);
 // Writes page's before-image unless already written in this unit, and marks its buffer
 // journaled. Pages allocated in this unit are not journaled.
 Status JournalPage(Fileblock& fb, const PageRef& page);
-// Writes the header image (the header as the unit found it) with link, unless already written.
+// The link of a header record that restores no slot of the free chain.
+inline constexpr int32_t kNoLink = -2;
+// Writes the header image (the header as the unit found it) with link (the slot of the
+// free chain it restores, or kNoLink), unless already written.
 Status JournalHeader(Fileblock& fb, int32_t link);
 // Called by IndexInsert after every NewPage: journals the header image at the first
 // allocation (link = the new FirstFree when the page came from the free chain), and keeps
@@ -52,9 +55,10 @@ Status JournalHeader(Fileblock& fb, int32_t link);
 Status JournalPageAllocated(Fileblock& fb, const PageRef& page);
 // RecordInsert, after AllocateSlot gave it ref: as JournalPageAllocated for a data slot.
 Status JournalRecordTaken(Fileblock& fb, int32_t ref);
-// RecordRemove: journals the data header image (link -2) together with what restores
+// RecordRemove: journals the data header image (link kNoLink) together with what restores
 // the removed record's DeletedLink to 0 (releasing the slot overwrites it), in place of
-// JournalHeader. Without it an undone removal would leave a live record that looks deleted.
+// JournalHeader. Without it an undone removal would leave a live record that looks
+// deleted.
 Status JournalRecordRelease(Fileblock& fb, int32_t ref);
 // Commits the journal to the device and clears the journaled flag of fb's buffers.
 Status JournalCommit(Fileblock& fb);
@@ -64,17 +68,17 @@ bool JournalCommitted(const Fileblock& fb);
 // journal cannot yet restore `page` (invariant (1) of journal.cpp).
 bool JournalAllowsWrite(const Fileblock& fb, PageId page);
 // Ends a unit: result ok → empty the journal; else replay it and return undone_error (or
-// 10180 when the replay fails). The caller has written and committed every change
-// before. Only an ok result is a success: any error, of whatever kind, is a failure
-// (callers report an expected outcome such as 10230 or 10220 after this call, not
-// through it). When emptying the journal fails after a success, the unit is undone as
-// after a failure, so that a later open never undoes a unit that was reported done.
-// The records the unit wrote over in the data file (its rewrites) are written back from
-// memory in an undo.
+// kErrReplayFailed when the replay fails). The caller has written and committed every
+// change before. Only an ok result is a success: any error, of whatever kind, is a
+// failure (callers report an expected outcome such as kErrEntryPresent or
+// kErrNoEntryToRemove after this call, not through it). When emptying the journal fails
+// after a success, the unit is undone as after a failure, so that a later open never
+// undoes a unit that was reported done. The records the unit wrote over in the data file
+// (its rewrites) are written back from memory in an undo.
 Status JournalFinish(Fileblock& fb, Status result, int16_t undone_error);
 // Undoes the unit in progress as JournalFinish does after a failure, but leaves it open
 // and failed: its later calls are refused until its SaveUnitEnd. Returns undone_error,
-// or 10180 when the undo fails.
+// or kErrReplayFailed when the undo fails.
 Status JournalAbandon(Fileblock& fb, int16_t undone_error);
 
 // An entry (key, ref) of index key_number that a replayed before-image named.
@@ -83,19 +87,20 @@ struct NamedEntry {
   int32_t ref = 0;
   std::string key;
 };
-// Looks at the files as a replay restored them, with the entries its page records
-// named; an error it returns fails the replay (10180: it could not look, and the journal
-// is kept for the next open; another error: the journal is emptied all the same). It
-// may set `finish` to changes (internal IndexInsert and IndexRemove calls) that complete
-// what the replay left half done (replay_check.h): the replay runs them as a unit that
-// continues the one replayed, and then calls `unfinished` should that unit fail.
+// Looks at the files as a replay restored them, with the entries its page records named;
+// an error it returns fails the replay (kErrReplayFailed: it could not look, and the
+// journal is kept for the next open; another error: the journal is emptied all the same).
+// It may set `finish` to changes (internal IndexInsert and IndexRemove calls) that
+// complete what the replay left half done (replay_check.h): the replay runs them as a
+// unit that continues the one replayed, and then calls `unfinished` should that unit
+// fail.
 using ReplayFinish = std::function<Status()>;
 using ReplayCheck = std::function<Status(const std::vector<NamedEntry>& named, ReplayFinish& finish,
                                          ReplayFinish& unfinished)>;
-// Applies the journal's records in file order (the last header record of a descriptor
-// is the header it keeps; journal.cpp says why only those depend on the order), runs
-// check (when given) and any change it finishes, and empties the journal; 10180 on any
-// failure of its own (the journal is then left as it was). A replay that restores the
+// Applies the journal's records in file order (the last header record of a descriptor is
+// the header it keeps; journal.cpp says why only those depend on the order), runs check
+// (when given) and any change it finishes, and empties the journal; kErrReplayFailed on
+// any failure of its own (the journal is then left as it was). A replay that restores the
 // data file's header (here or in JournalFinish) also cuts the data file back to
 // (SlotsUsed + 1) x RecordLength.
 //

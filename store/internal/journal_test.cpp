@@ -7,7 +7,7 @@
 
 #include "store/isam.h"
 #include "store/byte_order.h"
-#include "store/fault_files.h"
+#include "testing/fault_files.h"
 #include "store/internal/save_mode_test_support.h"
 #include "testing/store_session.h"
 
@@ -128,7 +128,10 @@ TEST_F(JournalTest, JournalRecordsAreLaidOutByteForByte) {
   std::vector<uint8_t> journal = files_->Contents(kJournal);
 
   std::vector<uint8_t> expected(1, journal.empty() ? 0 : journal[0]);
-  auto u16 = [&](uint16_t v) { expected.push_back(v & 0xFF); expected.push_back(v >> 8); };
+  auto u16 = [&](uint16_t v) {
+    expected.push_back(static_cast<uint8_t>(v & 0xFF));
+    expected.push_back(static_cast<uint8_t>(v >> 8));
+  };
   auto i32 = [&](int32_t v) {
     for (int i = 0; i < 4; ++i) expected.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i)));
   };
@@ -504,8 +507,10 @@ TEST_F(JournalTest, ReadOnlyOpenPassesAnEmptyJournalByAndRefusesOneWithRecords) 
 }
 
 TEST(IsamErrorKindTest, SortsNumbersIntoWhatTheCallerShouldDo) {
-  const std::pair<int16_t, int> cases[] = {
-      {0, 0}, {10250, 1}, {10003, 3}, {10110, 2}, {10010, 4}, {10180, 4}, {10001, 3}, {9903, 1},
+  using enum ErrorKind;
+  const std::pair<int16_t, ErrorKind> cases[] = {
+      {0, kNone},         {10250, kExpected}, {10003, kUndone},   {10110, kTryAgain},
+      {10010, kFailure},  {10180, kFailure},  {10001, kUndone},   {9903, kExpected},
   };
   for (auto [error, kind] : cases) {
     IsamError = error;

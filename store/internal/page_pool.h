@@ -12,8 +12,9 @@
 // checks the rule.
 //
 // Sizing: one buffer costs kBufferBytes. StartPool takes as many as the free memory
-// allows after keeping heap_to_leave bytes free, but never more than kPoolBudgetBytes
-// in all; bit 30 of heap_to_leave limits the pool to 8 buffers; fewer than 8 is 10000.
+// allows after keeping heap_to_leave bytes free, but never more than kPoolBudgetBytes in
+// all; bit 30 of heap_to_leave limits the pool to 8 buffers; fewer than 8 is
+// kErrTooFewBuffers.
 //
 // Save mode: a changed buffer whose before-image is journaled (and not yet committed)
 // makes the pool commit the journal before the page reaches the index file; the same
@@ -66,8 +67,8 @@ inline constexpr uint64_t kPoolBudgetBytes = 64ull << 20;
 // Memory of one buffer: the page image, its bookkeeping and its share of the lookup table.
 extern const uint32_t kBufferBytes;
 
-// Builds the pool (heap_to_leave as StartRecordStore takes it). 10450 when it exists;
-// 10000 below 8 buffers (then nothing stays allocated).
+// Builds the pool (heap_to_leave as StartRecordStore takes it). kErrStarted when it
+// exists; kErrTooFewBuffers below 8 buffers (then nothing stays allocated).
 Status StartPool(int32_t heap_to_leave, uint32_t& buffers);
 void ReleasePool();
 uint32_t PoolBufferCount();

@@ -7,7 +7,6 @@
 // halving rounding up).
 #include "store/internal/positions.h"
 
-#include "store/internal/api_edge.h"
 #include "store/internal/btree.h"
 #include "store/internal/index_file.h"
 #include "store/internal/page_pool.h"
@@ -44,7 +43,7 @@ Status EstimatePosition(Fileblock& fb, int key_number, std::string_view key, Rec
   if (child_page != 0) {
     PageRef child;
     STORE_RETURN_IF_ERROR(GetPage(fb, key_number, child_page, child));
-    if (child->count == 0) return Status(kErrNotClosed);
+    if (child->count == 0) return Status(kErrDamaged);
     child_count = child->count;
     i1 = static_cast<uint32_t>(SearchPage(*child, key, ref, index.allow_duplicates, k, r) ? k : r);
   }
@@ -94,7 +93,7 @@ Status EntryAtPosition(Fileblock& fb, int key_number, uint16_t pos, uint16_t sca
   }
 
   const int32_t child_page = root->Child(static_cast<int>(i0));
-  if (child_page == 0) return Status(kErrNotClosed);
+  if (child_page == 0) return Status(kErrDamaged);
   PageRef child;
   STORE_RETURN_IF_ERROR(GetPage(fb, key_number, child_page, child));
   const uint32_t child_count = child->count;
@@ -106,7 +105,7 @@ Status EntryAtPosition(Fileblock& fb, int key_number, uint16_t pos, uint16_t sca
     j = t - t / 2;
     if (j == 0) j = 1;
   }
-  if (j > child_count) return Status(kErrNotClosed);
+  if (j > child_count) return Status(kErrDamaged);
   const PageItem& item = child->Item(static_cast<int>(j));
   key.assign(item.Key());
   ref = item.ref;
@@ -114,31 +113,3 @@ Status EntryAtPosition(Fileblock& fb, int key_number, uint16_t pos, uint16_t sca
 }
 
 }  // namespace store
-
-void EstimateKeyPosition(Fileblock* handle, int keyNumber, uint16_t& pos, uint16_t scale,
-                         std::string_view key, RecordRef ref) {
-  store::CallScope call;
-  if (!call.CheckKey(handle, keyNumber)) return;
-  uint16_t place = 0;
-  store::Status status = store::SharedCall(*handle, store::Access::kRead, keyNumber, [&] {
-    return store::EstimatePosition(*handle, keyNumber, key, ref, scale, place);
-  });
-  if (status.ok()) pos = place;
-  call.Finish(status, handle);
-}
-
-void KeyAtPosition(Fileblock* handle, int keyNumber, uint16_t pos, uint16_t scale,
-                   std::string& key, RecordRef& ref) {
-  store::CallScope call;
-  if (!call.CheckKey(handle, keyNumber)) return;
-  std::string found_key;
-  RecordRef found_ref = 0;
-  store::Status status = store::SharedCall(*handle, store::Access::kRead, keyNumber, [&] {
-    return store::EntryAtPosition(*handle, keyNumber, pos, scale, found_key, found_ref);
-  });
-  if (status.ok()) {
-    key = std::move(found_key);
-    ref = found_ref;
-  }
-  call.Finish(status, handle);
-}

@@ -16,11 +16,11 @@
 // A tree grown one entry at a time has subtrees that may differ by a factor of two or
 // more, and no such bound.
 //
-// Errors: EstimatePosition 10425 scale 0, 10285 empty index; EntryAtPosition 10420
-// scale 0 or pos > scale (before any page is read), 10280 empty index; both the file
-// errors of page reads and 10010 for a damaged page (an empty page below the root, a
-// missing child).
-// Preconditions: fb is open and 1 ≤ key_number ≤ index count (the public edge checks).
+// Errors: EstimatePosition kErrScaleZero scale 0, kErrEmptyEstimate empty index;
+// EntryAtPosition kErrPosition scale 0 or pos > scale (before any page is read),
+// kErrEmptyAtPosition empty index; both the file errors of page reads and kErrDamaged for
+// a damaged page (an empty page below the root, a missing child). Preconditions: fb is
+// open and 1 ≤ key_number ≤ index count (the public edge checks).
 #pragma once
 
 #include <cstdint>

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "store/isam.h"
-#include "store/fault_files.h"
+#include "testing/fault_files.h"
 #include "store/internal/fileblock.h"
 #include "store/internal/index_file.h"
 #include "store/internal/page_pool.h"
@@ -106,7 +106,7 @@ TEST_F(PositionsTest, EmptyIndexHasNoPlaces) {
   RecordRef ref = 3;
   KeyAtPosition(fb_, 1, 5, 10, key, ref);
   EXPECT_EQ(IsamError, 10280);
-  EXPECT_EQ(IsamErrorKind(), 1);
+  EXPECT_EQ(IsamErrorKind(), store::ErrorKind::kExpected);
   uint16_t pos = 3;
   EstimateKeyPosition(fb_, 1, pos, 10, "00001", 1);
   EXPECT_EQ(IsamError, 10285);

@@ -4,12 +4,14 @@
 // rebuild then do):
 //   check     nothing changed yet             open: as before
 //   move      data file → save file, the folder committed
-//                                             open: 9903 (or 10010); rebuild: from save
+//                                             open: kErrFileNotFound (or kErrNotClosed);
+//                                             rebuild: from save
 //   create    fresh fileblock, UpdateFlag 1, working index
-//                                             open: 10010; rebuild: from save
+//                                             open: kErrNotClosed; rebuild: from save
 //   copy      live records → new data file    ditto
 //   secure    copied records durable, save file erased
-//                                             open: 10010; rebuild: from the new data file
+//                                             open: kErrNotClosed; rebuild: from the new
+//                                             data file
 //   index     keys of every record            ditto
 //   finish    flushed, closed, index renamed, the folder committed
 //                                             open: succeeds
@@ -25,7 +27,7 @@
 // duplicate in the message file and removes the record, and calls the progress
 // procedure for every live record with the same arguments as an insertion of its key
 // would have, so the message file, the data file and the progress reports are the same,
-// and a stop (10460) or a key longer than its index (10125) ends the rebuild at the same
+// and a stop (kErrRebuildStopped) or a key longer than its index (kErrKeyTooLong) ends the rebuild at the same
 // record. The trees leave out every record dropped; only their shape differs.
 #include "store/internal/rebuild.h"
 
@@ -40,7 +42,6 @@
 #include <vector>
 
 #include "store/byte_order.h"
-#include "store/internal/api_edge.h"
 #include "store/internal/btree.h"
 #include "store/internal/bulk_build.h"
 #include "store/internal/data_file.h"
@@ -246,9 +247,9 @@ class Rebuild {
     const uint64_t length = static_cast<uint64_t>(record_length_);
     deleted = std::make_unique<DeletedSlots>(header.first_free, static_cast<uint32_t>(slots > 0 ? slots - 1 : 0), update_flag != 0,
                         [this, length](int32_t slot, int32_t& link) {
-                          uint8_t bytes[4];
-                          STORE_RETURN_IF_ERROR(save_->ReadAt(static_cast<uint64_t>(slot) * length, bytes));
-                          link = GetI32(bytes);
+                          uint8_t link_bytes[4];
+                          STORE_RETURN_IF_ERROR(save_->ReadAt(static_cast<uint64_t>(slot) * length, link_bytes));
+                          link = GetI32(link_bytes);
                           return Status::Ok();
                         });
     return deleted->status();
@@ -262,7 +263,7 @@ class Rebuild {
     const uint64_t length = static_cast<uint64_t>(record_length_);
     const uint64_t slots = size / length;
     const uint64_t per_block = block_.size() / length;
-    if (slots > static_cast<uint64_t>(INT32_MAX)) return Status(kErrNotClosed);
+    if (slots > static_cast<uint64_t>(INT32_MAX)) return Status(kErrDamaged);
     std::unique_ptr<DeletedSlots> deleted;
     STORE_RETURN_IF_ERROR(OldDeletedSlots(slots, deleted));
     int32_t count = 0;
@@ -340,7 +341,7 @@ class Rebuild {
   }
 
   // Adds record ref's key of index key_number to the keys being collected, uncharged. A
-  // key too long for its index is noted, not added: the rebuild fails with 10125 when that
+  // key too long for its index is noted, not added: the rebuild fails with kErrKeyTooLong when that
   // index's pass reaches the record, as the insertion of the key would. Touches index
   // key_number's sorter and note alone.
   Status CollectKey(int key_number, int32_t ref, std::span<const uint8_t> record) {
@@ -474,7 +475,7 @@ class Rebuild {
     keys_.clear();
     if (!work_index_.empty()) (void)Files().Erase(work_index_);
     // A new data file that could not be made (unclean) holds nothing the save file
-    // lacks; without it the open reports the save file (9903). A link stays.
+    // lacks; without it the open reports the save file (kErrFileNotFound). A link stays.
     if (!marked_unclean_ && !save_erased_ && !files_.data_facts.link) {
       (void)Files().Erase(files_.data);
     }
@@ -529,60 +530,3 @@ Status RebuildFileblock(std::string_view name, int32_t record_length, int16_t in
 }
 
 }  // namespace store
-
-namespace {
-
-RebuildProgressProc& ProgressProc() {
-  static RebuildProgressProc proc;
-  return proc;
-}
-
-}  // namespace
-
-void SetRebuildProgressProc(RebuildProgressProc proc) { ProgressProc() = std::move(proc); }
-
-void FileblockRebuildCheck(std::string_view name, int32_t recordLength, int16_t indexCount,
-                           std::span<const KeyDefinition> definitions, RebuildSpace& space) {
-  store::CallScope call;
-  if (!call.CheckStarted()) return;
-  store::RebuildFiles files = store::RebuildFileNames(name);
-  store::Status status = store::LearnFacts(files);
-  if (status.ok()) {
-    status = store::CheckBeforeRebuild(files, recordLength, indexCount, definitions, space);
-  }
-  call.Finish(status);
-}
-
-void FileblockWorkingFiles(std::string_view name, std::vector<WorkingFile>& files) {
-  store::CallScope call;
-  files.clear();
-  if (!call.CheckStarted()) return;
-  call.Finish(store::FindWorkingFiles(store::RebuildFileNames(name), files));
-}
-
-void FileblockRebuild(std::string_view name, int32_t recordLength, int16_t indexCount,
-                      std::span<const KeyDefinition> definitions, const BuildKeyProc& buildKey) {
-  RebuildSummary ignored;
-  FileblockRebuild(name, recordLength, indexCount, definitions, buildKey, ignored);
-}
-
-void FileblockRebuild(std::string_view name, int32_t recordLength, int16_t indexCount,
-                      std::span<const KeyDefinition> definitions, const BuildKeyProc& buildKey,
-                      RebuildSummary& summary) {
-  summary = RebuildSummary{};
-  store::CallScope call;
-  if (!call.CheckStarted()) return;
-  // A copy: the procedure may install another one while it runs.
-  const RebuildProgressProc proc = ProgressProc();
-  store::RebuildReport report;
-  if (proc) {
-    // The procedure stops the rebuild by setting IsamSuccess false.
-    report = [&proc](int key_number, int32_t count, int32_t written,
-                     std::span<const uint8_t> record) {
-      proc(key_number, count, written, record);
-      return IsamSuccess;
-    };
-  }
-  call.Finish(store::RebuildFileblock(name, recordLength, indexCount, definitions, buildKey,
-                                      report, &summary));
-}

@@ -16,11 +16,12 @@
 //  (1) The save file or the data file holds every old record; the save file is erased
 //      only after the copied records (and UpdateFlag 1) have reached the device.
 //  (2) Until the rebuild has finished, FileblockOpen refuses the fileblock: the data file
-//      is missing (9903), or it is marked unclean (UpdateFlag 1, 10010): the new data
-//      file carries the mark from the moment it is made, and a data file that is copied
-//      to the save file is marked before the copy. So a save file beside a data file that
-//      was closed properly is never a rebuild's own: it is older than the data, and the
-//      rebuild refuses to start (10413) rather than put its old records in their place.
+//      is missing (kErrFileNotFound), or it is marked unclean (UpdateFlag 1,
+//      kErrNotClosed): the new data file carries the mark from the moment it is made, and
+//      a data file that is copied to the save file is marked before the copy. So a save
+//      file beside a data file that was closed properly is never a rebuild's own: it is
+//      older than the data, and the rebuild refuses to start (kErrStaleSaveFile) rather
+//      than put its old records in their place.
 //  (3) A record dropped as a duplicate reaches the message file on the device before it
 //      is removed from the data file.
 //  (4) Nothing is changed by a rebuild that refuses to start: the message file is a
@@ -37,14 +38,17 @@
 // left (regular files of the working names only) are removed once the checks passed,
 // and their room counts as free for the space check.
 //
-// Errors, besides those of the store operations used: 10412 record length above 65,535;
-// 10020, 10050, 10055 as FileblockCreate gives them (checked before any file is touched;
-// 10055 also when indexes are asked for without a key builder); 10410 neither data file
-// nor save file; 10413 a save file beside a data file closed properly; 10075 too little
-// free space for the new files (rebuild_check.h); 10411 no memory for the record buffers
-// or the key sort; 10420 no memory for the copy buffer (save file copied); 10460 stopped
-// by the progress procedure; 9500 + n a failure writing the message file, n being the
-// Linux error number behind it (kTextError* in errors.h; 9540 the message file is a link).
+// Errors, besides those of the store operations used: kErrRebuildRecordLength record
+// length above 65,535; kErrRecordTooShort, kErrTooManyIndexes, kErrBadKeyLength as
+// FileblockCreate gives them (checked before any file is touched; kErrBadKeyLength also
+// when indexes are asked for without a key builder); kErrNothingToRebuild neither data
+// file nor save file; kErrStaleSaveFile a save file beside a data file closed properly;
+// kErrShortWrite too little free space for the new files (rebuild_check.h);
+// kErrNoRebuildMemory no memory for the record buffers or the key sort; kErrPosition no
+// memory for the copy buffer (save file copied); kErrRebuildStopped stopped by the
+// progress procedure; kErrMessageFileBase + n a failure writing the message file, n being
+// the Linux error number behind it (kTextError* in errors.h; kErrMessageFileBase +
+// kTextErrorLink the message file is a link).
 #pragma once
 
 #include <cstddef>
@@ -59,7 +63,7 @@
 namespace store {
 
 // Called once per record read (key_number 0) and once per record per index; returns
-// false to stop the rebuild (10460). It may make no store call.
+// false to stop the rebuild (kErrRebuildStopped). It may make no store call.
 using RebuildReport = std::function<bool(int key_number, int32_t count, int32_t written,
                                          std::span<const uint8_t> record)>;
 

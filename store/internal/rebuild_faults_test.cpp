@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "store/isam.h"
-#include "store/fault_files.h"
+#include "testing/fault_files.h"
 #include "store/internal/rebuild.h"
 #include "store/internal/rebuild_test_support.h"
 #include "testing/participant_records.h"

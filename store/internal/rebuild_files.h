@@ -64,7 +64,7 @@ Status CheckBeforeRebuild(const RebuildFiles& files, int32_t record_length, int1
 // Makes the save file hold the old records:
 //  - a save file already there is kept: it holds the records of a rebuild that did not
 //    finish (CheckBeforeRebuild made sure the data file beside it is that rebuild's);
-//  - without a data file either: 10410;
+//  - without a data file either: kErrNothingToRebuild;
 //  - a data file of its own is renamed to the save name;
 //  - otherwise (a link, or a save file on another device, where the rename fails): the
 //    data file is marked

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "store/errors.h"
-#include "store/fault_files.h"
+#include "testing/fault_files.h"
 #include "store/internal/rebuild_test_support.h"
 #include "store/isam.h"
 #include "store/rebuild_check.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "store/fault_files.h"
+#include "testing/fault_files.h"
 #include "store/index_shape.h"
 #include "store/internal/rebuild.h"
 #include "store/isam.h"
@@ -144,6 +144,7 @@ Outcome RunRebuild(store::FaultFiles& files, const Bytes& original, std::span<co
   files.SetContents("Arch.DAT", original);
   SetRebuildProgressProc([&](int key, int32_t count, int32_t written, std::span<const uint8_t> r) {
     out.progress.push_back({key, count, written, Bytes(r.begin(), r.end())});
+    return true;
   });
   FileblockRebuild("Arch", kLength, 5, defs, KeyOf);
   SetRebuildProgressProc(nullptr);
@@ -186,7 +187,7 @@ Bytes MakeOriginal(const Shape& shape, std::span<const KeyDefinition> defs, std:
       record[at] = static_cast<uint8_t>(length);
       for (int c = 0; c < length; ++c) {
         // The alphabet's values spread over the bytes, 0x00 and 0xFF among them.
-        const uint32_t letter = random() % static_cast<uint32_t>(shape.alphabet);
+        const uint32_t letter = static_cast<uint32_t>(random()) % static_cast<uint32_t>(shape.alphabet);
         record[at + 1 + c] = static_cast<uint8_t>(shape.alphabet == 1 ? 'A' : letter * 255 / (shape.alphabet - 1));
       }
     }

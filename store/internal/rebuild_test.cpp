@@ -13,7 +13,7 @@
 #include "store/byte_order.h"
 #include "store/isam.h"
 #include "store/verifier.h"
-#include "store/fault_files.h"
+#include "testing/fault_files.h"
 #include "store/internal/rebuild_test_support.h"
 #include "testing/participant_records.h"
 #include "testing/store_session.h"
@@ -245,10 +245,11 @@ TEST_F(RebuildTest, MessageFileFailureIsATextFileError) {
     // created, written and committed.
     SetRebuildProgressProc([&](int key, int32_t count, int32_t, std::span<const uint8_t>) {
       if (key == 1 && count == 10) ((*files_).*c.arm)(1, c.fault);
+      return true;
     });
     RebuildParticipants("Arch");
     EXPECT_EQ(IsamError, c.error);
-    EXPECT_EQ(IsamErrorKind(), 4);
+    EXPECT_EQ(IsamErrorKind(), store::ErrorKind::kFailure);
     files_->ClearFaults();
     EXPECT_TRUE(OpenRefused());
 
@@ -263,7 +264,7 @@ TEST_F(RebuildTest, MessageFileFailureIsATextFileError) {
 TEST_F(RebuildTest, NeitherDataNorSaveFileIsAnExpectedCondition) {
   RebuildParticipants("Arch");
   EXPECT_EQ(IsamError, 10410);
-  EXPECT_EQ(IsamErrorKind(), 1);
+  EXPECT_EQ(IsamErrorKind(), store::ErrorKind::kExpected);
   EXPECT_TRUE(files_->Names().empty());
 }
 
@@ -299,6 +300,7 @@ TEST_F(RebuildTest, ProgressIsReportedPerRecordReadAndPerRecordPerIndex) {
   SetRebuildProgressProc([&](int key, int32_t count, int32_t written, std::span<const uint8_t> r) {
     calls.push_back({key, count, written});
     seen.emplace_back(r.begin(), r.end());
+    return true;
   });
 
   RebuildParticipants("Arch");
@@ -323,7 +325,7 @@ TEST_F(RebuildTest, ProgressProcedureStopsTheRebuildAndTheNextOneRecovers) {
     SCOPED_TRACE(testing::Message() << "key " << stop[0] << " count " << stop[1]);
     MakeDataFile("Arch", records);
     SetRebuildProgressProc([stop](int key, int32_t count, int32_t, std::span<const uint8_t>) {
-      if (key == stop[0] && count == stop[1]) IsamSuccess = false;
+      return !(key == stop[0] && count == stop[1]);
     });
     RebuildParticipants("Arch");
     EXPECT_EQ(IsamError, 10460);
@@ -452,6 +454,7 @@ TEST_F(RebuildTest, SaveNameFollowsTheSavePartUnlessItIsTheIndexPart) {
       if (key == 0) {
         EXPECT_TRUE(files_->Has(save));
       }
+      return true;
     });
     RebuildParticipants(name);
     ASSERT_TRUE(IsamSuccess) << IsamError;
@@ -474,7 +477,7 @@ TEST_F(RebuildTest, IndexAtTheNameLengthLimitIsBuiltInPlace) {
         EXPECT_EQ(file.find('~'), std::string::npos) << file;
       }
     }
-    if (key == 2 && count == 10) IsamSuccess = false;
+    return !(key == 2 && count == 10);
   });
   RebuildParticipants(name);
   EXPECT_EQ(IsamError, 10460);

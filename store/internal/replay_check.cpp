@@ -15,10 +15,6 @@
 namespace store {
 namespace {
 
-// The Total Score index of the participant fileblock stores its keys reversed.
-constexpr int kReversedIndex = 2;
-constexpr int kReversedKeyLength = 5;
-
 BuildKeyProc& KeyProc() {
   static BuildKeyProc proc;
   return proc;
@@ -30,8 +26,9 @@ bool Live(std::span<const uint8_t> record) {
 
 // Refuses the fileblock for a rebuild, naming the cause for a verifier: the journal's
 // first byte says a change cut off in Save mode could not be finished (it stays when the
-// journal is emptied), and UpdateFlag 1 makes every open refuse the fileblock. 10010;
-// 10180 when the marks cannot be written (the journal then waits for the next open).
+// journal is emptied), and UpdateFlag 1 makes every open refuse the fileblock.
+// kErrNotClosed; kErrReplayFailed when the marks cannot be written (the journal then
+// waits for the next open).
 Status RefuseCutChange(Fileblock& fb) {
   const uint8_t mark = kJournalMarkCutChange;
   const uint8_t one = 1;
@@ -107,7 +104,7 @@ std::string StoredIndexKey(const BuildKeyProc& build_key, std::span<const uint8_
                            int key_number, std::string* built) {
   std::string key = build_key(record, key_number);
   if (key.size() > static_cast<size_t>(kMaxKeyLength)) key.resize(kMaxKeyLength);
-  if (key_number != kReversedIndex) {
+  if (key_number != kReversedKeyIndex) {
     if (built != nullptr) *built = key;
     return key;
   }
@@ -116,6 +113,6 @@ std::string StoredIndexKey(const BuildKeyProc& build_key, std::span<const uint8_
   return stored;
 }
 
-}  // namespace store
+void SetReplayKeyBuilder(BuildKeyProc build_key) { KeyProc() = std::move(build_key); }
 
-void SetReplayKeyCheck(BuildKeyProc proc) { store::KeyProc() = std::move(proc); }
+}  // namespace store

@@ -19,12 +19,13 @@
 // the unit's last data write), and every other change of the unit is undone already.
 //
 // Where that cannot be done (an entry naming a slot the data file lacks or a deleted
-// record, a stale entry that is not there to remove, a new key another record holds in
-// an index without duplicates, a write of the finishing unit failing) the check marks
-// the fileblock unclean (UpdateFlag 1, committed) and writes kJournalMarkCutChange as
-// the journal's first byte, so that a verifier can name the cause, and gives 10010: this
-// open and every later one refuse it until it is rebuilt. An I/O error on the way gives
-// 10180 (the journal then waits, and the next open replays and checks again).
+// record, a stale entry that is not there to remove, a new key another record holds in an
+// index without duplicates, a write of the finishing unit failing) the check marks the
+// fileblock unclean (UpdateFlag 1, committed) and writes kJournalMarkCutChange as the
+// journal's first byte, so that a verifier can name the cause, and gives kErrNotClosed:
+// this open and every later one refuse it until it is rebuilt. An I/O error on the way
+// gives kErrReplayFailed (the journal then waits, and the next open replays and checks
+// again).
 #pragma once
 
 #include <span>
@@ -35,6 +36,8 @@
 
 namespace store {
 
+// The key builder of every later check (SetReplayKeyCheck); an empty function: none.
+void SetReplayKeyBuilder(BuildKeyProc build_key);
 // The check for fb, or an empty function when no key builder is set.
 ReplayCheck ReplayKeyCheck(Fileblock& fb);
 

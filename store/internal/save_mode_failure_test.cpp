@@ -107,7 +107,7 @@ Counts CountsOf(Fileblock* fb) {
   return c;
 }
 
-// kExpectedError: the write is refused with an error of kind 1 (9903 or 9900).
+// kExpectedError: the write is refused with an error of kind expected (9903 or 9900).
 enum class Target { kWrite, kCommit, kExpectedError };
 
 // Fails the n-th write (or commit) of call j; returns what went wrong, or "".
@@ -132,8 +132,8 @@ std::string FailAt(const Reference& r, size_t j, Target target, int n) {
     problem = "the call succeeded";
   } else if (IsamError != UndoneError(call.kind)) {
     problem = "error " + N(IsamError) + " instead of " + N(UndoneError(call.kind));
-  } else if (IsamErrorKind() != 3) {
-    problem = "error kind " + N(IsamErrorKind());
+  } else if (IsamErrorKind() != ErrorKind::kUndone) {
+    problem = "error kind " + std::string(ErrorKindName(IsamErrorKind()));
   } else if (Digest(Picture(kName)) != r.digest[j]) {
     problem = "the files changed:\n" + Picture(kName);
   } else if (!(CountsOf(fb) == before)) {
@@ -215,7 +215,7 @@ TEST(SaveModeFailure, FailedUndoLeavesTheJournalForTheNextOpen) {
   files->FailCommit(commits, Fault::kIoError);
   EXPECT_FALSE(RunCall(fb, r.calls[j], state));
   EXPECT_EQ(IsamError, kErrReplayFailed);
-  EXPECT_EQ(IsamErrorKind(), 4);
+  EXPECT_EQ(IsamErrorKind(), store::ErrorKind::kFailure);
   EXPECT_GT(files->Contents(WithExtension(kName, "DIA")).size(), 1u);
 
   files->ClearFaults();

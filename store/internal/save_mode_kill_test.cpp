@@ -154,7 +154,7 @@ void KillModifies(int kills, int changes, uint32_t seed) {
   std::mt19937 random(seed);
   int finished = 0;
   for (int k = 0; k < kills; ++k) {
-    const uint32_t at = kAddedNormally + random() % static_cast<uint32_t>(units.size() - kAddedNormally - 50);
+    const uint32_t at = kAddedNormally + static_cast<uint32_t>(random()) % static_cast<uint32_t>(units.size() - kAddedNormally - 50);
     const std::chrono::microseconds delay(random() % 2000);
     SCOPED_TRACE(::testing::Message() << "kill " << k << " after " << at << " units and " << delay.count() << " us");
     testing_support::TempDir dir;

@@ -23,7 +23,7 @@
 #include "store/isam.h"
 #include "store/byte_order.h"
 #include "store/internal/data_file.h"
-#include "store/fault_files.h"
+#include "testing/fault_files.h"
 #include "store/file_services.h"
 #include "store/internal/index_file.h"
 #include "store/keys.h"
@@ -61,7 +61,7 @@ inline Participant MakeParticipant(int serial) {
                      std::to_string(serial);
   std::string total = std::to_string(1000 + pick(1200)).substr(1);  // four digits
   p.keys[0] = name.substr(0, 30);
-  p.keys[1] = ReverseSortKey(total, 5);
+  p.keys[1] = ReverseSortKey(total, kReversedKeyLength);
   p.keys[2] = kCities[pick(9)];
   p.keys[3] = kClasses[pick(4)];
   p.keys[4] = kClubs[pick(6)];
@@ -72,6 +72,18 @@ inline Participant MakeParticipant(int serial) {
     p.record[at] = static_cast<uint8_t>(key.size());
     std::copy(key.begin(), key.end(), p.record.begin() + at + 1);
     at += 32;
+  }
+  return p;
+}
+
+// Participant serial in a second form: the name and total of another one, so that a
+// change to it changes two keys (the record's fields of keys 1 and 2 too).
+inline Participant ChangedParticipant(int serial) {
+  Participant p = MakeParticipant(serial);
+  const Participant q = MakeParticipant(serial + 500000);
+  for (int k : {0, 1}) {
+    p.keys[static_cast<size_t>(k)] = q.keys[static_cast<size_t>(k)];
+    std::copy_n(q.record.begin() + 8 + 32 * k, 32, p.record.begin() + 8 + 32 * k);
   }
   return p;
 }

@@ -19,12 +19,12 @@
 //   4  journal emptied and committed                  the state after the unit
 // A rewrite is the one change no journal record can give back (the journal has no record
 // before-images), so it is held to step 3, after the index changes are on the device: a
-// crash can leave a rewritten record new under its old keys only between the data
-// file's commit and the emptied journal's. The replay of the next open restores the old
-// keys while the record keeps its new bytes; the open's key check (replay_check.h) finds
-// the difference in the entries the journal named and finishes the change: the record's
-// keys replace the old ones, and the state is the one after the unit (only where that
-// cannot be done does it refuse the fileblock for a rebuild, 10010). A failure, as
+// crash can leave a rewritten record new under its old keys only between the data file's
+// commit and the emptied journal's. The replay of the next open restores the old keys
+// while the record keeps its new bytes; the open's key check (replay_check.h) finds the
+// difference in the entries the journal named and finishes the change: the record's keys
+// replace the old ones, and the state is the one after the unit (only where that cannot
+// be done does it refuse the fileblock for a rebuild, kErrNotClosed). A failure, as
 // opposed to a crash, undoes the rewrite too, from the record's old bytes kept in memory.
 //
 // Inside a unit a record slot that the unit released is not reused by it (RecordInsert
@@ -33,9 +33,10 @@
 // costs no commit of its own.
 //
 // Preconditions: fb open. Outside Save mode every call here does nothing and succeeds.
-// Errors: EndUnit gives 10005 when the unit failed (a call of it, or its own writes) and
-// was undone, 10180 when the undo failed too (the journal then waits for the next open);
-// EndCallInUnit turns a failed call into the unit's undo and the call's "undone" error.
+// Errors: EndUnit gives kErrUnitUndone when the unit failed (a call of it, or its own
+// writes) and was undone, kErrReplayFailed when the undo failed too (the journal then
+// waits for the next open); EndCallInUnit turns a failed call into the unit's undo and
+// the call's "undone" error.
 #pragma once
 
 #include <cstdint>
@@ -49,7 +50,8 @@ namespace store {
 
 // A unit begun with BeginUnit is in progress on fb (in Save mode).
 bool InSaveUnit(const Fileblock& fb);
-// 10005 while the unit in progress has failed and been undone: it takes no more changes.
+// kErrUnitUndone while the unit in progress has failed and been undone: it takes no more
+// changes.
 Status UnitTakesChanges(const Fileblock& fb);
 // The end of a changing call inside a unit: a failed call undoes the whole unit (which
 // stays open, failed, until its EndUnit) and gives undone_error.
@@ -62,7 +64,7 @@ Status EndUnit(Fileblock& fb, bool keep);
 // The unit in progress holds enough before-images to be ended: a quarter of the page
 // pool, or 4 MiB of journal.
 bool UnitFull(const Fileblock& fb);
-// FileblockClose with a unit open: the unit is undone (10180 when that fails).
+// FileblockClose with a unit open: the unit is undone (kErrReplayFailed when that fails).
 Status AbandonUnitAtClose(Fileblock& fb);
 
 // FreePage inside a unit: the page goes on its index's free chain now, and the

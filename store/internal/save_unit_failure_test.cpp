@@ -54,8 +54,8 @@ std::string FailAt(const UnitReference& r, size_t j, Target target, int n) {
   const int16_t error = RunUnit(fb, r.units[j], state);
   if (error == 0) {
     problem = "the unit succeeded";
-  } else if (ErrorKindOf(error) != 3) {
-    problem = "error " + N(error) + " of kind " + N(ErrorKindOf(error));
+  } else if (ErrorKindOf(error) != ErrorKind::kUndone) {
+    problem = "error " + N(error) + " of kind " + ErrorKindName(ErrorKindOf(error));
   } else if (Digest(Picture(kName)) != r.digest[j]) {
     problem = "the files changed:\n" + Picture(kName);
   } else if (!(CountsOf(fb) == before)) {

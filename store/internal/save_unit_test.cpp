@@ -104,7 +104,7 @@ TEST_F(SaveUnitTest, AFailedCallUndoesTheWholeUnitAndTheUnitRefusesMore) {
   files_->FailRead(1, Fault::kIoError);
   RecordRewrite(fb_, 5, ParticipantVersion(4, 2));  // reads the old record for an undo
   EXPECT_EQ(IsamError, kErrUnitUndone);
-  EXPECT_EQ(IsamErrorKind(), 3);
+  EXPECT_EQ(IsamErrorKind(), store::ErrorKind::kUndone);
   EXPECT_EQ(RecordCount(fb_), 70) << "the counts are as before the unit";
   EXPECT_EQ(KeyCount(fb_, 1), 70);
   RecordInsert(fb_, ref, ParticipantVersion(201, 0));

@@ -1,7 +1,7 @@
 // Slot allocation for the data file (descriptor 0) and the index pages (descriptors 1..n).
 //
 // The deleted chain is trusted only as far as it can be checked: a head or a link outside
-// 1..SlotsUsed, or a chain head while FreeCount is 0, is a damaged file (10010) and
+// 1..SlotsUsed, or a chain head while FreeCount is 0, is a damaged file (kErrDamaged) and
 // nothing is changed. A live record's DeletedLink is 0, so a chain that loops
 // back into a reused slot stops there instead of handing out a live slot twice.
 #include "store/internal/slots.h"
@@ -61,7 +61,7 @@ uint64_t SlotPosition(const Fileblock& fb, int descriptor, int32_t slot) {
 Status AllocateSlot(Fileblock& fb, int descriptor, int32_t& slot) {
   StoreDescriptor& d = fb.descriptors[descriptor];
   if (d.first_free != -1) {
-    if (!InRange(d, d.first_free) || d.free_count == 0) return Status(kErrNotClosed);
+    if (!InRange(d, d.first_free) || d.free_count == 0) return Status(kErrDamaged);
     int32_t link = 0;
     if (descriptor != 0 && HeldPageLink(fb, descriptor, d.first_free, link)) {
       TakeHeldPage(fb, descriptor, d.first_free);  // freed by this unit: its link not yet written
@@ -71,7 +71,7 @@ Status AllocateSlot(Fileblock& fb, int descriptor, int32_t& slot) {
           FileOf(fb, descriptor).ReadAt(SlotPosition(fb, descriptor, d.first_free), link_bytes));
       link = GetI32(link_bytes);
     }
-    if (link != -1 && !InRange(d, link)) return Status(kErrNotClosed);
+    if (link != -1 && !InRange(d, link)) return Status(kErrDamaged);
     slot = d.first_free;
     d.first_free = link;
     --d.free_count;
@@ -85,7 +85,7 @@ Status AllocateSlot(Fileblock& fb, int descriptor, int32_t& slot) {
 Status AppendSlot(Fileblock& fb, int descriptor, int32_t& slot) {
   StoreDescriptor& d = fb.descriptors[descriptor];
   if (d.slots_used >= static_cast<uint32_t>(std::numeric_limits<int32_t>::max())) {
-    return Status(kErrNotClosed);
+    return Status(kErrDamaged);
   }
   uint32_t next = d.slots_used + 1;
   if (descriptor != 0 && next > fb.slot_count) STORE_RETURN_IF_ERROR(ExtendIndexFile(fb, next));
@@ -98,7 +98,7 @@ Status AppendSlot(Fileblock& fb, int descriptor, int32_t& slot) {
 
 Status ReleaseSlot(Fileblock& fb, int descriptor, int32_t slot) {
   StoreDescriptor& d = fb.descriptors[descriptor];
-  if (!InRange(d, slot)) return Status(kErrNotClosed);
+  if (!InRange(d, slot)) return Status(kErrDamaged);
   uint8_t link_bytes[4];
   PutI32(link_bytes, d.first_free);
   STORE_RETURN_IF_ERROR(FileOf(fb, descriptor).WriteAt(SlotPosition(fb, descriptor, slot), link_bytes));
@@ -110,7 +110,7 @@ Status ReleaseSlot(Fileblock& fb, int descriptor, int32_t slot) {
 
 Status ReleaseSlotHeld(Fileblock& fb, int descriptor, int32_t slot, int32_t& link) {
   StoreDescriptor& d = fb.descriptors[descriptor];
-  if (!InRange(d, slot)) return Status(kErrNotClosed);
+  if (!InRange(d, slot)) return Status(kErrDamaged);
   link = d.first_free;
   d.first_free = slot;
   ++d.free_count;

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "store/byte_order.h"
-#include "store/fault_files.h"
+#include "testing/fault_files.h"
 #include "store/isam.h"
 #include "testing/store_session.h"
 

@@ -61,7 +61,7 @@ Status ReadCounters(File& file, StationCounters& counters) {
   if (!status.ok() && status.code() != kErrShortRead) return status;
   // A file being made by another station may still be short: its missing bytes are zeros.
   const bool blank = std::all_of(bytes.begin(), bytes.begin() + 8, [](uint8_t b) { return b == 0; });
-  if (!blank && !std::equal(kMark.begin(), kMark.end(), bytes.begin())) return Status(kErrNotClosed);
+  if (!blank && !std::equal(kMark.begin(), kMark.end(), bytes.begin())) return Status(kErrDamaged);
   counters.writer = GetU32(&bytes[kWriterOffset]);
   counters.generation = GetU64(&bytes[16]);
   counters.data = GetU64(&bytes[24]);

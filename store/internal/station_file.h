@@ -46,8 +46,8 @@ inline constexpr uint64_t kReadPatienceMicros = 40'000;
 Status OpenStationFile(const std::string& name, const std::string& model, bool read_only,
                        std::unique_ptr<File>& out);
 
-// Reads the counters (a file shorter than the written part reads as zeros there): 10010
-// when the file is not a station file.
+// Reads the counters (a file shorter than the written part reads as zeros there):
+// kErrNotClosed when the file is not a station file.
 Status ReadCounters(File& file, StationCounters& counters);
 // Writes the counters (the mark and layout with them).
 Status WriteCounters(File& file, const StationCounters& counters);
@@ -55,10 +55,10 @@ Status WriteCounters(File& file, const StationCounters& counters);
 Status WriteWriterMark(File& file, uint32_t writer);
 
 // Takes the range with kind, waiting up to patience; busy_error is what a lock that
-// stays taken gives (the lock's other failures give 10399).
+// stays taken gives (the lock's other failures give kErrLockFailed).
 Status LockWaiting(File& file, uint64_t offset, LockKind kind, uint64_t patience_micros,
                    int16_t busy_error);
-// The lowest free station number, taken (number := it); 10355 when all are taken.
+// The lowest free station number, taken (number := it); kErrOtherMode when all are taken.
 Status TakeStationNumber(File& file, uint16_t& number);
 
 }  // namespace store

@@ -61,6 +61,17 @@ Status JournalHoldsRecords(Fileblock& fb, const FileblockName& names, bool& hold
   return Status::Ok();
 }
 
+// The files opened again by name after another station replaced them. A file missing then
+// is a rebuild that did not finish (its data file moved aside, its index not yet in
+// place): the fileblock is to be rebuilt (kErrNotClosed), not a fileblock without
+// records, which a missing file's kErrFileNotFound would read as to a caller walking an
+// index.
+Status ReopenReplacedFiles(Fileblock& fb, const FileblockName& names) {
+  Status status = ReopenFileblockFiles(fb, names);
+  if (status.code() == kErrFileNotFound || status.code() == kErrPathNotFound) return Status(kErrNotClosed);
+  return status;
+}
+
 // Every header again, every cached page dropped, every position gone.
 Status ReloadAll(Fileblock& fb, uint8_t& update_flag) {
   DiscardPages(fb);
@@ -75,7 +86,7 @@ Status Repair(Fileblock& fb, StationCounters& counters) {
   const FileblockName names = ParseFileblockName(s.name);
   if (counters.generation != s.known.generation || s.files_lost) {
     s.files_lost = true;
-    STORE_RETURN_IF_ERROR(ReopenFileblockFiles(fb, names));
+    STORE_RETURN_IF_ERROR(ReopenReplacedFiles(fb, names));
     s.files_lost = false;
   }
   uint8_t update_flag = 0;
@@ -121,7 +132,7 @@ Status Catchup(Fileblock& fb) {
   }
   if (counters.generation != s.known.generation || s.files_lost) {
     s.files_lost = true;
-    STORE_RETURN_IF_ERROR(ReopenFileblockFiles(fb, ParseFileblockName(s.name)));
+    STORE_RETURN_IF_ERROR(ReopenReplacedFiles(fb, ParseFileblockName(s.name)));
     s.files_lost = false;
   } else {
     if (counters.data != s.known.data) {
@@ -371,6 +382,19 @@ Status ReplacementLock::End() {
     // Made before the data file was: it takes the new data file's access now.
     FileFacts facts;
     if (Files().Facts(data_file_, facts).ok()) (void)file_->TakeAccessOf(facts);
+  }
+  Status closed = file_->Close();
+  file_.reset();
+  return status.ok() ? closed : status;
+}
+
+Status ReplacementLock::Abandon() {
+  if (file_ == nullptr) return Status::Ok();
+  StationCounters counters;
+  Status status = ReadCounters(*file_, counters);
+  if (status.ok()) {
+    counters.writer = 0;
+    status = WriteCounters(*file_, counters);
   }
   Status closed = file_->Close();
   file_.reset();

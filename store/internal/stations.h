@@ -6,9 +6,10 @@
 // stretch of calls (StoreLockAll: the write lock; FileblockReadLock: a read lock; a
 // Save-mode unit and a bulk load: the write lock to their end); a call made without one
 // takes the lock it needs for itself and lets go at its end. A call that cannot have its
-// lock within the patience gives a class-2 error: 10305 the write lock (another station
-// writes or reads), 10330 the caller's read lock, 10332 a call's own read lock (a record
-// or page another station is changing), 10355 the mode or a station number at open.
+// lock within the patience gives an error of kind try again: kErrLockedElsewhere the
+// write lock (another station writes or reads), kErrReadLockRefused the caller's read
+// lock, kErrRecordLocked a call's own read lock (a record or page another station is
+// changing), kErrOtherMode the mode or a station number at open.
 //
 // Coherence. Taking a lock first reads the station file's counters. When the files were
 // replaced (a create or rebuild), the handle opens them again; when the data file or an
@@ -27,8 +28,8 @@
 // change or unit whole, and the mark is cleared; without a journal to replay the data
 // file's UpdateFlag tells: 0, the change had finished its writes (the mark is cleared);
 // 1, a change outside Save mode was cut short, and the fileblock stays refused with
-// 10010 at every station until it is rebuilt. Either way every station then opens the
-// files again (the generation moves on).
+// kErrNotClosed at every station until it is rebuilt. Either way every station then opens
+// the files again (the generation moves on).
 #pragma once
 
 #include <cstdint>
@@ -47,9 +48,9 @@ enum class Access { kRead, kWrite };
 bool StoreNetworked();
 void SetStoreNetworked(bool networked);
 
-// The first steps of a shared open, before the files are read: the station file, the
-// mode (10355 while a single-user program holds it), a station number (writable handles)
-// and the write lock (the read lock on a read-only handle), all in fb.shared.
+// The first steps of a shared open, before the files are read: the station file, the mode
+// (kErrOtherMode while a single-user program holds it), a station number (writable
+// handles) and the write lock (the read lock on a read-only handle), all in fb.shared.
 Status BeginSharedOpen(Fileblock& fb, const FileblockName& names, bool read_only);
 // The last step of a successful shared open: the counters known, a dead writer's mark
 // cleared (its journal was replayed by the open), the lock let go.
@@ -85,6 +86,8 @@ class ReplacementLock {
   ReplacementLock& operator=(const ReplacementLock&) = delete;
   Status Begin(std::string_view name);
   Status End();
+  // Lets go with nothing replaced: the writer mark cleared, the generation as it was.
+  Status Abandon();
 
  private:
   std::unique_ptr<File> file_;

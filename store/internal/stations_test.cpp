@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "store/errors.h"
-#include "store/fault_files.h"
+#include "testing/fault_files.h"
 #include "store/isam.h"
 #include "store/verifier.h"
 #include "store/internal/engine.h"
@@ -182,7 +182,7 @@ TEST_F(StationsTest, AHeldWriteLockKeepsTheOthersOutWithTheirOwnNumbers) {
     const uint64_t before = files_->NowMicros();
     c.call();
     EXPECT_EQ(IsamError, c.error) << c.what;
-    EXPECT_EQ(IsamErrorKind(), 2) << c.what;
+    EXPECT_EQ(IsamErrorKind(), store::ErrorKind::kTryAgain) << c.what;
     EXPECT_GT(files_->NowMicros() - before, 0u) << c.what << " was tried again for a while";
   }
   EXPECT_FALSE(FileblockReadLocked(b));
@@ -216,6 +216,34 @@ TEST_F(StationsTest, ASingleUserProgramAndStationsNeverShareTheFiles) {
   fb = OpenStation();
   ASSERT_TRUE(Files().Open("Arch.LCK", false, single).ok());
   EXPECT_EQ(single->Lock(kModeLockByte, 1, LockKind::kExclusive).code(), kErrLockedElsewhere);
+}
+
+// Two stations that both found no files and both chose to create them: the second
+// create, under the write lock, finds the first's files and leaves them.
+TEST_F(StationsTest, TheSecondOfTwoCreatesLeavesTheFirstsFiles) {
+  for (const std::string& name : files_->Names()) (void)Files().Erase(name);
+  bool made = false;
+  FileblockCreateNew("Arch", kRecordLength, 2, kKeys, made);
+  ASSERT_TRUE(IsamSuccess && made) << IsamError;
+  Fileblock* a = OpenStation();
+  RecordRef ref = 0;
+  ASSERT_TRUE(Add(a, "FIRST", "G", ref));
+  FileblockCreateNew("Arch", kRecordLength, 2, kKeys, made);
+  EXPECT_TRUE(IsamSuccess) << IsamError;
+  EXPECT_FALSE(made);
+  EXPECT_FALSE(IndexChangedElsewhere(a, 1)) << "nothing replaced: no station opens its files again";
+  EXPECT_EQ(Names(a).count("FIRST"), 1u);
+  Fileblock* b = OpenStation();
+  EXPECT_EQ(Names(b).count("FIRST"), 1u) << "and no writer mark left behind";
+  FileblockClose(a);
+  FileblockClose(b);
+
+  // A save file (a rebuild cut off) is a fileblock there too.
+  ASSERT_TRUE(Files().Rename("Arch.DAT", "Arch.SAV").ok());
+  FileblockCreateNew("Arch", kRecordLength, 2, kKeys, made);
+  EXPECT_TRUE(IsamSuccess) << IsamError;
+  EXPECT_FALSE(made);
+  EXPECT_FALSE(files_->Has("Arch.DAT"));
 }
 
 TEST_F(StationsTest, ARebuildElsewhereIsFoundAndTheNewFilesOpened) {
@@ -271,6 +299,161 @@ TEST_F(StationsTest, AStationStoppedAtAnyWriteOfAChangeInSaveModeCostsTheOthersN
     const VerifyReport report = VerifyFileblock("Arch");
     EXPECT_TRUE(report.clean()) << (report.findings.empty() ? "" : report.findings.front());
     if (!died) break;
+  }
+}
+
+// Orderings real processes rarely meet: the station that repairs a dead writer dies in
+// the middle of its repair, at each of its writes in turn, and a third one repairs
+// after both. The first death is one that leaves its unit in the journal (the earliest
+// cut after which the journal holds records).
+TEST_F(StationsTest, AStationDyingInItsRepairOfAnotherIsRepairedByTheNext) {
+  const auto fresh = [&] {
+    StopRecordStore();
+    files_->Reboot();
+    for (const std::string& name : files_->Names()) (void)Files().Erase(name);
+    StartRecordStore(1, 10000, 0);
+    FileblockCreate("Arch", kRecordLength, 2, kKeys);
+  };
+  // Station a dies at write `cut` of an add; true when it left records in the journal.
+  const auto first_death = [&](int cut, Fileblock*& a, Fileblock*& b) {
+    a = OpenStation();
+    b = OpenStation();
+    RecordRef ref = 0;
+    EXPECT_TRUE(Add(b, "BEFORE", "B", ref));
+    files_->KillAfterWrites(cut);
+    Add(a, "VICTIM", "A", ref);
+    files_->Revive();
+    Kill(a);
+    return files_->Has("Arch.DIA") && files_->Contents("Arch.DIA").size() > 1;
+  };
+  int cut = 1;
+  for (;; ++cut) {
+    fresh();
+    Fileblock *a = nullptr, *b = nullptr;
+    const bool journaled = first_death(cut, a, b);
+    FileblockClose(b);
+    if (journaled) break;
+    ASSERT_LT(cut, 40) << "no death left a unit in the journal";
+  }
+  int repairs_cut = 0;
+  for (int repair_cut = 1;; ++repair_cut) {
+    SCOPED_TRACE("the repairer killed after write " + std::to_string(repair_cut));
+    fresh();
+    Fileblock *a = nullptr, *b = nullptr;
+    ASSERT_TRUE(first_death(cut, a, b));
+    // b's next lock repairs; b dies in it.
+    files_->KillAfterWrites(repair_cut);
+    FileblockReadLock(b);
+    FileblockUnlock(b);
+    const bool died = files_->Killed();
+    repairs_cut += died ? 1 : 0;
+    files_->Revive();
+    Kill(b);
+    // c repairs what is left and goes on; every participant whole or absent.
+    Fileblock* c = OpenStation();
+    RecordRef ref = 0;
+    ASSERT_TRUE(Add(c, "AFTER", "C", ref)) << IsamError;
+    const auto names = Names(c);
+    EXPECT_EQ(names.count("BEFORE"), 1u);
+    EXPECT_EQ(names.count("AFTER"), 1u);
+    EXPECT_EQ(RecordCount(c), static_cast<int32_t>(names.size())) << "whole or absent";
+    EXPECT_EQ(KeyCount(c, 2), static_cast<int32_t>(names.size()));
+    FileblockClose(c);
+    ASSERT_TRUE(IsamSuccess) << IsamError;
+    const VerifyReport report = VerifyFileblock("Arch");
+    EXPECT_TRUE(report.clean()) << (report.findings.empty() ? "" : report.findings.front());
+    if (!died || HasFailure()) break;
+  }
+  EXPECT_GT(repairs_cut, 0) << "no repair was ever cut";
+}
+
+// A rebuild (by the tool, say) that dies at any of its writes while a station has the
+// files open: the station refuses the files or reads them whole, never half a rebuild,
+// and the next rebuild, finished, gives it every participant, what it stored meanwhile
+// too.
+TEST_F(StationsTest, ARebuildDyingAtAnyWriteLeavesTheStationsNothingHalfDone) {
+  const BuildKeyProc keys = [](std::span<const uint8_t> rec, int k) {
+    std::vector<uint8_t> r(rec.begin(), rec.end());
+    return k == 1 ? NameOf(r) : GroupOf(r);
+  };
+  int refused = 0;
+  for (int cut = 1;; ++cut) {
+    SCOPED_TRACE("the rebuild killed after write " + std::to_string(cut));
+    StopRecordStore();
+    files_->Reboot();
+    for (const std::string& name : files_->Names()) (void)Files().Erase(name);
+    StartRecordStore(1, 10000, 0);
+    FileblockCreate("Arch", kRecordLength, 2, kKeys);
+    Fileblock* a = OpenStation(false);
+    RecordRef ref = 0;
+    for (const char* name : {"ONE", "TWO", "THREE"}) ASSERT_TRUE(Add(a, name, "G", ref));
+    files_->KillAfterWrites(cut);
+    FileblockRebuild("Arch", kRecordLength, 2, kKeys, keys);
+    const bool died = files_->Killed();
+    files_->Revive();
+    // The files as their names now give them, which is what every other station opens.
+    const bool sound = VerifyFileblock("Arch").clean();
+    FileblockReadLock(a);
+    if (IsamSuccess) {
+      EXPECT_TRUE(sound) << "read files the rebuild had moved aside or half made";
+      EXPECT_EQ(KeyCount(a, 1), 3) << "read whole";
+      EXPECT_EQ(RecordCount(a), 3);
+      FileblockUnlock(a);
+    } else {
+      ++refused;
+      // Refused as files to rebuild, never taken for a fileblock without records.
+      EXPECT_EQ(IsamErrorKind(), store::ErrorKind::kFailure) << IsamError;
+    }
+    // What the station stores now is never lost to the rebuild that finishes.
+    const bool added = Add(a, "FOUR", "G", ref);
+    FileblockRebuild("Arch", kRecordLength, 2, kKeys, keys);
+    ASSERT_TRUE(IsamSuccess) << IsamError;
+    EXPECT_EQ(Names(a).size(), added ? 4u : 3u) << "the finished rebuild gives every participant";
+    FileblockClose(a);
+    EXPECT_TRUE(VerifyFileblock("Arch").clean());
+    if (!died || HasFailure()) break;
+  }
+  EXPECT_GT(refused, 0) << "no death of a rebuild was ever seen by the station";
+}
+
+// A rebuild (or a create) elsewhere makes the files anew and takes the journal away with
+// the old ones: a Save-mode station that goes on must journal where the next station
+// looks, so that its death at any write of a change afterwards still costs nothing.
+TEST_F(StationsTest, ASaveModeStationKeepsItsJournalWhereTheOthersLookAfterARebuild) {
+  const BuildKeyProc keys = [](std::span<const uint8_t> rec, int k) {
+    std::vector<uint8_t> r(rec.begin(), rec.end());
+    return k == 1 ? NameOf(r) : GroupOf(r);
+  };
+  for (int cut = 1;; ++cut) {
+    SCOPED_TRACE("killed after write " + std::to_string(cut));
+    StopRecordStore();
+    files_->Reboot();
+    for (const std::string& name : files_->Names()) (void)Files().Erase(name);
+    StartRecordStore(1, 10000, 0);
+    FileblockCreate("Arch", kRecordLength, 2, kKeys);
+    Fileblock* a = OpenStation();
+    RecordRef ref = 0;
+    ASSERT_TRUE(Add(a, "BEFORE", "A", ref));
+    FileblockRebuild("Arch", kRecordLength, 2, kKeys, keys);
+    ASSERT_TRUE(IsamSuccess) << IsamError;
+    Fileblock* b = OpenStation();  // started after the rebuild
+    ASSERT_TRUE(Add(a, "FIRST", "A", ref)) << "the station opens the rebuilt files";
+    files_->KillAfterWrites(cut);
+    Add(a, "VICTIM", "A", ref);
+    const bool died = files_->Killed();
+    files_->Revive();
+    Kill(a);
+    ASSERT_TRUE(Add(b, "AFTER", "B", ref)) << IsamError;
+    const auto names = Names(b);
+    EXPECT_EQ(names.count("BEFORE"), 1u);
+    EXPECT_EQ(names.count("FIRST"), 1u);
+    EXPECT_EQ(names.count("AFTER"), 1u);
+    EXPECT_EQ(RecordCount(b), static_cast<int32_t>(names.size())) << "whole or absent";
+    EXPECT_EQ(KeyCount(b, 2), static_cast<int32_t>(names.size()));
+    FileblockClose(b);
+    const VerifyReport report = VerifyFileblock("Arch");
+    EXPECT_TRUE(report.clean()) << (report.findings.empty() ? "" : report.findings.front());
+    if (!died || HasFailure()) break;
   }
 }
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "store/internal/data_file.h"
-#include "store/fault_files.h"
+#include "testing/fault_files.h"
 #include "store/internal/index_file.h"
 #include "store/internal/page_pool.h"
 

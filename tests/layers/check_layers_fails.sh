@@ -2,7 +2,8 @@
 # The layer check fails where it must: on a bad include in each form it reads (through
 # the include path in quotes and in angle brackets, relative to the including file), in
 # each folder it reads by its own rules (tests/, fuzz/, bench/), on an include it cannot
-# read, and on a tree where it finds nothing to read. A small tree of the project's
+# read, on a tree where it finds nothing to read, and on the store's globals named in its
+# internal code or written above it. A small tree of the project's
 # folders is made for each case, clean but for the one line of the case.
 #
 # Usage: check_layers_fails.sh SOURCE_DIR
@@ -66,6 +67,17 @@ clean_tree
 printf '#include "../store/internal/x.h"\n' >"$work/tree/fuzz/y.cpp"
 printf '#include <store/internal/x.h>\n' >"$work/tree/bench/y.cpp"
 expect "fuzz/ and bench/ may read the store's internals" 0 '^Layer check: 3 includes'
+bad "the store's internal code names the globals" store/internal/y.cpp 'bool Done() { return IsamSuccess; }' \
+  "^store/internal/y.cpp:1: the store's internal code names IsamSuccess"
+bad "code above the store writes a global" browser/y.cpp 'void Reset() { IsamError = 0; }' \
+  "^browser/y.cpp:1: writes IsamError: only the store's API edge writes it$"
+bad "a global written by a compound assignment" app/y.cpp 'void F() { IsamSuccess &= false; }' \
+  "^app/y.cpp:1: writes IsamSuccess"
+clean_tree
+printf 'bool Done() { return IsamSuccess && IsamError == 0; }  // IsamError = 0 in a comment\n' >"$work/tree/app/y.cpp"
+printf 'void Set() { IsamSuccess = true; }\n' >"$work/tree/store/y.cpp"
+printf 'void Arrange() { IsamError = 10010; }\n' >"$work/tree/app/y_test.cpp"
+expect "reading the globals above the store, the edge writing them, a test arranging them" 0 '^Layer check'
 bad "a macro" app/y.cpp '#include HEADER' "^app/y.cpp:1: an include the check cannot read: HEADER$"
 bad "outside the project" app/y.cpp '#include "../../x.h"' "^app/y.cpp:1: includes ../../x.h, outside"
 

@@ -10,10 +10,7 @@ source "$(dirname "$0")/lib/archery.bash" "$@"
 
 STATION1=() STATION2=()
 stop_both() {
-  for s in 1 2; do
-    eval "TMUX_CMD=(\"\${STATION$s[@]}\")"
-    tmux_stop
-  done
+  tmux_stop_all
   rm -rf "$CLUB"
 }
 trap stop_both EXIT

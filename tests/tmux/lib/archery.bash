@@ -7,7 +7,7 @@ PROGRAM="$BUILD/archery"
 TOOL="$BUILD/archery-tool"
 [ -x "$PROGRAM" ] || fail "no $PROGRAM"
 CLUB=$(mktemp -d)
-trap 'tmux_stop; rm -rf "$CLUB"' EXIT
+trap 'tmux_stop_all; rm -rf "$CLUB"' EXIT
 cd "$CLUB" || fail "no folder"
 
 # The UpdateFlag byte of Arch.DAT: 0 when the files were closed properly.

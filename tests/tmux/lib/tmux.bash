@@ -28,6 +28,7 @@ export LANG=C.UTF-8
 unset TMUX
 
 TMUX_SERVERS=0
+TMUX_STARTED=()
 TMUX_CMD=()
 TMUX_PANE_PID=""
 TMUX_TARGET=S
@@ -47,7 +48,15 @@ tmux_stop() {
   [ ${#TMUX_CMD[@]} -gt 0 ] && "${TMUX_CMD[@]}" kill-server 2>/dev/null
   TMUX_CMD=()
 }
-trap tmux_stop EXIT
+# Every server this test started, whichever of them TMUX_CMD names at the end: a test
+# that drives several programs keeps their servers apart, and none may outlive it.
+tmux_stop_all() {
+  local name
+  for name in "${TMUX_STARTED[@]}"; do tmux -L "$name" kill-server 2>/dev/null; done
+  TMUX_STARTED=()
+  TMUX_CMD=()
+}
+trap tmux_stop_all EXIT
 
 # tmux_start COLUMNS ROWS COMMAND: the program runs in a pane that stays after it ends.
 tmux_start() {
@@ -57,7 +66,11 @@ tmux_start() {
   tmux_stop
   # A server of its own for every start: a socket just killed may still be going away.
   TMUX_SERVERS=$((TMUX_SERVERS + 1))
-  TMUX_CMD=(tmux -L "archery-test-$$-$TMUX_SERVERS" -f /dev/null)
+  # The name carries more than the process number: a server another test left behind
+  # (one killed before its trap ran) may bear a number the system has given out again.
+  local name="archery-test-$$-$RANDOM$RANDOM-$TMUX_SERVERS"
+  TMUX_STARTED+=("$name")
+  TMUX_CMD=(tmux -L "$name" -f /dev/null)
   "${TMUX_CMD[@]}" start-server \; set -g status off \; set -sg escape-time 10 \
     \; set -g remain-on-exit on ${TMUX_EXTENDED_KEYS:+\; set -s extended-keys "$TMUX_EXTENDED_KEYS"} \
     \; new-session -d -s "$TMUX_TARGET" -x "$width" -y "$height" "exec $*" \

@@ -1,4 +1,4 @@
-#include "store/fault_files.h"
+#include "testing/fault_files.h"
 
 #include <algorithm>
 #include <limits>
@@ -99,8 +99,8 @@ struct FaultFiles::State {
   uint64_t unique_names = 0;
   std::vector<DirectoryChange> directory_changes;  // not yet durable, in order
 
-  // Counts a write or truncate toward the kill: true when it is dropped (the process died
-  // before it).
+  // Counts a change (a write, truncate, create, rename or erase) toward the kill: true
+  // when it is dropped (the process died before it).
   bool Dead() {
     if (killed) return true;
     if (kill_in > 0 && --kill_in == 0) killed = true;
@@ -322,7 +322,7 @@ class FaultFile : public File {
 
   Status TakeAccessOf(const FileFacts& model) override {
     if (!Alive()) return Status(kErrInvalidHandle);
-    if (model.exists) image_->mode = model.mode & 07777;
+    if (model.exists && !state_->killed) image_->mode = model.mode & 07777;
     return Status::Ok();
   }
 
@@ -382,6 +382,11 @@ FaultFiles::~FaultFiles() = default;
 
 Status FaultFiles::Create(const std::string& name, std::unique_ptr<File>& out) {
   if (Fault f = state_->open_fault.Tick(); f != Fault::kNone) return Status(OpenError(f));
+  if (state_->Dead()) {
+    // A dead process makes no file: its handle is on nothing (its writes are dropped).
+    out = std::make_unique<FaultFile>(state_, std::make_shared<Image>(), false, false);
+    return Status::Ok();
+  }
   // Creating over an existing file empties that file, as open handles of it see.
   std::shared_ptr<Image>& image = state_->names[name];
   if (image == nullptr) {
@@ -412,6 +417,7 @@ Status FaultFiles::Open(const std::string& name, bool read_only, std::unique_ptr
 Status FaultFiles::Erase(const std::string& name) {
   auto it = state_->names.find(name);
   if (it == state_->names.end()) return Status(kErrFileNotFound);
+  if (state_->Dead()) return Status::Ok();
   state_->Note({DirectoryChange::Kind::kErase, {}, name, it->second});
   state_->names.erase(it);
   return Status::Ok();
@@ -421,6 +427,7 @@ Status FaultFiles::Rename(const std::string& from, const std::string& to) {
   auto it = state_->names.find(from);
   if (it == state_->names.end()) return Status(kErrFileNotFound);
   if (state_->names.count(to) != 0) return Status(kErrOs);
+  if (state_->Dead()) return Status::Ok();
   std::shared_ptr<Image> image = it->second;
   state_->names.erase(it);
   state_->names[to] = image;
@@ -452,7 +459,7 @@ Status FaultFiles::CreateUnique(const std::string& stem, const std::string& suff
     candidate = stem + std::string(6 - std::min<size_t>(6, number.size()), '0') + number + suffix;
   } while (state_->names.count(candidate) != 0);
   STORE_RETURN_IF_ERROR(Create(candidate, out));
-  state_->names[candidate]->mode = 0600;
+  if (auto made = state_->names.find(candidate); made != state_->names.end()) made->second->mode = 0600;
   name = candidate;
   return Status::Ok();
 }
@@ -498,7 +505,7 @@ Status FaultFiles::OpenOrCreateNoFollow(const std::string& name, bool read_only,
   Status status = Open(name, read_only, out);
   if (status.code() != kErrFileNotFound || read_only) return status;
   STORE_RETURN_IF_ERROR(Create(name, out));
-  state_->names[name]->mode = 0600;
+  if (auto made = state_->names.find(name); made != state_->names.end()) made->second->mode = 0600;
   created = true;
   return Status::Ok();
 }

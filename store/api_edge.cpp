@@ -6,7 +6,14 @@
 bool IsamSuccess = true;
 int16_t IsamError = 0;
 
-int IsamErrorKind() { return store::ErrorKindOf(IsamError); }
+store::ErrorKind IsamErrorKind() { return store::ErrorKindOf(IsamError); }
+
+KeptIsamResult::KeptIsamResult() : success_(IsamSuccess), error_(IsamError) {}
+
+KeptIsamResult::~KeptIsamResult() {
+  IsamSuccess = success_;
+  IsamError = error_;
+}
 
 namespace store {
 namespace {
@@ -41,6 +48,10 @@ bool CallScope::CheckKey(const Fileblock* handle, int key_number) {
   if (key_number >= 1 && key_number <= handle->index_count) return true;
   Fail(kErrBadKeyNumber);
   return false;
+}
+
+void FailOnly(Status status) {
+  if (!status.ok()) Fail(status.code());
 }
 
 void CallScope::Finish(Status status, const Fileblock* handle) {

@@ -10,50 +10,51 @@
 //
 // Faults:
 //   FailWrite(n, f)   the n-th write from now (1 = the next) fails with f: kDiskFull
-//                     stores a part and gives 10075, kIoError gives 10140,
-//                     kNotReady gives 10110. Truncate counts as a write.
-//   FailRead(n, f)    the n-th read from now: kShortRead gives 10070 with part of the
-//                     data, kIoError 10140, kNotReady 10110.
-//   FailOpen(n, f)    the n-th Create/Open from now fails (kNotReady 10110,
-//                     kTooManyFiles 9901, kIoError 10140).
-//   FailCommit(n, f)  the n-th Commit from now fails (kNotReady 10110, else 10140) and
-//                     makes nothing durable.
+//                     stores a part and gives kErrShortWrite, kIoError gives kErrOs,
+//                     kNotReady gives kErrNotReady. Truncate counts as a write.
+//   FailRead(n, f)    the n-th read from now: kShortRead gives kErrShortRead with part
+//                     of the data, kIoError kErrOs, kNotReady kErrNotReady.
+//   FailOpen(n, f)    the n-th Create/Open from now fails (kNotReady kErrNotReady,
+//                     kTooManyFiles kErrTooManyOpenFiles, kIoError kErrOs).
+//   FailCommit(n, f)  the n-th Commit from now fails (kNotReady kErrNotReady, else
+//                     kErrOs) and makes nothing durable.
 //   CutPowerAfterWrites(k)
 //                     the power goes after the k-th write from now: that write and
 //                     all before it happen, every later write, truncate and commit is
 //                     silently dropped (reported as success, as a dying machine would).
 //   LimitSpace(bytes) the files together hold at most `bytes` (a small file system):
-//                     a write that would pass it stores what fits and gives 10075 (a
-//                     Truncate that would lengthen a file past it changes nothing and
-//                     gives 10075), and FreeSpace reports what is left.
+//                     a write that would pass it stores what fits and gives
+//                     kErrShortWrite (a Truncate that would lengthen a file past it
+//                     changes nothing and gives kErrShortWrite), and FreeSpace reports
+//                     what is left.
 //   Reboot(mode)      brings the machine back: every file becomes its surviving image.
 //                     kDropUnsynced keeps only committed data and names; kKeepSomeUnsynced
 //                     (seed) also keeps a random subset of the writes made since the last
 //                     commit of each file (in any order, as a disk may) and the first few
 //                     of the directory changes not committed (in order). Faults and the
 //                     cut are cleared. Files still open from before the reboot are dead:
-//                     every call on them gives 9904.
-// A write, truncate, commit or directory change after the cut still shows in the
-// current image (the dying machine's cache) but never in the surviving one.
-// A file opened twice shares one image, as two handles of one file on a disk do.
-// Files have permission bits (0644 when made by Create, 0600 by CreateUnique) that
-// TakeAccessOf changes; there are no links, folders of their own or owners (a name's
-// folder is its part up to the last '/'). Free space is endless unless
-// SetFreeSpace says otherwise (only reported, never used up by writes) or LimitSpace
-// bounds it (used up by writes, given back by truncating and erasing).
-// Counters: writes() (WriteAt and Truncate calls), reads() (ReadAt calls), commits()
-// (Commit and CommitFolder calls) and folder_commits() (CommitFolder calls that
+//                     every call on them gives kErrInvalidHandle.
+// A write, truncate, commit or directory change after the cut still shows in the current
+// image (the dying machine's cache) but never in the surviving one. A file opened twice
+// shares one image, as two handles of one file on a disk do. Files have permission bits
+// (0644 when made by Create, 0600 by CreateUnique) that TakeAccessOf changes; there are
+// no links, folders of their own or owners (a name's folder is its part up to the last
+// '/'). Free space is endless unless SetFreeSpace says otherwise (only reported, never
+// used up by writes) or LimitSpace bounds it (used up by writes, given back by truncating
+// and erasing). Counters: writes() (WriteAt and Truncate calls), reads() (ReadAt calls),
+// commits() (Commit and CommitFolder calls) and folder_commits() (CommitFolder calls that
 // succeeded) since construction or ResetCounters, failed and dropped calls included.
-// FailCommit counts CommitFolder calls too.
-// Byte-range locks are kept per file and per File object, as open-file-description locks
-// are: two Files of one file exclude each other, closing or destroying a File ends its
-// locks, a reboot ends them all. FailLock(n) makes the n-th Lock from now fail as on a
-// file system without locks (10399). KillAfterWrites(k) plays the death of a process
-// after its k-th write from now: that write and those before it happen, and every
-// later write, truncate and commit (of a file or a folder) is dropped (reported as success)
-// until Revive; the test then drops the dead station's handles, which ends its locks. The clock
-// (NowMicros) is the machine's own: Pause moves it on at once, so a wait for a lock that
-// never comes costs a test nothing.
+// FailCommit counts CommitFolder calls too. Byte-range locks are kept per file and per
+// File object, as open-file-description locks are: two Files of one file exclude each
+// other, closing or destroying a File ends its locks, a reboot ends them all. FailLock(n)
+// makes the n-th Lock from now fail as on a file system without locks (kErrLockFailed).
+// KillAfterWrites(k) plays the death of a process after its k-th change from now (a
+// write, truncate, create, rename or erase): that change and those before it happen, and
+// every later one, every commit (of a file or a folder) and change of access is dropped
+// (reported as success; a create's handle is on no file) until Revive; the test then
+// drops the dead station's handles, which ends its locks. The clock (NowMicros) is the
+// machine's own: Pause moves it on at once, so a wait for a lock that never comes costs a
+// test nothing.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,5 @@
 // Reading a record stored in a chain of sections.
-#include "browser/sectioned_read.h"
+#include "store/sectioned_read.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include "testing/store_session.h"
 #include "testing/temp_dir.h"
 
-namespace browser {
+namespace store {
 namespace {
 
 constexpr int32_t kLength = 32;  // data area 26 bytes, count at 26, link at 28
@@ -93,8 +93,8 @@ TEST_F(SectionedReadTest, ABrokenChainFailsWithLengthZero) {
     std::int16_t error;
   };
   for (const Case c :
-       {Case{fb_, 1, store::kErrShortRead}, Case{fb_, 3, store::kErrShortRead},
-        Case{fb_, 0, store::kErrShortRead}, Case{nullptr, 1, store::kErrBadHandle}}) {
+       {Case{fb_, 1, kErrShortRead}, Case{fb_, 3, kErrShortRead},
+        Case{fb_, 0, kErrShortRead}, Case{nullptr, 1, kErrBadHandle}}) {
     std::vector<std::uint8_t> buffer(100);
     std::uint16_t length = 77;
     SectionedRead(c.fb, c.ref, buffer, length);
@@ -105,4 +105,4 @@ TEST_F(SectionedReadTest, ABrokenChainFailsWithLengthZero) {
 }
 
 }  // namespace
-}  // namespace browser
+}  // namespace store

@@ -1,4 +1,4 @@
-#include "store/fault_files.h"
+#include "testing/fault_files.h"
 
 #include <gtest/gtest.h>
 
