@@ -64,11 +64,53 @@ RecordRef DecodeRef(const uint8_t* p) {
 uint64_t g_sort_budget = kSortBudgetBytes;
 
 // The memory of one job's entries: blocks from which chunks are cut, a first one of
-// 1 MiB in ordinary pages (a small job keeps to it), then blocks of 4 MiB in huge pages,
-// each chunk given back kept for the next of its size (a sorter writes a run and fills
-// the same chunks again). Nothing goes back to the system before the job ends.
+// 1 MiB from the heap (a small job keeps to it), then blocks of 4 MiB mapped
+// (large_memory.h), each chunk given back kept for the next of its size (a sorter writes
+// a run and fills the same chunks again). Nothing goes back to the system before the job
+// ends.
 constexpr size_t kFirstBlockBytes = size_t{1} << 20;
 constexpr size_t kBlockBytes = size_t{4} << 20;
+
+#pragma pack(push, 4)
+struct SortItem {
+  uint64_t word;   // 8 bytes of the entry, big-endian
+  uint32_t index;  // the entry's number
+};
+#pragma pack(pop)
+
+// Room for the items of a sort, grown (never shrunk) to the sort's count; the items are
+// written before they are read, so its memory is not cleared first.
+class ItemBuffer {
+ public:
+  ItemBuffer() = default;
+  ~ItemBuffer() { FreeLarge(data_, size_ * sizeof(SortItem)); }
+  ItemBuffer(ItemBuffer&& other) noexcept
+      : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+  ItemBuffer& operator=(ItemBuffer&& other) noexcept {
+    std::swap(data_, other.data_);
+    std::swap(size_, other.size_);
+    return *this;
+  }
+  size_t size() const { return size_; }
+  SortItem* data() { return data_; }
+  // Room for count items (what it held is not kept); kErrNoRebuildMemory without.
+  Status Reserve(size_t count) {
+    if (count <= size_) return Status::Ok();
+    FreeLarge(std::exchange(data_, nullptr), size_ * sizeof(SortItem));
+    size_ = 0;
+    try {
+      data_ = static_cast<SortItem*>(AllocateLarge(count * sizeof(SortItem)));
+    } catch (const std::bad_alloc&) {
+      return Status(kErrNoRebuildMemory);
+    }
+    size_ = count;
+    return Status::Ok();
+  }
+
+ private:
+  SortItem* data_ = nullptr;
+  size_t size_ = 0;
+};
 
 }  // namespace
 
@@ -112,6 +154,43 @@ class SortMemory {
     kept_.push_back({bytes, {chunk}});
   }
 
+  // The buffers of a sort (its items, the order it gives, a run on its way to the file)
+  // are kept for the next sort of the job: a job sorts batch after batch of about the
+  // same size, and memory taken afresh from the system is zeroed page by page at its
+  // first touch, a good share of the time of the sort itself. A buffer taken is the
+  // taker's alone until it is given back; the largest is kept.
+  ItemBuffer TakeItems() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return std::move(items_);
+  }
+  void GiveItems(ItemBuffer items) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (items.size() > items_.size()) items_ = std::move(items);
+  }
+  SortedOrder TakeOrder() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return std::move(order_);
+  }
+  void GiveOrder(SortedOrder order) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (order.capacity() > order_.capacity()) order_ = std::move(order);
+  }
+  void ReleaseSpares() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    items_ = ItemBuffer();
+    order_ = SortedOrder();
+    run_buffer_ = std::vector<uint8_t>();
+  }
+  std::vector<uint8_t> TakeRunBuffer() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return std::move(run_buffer_);
+  }
+  void GiveRunBuffer(std::vector<uint8_t> buffer) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    buffer.clear();
+    run_buffer_ = std::move(buffer);
+  }
+
  private:
   // The first block came from malloc (FreeLarge would unmap it).
   static void Free(void* block, void* first) {
@@ -128,6 +207,9 @@ class SortMemory {
   uint8_t* next_ = nullptr;
   size_t left_ = 0;
   std::vector<std::pair<size_t, std::vector<uint8_t*>>> kept_;  // chunks given back, by size
+  ItemBuffer items_;
+  SortedOrder order_;
+  std::vector<uint8_t> run_buffer_;
 };
 
 void ChunkReturn::operator()(uint8_t* chunk) const {
@@ -135,13 +217,6 @@ void ChunkReturn::operator()(uint8_t* chunk) const {
 }
 
 namespace {
-
-#pragma pack(push, 4)
-struct SortItem {
-  uint64_t word;   // 8 bytes of the entry, big-endian
-  uint32_t index;  // the entry's number
-};
-#pragma pack(pop)
 
 // Sorts the entries of one batch: chunks of kChunkEntries entries of `stride` bytes. It
 // reads the batch and writes only the order it is given, so batches of different sorters
@@ -169,16 +244,8 @@ class BatchSort {
   };
 
   // The items of the entries 0..count-1, their words the first 8 bytes, in `items` (room
-  // for count; null: a buffer of the sort's own); a task for them.
-  Status Prepare(uint32_t count, SortItem* items = nullptr) {
-    if (items == nullptr) {
-      try {
-        own_.resize(count);
-      } catch (const std::bad_alloc&) {
-        return Status(kErrNoRebuildMemory);
-      }
-      items = own_.data();
-    }
+  // for count); a task for them.
+  Status Prepare(uint32_t count, SortItem* items) {
     items_ = std::span<SortItem>(items, count);
     for (uint32_t i = 0; i < count; ++i) items_[i] = SortItem{WordAt(i, 0), i};
     return Status::Ok();
@@ -192,19 +259,24 @@ class BatchSort {
   // order := the entry numbers in entry order, once every task has run; the items go.
   Status Finish(SortedOrder& order) {
     try {
-      order.resize(items_.size());
+      // An order kept from an earlier sort may be longer: the batch's count tells.
+      if (order.size() < items_.size()) {
+        order = SortedOrder();  // the old one goes first: no copy, no growth beyond need
+        order.resize(items_.size());
+      }
     } catch (const std::bad_alloc&) {
       return Status(kErrNoRebuildMemory);
     }
     for (size_t i = 0; i < items_.size(); ++i) order[i] = items_[i].index;
     items_ = {};
-    std::vector<SortItem, LargeAllocator<SortItem>>().swap(own_);
     return Status::Ok();
   }
 
-  // The whole sort on the caller's thread: order := the entries 0..count-1 in entry order.
-  Status Sort(uint32_t count, SortedOrder& order) {
-    STORE_RETURN_IF_ERROR(Prepare(count));
+  // The whole sort on the caller's thread: order := the entries 0..count-1 in entry
+  // order; the items in `items` (grown to count where shorter).
+  Status Sort(uint32_t count, ItemBuffer& items, SortedOrder& order) {
+    STORE_RETURN_IF_ERROR(items.Reserve(count));
+    STORE_RETURN_IF_ERROR(Prepare(count, items.data()));
     Run(Whole());
     return Finish(order);
   }
@@ -376,7 +448,6 @@ class BatchSort {
   const int key_length_;
   const bool refs_ascending_;
   std::span<SortItem> items_;
-  std::vector<SortItem, LargeAllocator<SortItem>> own_;
 };
 
 }  // namespace
@@ -591,9 +662,15 @@ Status EntrySorter::BeginSpill() {
   spill_ = std::move(held_);
   held_ = Batch{};
   scratch_.spilling_ = this;
+  spill_.order = scratch_.memory_->TakeOrder();
   // The batch is the job's alone from here to FinishSpill: nothing else reads or frees it.
   spill_sort_.Start([this] {
-    return BatchSort(spill_.chunks, stride_, key_length_, spill_.refs_ascending).Sort(spill_.count, spill_.order);
+    SortMemory& memory = *scratch_.memory_;
+    ItemBuffer items = memory.TakeItems();
+    const Status sorted = BatchSort(spill_.chunks, stride_, key_length_, spill_.refs_ascending)
+                              .Sort(spill_.count, items, spill_.order);
+    memory.GiveItems(std::move(items));
+    return sorted;
   });
   return Status::Ok();
 }
@@ -603,13 +680,14 @@ Status EntrySorter::FinishSpill() {
   Status status = spill_sort_.Wait();
   if (status.ok()) status = WriteRun(spill_);
   scratch_.Credit(spill_.charged);
+  scratch_.memory_->GiveOrder(std::move(spill_.order));
   spill_ = Batch{};
   scratch_.spilling_ = nullptr;
   return status;
 }
 
 Status EntrySorter::WriteRun(const Batch& batch) {
-  std::vector<uint8_t> buffer;
+  std::vector<uint8_t> buffer = scratch_.memory_->TakeRunBuffer();
   buffer.reserve(std::min(kRunBuffer, static_cast<size_t>(batch.count) * stride_));
   Run run;
   run.count = batch.count;
@@ -632,6 +710,7 @@ Status EntrySorter::WriteRun(const Batch& batch) {
     if (buffer.size() + stride_ > kRunBuffer) STORE_RETURN_IF_ERROR(flush());
   }
   if (!buffer.empty()) STORE_RETURN_IF_ERROR(flush());
+  scratch_.memory_->GiveRunBuffer(std::move(buffer));
   runs_.push_back(run);
   ++scratch_.runs_;
   return Status::Ok();
@@ -661,15 +740,14 @@ Status EntrySorter::SortSideBySide(std::span<EntrySorter* const> sorters) {
     for (size_t i = 0; i < held.size(); ++i) jobs.push_back([&job, i] { return job(i); });
     return RunSideBySide(jobs);
   };
-  // The items of every sorter in one buffer (large enough for huge pages, touched once).
+  // The items of every sorter in one buffer: the one the runs' sorts used, where it is
+  // large enough.
   std::vector<size_t> first(held.size() + 1, 0);
   for (size_t i = 0; i < held.size(); ++i) first[i + 1] = first[i] + held[i]->held_.count;
-  std::vector<SortItem, LargeAllocator<SortItem>> all_items;
-  try {
-    all_items.resize(first.back());
-  } catch (const std::bad_alloc&) {
-    return Status(kErrNoRebuildMemory);
-  }
+  SortMemory* memory = sorters.empty() ? nullptr : sorters[0]->scratch_.memory_.get();
+  ItemBuffer all_items;
+  if (memory != nullptr) all_items = memory->TakeItems();
+  STORE_RETURN_IF_ERROR(all_items.Reserve(first.back()));
   STORE_RETURN_IF_ERROR(
       each([&](size_t i) { return sorts[i]->Prepare(held[i]->held_.count, all_items.data() + first[i]); }));
   // The groups of the radix sort shared out among the threads: each sorter's items split
@@ -708,7 +786,23 @@ Status EntrySorter::SortSideBySide(std::span<EntrySorter* const> sorters) {
     });
   }
   STORE_RETURN_IF_ERROR(RunSideBySide(jobs));
+  // The order kept from the runs goes to the largest sorter of its job, where it is not
+  // much longer than that needs: the order stays while the entries are read.
+  EntrySorter* largest = nullptr;
+  for (EntrySorter* s : held) {
+    if (s->scratch_.memory_.get() == memory && (largest == nullptr || s->held_.count > largest->held_.count)) {
+      largest = s;
+    }
+  }
+  if (largest != nullptr) {
+    SortedOrder kept = memory->TakeOrder();
+    if (kept.size() <= largest->held_.count + largest->held_.count / 4) largest->held_.order = std::move(kept);
+  }
   STORE_RETURN_IF_ERROR(each([&](size_t i) { return sorts[i]->Finish(held[i]->held_.order); }));
+  // The sort is over: the items and what was kept for the runs go back to the system
+  // before the reading, so that the job's peak is no higher than without them.
+  all_items = ItemBuffer();
+  if (memory != nullptr) memory->ReleaseSpares();
   for (EntrySorter* s : sorters) STORE_RETURN_IF_ERROR(s->EndSort());
   return Status::Ok();
 }
