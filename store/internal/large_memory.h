@@ -1,8 +1,12 @@
-// Memory of the bulk paths' large buffers (the key sort's entries and sort items), taken
-// from the system in whole huge pages where it gives them (transparent huge pages on
-// Linux, asked for with madvise): tens of megabytes touched once each cost a page fault
-// per 4 KiB otherwise, some tenths of a millisecond per megabyte, a twentieth of an
-// import. Below 2 MiB a buffer comes from the heap as any other.
+// Memory of the bulk paths' large buffers (the key sort's entries and sort items), mapped
+// from the system and given back to it whole when freed. Below 2 MiB a buffer comes from
+// the heap as any other.
+//
+// No huge pages are asked for (madvise MADV_HUGEPAGE): on the virtual machines the
+// programs run on, a huge page's first touch costs four to five times what the same
+// memory costs in ordinary pages once the host has taken back the memory freed before
+// (free page reporting), and a bulk path touches each buffer about once; what huge pages
+// save in page faults and TLB misses is less than that.
 //
 // Threads: both calls may be made from any thread.
 // Errors: AllocateLarge throws std::bad_alloc when no memory can be had.
