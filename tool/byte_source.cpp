@@ -12,7 +12,10 @@ namespace tool {
 
 FdSource::FdSource(int fd, bool owned) : fd_(fd), owned_(owned) {
   struct stat st {};
-  if (fstat(fd_, &st) == 0 && S_ISREG(st.st_mode)) size_ = st.st_size;
+  if (fstat(fd_, &st) == 0 && S_ISREG(st.st_mode)) {
+    size_ = st.st_size;
+    regular_ = true;
+  }
 }
 
 FdSource::~FdSource() {
@@ -22,7 +25,7 @@ FdSource::~FdSource() {
 ReadResult FdSource::Read(char* buffer, std::size_t size) {
   ReadResult result;
   while (true) {
-    if (!WaitReadable(fd_)) {
+    if (regular_ ? StopSignal() != 0 : !WaitReadable(fd_)) {
       result.stopped = true;
       return result;
     }

@@ -3,7 +3,9 @@
 //
 // A read gives bytes, the end, the system's error number, or a stop: a file descriptor
 // source waits for its bytes in WaitReadable (stop_signals.h), so a stop signal ends a
-// read that waits on a silent pipe or terminal. The source owns the descriptor it opened
+// read that waits on a silent pipe or terminal; a regular file, whose bytes never keep a
+// read waiting, is read at once once no stop signal has come (three system calls fewer
+// a read). The source owns the descriptor it opened
 // and closes it; a descriptor handed in (the standard input) is left open.
 #pragma once
 
@@ -44,6 +46,7 @@ class FdSource : public ByteSource {
   int fd_;
   bool owned_;
   std::int64_t size_ = 0;
+  bool regular_ = false;
 };
 
 class StreamSource : public ByteSource {

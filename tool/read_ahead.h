@@ -26,7 +26,7 @@ template <typename Item>
 class ReadAhead {
  public:
   using Make = std::function<bool(Item& item)>;
-  static constexpr std::size_t kBatch = 256;   // items handed over at once
+  static constexpr std::size_t kBatch = 1024;  // items handed over at once
   static constexpr std::size_t kBatches = 4;   // batches the queue holds at most
 
   ReadAhead(Make make, bool on_thread) : make_(std::move(make)) {
@@ -56,6 +56,11 @@ class ReadAhead {
         ended_ = true;
         return false;
       }
+      // The batch taken goes back to the maker to be filled again: its room is kept.
+      if (taken_.capacity() > 0) {
+        taken_.clear();
+        spare_.push_back(std::move(taken_));
+      }
       taken_ = std::move(queue_.front());
       queue_.pop_front();
       at_ = 0;
@@ -80,6 +85,7 @@ class ReadAhead {
  private:
   void MakeAll() {
     std::vector<Item> batch;
+    batch.reserve(kBatch);
     bool more = true;
     while (more) {
       Item item;
@@ -91,6 +97,10 @@ class ReadAhead {
       if (stop_) return;
       if (!batch.empty()) queue_.push_back(std::move(batch));
       batch.clear();
+      if (!spare_.empty()) {
+        batch = std::move(spare_.back());
+        spare_.pop_back();
+      }
       if (!more) made_all_ = true;
       changed_.notify_all();
     }
@@ -101,6 +111,7 @@ class ReadAhead {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<std::vector<Item>> queue_;
+  std::vector<std::vector<Item>> spare_;  // batches taken, emptied for the maker
   bool made_all_ = false;
   bool stop_ = false;
   std::vector<Item> taken_;  // the taker's batch
