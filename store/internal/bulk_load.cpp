@@ -325,6 +325,7 @@ Status LoadIndex(Fileblock& fb, int k, BulkWay way, EntrySorter& keys, const Ref
   StoreDescriptor& index = fb.descriptors[k];
   if (!index.allow_duplicates) STORE_RETURN_IF_ERROR(CheckNoDuplicates(keys, refused));
   if (way == BulkWay::kInsert) {
+    const LengthenAhead lengthen(fb);
     SortedInserter inserter(fb, k);
     for (;;) {
       bool more = false;

@@ -174,6 +174,11 @@ struct Fileblock {
   int index_count = 0;             // 0..100
   uint32_t slot_size = 0;          // bytes of one IndexSlot
   uint32_t slot_count = 0;         // IndexSlots after slot 0 in the index file
+  // Set (LengthenAhead, slots.h) where many new index slots are coming one at a time:
+  // the index file is then lengthened by many slots at once, and zeroed_to tells how far
+  // it holds zeros past slot_count (0: no further).
+  bool lengthen_ahead = false;
+  uint32_t zeroed_to = 0;
   std::vector<StoreDescriptor> descriptors;  // 0 = data file, 1..index_count = indexes
   bool modified = false;
   bool read_only = false;

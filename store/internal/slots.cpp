@@ -34,8 +34,14 @@ bool InRange(const StoreDescriptor& d, int64_t slot) {
 // as every unused region must be.
 Status ExtendIndexFile(Fileblock& fb, uint32_t slots) {
   if (slots <= fb.slot_count) return Status::Ok();
-  const uint64_t at = (static_cast<uint64_t>(fb.slot_count) + 1) * fb.slot_size;
-  const uint64_t end = (static_cast<uint64_t>(slots) + 1) * fb.slot_size;
+  if (slots <= fb.zeroed_to) {  // lengthened ahead: the slots are there, zero
+    fb.slot_count = slots;
+    return Status::Ok();
+  }
+  const uint32_t target =
+      fb.lengthen_ahead ? std::max(slots, std::min<uint32_t>(slots + kLengthenAheadSlots, INT32_MAX)) : slots;
+  const uint64_t at = (static_cast<uint64_t>(std::max(fb.slot_count, fb.zeroed_to)) + 1) * fb.slot_size;
+  const uint64_t end = (static_cast<uint64_t>(target) + 1) * fb.slot_size;
   uint64_t size = 0;
   STORE_RETURN_IF_ERROR(fb.index.file->Size(size));
   if (size > at) {
@@ -49,7 +55,24 @@ Status ExtendIndexFile(Fileblock& fb, uint32_t slots) {
   }
   if (size < end) STORE_RETURN_IF_ERROR(fb.index.file->Truncate(end));
   fb.slot_count = slots;
+  fb.zeroed_to = target > slots ? target : 0;
   return Status::Ok();
+}
+
+LengthenAhead::LengthenAhead(Fileblock& fb) : fb_(fb) {
+  if (fb_.lengthen_ahead || !fb_.index.is_open() || !fb_.index.file->Size(size_before_).ok()) return;
+  fb_.lengthen_ahead = true;
+  active_ = true;
+}
+
+LengthenAhead::~LengthenAhead() {
+  if (!active_) return;
+  fb_.lengthen_ahead = false;
+  if (fb_.zeroed_to > fb_.slot_count) {
+    const uint64_t end = std::max(size_before_, (static_cast<uint64_t>(fb_.slot_count) + 1) * fb_.slot_size);
+    (void)fb_.index.file->Truncate(end);
+  }
+  fb_.zeroed_to = 0;
 }
 
 uint64_t SlotPosition(const Fileblock& fb, int descriptor, int32_t slot) {

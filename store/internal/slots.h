@@ -25,6 +25,26 @@ Status AllocateSlot(Fileblock& fb, int descriptor, int32_t& slot);
 // zero; nothing when it holds them already. A failure leaves SlotCount as it was.
 Status ExtendIndexFile(Fileblock& fb, uint32_t slots);
 
+// While it lives, the index file is lengthened kLengthenAheadSlots slots at a time
+// rather than a slot at a time (a bulk load inserting into a filled index takes
+// thousands of new pages one by one, each a call to lengthen the file); at its end the
+// file is cut back to where it ended before or SlotCount ends, whichever is later, so
+// that it ends as one lengthened slot by slot would. Should that fail, the file stays
+// longer, which an open and a check accept (a failed operation may leave it so).
+inline constexpr uint32_t kLengthenAheadSlots = 256;
+class LengthenAhead {
+ public:
+  explicit LengthenAhead(Fileblock& fb);
+  ~LengthenAhead();
+  LengthenAhead(const LengthenAhead&) = delete;
+  LengthenAhead& operator=(const LengthenAhead&) = delete;
+
+ private:
+  Fileblock& fb_;
+  uint64_t size_before_ = 0;
+  bool active_ = false;
+};
+
 // AllocateSlot's second way only: SlotsUsed + 1, whatever the deleted chain holds.
 Status AppendSlot(Fileblock& fb, int descriptor, int32_t& slot);
 
