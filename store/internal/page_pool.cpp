@@ -526,10 +526,24 @@ Status FlushPages(Fileblock& fb, bool release) {
       if (x.page_no != y.page_no) return x.page_no < y.page_no;
       return fb.descriptors[x.key_number].key_offset < fb.descriptors[y.key_number].key_offset;
     });
+    // The disk is set to work on what is written every megabyte or so, so that the
+    // commit after the flush has less left to wait for (a hint: the commit alone makes
+    // the pages durable).
+    constexpr uint64_t kWritebackBytes = 4 << 20;
+    uint64_t from = 0, to = 0;
     for (int b : mine) {
+      const BufferState& s = g_pool->State(b);
+      const uint64_t at = static_cast<uint64_t>(s.page_no) * fb.slot_size + fb.descriptors[s.key_number].key_offset;
       result = WriteBuffer(b);
       if (!result.ok()) break;
+      if (to == 0) from = at;
+      to = at + fb.descriptors[s.key_number].size;
+      if (to - from >= kWritebackBytes) {
+        fb.index.file->StartWriteback(from, to - from);
+        to = 0;
+      }
     }
+    if (result.ok() && to > from) fb.index.file->StartWriteback(from, to - from);
   }
   g_pool->ForEachRecentFirst([&](int b) {
     if (!result.ok() || g_pool->State(b).owner != &fb) return;
