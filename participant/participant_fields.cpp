@@ -419,7 +419,12 @@ bool QuickChoiceCell(std::string_view utf8, std::span<const std::string_view> na
     const std::string_view name = names[i];
     // Trimming makes no name longer.
     if (name.size() < text.size()) continue;
-    if (TrimmedView(name) == std::string_view(upper, text.size())) {
+    // Compared here rather than by memcmp: a call per name, for names of a few letters
+    // that mostly differ in the first, cost more than the test.
+    const std::string_view trimmed = TrimmedView(name);
+    bool same = trimmed.size() == text.size();
+    for (std::size_t c = 0; same && c < text.size(); ++c) same = trimmed[c] == upper[c];
+    if (same) {
       number = static_cast<int>(i);
       return true;
     }
