@@ -366,9 +366,9 @@ int RunCsvCommand(const ToolArguments& args, Streams io, const CsvCommandWords& 
   // own when the tool has more than one (a file only: the standard input may wait).
   bool read_no_more = false;
   std::ostringstream told;
+  CsvRow row;  // kept from row to row: its fields keep their room
+  std::string error;
   const auto make = [&](ReadRow& item) {
-    CsvRow row;
-    std::string error;
     if (read_no_more || !reader.Next(row, error)) return false;
     item.line = row.line;
     item.bytes_read = reader.bytes_read();
