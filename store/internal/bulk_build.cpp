@@ -252,7 +252,7 @@ Status BuildSideBySide(Fileblock& fb, std::span<const SideBySideTree> trees, con
         if (keep && !keep(ref)) continue;
         if (unique) {
           Previous& p = previous[i];
-          if (p.any && std::string_view(p.key.data(), p.size) == key) return Status(kErrEntryPresent);
+          if (p.any && SameKey(std::string_view(p.key.data(), p.size), key)) return Status(kErrEntryPresent);
           std::copy(key.begin(), key.end(), p.key.begin());
           p.size = key.size();
           p.any = true;

@@ -381,7 +381,7 @@ Status FindRefused(Fileblock& fb, BulkLoad& load, BulkWay way) {
       RecordRef ref = 0;
       STORE_RETURN_IF_ERROR(keys.Next(more, key, ref));
       if (!more) break;
-      if (any && key == previous) {
+      if (any && SameKey(key, previous)) {
         STORE_RETURN_IF_ERROR(refuse(ref));
         continue;
       }

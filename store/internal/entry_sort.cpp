@@ -568,7 +568,18 @@ struct EntrySorter::Cursor {
   uint32_t memory_position = 0;  // with no runs: the next entry in memory
 
   bool Less(size_t a, size_t b) const {
-    return std::memcmp(sources[a].current, sources[b].current, stride) < 0;
+    const uint8_t* x = sources[a].current;
+    const uint8_t* y = sources[b].current;
+    if (stride >= 8) {
+      // The first 8 bytes as one big-endian word: most entries differ there, and a
+      // memcmp call for each comparison of the merge costs more than the comparison.
+      uint64_t wx, wy;
+      std::memcpy(&wx, x, 8);
+      std::memcpy(&wy, y, 8);
+      if (wx != wy) return __builtin_bswap64(wx) < __builtin_bswap64(wy);
+      return std::memcmp(x + 8, y + 8, stride - 8) < 0;
+    }
+    return std::memcmp(x, y, stride) < 0;
   }
   void SiftDown(size_t i) {
     for (;;) {
@@ -911,7 +922,7 @@ Status ForEachRepeatedKey(EntrySorter& keys, const std::function<Status(RecordRe
   std::string previous;
   bool first = true;
   return DrainEntries(keys, [&](std::string_view key, RecordRef ref) {
-    if (!first && key == previous) return repeated(ref);
+    if (!first && SameKey(key, previous)) return repeated(ref);
     previous.assign(key);
     first = false;
     return Status::Ok();

@@ -29,6 +29,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <span>
@@ -186,6 +187,21 @@ class EntrySorter {
   bool sorted_ = false;
   std::unique_ptr<Cursor> cursor_;
 };
+
+// Whether two keys are the same: for the passes that compare each key of a sorted index
+// with the one before it, a million times in a bulk path, where the keys are mostly of
+// one length, so that == would call memcmp for nearly every one; the first 8 bytes are
+// compared as a word first.
+inline bool SameKey(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  if (a.size() >= 8) {
+    uint64_t wa, wb;
+    std::memcpy(&wa, a.data(), 8);
+    std::memcpy(&wb, b.data(), 8);
+    if (wa != wb) return false;
+  }
+  return std::memcmp(a.data(), b.data(), a.size()) == 0;
+}
 
 // Reads keys' entries in their sorted order from where they stand and calls `repeated`
 // for each entry whose key is its predecessor's (every one of a key but the first, the

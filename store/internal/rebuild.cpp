@@ -367,7 +367,7 @@ class Rebuild {
       if (!more) break;
       uint8_t& state = state_[static_cast<size_t>(ref)];
       if (state == kDropped) continue;
-      if (any && key == previous) {
+      if (any && SameKey(key, previous)) {
         state = kDuplicate;
         ++duplicates;
       } else {
