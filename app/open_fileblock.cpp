@@ -191,7 +191,7 @@ store::Status RebuildParticipantFileblock() {
     }
     ShowRebuildProgress(key_number, count, written);
     return true;
-  });
+  }, RebuildRecords::kNotNeeded);  // the passes per index read no record for it
   const store::Status rebuilt(participant::RebuildParticipantFiles(Club().name) ? 0 : IsamError);
   SetRebuildProgressProc({});  // the procedure above refers to this call's state
   return rebuilt;

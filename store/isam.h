@@ -193,6 +193,12 @@ void SetReplayKeyCheck(BuildKeyProc proc);
 using RebuildProgressProc = std::function<bool(int keyNumber, int32_t count, int32_t written,
                                                std::span<const uint8_t> record)>;
 void SetRebuildProgressProc(RebuildProgressProc proc);  // empty function: none
+// A procedure that does not look at the record in the passes per index (one that shows
+// progress and tests for a stop) may say so: those passes then hand it an empty record
+// and do not read every record of the data file again for it, one read of the whole
+// file per index fewer. The calls and their counts are the same.
+enum class RebuildRecords { kGiven, kNotNeeded };
+void SetRebuildProgressProc(RebuildProgressProc proc, RebuildRecords records);
 
 // buildKey builds every index's key of every record during the copy; with more than one
 // store thread (SetStoreThreads) it is called from those threads, for several indexes at

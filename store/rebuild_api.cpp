@@ -13,9 +13,19 @@ RebuildProgressProc& ProgressProc() {
   return proc;
 }
 
+RebuildRecords& ProgressRecords() {
+  static RebuildRecords records = RebuildRecords::kGiven;
+  return records;
+}
+
 }  // namespace
 
-void SetRebuildProgressProc(RebuildProgressProc proc) { ProgressProc() = std::move(proc); }
+void SetRebuildProgressProc(RebuildProgressProc proc) { SetRebuildProgressProc(std::move(proc), RebuildRecords::kGiven); }
+
+void SetRebuildProgressProc(RebuildProgressProc proc, RebuildRecords records) {
+  ProgressProc() = std::move(proc);
+  ProgressRecords() = records;
+}
 
 void FileblockRebuildCheck(std::string_view name, int32_t recordLength, int16_t indexCount,
                            std::span<const KeyDefinition> definitions, RebuildSpace& space) {
@@ -52,5 +62,5 @@ void FileblockRebuild(std::string_view name, int32_t recordLength, int16_t index
   const RebuildProgressProc proc = ProgressProc();
   const store::RebuildReport report = proc;
   call.Finish(store::RebuildFileblock(name, recordLength, indexCount, definitions, buildKey,
-                                      report, &summary));
+                                      report, &summary, ProgressRecords() == RebuildRecords::kGiven));
 }

@@ -134,6 +134,7 @@ int RebuildCommand(const ToolArguments& args, Streams io) {
   bool relocked = false;
   int stopped_by = 0;
   int last_key = -1;
+  // The record is not looked at: the passes per index read none for it.
   SetRebuildProgressProc([&](int key_number, int32_t count, int32_t written, std::span<const uint8_t>) {
     if (key_number == 0) copied = written;
     // The new data file exists from the first record on: lock it too, so no other
@@ -157,7 +158,7 @@ int RebuildCommand(const ToolArguments& args, Streams io) {
     }
     progress.Update(count, static_cast<std::int64_t>(key_number) * slots + count);
     return true;
-  });
+  }, RebuildRecords::kNotNeeded);
   RebuildSummary summary;
   const bool rebuilt = participant::RebuildParticipantFiles(participant::kParticipantFileblock, &summary);
   const int error = IsamError;

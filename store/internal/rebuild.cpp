@@ -94,13 +94,14 @@ class Rebuild {
  public:
   Rebuild(std::string_view name, int32_t record_length, int16_t index_count,
           std::span<const KeyDefinition> definitions, const BuildKeyProc& build_key,
-          const RebuildReport& report, RebuildSummary& summary)
+          const RebuildReport& report, bool report_records, RebuildSummary& summary)
       : files_(RebuildFileNames(name)),
         record_length_(record_length),
         index_count_(index_count),
         definitions_(definitions),
         build_key_(build_key),
         report_(report),
+        report_records_(report_records),
         summary_(summary),
         duplicates_(files_.message),
         scratch_(ScratchFileName(files_.data)) {}
@@ -401,6 +402,17 @@ class Rebuild {
   Status PassOverRecords(int key_number, int32_t duplicates) {
     const int32_t too_long_at = too_long_at_[static_cast<size_t>(key_number)];
     if (!report_ && duplicates == 0 && too_long_at == 0) return Status::Ok();
+    if (!report_records_ && duplicates == 0 && too_long_at == 0) {
+      // Only the procedure wants the pass, and not the records: it is called for each
+      // record kept without them being read.
+      int32_t written = 0;
+      for (int32_t ref = 1; ref <= records_; ++ref) {
+        if (state_[static_cast<size_t>(ref)] == kDropped) continue;
+        ++written;
+        if (!report_(key_number, ref, written, {})) return Status(kErrRebuildStopped);
+      }
+      return Status::Ok();
+    }
     const uint64_t length = static_cast<uint64_t>(record_length_);
     const int32_t per_block = static_cast<int32_t>(block_.size() / length);
     int32_t written = 0;
@@ -490,6 +502,7 @@ class Rebuild {
   const std::span<const KeyDefinition> definitions_;
   const BuildKeyProc& build_key_;
   const RebuildReport& report_;
+  const bool report_records_;  // report looks at the records of the passes per index
   RebuildSummary& summary_;
   DuplicateReport duplicates_;
   SortScratch scratch_;
@@ -515,7 +528,7 @@ void SetRebuildBuffersForTesting(size_t block_bytes, uint64_t sort_bytes) {
 
 Status RebuildFileblock(std::string_view name, int32_t record_length, int16_t index_count,
                         std::span<const KeyDefinition> definitions, const BuildKeyProc& build_key,
-                        const RebuildReport& report, RebuildSummary* summary) {
+                        const RebuildReport& report, RebuildSummary* summary, bool report_records) {
   RebuildSummary ignored;
   RebuildSummary& found = summary != nullptr ? *summary : ignored;
   found = RebuildSummary{};
@@ -523,7 +536,7 @@ Status RebuildFileblock(std::string_view name, int32_t record_length, int16_t in
   // In a networked store the stations wait for the rebuild, and then open the new files.
   ReplacementLock lock;
   STORE_RETURN_IF_ERROR(lock.Begin(name));
-  Rebuild rebuild(name, record_length, index_count, definitions, build_key, report, found);
+  Rebuild rebuild(name, record_length, index_count, definitions, build_key, report, report_records, found);
   Status status = rebuild.Run();
   Status ended = lock.End();
   return status.ok() ? ended : status;

@@ -72,9 +72,12 @@ using RebuildReport = std::function<bool(int key_number, int32_t count, int32_t 
 // blocks and of sorted runs; 0 restores the default.
 void SetRebuildBuffersForTesting(size_t block_bytes, uint64_t sort_bytes);
 
-// summary, when given, receives what the copy found (isam.h, RebuildSummary).
+// summary, when given, receives what the copy found (isam.h, RebuildSummary). Without
+// report_records, report is handed an empty record in the passes per index, which then
+// read no record that nothing else needs.
 Status RebuildFileblock(std::string_view name, int32_t record_length, int16_t index_count,
                         std::span<const KeyDefinition> definitions, const BuildKeyProc& build_key,
-                        const RebuildReport& report, RebuildSummary* summary = nullptr);
+                        const RebuildReport& report, RebuildSummary* summary = nullptr,
+                        bool report_records = true);
 
 }  // namespace store

@@ -316,6 +316,29 @@ TEST_F(RebuildTest, ProgressIsReportedPerRecordReadAndPerRecordPerIndex) {
   EXPECT_EQ(seen[1], records[1]);
   EXPECT_EQ(seen[2].size(), static_cast<size_t>(kRecordLength));  // the deleted slot as read
   EXPECT_EQ(seen[5 + 4 + 2], records[3]);                        // index 2, record 3 = old 4
+
+  // A procedure that needs no record gets the same calls, the passes per index without
+  // the records, and the same files; the copy still hands each record read.
+  const auto index_file = files_->Contents("Arch.IX");
+  const auto data_file = files_->Contents("Arch.DAT");
+  MakeDataFile("Arch", records, {3});
+  calls.clear();
+  seen.clear();
+  SetRebuildProgressProc(
+      [&](int key, int32_t count, int32_t written, std::span<const uint8_t> r) {
+        calls.push_back({key, count, written});
+        seen.emplace_back(r.begin(), r.end());
+        return true;
+      },
+      RebuildRecords::kNotNeeded);
+  RebuildParticipants("Arch");
+  ASSERT_TRUE(IsamSuccess) << IsamError;
+  EXPECT_EQ(calls, expected);
+  ASSERT_EQ(seen.size(), expected.size());
+  EXPECT_EQ(seen[1], records[1]);
+  EXPECT_TRUE(seen[5 + 4 + 2].empty());
+  EXPECT_TRUE(files_->Contents("Arch.IX") == index_file);
+  EXPECT_TRUE(files_->Contents("Arch.DAT") == data_file);
 }
 
 TEST_F(RebuildTest, ProgressProcedureStopsTheRebuildAndTheNextOneRecovers) {
