@@ -12,6 +12,11 @@ Status File::TakeAccessOf(const FileFacts&) { return Status::Ok(); }
 
 void File::StartWriteback(uint64_t, uint64_t) {}
 
+Status File::WriteAtDurably(uint64_t offset, std::span<const uint8_t> data) {
+  STORE_RETURN_IF_ERROR(WriteAt(offset, data));
+  return Commit();
+}
+
 Status File::Lock(uint64_t, uint64_t, LockKind) { return Status(kErrLockFailed); }
 Status File::Unlock(uint64_t, uint64_t) { return Status::Ok(); }
 Status File::TestLock(uint64_t, uint64_t, LockKind, bool& free) {

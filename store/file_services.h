@@ -76,6 +76,13 @@ class File {
   // what was written before. (The POSIX services use fdatasync where the size has not
   // changed since the last commit, fsync otherwise: the data and what reading it takes.)
   virtual Status Commit() = 0;
+  // Writes data at offset and makes those bytes reach the device before it returns, as
+  // WriteAt and then Commit would make them; the file's other bytes written before may
+  // stay on their way (it is for a write that must be durable before any other is made,
+  // not a commit of the file). By default WriteAt, then Commit; the POSIX services write
+  // with RWF_DSYNC, which waits for that range alone, not for every page of the file
+  // still in the cache (a file just copied: 0.6 ms against fdatasync's 23 ms).
+  virtual Status WriteAtDurably(uint64_t offset, std::span<const uint8_t> data);
   // Asks for the bytes written at [offset, offset + length) to set out for the device now,
   // so that a later Commit has less left to wait for: a hint only, which promises nothing
   // (Commit alone does) and whose failure is no error. For bytes that are not written

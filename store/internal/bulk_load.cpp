@@ -508,6 +508,11 @@ Status BeginBulkLoad(Fileblock& fb, BulkRepeatedKey repeated, BulkRefusedProc re
     NoteFailure(fb, fb.data.name);
     return changed;
   }
+  // Pages of the data file still in the cache from whoever wrote it before (a file just
+  // copied) set out for the disk now, while the load goes on: the commit at its close
+  // would wait for them all (a hint; the commit alone makes them durable).
+  if (uint64_t size = 0; fb.data.file->Size(size).ok() && size > 0) fb.data.file->StartWriteback(0, size);
+
   try {
     auto load = std::make_unique<BulkLoad>(fb.data.name);
     load->keys.resize(static_cast<size_t>(fb.index_count) + 1);

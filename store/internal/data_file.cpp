@@ -139,10 +139,10 @@ Status FirstChange(Fileblock& fb) {
   if (fb.modified) return Status::Ok();
   if (!fb.save_mode) {
     // Committed at once (invariant 1): an UpdateFlag lost in a power cut would let a
-    // half-written fileblock pass for a clean one.
+    // half-written fileblock pass for a clean one. Nothing of this session is written
+    // before it, so the flag's own bytes are all that must reach the device now.
     const uint8_t one = 1;
-    STORE_RETURN_IF_ERROR(fb.data.file->WriteAt(kUpdateFlagOffset, std::span(&one, 1)));
-    STORE_RETURN_IF_ERROR(fb.data.file->Commit());
+    STORE_RETURN_IF_ERROR(fb.data.file->WriteAtDurably(kUpdateFlagOffset, std::span(&one, 1)));
   }
   fb.modified = true;
   return Status::Ok();

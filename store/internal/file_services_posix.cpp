@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -123,6 +124,30 @@ class PosixFile : public File {
       done += static_cast<size_t>(n);
     }
     return Status::Ok();
+  }
+
+  Status WriteAtDurably(uint64_t offset, std::span<const uint8_t> data) override {
+#if defined(__linux__) && defined(RWF_DSYNC)
+    // A file just made (its name not yet committed) or given new permissions needs the
+    // whole commit; so does a kernel without per-write sync (the first call tells).
+    if (fd_ >= 0 && !read_only_ && !directory_pending_ && !metadata_changed_ && !data.empty()) {
+      size_t done = 0;
+      while (done < data.size()) {
+        iovec piece{const_cast<uint8_t*>(data.data() + done), data.size() - done};
+        const ssize_t n = ::pwritev2(fd_, &piece, 1, static_cast<off_t>(offset + done), RWF_DSYNC);
+        if (n < 0) {
+          if (errno == EINTR) continue;
+          if (done == 0 && (errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL)) break;
+          return PosixErrorFor(errno, PosixCall::kOther);
+        }
+        if (n == 0) return Status(kErrShortWrite);
+        done += static_cast<size_t>(n);
+      }
+      if (done == data.size()) return Status::Ok();
+    }
+#endif
+    STORE_RETURN_IF_ERROR(WriteAt(offset, data));
+    return Commit();
   }
 
   Status Size(uint64_t& size) override {

@@ -111,9 +111,14 @@ TEST_F(PosixFilesTest, ReadsWritesAndClosedFiles) {
   EXPECT_TRUE(f->Truncate(6).ok());
   f->StartWriteback(0, 6);  // a hint: the bytes stay as they are
   EXPECT_TRUE(f->Commit().ok());
+  // Once committed (its name too), a durable write syncs its own bytes; before, the
+  // whole commit: either way the bytes are there, the rest of the file as it was.
+  const std::vector<uint8_t> seven = {7};
+  EXPECT_TRUE(f->WriteAtDurably(1, seven).ok());
   EXPECT_TRUE(f->Close().ok());
   f->StartWriteback(0, 6);  // nothing on a closed file
-  EXPECT_EQ(FileBytes(dir_.File("f")), (std::vector<uint8_t>{0, 0, 0, 0, 0, 1}));
+  EXPECT_EQ(FileBytes(dir_.File("f")), (std::vector<uint8_t>{0, 7, 0, 0, 0, 1}));
+  EXPECT_EQ(f->WriteAtDurably(0, seven).code(), kErrInvalidHandle);
   EXPECT_EQ(f->ReadAt(0, out).code(), kErrInvalidHandle);
   EXPECT_EQ(f->WriteAt(0, data).code(), kErrInvalidHandle);
   EXPECT_EQ(f->Close().code(), kErrInvalidHandle);
