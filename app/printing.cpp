@@ -322,6 +322,17 @@ class FileblockResults : public participant::ResultsSource {
   bool changed_ = false;
 };
 
+// Puts the written page in place and tells the operator where it is, or why it is not.
+void FinishResultsPage(participant::OutputFile& page, const std::string& path) {
+  if (!page.Commit()) {
+    ShowNotice(std::string(kResultsNotWritten) + page.reason(), true, true);
+    return;
+  }
+  std::error_code error;
+  const std::filesystem::path where = std::filesystem::absolute(path, error);
+  ShowNotice(ResultsWrittenNotice(error ? path : where.string()), true, false);
+}
+
 // The page from the records themselves, all held: for an index whose order is not its
 // keys' (damaged), and when other stations keep changing what is being written.
 void WriteHeldResultsPage(Fileblock* fileblock, const std::string& path) {
@@ -344,13 +355,7 @@ void WriteHeldResultsPage(Fileblock* fileblock, const std::string& path) {
   const participant::ResultsHeading heading = participant::ReadResultsHeading();
   participant::OutputFile page(path, path);
   if (page.Open()) participant::WriteResultsHtml(page.stream(), participant::RankResults(records), heading);
-  if (!page.Commit()) {
-    ShowNotice(std::string(kResultsNotWritten) + page.reason(), true, true);
-    return;
-  }
-  std::error_code error;
-  const std::filesystem::path where = std::filesystem::absolute(path, error);
-  ShowNotice(ResultsWrittenNotice(error ? path : where.string()), true, false);
+  FinishResultsPage(page, path);
 }
 
 }  // namespace
@@ -420,13 +425,7 @@ void WriteResultsPage(Fileblock* fileblock, const std::string& path) {
       ShowIsamError(IsamError);
       return;
     }
-    if (!page.Commit()) {
-      ShowNotice(std::string(kResultsNotWritten) + page.reason(), true, true);
-      return;
-    }
-    std::error_code error;
-    const std::filesystem::path where = std::filesystem::absolute(path, error);
-    ShowNotice(ResultsWrittenNotice(error ? path : where.string()), true, false);
+    FinishResultsPage(page, path);
     return;
   }
 }

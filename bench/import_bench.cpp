@@ -37,6 +37,7 @@
 #include <string>
 #include <vector>
 
+#include "process_run.h"
 #include "testing/temp_dir.h"
 #include "tool/sample_participants.h"
 
@@ -58,38 +59,10 @@ void WriteFile(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
-struct ProcessRun {
-  double seconds = -1;  // < 0: the program failed
-  double peak_mib = 0;
-};
+using bench_support::ProcessRun;
 
-// Runs argv to its end with stdout (to `output` when given) and stderr to /dev/null, stdin
-// from `input` when given; the wall time and the peak resident set of the process.
-ProcessRun Run(const std::vector<std::string>& argv, const std::string& input = "",
-               const std::string& output = "") {
-  const auto start = std::chrono::steady_clock::now();
-  const pid_t child = fork();
-  if (child == 0) {
-    if (!input.empty() && freopen(input.c_str(), "r", stdin) == nullptr) _exit(126);
-    if (freopen(output.empty() ? "/dev/null" : output.c_str(), "w", stdout) == nullptr ||
-        freopen("/dev/null", "w", stderr) == nullptr) {
-      _exit(126);
-    }
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  int status = 0;
-  rusage usage{};
-  wait4(child, &status, 0, &usage);
-  ProcessRun run;
-  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  run.peak_mib = static_cast<double>(usage.ru_maxrss) / 1024;
-  // import exits 1 when rows were refused; sqlite3 -bail exits 1 on an error.
-  if (!WIFEXITED(status) || WEXITSTATUS(status) > (argv[0] == ARCHERY_TOOL_PROGRAM ? 1 : 0)) run.seconds = -1;
-  return run;
+ProcessRun Run(const std::vector<std::string>& argv, const std::string& input = "", const std::string& output = "") {
+  return bench_support::Run(argv, argv[0] == ARCHERY_TOOL_PROGRAM, input, output);
 }
 
 ProcessRun Ours(const testing_support::TempDir& dir, const std::string& csv) {

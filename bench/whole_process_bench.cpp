@@ -40,6 +40,7 @@
 #include <string>
 #include <vector>
 
+#include "process_run.h"
 #include "testing/temp_dir.h"
 #include "tool/sample_participants.h"
 
@@ -69,39 +70,10 @@ std::string ImportLine(const std::string& csv) { return ".import --csv --skip 1 
 
 void WriteFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
-struct ProcessRun {
-  double seconds = -1;  // < 0: the program failed
-  double peak_mib = 0;
-};
+using bench_support::ProcessRun;
 
-// Runs argv to its end, stdin from `input` when given, stdout to `output` (else
-// /dev/null), stderr to /dev/null: its wall time and peak resident set.
 ProcessRun Run(const std::vector<std::string>& argv, const std::string& input = "", const std::string& output = "") {
-  const auto start = std::chrono::steady_clock::now();
-  const pid_t child = fork();
-  if (child == 0) {
-    if (!input.empty() && freopen(input.c_str(), "r", stdin) == nullptr) _exit(126);
-    if (freopen(output.empty() ? "/dev/null" : output.c_str(), "w", stdout) == nullptr ||
-        freopen("/dev/null", "w", stderr) == nullptr) {
-      _exit(126);
-    }
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  int status = 0;
-  rusage usage{};
-  wait4(child, &status, 0, &usage);
-  ProcessRun run;
-  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  run.peak_mib = static_cast<double>(usage.ru_maxrss) / 1024;
-  // archery-tool exits 1 for refused rows (remove of a name not there is no failure
-  // here: it is checked by the counts), sqlite3 -bail 1 on an error.
-  const bool ours = argv[0] == ARCHERY_TOOL_PROGRAM;
-  if (!WIFEXITED(status) || WEXITSTATUS(status) > (ours ? 1 : 0)) run.seconds = -1;
-  return run;
+  return bench_support::Run(argv, argv[0] == ARCHERY_TOOL_PROGRAM, input, output);
 }
 
 ProcessRun Tool(const std::string& dir, std::vector<std::string> args) {
