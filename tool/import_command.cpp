@@ -384,18 +384,20 @@ int RunCsvCommand(const ToolArguments& args, Streams io, const CsvCommandWords& 
       item.kind = ReadRow::Kind::kEmpty;
     } else {
       item.kind = ReadRow::Kind::kRow;
+      item.prepared.usable = false;  // the item may hold an earlier row's
       prepare(row, *columns, item.prepared, told);
     }
     item.told = told.str();
     return true;
   };
   ReadAhead<ReadRow> rows_in(make, columns && args.file != "-" && ToolThreads(args) > 1);
-  ReadRow item;
-  while (columns && !failed && StopSignal() == 0 && rows_in.Next(item)) {
+  const ReadRow* next = nullptr;
+  while (columns && !failed && StopSignal() == 0 && (next = rows_in.Next()) != nullptr) {
+    const ReadRow& item = *next;
     ++rows;
     last_line = item.line;
     progress.Update(rows, item.bytes_read);
-    err << item.told;
+    if (!item.told.empty()) err << item.told;
     if (item.kind == ReadRow::Kind::kRefused) {
       ++refused;
       continue;
