@@ -1,5 +1,7 @@
 #include "participant/participant_store.h"
 
+#include <cstring>
+
 namespace participant {
 namespace {
 
@@ -31,8 +33,9 @@ StoredParticipantKeys::StoredParticipantKeys(const ParticipantRecord& record) {
     char* out = bytes_[static_cast<std::size_t>(k - 1)].data();
     std::size_t n = ParticipantKeyInto(record, k, out);
     if (k == kKeyTotalScore) {
-      const std::string reversed = ReverseSortKey(std::string_view(out, n), store::kReversedKeyLength);
-      n = reversed.copy(out, kMaxParticipantKey);
+      char plain[kMaxParticipantKey];
+      std::memcpy(plain, out, n);
+      n = store::ReverseSortKeyInto(std::string_view(plain, n), store::kReversedKeyLength, out);
     }
     views_[static_cast<std::size_t>(k - 1)] = std::string_view(out, n);
   }

@@ -18,34 +18,34 @@
 
 namespace store {
 
-std::string ReverseSortKey(std::string_view text, int max_length) {
+std::size_t ReverseSortKeyInto(std::string_view text, int max_length, char* out) {
   constexpr int kWork = 255;
   const int m = max_length;
   const int length = static_cast<int>(text.size());
-  if (m < length || m < 0 || m > kWork) return std::string();
-  if (length == 0) return std::string(static_cast<size_t>(m), '\xFF');
-
-  std::array<uint8_t, kWork + 1> b{};  // b[0] unused
-  for (int i = 1; i <= length; ++i) b[i] = static_cast<uint8_t>(~static_cast<uint8_t>(text[i - 1]));
-  for (int i = length + 1; i <= m; ++i) b[i] = 0xFF;
+  if (m < length || m < 0 || m > kWork) return 0;
+  // b[i] of the steps above is o[i - 1].
+  uint8_t* const o = reinterpret_cast<uint8_t*>(out);
+  for (int i = 0; i < length; ++i) o[i] = static_cast<uint8_t>(~static_cast<uint8_t>(text[i]));
+  for (int i = length; i < m; ++i) o[i] = 0xFF;
+  if (length == 0) return static_cast<std::size_t>(m);
 
   int n = m;
-  const int x = b[m];
+  const int x = o[m - 1];
   if (x >= length) {
-    b[m] = static_cast<uint8_t>(x - length);
+    o[m - 1] = static_cast<uint8_t>(x - length);
   } else if (x + 1 == length) {
     n = m - 1;
   } else {
-    b[m] = static_cast<uint8_t>(((x + 1 - length) % 256 + 256) % 256);
-    int t = b[m];
+    o[m - 1] = static_cast<uint8_t>(((x + 1 - length) % 256 + 256) % 256);
+    int t = o[m - 1];
     int j = m - 1;
     while (j > 0) {
-      if (b[j] > 0) {
-        --b[j];
+      if (o[j - 1] > 0) {
+        --o[j - 1];
         break;
       }
       if (t < 0xFF) {
-        b[j] = 0xFF;
+        o[j - 1] = 0xFF;
         --j;
         ++t;
         continue;
@@ -55,7 +55,13 @@ std::string ReverseSortKey(std::string_view text, int max_length) {
     }
     if (j == 0) n = 0;
   }
-  return std::string(reinterpret_cast<const char*>(&b[1]), static_cast<size_t>(n));
+  return static_cast<std::size_t>(n);
+}
+
+std::string ReverseSortKey(std::string_view text, int max_length) {
+  std::array<char, 255> out;
+  const std::size_t n = ReverseSortKeyInto(text, max_length, out.data());
+  return std::string(out.data(), n);
 }
 
 }  // namespace store

@@ -1,6 +1,7 @@
 // Key transformations shared by the store's callers and its rebuild.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,8 @@ namespace store {
 // order of the inputs (texts of at most max_length characters); used for the Total
 // Score index. Returns the empty string when text is longer than max_length.
 std::string ReverseSortKey(std::string_view text, int max_length);
+// The same into out (room for max_length bytes), without allocating: the length written.
+std::size_t ReverseSortKeyInto(std::string_view text, int max_length, char* out);
 
 // The index whose keys are stored through ReverseSortKey, and its maximum length: the
 // Total Score index of the participant fileblock, whose key length this is. The rebuild

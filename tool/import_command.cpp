@@ -6,6 +6,7 @@
 #include <sstream>
 #include <span>
 #include <string_view>
+#include <utility>
 
 #include "participant/participant_fields.h"
 #include "store/errors.h"
@@ -40,6 +41,17 @@ std::string NotUtf8Excerpt(std::string_view bytes) {
   if (cp1252.Decode(bytes, utf8, error)) shown += ", which as Windows-1252 reads \"" + text::ShownInMessage(utf8) + "\"";
   return shown;
 }
+
+// A T on cache lines of its own. What the reading thread changes row by row (the CSV
+// reader's place, the row read, the conversion's messages) is kept so: on the lines of
+// the store thread's own counters beside it, every row's writes on one side would make
+// the other wait for the line.
+template <typename T>
+struct alignas(128) OwnLines {
+  template <typename... Args>
+  explicit OwnLines(Args&&... args) : value(std::forward<Args>(args)...) {}
+  T value;
+};
 
 // The CSV input of a command: the named file, or the standard input for "-".
 class CsvInput {
@@ -342,7 +354,8 @@ int RunCsvCommand(const ToolArguments& args, Streams io, const CsvCommandWords& 
                   const RowAction& action, const FinishAction& finish = nullptr,
                   const LateAction& late = nullptr) {
   ToolSession session(io.err);
-  CsvInput input;
+  const auto input_lines = std::make_unique<OwnLines<CsvInput>>();
+  CsvInput& input = input_lines->value;
   if (!session.Begin(args.directory) || !input.Open(args, io, io.err) || !input.CheckUtf8(args, io.err) ||
       !session.Open(args.save_mode)) {
     return kExitFailed;
@@ -352,7 +365,8 @@ int RunCsvCommand(const ToolArguments& args, Streams io, const CsvCommandWords& 
                                                                              text::ShownInMessage(args.file));
   progress.SetTotal(reader.input_size());
   std::ostream& err = progress.messages();
-  FieldDecoder decoder(args.encoding, input.checked_utf8(), words.done);
+  const auto decoder_lines = std::make_unique<OwnLines<FieldDecoder>>(args.encoding, input.checked_utf8(), words.done);
+  FieldDecoder& decoder = decoder_lines->value;
 
   // In shared operation Normal mode batches too: each batch is one hold of the write lock.
   RowBatches batches(session.fileblock(), args.save_mode || NetworkInUse());
@@ -364,10 +378,18 @@ int RunCsvCommand(const ToolArguments& args, Streams io, const CsvCommandWords& 
   if (!columns) failed = true;
   // The rows are read, decoded and prepared ahead of their changes, on a thread of their
   // own when the tool has more than one (a file only: the standard input may wait).
-  bool read_no_more = false;
-  std::ostringstream told;
-  CsvRow row;  // kept from row to row: its fields keep their room
-  std::string error;
+  struct Reading {
+    bool no_more = false;
+    std::ostringstream told;
+    CsvRow row;  // kept from row to row: its fields keep their room
+    std::string error;
+  };
+  const auto reading_lines = std::make_unique<OwnLines<Reading>>();
+  Reading& reading = reading_lines->value;
+  bool& read_no_more = reading.no_more;
+  std::ostringstream& told = reading.told;
+  CsvRow& row = reading.row;
+  std::string& error = reading.error;
   const auto make = [&](ReadRow& item) {
     if (read_no_more || !reader.Next(row, error)) return false;
     item.line = row.line;
@@ -384,18 +406,20 @@ int RunCsvCommand(const ToolArguments& args, Streams io, const CsvCommandWords& 
       item.kind = ReadRow::Kind::kEmpty;
     } else {
       item.kind = ReadRow::Kind::kRow;
+      item.prepared.usable = false;  // the item may hold an earlier row's
       prepare(row, *columns, item.prepared, told);
     }
     item.told = told.str();
     return true;
   };
   ReadAhead<ReadRow> rows_in(make, columns && args.file != "-" && ToolThreads(args) > 1);
-  ReadRow item;
-  while (columns && !failed && StopSignal() == 0 && rows_in.Next(item)) {
+  const ReadRow* next = nullptr;
+  while (columns && !failed && StopSignal() == 0 && (next = rows_in.Next()) != nullptr) {
+    const ReadRow& item = *next;
     ++rows;
     last_line = item.line;
     progress.Update(rows, item.bytes_read);
-    err << item.told;
+    if (!item.told.empty()) err << item.told;
     if (item.kind == ReadRow::Kind::kRefused) {
       ++refused;
       continue;
@@ -516,7 +540,14 @@ std::optional<participant::ParticipantRecord> NamedParticipant(const CsvRow& row
 }  // namespace
 
 int ImportCommand(const ToolArguments& args, Streams io) {
-  std::vector<std::string> errors;  // the conversion's, on the reading thread
+  struct Conversion {
+    std::vector<std::string> errors;
+    std::vector<std::string> cuts;
+  };
+  // The conversion's messages, on the reading thread.
+  const auto conversion_lines = std::make_unique<OwnLines<Conversion>>();
+  std::vector<std::string>& errors = conversion_lines->value.errors;
+  std::vector<std::string>& cuts = conversion_lines->value.cuts;
   // Outside Save mode the rows go in as one bulk load; in Save mode one at a time, each
   // change journaled.
   std::optional<BulkImport> bulk;
@@ -526,7 +557,6 @@ int ImportCommand(const ToolArguments& args, Streams io) {
         << " is in the fileblock already. The name already exists.\n";
     return RowOutcome::kRefused;
   };
-  std::vector<std::string> cuts;
   // The conversion (on the reading thread, where there is one) and the store's half.
   const auto convert = [&](const CsvRow& row, const ColumnMap& columns, PreparedRow& prepared, std::ostream& told) {
     prepared.usable = RowToParticipant(columns, row.fields, prepared.record, errors, args.cut_long ? &cuts : nullptr);

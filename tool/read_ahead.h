@@ -3,9 +3,12 @@
 // them. The maker's items reach the taker in the order made, through a queue of batches
 // that holds a bounded number of them, so the maker is never far ahead.
 //
-// Contract: make(item) makes the next item, false when there is none; on its thread it
-// may touch only what the taker leaves alone until the ReadAhead is gone (the CSV reader,
-// the decoder, the converter). Without a thread (on_thread false) Next calls make itself.
+// Contract: make(item) makes the next item, false when there is none; the item it is
+// handed may hold an earlier item (its room is used again), so make sets every part of
+// it that the taker reads. On its thread make may touch only what the taker leaves alone
+// until the ReadAhead is gone (the CSV reader, the decoder, the converter). Without a
+// thread (on_thread false) Next calls make itself. The item Next gives stays valid until
+// the next call of Next or Stop.
 // The taker may stop early (Stop, or the destructor): the maker then ends after the item
 // in hand and the items made beyond the last one taken are dropped. reached_end tells
 // whether make ran to its end and the taker took everything it made.
@@ -41,33 +44,29 @@ class ReadAhead {
   ReadAhead(const ReadAhead&) = delete;
   ReadAhead& operator=(const ReadAhead&) = delete;
 
-  bool Next(Item& item) {
+  const Item* Next() {
     if (!thread_.joinable()) {
-      if (ended_ || !make_(item)) {
+      if (ended_ || !make_(own_)) {
         ended_ = true;
-        return false;
+        return nullptr;
       }
-      return true;
+      return &own_;
     }
     if (at_ == taken_.size()) {
       std::unique_lock<std::mutex> lock(mutex_);
       changed_.wait(lock, [this] { return !queue_.empty() || made_all_; });
       if (queue_.empty()) {
         ended_ = true;
-        return false;
+        return nullptr;
       }
-      // The batch taken goes back to the maker to be filled again: its room is kept.
-      if (taken_.capacity() > 0) {
-        taken_.clear();
-        spare_.push_back(std::move(taken_));
-      }
+      // The batch taken goes back to the maker to be filled again: its items' room is kept.
+      if (taken_.capacity() > 0) spare_.push_back(std::move(taken_));
       taken_ = std::move(queue_.front());
       queue_.pop_front();
       at_ = 0;
       changed_.notify_all();
     }
-    item = std::move(taken_[at_++]);
-    return true;
+    return &taken_[at_++];
   }
 
   void Stop() {
@@ -86,17 +85,20 @@ class ReadAhead {
   void MakeAll() {
     std::vector<Item> batch;
     batch.reserve(kBatch);
+    std::size_t filled = 0;  // items of batch made; those after them are room from before
     bool more = true;
     while (more) {
-      Item item;
-      more = make_(item);
-      if (more) batch.push_back(std::move(item));
-      if (batch.size() < kBatch && more) continue;
+      if (filled == batch.size()) batch.emplace_back();
+      more = make_(batch[filled]);
+      if (more) ++filled;
+      if (filled < kBatch && more) continue;
       std::unique_lock<std::mutex> lock(mutex_);
       changed_.wait(lock, [this] { return stop_ || queue_.size() < kBatches; });
       if (stop_) return;
+      batch.resize(filled);
       if (!batch.empty()) queue_.push_back(std::move(batch));
       batch.clear();
+      filled = 0;
       if (!spare_.empty()) {
         batch = std::move(spare_.back());
         spare_.pop_back();
@@ -115,6 +117,7 @@ class ReadAhead {
   bool made_all_ = false;
   bool stop_ = false;
   std::vector<Item> taken_;  // the taker's batch
+  Item own_{};               // the item of a ReadAhead without a thread
   std::size_t at_ = 0;
   bool ended_ = false;
 };

@@ -561,36 +561,48 @@ struct EntrySorter::Cursor {
     uint32_t position = 0;
   };
 
+  // A source in the heap, with the first 8 bytes of its current entry as one
+  // big-endian word: most entries differ there, and the merge then compares two words
+  // in hand instead of reaching each entry through its source.
+  struct Top {
+    uint64_t word = 0;
+    size_t source = 0;
+  };
+
   std::vector<Source> sources;
-  std::vector<size_t> heap;  // indexes of sources that have a current entry
+  std::vector<Top> heap;  // the sources that have a current entry
   size_t stride = 0;
   bool started = false;
   uint32_t memory_position = 0;  // with no runs: the next entry in memory
 
-  bool Less(size_t a, size_t b) const {
-    const uint8_t* x = sources[a].current;
-    const uint8_t* y = sources[b].current;
+  Top TopOf(size_t source) const {
+    Top t;
+    t.source = source;
     if (stride >= 8) {
-      // The first 8 bytes as one big-endian word: most entries differ there, and a
-      // memcmp call for each comparison of the merge costs more than the comparison.
-      uint64_t wx, wy;
-      std::memcpy(&wx, x, 8);
-      std::memcpy(&wy, y, 8);
-      if (wx != wy) return __builtin_bswap64(wx) < __builtin_bswap64(wy);
-      return std::memcmp(x + 8, y + 8, stride - 8) < 0;
+      std::memcpy(&t.word, sources[source].current, 8);
+      t.word = __builtin_bswap64(t.word);
     }
+    return t;
+  }
+  bool Less(const Top& a, const Top& b) const {
+    if (a.word != b.word) return a.word < b.word;
+    const uint8_t* x = sources[a.source].current;
+    const uint8_t* y = sources[b.source].current;
+    if (stride >= 8) return std::memcmp(x + 8, y + 8, stride - 8) < 0;
     return std::memcmp(x, y, stride) < 0;
   }
   void SiftDown(size_t i) {
+    const size_t n = heap.size();
+    const Top moving = heap[i];
     for (;;) {
-      size_t smallest = i;
       const size_t l = 2 * i + 1, r = l + 1;
-      if (l < heap.size() && Less(heap[l], heap[smallest])) smallest = l;
-      if (r < heap.size() && Less(heap[r], heap[smallest])) smallest = r;
-      if (smallest == i) return;
-      std::swap(heap[i], heap[smallest]);
-      i = smallest;
+      if (l >= n) break;
+      const size_t child = r < n && Less(heap[r], heap[l]) ? r : l;
+      if (!Less(heap[child], moving)) break;
+      heap[i] = heap[child];
+      i = child;
     }
+    heap[i] = moving;
   }
 };
 
@@ -898,16 +910,18 @@ Status EntrySorter::Next(bool& more, std::string_view& key, RecordRef& ref) {
     c.started = true;
     for (size_t i = 0; i < c.sources.size(); ++i) {
       STORE_RETURN_IF_ERROR(advance(c.sources[i]));
-      if (c.sources[i].current != nullptr) c.heap.push_back(i);
+      if (c.sources[i].current != nullptr) c.heap.push_back(c.TopOf(i));
     }
     for (size_t i = c.heap.size(); i-- > 0;) c.SiftDown(i);
   } else if (!c.heap.empty()) {
     // The entry handed out last was the top's: move that source on.
-    Cursor::Source& top = c.sources[c.heap[0]];
-    STORE_RETURN_IF_ERROR(advance(top));
-    if (top.current == nullptr) {
+    const size_t source = c.heap[0].source;
+    STORE_RETURN_IF_ERROR(advance(c.sources[source]));
+    if (c.sources[source].current == nullptr) {
       c.heap[0] = c.heap.back();
       c.heap.pop_back();
+    } else {
+      c.heap[0] = c.TopOf(source);
     }
     if (!c.heap.empty()) c.SiftDown(0);
   }
@@ -915,7 +929,7 @@ Status EntrySorter::Next(bool& more, std::string_view& key, RecordRef& ref) {
     more = false;
     return Status::Ok();
   }
-  return give(c.sources[c.heap[0]].current);
+  return give(c.sources[c.heap[0].source].current);
 }
 
 Status ForEachRepeatedKey(EntrySorter& keys, const std::function<Status(RecordRef)>& repeated) {
