@@ -1,5 +1,6 @@
-// A whole process of a benchmark line: archery-tool or the sqlite3 shell run to its end,
-// timed from its start to its exit, with its peak resident set.
+// What the whole-process benchmarks share: a process of a line (archery-tool or the
+// sqlite3 shell) run to its end, timed from its start to its exit, with its peak resident
+// set; the peer's table of participants and its five indexes; a file written whole.
 #pragma once
 
 #include <sys/resource.h>
@@ -8,10 +9,29 @@
 
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
 namespace bench_support {
+
+// The participants' table in SQLite, the five indexes as ours: by name (no two alike),
+// by total (highest first), by city, by class and by club.
+inline constexpr const char* kTable =
+    "CREATE TABLE participants(last_name TEXT, first_name TEXT, address TEXT, city TEXT,\n"
+    "  province TEXT, postal_code TEXT, telephone TEXT, home_club TEXT, category TEXT,\n"
+    "  class TEXT, sponsored TEXT, company TEXT, score1 INTEGER, score2 INTEGER,\n"
+    "  score3 INTEGER, score4 INTEGER);\n";
+inline constexpr const char* kIndexes =
+    "CREATE UNIQUE INDEX by_name ON participants(last_name, first_name);\n"
+    "CREATE INDEX by_total ON participants((score1 + score2 + score3 + score4) DESC);\n"
+    "CREATE INDEX by_city ON participants(city);\n"
+    "CREATE INDEX by_class ON participants(class);\n"
+    "CREATE INDEX by_club ON participants(home_club);\n";
+
+inline void WriteFile(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
 
 struct ProcessRun {
   double seconds = -1;  // < 0: the program failed

@@ -46,17 +46,9 @@
 
 namespace {
 
-constexpr const char* kTable =
-    "CREATE TABLE participants(last_name TEXT, first_name TEXT, address TEXT, city TEXT,\n"
-    "  province TEXT, postal_code TEXT, telephone TEXT, home_club TEXT, category TEXT,\n"
-    "  class TEXT, sponsored TEXT, company TEXT, score1 INTEGER, score2 INTEGER,\n"
-    "  score3 INTEGER, score4 INTEGER);\n";
-constexpr const char* kIndexes =
-    "CREATE UNIQUE INDEX by_name ON participants(last_name, first_name);\n"
-    "CREATE INDEX by_total ON participants((score1 + score2 + score3 + score4) DESC);\n"
-    "CREATE INDEX by_city ON participants(city);\n"
-    "CREATE INDEX by_class ON participants(class);\n"
-    "CREATE INDEX by_club ON participants(home_club);\n";
+using bench_support::kIndexes;
+using bench_support::kTable;
+using bench_support::WriteFile;
 
 enum class Journal { kRollback, kWal };
 
@@ -68,7 +60,6 @@ std::string Pragmas(Journal journal) {
 
 std::string ImportLine(const std::string& csv) { return ".import --csv --skip 1 " + csv + " participants\n"; }
 
-void WriteFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 using bench_support::ProcessRun;
 

@@ -113,9 +113,9 @@ while IFS= read -r -d '' file; do
       fi
     fi
     [[ "$line" =~ $include_re ]] || continue
-    spec="${BASH_REMATCH[1]}"
+    included="${BASH_REMATCH[1]}"
     where="$file:$line_no"
-    if [[ "$spec" =~ $quoted_re ]]; then
+    if [[ "$included" =~ $quoted_re ]]; then
       name="${BASH_REMATCH[1]}"
       # The including file's folder first, then the include path.
       normalize "$dir/$name"
@@ -124,12 +124,12 @@ while IFS= read -r -d '' file; do
         normalize "$name"
         target="$REPLY"
       fi
-    elif [[ "$spec" =~ $angled_re ]]; then
+    elif [[ "$included" =~ $angled_re ]]; then
       name="${BASH_REMATCH[1]}"
       normalize "$name"
       target="$REPLY"
     else
-      fail "$where: an include the check cannot read: ${spec%%//*}"
+      fail "$where: an include the check cannot read: ${included%%//*}"
       continue
     fi
     if [[ "$target" == ../* || "$target" == .. ]]; then
