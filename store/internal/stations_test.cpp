@@ -41,6 +41,12 @@ std::string GroupOf(const std::vector<uint8_t>& r) {
   return std::string(reinterpret_cast<const char*>(&r[12]), strnlen(reinterpret_cast<const char*>(&r[12]), 4));
 }
 
+// The keys of a record as the tests store them, for the rebuilds: its name, its group.
+std::string KeysOf(std::span<const uint8_t> rec, int k) {
+  const std::vector<uint8_t> r(rec.begin(), rec.end());
+  return k == 1 ? NameOf(r) : GroupOf(r);
+}
+
 class StationsTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -50,6 +56,16 @@ class StationsTest : public ::testing::Test {
     ASSERT_TRUE(IsamSuccess) << IsamError;
   }
   void TearDown() override { StopRecordStore(); }
+
+  // A new start on empty files: the machine rebooted, every file gone, the fileblock made
+  // again.
+  void StartAfresh() {
+    StopRecordStore();
+    files_->Reboot();
+    for (const std::string& name : files_->Names()) (void)Files().Erase(name);
+    StartRecordStore(1, 10000, 0);
+    FileblockCreate("Arch", kRecordLength, 2, kKeys);
+  }
 
   Fileblock* OpenStation(bool save_mode = true, bool read_only = false) {
     Fileblock* fb = nullptr;
@@ -253,10 +269,7 @@ TEST_F(StationsTest, ARebuildElsewhereIsFoundAndTheNewFilesOpened) {
   ASSERT_TRUE(Add(a, "ALSO", "G", ref));
   EXPECT_EQ(Names(a).size(), 2u);
   // Another station rebuilds (this process's handle holds no lock meanwhile).
-  FileblockRebuild("Arch", kRecordLength, 2, kKeys, [](std::span<const uint8_t> rec, int k) {
-    std::vector<uint8_t> r(rec.begin(), rec.end());
-    return k == 1 ? NameOf(r) : GroupOf(r);
-  });
+  FileblockRebuild("Arch", kRecordLength, 2, kKeys, KeysOf);
   ASSERT_TRUE(IsamSuccess) << IsamError;
   EXPECT_TRUE(IndexChangedElsewhere(a, 1));
   const auto names = Names(a);
@@ -271,11 +284,7 @@ TEST_F(StationsTest, AStationStoppedAtAnyWriteOfAChangeInSaveModeCostsTheOthersN
   // Station a dies at every write of one participant's add in turn; b and c go on.
   for (int cut = 1;; ++cut) {
     SCOPED_TRACE("killed after write " + std::to_string(cut));
-    StopRecordStore();
-    files_->Reboot();
-    for (const std::string& name : files_->Names()) (void)Files().Erase(name);
-    StartRecordStore(1, 10000, 0);
-    FileblockCreate("Arch", kRecordLength, 2, kKeys);
+    StartAfresh();
     Fileblock* a = OpenStation();
     Fileblock* b = OpenStation();
     Fileblock* c = OpenStation(false);
@@ -307,13 +316,6 @@ TEST_F(StationsTest, AStationStoppedAtAnyWriteOfAChangeInSaveModeCostsTheOthersN
 // after both. The first death is one that leaves its unit in the journal (the earliest
 // cut after which the journal holds records).
 TEST_F(StationsTest, AStationDyingInItsRepairOfAnotherIsRepairedByTheNext) {
-  const auto fresh = [&] {
-    StopRecordStore();
-    files_->Reboot();
-    for (const std::string& name : files_->Names()) (void)Files().Erase(name);
-    StartRecordStore(1, 10000, 0);
-    FileblockCreate("Arch", kRecordLength, 2, kKeys);
-  };
   // Station a dies at write `cut` of an add; true when it left records in the journal.
   const auto first_death = [&](int cut, Fileblock*& a, Fileblock*& b) {
     a = OpenStation();
@@ -328,7 +330,7 @@ TEST_F(StationsTest, AStationDyingInItsRepairOfAnotherIsRepairedByTheNext) {
   };
   int cut = 1;
   for (;; ++cut) {
-    fresh();
+    StartAfresh();
     Fileblock *a = nullptr, *b = nullptr;
     const bool journaled = first_death(cut, a, b);
     FileblockClose(b);
@@ -338,7 +340,7 @@ TEST_F(StationsTest, AStationDyingInItsRepairOfAnotherIsRepairedByTheNext) {
   int repairs_cut = 0;
   for (int repair_cut = 1;; ++repair_cut) {
     SCOPED_TRACE("the repairer killed after write " + std::to_string(repair_cut));
-    fresh();
+    StartAfresh();
     Fileblock *a = nullptr, *b = nullptr;
     ASSERT_TRUE(first_death(cut, a, b));
     // b's next lock repairs; b dies in it.
@@ -372,18 +374,11 @@ TEST_F(StationsTest, AStationDyingInItsRepairOfAnotherIsRepairedByTheNext) {
 // and the next rebuild, finished, gives it every participant, what it stored meanwhile
 // too.
 TEST_F(StationsTest, ARebuildDyingAtAnyWriteLeavesTheStationsNothingHalfDone) {
-  const BuildKeyProc keys = [](std::span<const uint8_t> rec, int k) {
-    std::vector<uint8_t> r(rec.begin(), rec.end());
-    return k == 1 ? NameOf(r) : GroupOf(r);
-  };
+  const BuildKeyProc keys = KeysOf;
   int refused = 0;
   for (int cut = 1;; ++cut) {
     SCOPED_TRACE("the rebuild killed after write " + std::to_string(cut));
-    StopRecordStore();
-    files_->Reboot();
-    for (const std::string& name : files_->Names()) (void)Files().Erase(name);
-    StartRecordStore(1, 10000, 0);
-    FileblockCreate("Arch", kRecordLength, 2, kKeys);
+    StartAfresh();
     Fileblock* a = OpenStation(false);
     RecordRef ref = 0;
     for (const char* name : {"ONE", "TWO", "THREE"}) ASSERT_TRUE(Add(a, name, "G", ref));
@@ -420,17 +415,10 @@ TEST_F(StationsTest, ARebuildDyingAtAnyWriteLeavesTheStationsNothingHalfDone) {
 // the old ones: a Save-mode station that goes on must journal where the next station
 // looks, so that its death at any write of a change afterwards still costs nothing.
 TEST_F(StationsTest, ASaveModeStationKeepsItsJournalWhereTheOthersLookAfterARebuild) {
-  const BuildKeyProc keys = [](std::span<const uint8_t> rec, int k) {
-    std::vector<uint8_t> r(rec.begin(), rec.end());
-    return k == 1 ? NameOf(r) : GroupOf(r);
-  };
+  const BuildKeyProc keys = KeysOf;
   for (int cut = 1;; ++cut) {
     SCOPED_TRACE("killed after write " + std::to_string(cut));
-    StopRecordStore();
-    files_->Reboot();
-    for (const std::string& name : files_->Names()) (void)Files().Erase(name);
-    StartRecordStore(1, 10000, 0);
-    FileblockCreate("Arch", kRecordLength, 2, kKeys);
+    StartAfresh();
     Fileblock* a = OpenStation();
     RecordRef ref = 0;
     ASSERT_TRUE(Add(a, "BEFORE", "A", ref));

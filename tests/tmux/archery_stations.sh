@@ -15,8 +15,6 @@ stop_both() {
 }
 trap stop_both EXIT
 PID1="" PID2=""
-use() { eval "TMUX_CMD=(\"\${STATION$1[@]}\")"; eval "TMUX_PANE_PID=\$PID$1"; }
-keep() { eval "STATION$1=(\"\${TMUX_CMD[@]}\")"; eval "PID$1=\$TMUX_PANE_PID"; TMUX_CMD=(); }
 
 start_program
 tmux_text y
@@ -92,15 +90,7 @@ keep 1
 names=$("$TOOL" export 2>/dev/null | cut -d, -f1-2 | tail -n +2 | tr -d '\r' | tr '\n' ' ')
 [ "$names" = "ADAMS,MARY SMITH,PAUL " ] || fail "participants: $names"
 
-for s in 1 2; do
-  use $s
-  tmux_keys Escape
-  tmux_wait_for 'Quit program? [N]'
-  tmux_text y
-  tmux_wait_exit
-  [ "$(tmux_status)" = 0 ] || fail "station $s exit status $(tmux_status)"
-  keep $s
-done
+quit_stations 1 2
 "$TOOL" check >/dev/null || fail "archery-tool check after the stations"
 "$TOOL" stations single >/dev/null || fail "stations single once they ended"
 echo PASS

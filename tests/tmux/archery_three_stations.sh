@@ -27,8 +27,6 @@ stop_all() {
   rm -rf "$CLUB"
 }
 trap stop_all EXIT
-use() { eval "TMUX_CMD=(\"\${STATION$1[@]}\")"; eval "TMUX_PANE_PID=\$PID$1"; }
-keep() { eval "STATION$1=(\"\${TMUX_CMD[@]}\")"; eval "PID$1=\$TMUX_PANE_PID"; TMUX_CMD=(); }
 
 for s in 1 2 3; do
   start_program
@@ -113,15 +111,7 @@ tmux_wait_for 'in use by stations in shared operation' 5
 tmux_stop
 mv club.conf.shared club.conf
 
-for s in 1 2 3; do
-  use $s
-  tmux_keys Escape
-  tmux_wait_for 'Quit program? [N]'
-  tmux_text y
-  tmux_wait_exit
-  [ "$(tmux_status)" = 0 ] || fail "station $s exit status $(tmux_status)"
-  keep $s
-done
+quit_stations 1 2 3
 names=$("$TOOL" export 2>/dev/null | cut -d, -f1-2 | tail -n +2 | head -3 | tr -d '\r' | tr '\n' ' ')
 [ "$names" = "ADAMS,MARY KELLY,ANN SMITH,JOHN " ] || fail "participants: $names"
 "$TOOL" check >/dev/null || fail "archery-tool check after the stations"

@@ -23,3 +23,22 @@ start_program() {
   tmux_keys Space
   tmux_wait_for 'Should the files be handled using Save mode? [N]' 8
 }
+
+# Several programs at once, each a station N: `use N` makes station N the one the tmux
+# helpers drive, `keep N` puts the one driven away as station N (STATIONn, PIDn).
+use() { eval "TMUX_CMD=(\"\${STATION$1[@]}\")"; eval "TMUX_PANE_PID=\$PID$1"; }
+keep() { eval "STATION$1=(\"\${TMUX_CMD[@]}\")"; eval "PID$1=\$TMUX_PANE_PID"; TMUX_CMD=(); }
+
+# Each station named leaves the program by Esc and Yes and must end with status 0.
+quit_stations() {
+  local s
+  for s in "$@"; do
+    use "$s"
+    tmux_keys Escape
+    tmux_wait_for 'Quit program? [N]'
+    tmux_text y
+    tmux_wait_exit
+    [ "$(tmux_status)" = 0 ] || fail "station $s exit status $(tmux_status)"
+    keep "$s"
+  done
+}
